@@ -1,0 +1,102 @@
+// File services of the platform layer: paths, lookups, times, whole-file reads,
+// line reading and safe writes. POSIX underneath; '/' is the folder separator.
+//
+// Contracts: every function that can fail returns a result code or a bool and
+// leaves its outputs as stated on failure. Nothing here shows a message.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// ---- Paths ---------------------------------------------------------------
+
+// A name read from a file may use '\' (written by Windows users): it becomes '/'.
+std::string plat_normalize_path(std::string path);
+
+// Folder + name with one '/' between them; an empty folder gives the name alone.
+std::string plat_join_path(const std::string& folder, const std::string& name);
+
+// The current folder, always ending in '/'. "./" when it cannot be read.
+std::string plat_current_dir();
+
+// Absolute path of the running executable ("" when unknown).
+std::string plat_program_path();
+
+// True when the name holds a folder part (a '/' after normalisation).
+bool plat_path_has_folder(const std::string& path);
+
+// The name completed against the current folder (no check that it exists).
+std::string plat_absolute_path(const std::string& path);
+
+// Folder part including the final '/', or "" when the path has none.
+std::string plat_dir_name(const std::string& path);
+// The part after the last '/'.
+std::string plat_base_name(const std::string& path);
+
+// ---- Existence and lookup ------------------------------------------------
+
+// True only for a regular file (a folder or a device is not "a file").
+bool plat_file_exists(const std::string& path);
+bool plat_dir_exists(const std::string& path);
+
+// Finds a file by its exact name, then by a case-insensitive match of its last
+// component in its folder. Returns the path found, or "" when neither exists.
+std::string plat_find_file(const std::string& path);
+
+// True when the file (found as plat_find_file finds it) opens for reading.
+bool plat_can_read(const std::string& path);
+
+// ---- Times ---------------------------------------------------------------
+
+// Last-write time in nanoseconds since the epoch; 0 is "no time".
+using PlatFileTime = int64_t;
+
+// Stores the last-write time and returns true; false and *out unchanged when
+// the file does not exist.
+bool plat_file_time(const std::string& path, PlatFileTime* out);
+
+// ---- Reading ---------------------------------------------------------------
+
+// Opens a file for reading (found as plat_find_file finds it), close-on-exec.
+// Returns nullptr when it cannot be opened.
+FILE* plat_open_read(const std::string& path);
+
+// Reads one line the way a text-mode line reader does: at most size-1 bytes,
+// including the '\n' when the line has one; a CR before LF is dropped, so CRLF
+// and LF files read the same. A longer line comes out in pieces. Returns false
+// at end of file with nothing read. buf is always terminated.
+bool plat_read_line(FILE* f, char* buf, int size);
+
+// Whole file into out. False (out cleared) when it cannot be read.
+bool plat_read_file(const std::string& path, std::string* out);
+
+// ---- Writing ---------------------------------------------------------------
+
+enum PlatWriteResult {
+  PLAT_WRITE_OK = 1,
+  PLAT_WRITE_FAILED = 0,   // open, write, close or rename failed
+  PLAT_WRITE_DISK_FULL = -1,
+};
+
+// Writes all bytes, retrying short writes and EINTR.
+int plat_write_all(int fd, const void* data, size_t size);
+
+// Writes the whole content to a temporary file beside the path and renames it
+// over the path only after a full write and a clean close. On failure the
+// original file is untouched and no temporary file is left.
+int plat_write_file_atomic(const std::string& path, const std::string& content);
+
+// Writes the whole content to exactly this path (created or truncated),
+// checking every write and the close. On failure the partial file is removed.
+int plat_write_file(const std::string& path, const std::string& content);
+
+bool plat_remove_file(const std::string& path);
+bool plat_rename_file(const std::string& from, const std::string& to);
+
+// ---- Fault injection (tests) ------------------------------------------------
+// The Nth following call of a kind fails (1 = the next one); 0 switches it off.
+enum PlatFaultKind { PLAT_FAULT_OPEN, PLAT_FAULT_WRITE, PLAT_FAULT_DISK_FULL, PLAT_FAULT_CLOSE,
+                     PLAT_FAULT_RENAME, PLAT_FAULT_KINDS };
+void plat_fault_set(PlatFaultKind kind, int countdown);
+void plat_fault_clear_all();

@@ -1,0 +1,2 @@
+// Headless backend: no display; linked by the unit tests.
+const char* plat_backend_name() { return "headless"; }

@@ -1,0 +1,34 @@
+// The private-profile (INI) module: sections and keys are matched
+// case-insensitively (ASCII), the first match wins, values are trimmed and a
+// value wholly enclosed in one pair of matching quotes loses them.
+// Writes change one line in place (or add it), keep every other byte and line
+// end, and go through a temporary file that is renamed over the original.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The value of [section] key, or def when the file, the section or the key is
+// missing. The result is cut to size-1 bytes (size is the caller's buffer size,
+// terminator included) at a character boundary; size 0 means no limit.
+std::string plat_ini_get_string(const std::string& path, const char* section, const char* key,
+                                const char* def, size_t size = 256);
+
+// The integer at the start of the value (sign and digits, as atoi reads it);
+// def when the key is missing; 0 when the value does not start with a number.
+int plat_ini_get_int(const std::string& path, const char* section, const char* key, int def);
+
+// Sets [section] key = value. An existing key keeps its position and spelling;
+// a missing key goes after the last line of its section; a missing section is
+// added at the end of the file. The file is created when missing. Returns a
+// PlatWriteResult (files.h); on failure the file is unchanged.
+int plat_ini_set_string(const std::string& path, const char* section, const char* key,
+                        const std::string& value);
+
+// The same edit on text in memory (used by the writer and by tests).
+std::string plat_ini_edit(const std::string& text, const char* section, const char* key,
+                          const std::string& value);
+
+// Lookup on text in memory; found is false when the key is missing.
+std::string plat_ini_lookup(const std::string& text, const char* section, const char* key,
+                            bool* found);

@@ -1,0 +1,26 @@
+// Byte-level text helpers shared by the readers: ASCII-only case folding and
+// cutting a text to a buffer size without splitting a UTF-8 character.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// ASCII case-insensitive comparison of the first n bytes of a with b's n bytes
+// (b is the keyword; a must hold at least n bytes or a terminator stops it).
+bool plat_prefix_ieq(const char* text, const char* keyword);
+// Whole-string ASCII case-insensitive equality.
+bool plat_ieq(const std::string& a, const std::string& b);
+char plat_ascii_upper(char c);
+
+// Cuts s to at most max_bytes bytes, never inside a UTF-8 sequence.
+void plat_cut_utf8(std::string* s, size_t max_bytes);
+
+// Copies src into a fixed buffer of size bytes (terminator included), cut at a
+// character boundary.
+void plat_copy_bounded(char* dst, size_t size, const std::string& src);
+
+// Display columns of a text: an ASCII character is 1, any other character 2.
+int plat_text_columns(const std::string& s);
+
+// Strips leading and trailing blanks, tabs, CR and LF.
+std::string plat_trim(const std::string& s);

@@ -1,0 +1,103 @@
+#include "platform/files.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+#include "tests/test_util.h"
+
+namespace {
+
+std::vector<std::string> read_lines(const std::string& path, int size) {
+  std::vector<std::string> out;
+  FILE* f = plat_open_read(path);
+  if (!f) return out;
+  std::vector<char> buf(static_cast<size_t>(size));
+  while (plat_read_line(f, buf.data(), size)) out.emplace_back(buf.data());
+  fclose(f);
+  return out;
+}
+
+TEST(Files, LinesReadTheSameFromCrlfAndLf) {
+  TempDir d;
+  write_text(d / "lf.txt", "A 1\nB\n\nlast");
+  write_text(d / "crlf.txt", "A 1\r\nB\r\n\r\nlast");
+  std::vector<std::string> want = {"A 1\n", "B\n", "\n", "last"};
+  EXPECT_EQ(read_lines(d / "lf.txt", 1024), want);
+  EXPECT_EQ(read_lines(d / "crlf.txt", 1024), want);
+  // A lone CR stays a byte of the line.
+  write_text(d / "cr.txt", "a\rb\n");
+  EXPECT_EQ(read_lines(d / "cr.txt", 1024), std::vector<std::string>{"a\rb\n"});
+}
+
+TEST(Files, LongLinesComeInPieces) {
+  TempDir d;
+  std::string line(5000, 'x');
+  write_text(d / "long.txt", line + "\r\nend\n");
+  auto lines = read_lines(d / "long.txt", 1024);
+  ASSERT_EQ(lines.size(), 6u);  // 4 pieces of 1023, then 908 + LF, then "end"
+  EXPECT_EQ(lines[0].size(), 1023u);
+  EXPECT_EQ(lines[4], std::string(5000 - 4 * 1023, 'x') + "\n");
+  EXPECT_EQ(lines[5], "end\n");
+}
+
+TEST(Files, ExistenceAndCaseInsensitiveLookup) {
+  TempDir d;
+  write_text(d / "ATC.TTL", "x");
+  std::filesystem::create_directory(d / "folder");
+  EXPECT_TRUE(plat_file_exists(d / "ATC.TTL"));
+  EXPECT_FALSE(plat_file_exists(d / "folder"));  // a folder is not a file
+  EXPECT_EQ(plat_find_file(d / "atc.ttl"), d / "ATC.TTL");
+  EXPECT_EQ(plat_find_file(d.path() + "sub\\..\\ATC.TTL").empty(), true);  // no such folder "sub"
+  EXPECT_EQ(plat_find_file(d / "none.ttl"), "");
+  EXPECT_TRUE(plat_can_read(d / "Atc.Ttl"));
+  PlatFileTime t = 42;
+  EXPECT_FALSE(plat_file_time(d / "none", &t));
+  EXPECT_EQ(t, 42);
+  EXPECT_TRUE(plat_file_time(d / "atc.ttl", &t));
+  EXPECT_GT(t, 0);
+}
+
+TEST(Files, PathHelpers) {
+  EXPECT_EQ(plat_normalize_path("C:\\a\\b.txt"), "C:/a/b.txt");
+  EXPECT_EQ(plat_join_path("dir", "f"), "dir/f");
+  EXPECT_EQ(plat_join_path("dir/", "f"), "dir/f");
+  EXPECT_EQ(plat_join_path("", "f"), "f");
+  EXPECT_EQ(plat_dir_name("/a/b/c.txt"), "/a/b/");
+  EXPECT_EQ(plat_base_name("/a/b/c.txt"), "c.txt");
+  EXPECT_EQ(plat_dir_name("c.txt"), "");
+  EXPECT_EQ(plat_current_dir().back(), '/');
+  EXPECT_FALSE(plat_program_path().empty());
+}
+
+TEST(Files, AtomicWriteFailuresKeepTheOriginal) {
+  TempDir d;
+  std::string p = d / "f.txt";
+  ASSERT_EQ(plat_write_file_atomic(p, "old"), PLAT_WRITE_OK);
+  struct Case {
+    PlatFaultKind kind;
+    int expected;
+  } cases[] = {{PLAT_FAULT_OPEN, PLAT_WRITE_FAILED},
+               {PLAT_FAULT_WRITE, PLAT_WRITE_FAILED},
+               {PLAT_FAULT_DISK_FULL, PLAT_WRITE_DISK_FULL},
+               {PLAT_FAULT_CLOSE, PLAT_WRITE_FAILED},
+               {PLAT_FAULT_RENAME, PLAT_WRITE_FAILED}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    plat_fault_set(c.kind, 1);
+    EXPECT_EQ(plat_write_file_atomic(p, "new"), c.expected);
+    plat_fault_clear_all();
+    EXPECT_EQ(read_text(p), "old");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), {}), 1);
+  // A read-only folder: the write fails and the file stays.
+  if (geteuid() != 0) {
+    chmod(d.path().c_str(), 0555);
+    EXPECT_EQ(plat_write_file_atomic(p, "new"), PLAT_WRITE_FAILED);
+    chmod(d.path().c_str(), 0755);
+    EXPECT_EQ(read_text(p), "old");
+  }
+  EXPECT_EQ(plat_write_file_atomic(p, "new"), PLAT_WRITE_OK);
+  EXPECT_EQ(read_text(p), "new");
+}
+
+}  // namespace

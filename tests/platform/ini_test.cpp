@@ -1,0 +1,113 @@
+#include "platform/ini.h"
+
+#include "platform/files.h"
+#include "tests/test_util.h"
+
+namespace {
+
+const char* kIni =
+    "; settings\r\n"
+    "[Table]\r\n"
+    "Target_TTLdir = C:\\tools\\ \r\n"
+    "TOOL_TABLE=atc.ttl\r\n"
+    "\r\n"
+    "[define]\r\n"
+    "SOUND = ON\r\n"
+    "THREADNC= 4  \r\n"
+    "sound=OFF\r\n"
+    "QUOTED=\"  spaced  \"\r\n"
+    "NEG=-12abc\r\n"
+    "WORD=abc\r\n"
+    "\r\n"
+    "[Define]\r\n"
+    "EXTRA=1\r\n";
+
+TEST(Ini, LookupRules) {
+  struct Case {
+    const char* section;
+    const char* key;
+    bool found;
+    const char* value;
+  } cases[] = {
+      {"Table", "TOOL_TABLE", true, "atc.ttl"},
+      {"TABLE", "tool_table", true, "atc.ttl"},            // case-insensitive
+      {"Table", "Target_TTLdir", true, "C:\\tools\\"},     // trimmed, bytes kept
+      {"Define", "SOUND", true, "ON"},                      // first match wins
+      {"Define", "THREADNC", true, "4"},
+      {"Define", "QUOTED", true, "  spaced  "},             // one pair of quotes removed
+      {"Define", "EXTRA", false, ""},                       // a repeated section is not read
+      {"Define", "MISSING", false, ""},
+      {"Nope", "SOUND", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    bool found;
+    std::string v = plat_ini_lookup(kIni, c.section, c.key, &found);
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(v, c.value);
+  }
+}
+
+TEST(Ini, FileReadsWithDefaultsAndIntegers) {
+  TempDir d;
+  write_text(d / "m.ini", kIni);
+  EXPECT_EQ(plat_ini_get_string(d / "m.ini", "Define", "SOUND", "x"), "ON");
+  EXPECT_EQ(plat_ini_get_string(d / "m.ini", "Define", "NONE", "dflt"), "dflt");
+  EXPECT_EQ(plat_ini_get_string(d / "missing.ini", "Define", "SOUND", "dflt"), "dflt");
+  EXPECT_EQ(plat_ini_get_string(d / "m.ini", "Table", "TOOL_TABLE", "", 4), "atc");  // cut to the buffer
+  EXPECT_EQ(plat_ini_get_int(d / "m.ini", "Define", "THREADNC", 9), 4);
+  EXPECT_EQ(plat_ini_get_int(d / "m.ini", "Define", "NEG", 9), -12);
+  EXPECT_EQ(plat_ini_get_int(d / "m.ini", "Define", "WORD", 9), 0);
+  EXPECT_EQ(plat_ini_get_int(d / "m.ini", "Define", "NONE", 9), 9);
+}
+
+TEST(Ini, CutNeverSplitsACharacter) {
+  TempDir d;
+  write_text(d / "j.ini", "[A]\nK=ab\xE5\x8A\xA0\xE5\xB7\xA5\n");  // "ab" + two 3-byte characters
+  EXPECT_EQ(plat_ini_get_string(d / "j.ini", "A", "K", "", 5), "ab");
+  EXPECT_EQ(plat_ini_get_string(d / "j.ini", "A", "K", "", 6), "ab\xE5\x8A\xA0");
+}
+
+TEST(Ini, EditsKeepEveryOtherByte) {
+  struct Case {
+    const char* what;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {"replace in place keeps CRLF and comments", "; c\r\n[S]\r\nA = 1\r\nB=2\r\n", "S", "a", "7",
+       "; c\r\n[S]\r\nA=7\r\nB=2\r\n"},
+      {"missing key goes after the section's last line", "[S]\r\nA=1\r\n\r\n[T]\r\nX=1\r\n", "S", "B", "2",
+       "[S]\r\nA=1\r\nB=2\r\n\r\n[T]\r\nX=1\r\n"},
+      {"missing section goes to the end", "[S]\nA=1\n", "T", "K", "v", "[S]\nA=1\n[T]\nK=v\n"},
+      {"file without a final line end", "[S]\nA=1", "S", "B", "2", "[S]\nA=1\nB=2\n"},
+      {"empty file", "", "S", "K", "v", "[S]\r\nK=v\r\n"},
+      {"first section copy only", "[S]\nA=1\n[S]\nA=2\n", "S", "A", "9", "[S]\nA=9\n[S]\nA=2\n"},
+      {"indented key keeps its indent", "[S]\n  Key = old ; x\n", "S", "KEY", "new", "[S]\n  Key=new\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(plat_ini_edit(c.before, c.section, c.key, c.value), c.after);
+  }
+}
+
+TEST(Ini, WriteGoesThroughATemporaryFile) {
+  TempDir d;
+  write_text(d / "w.ini", "[S]\r\nA=1\r\n");
+  EXPECT_EQ(plat_ini_set_string(d / "w.ini", "S", "A", "2"), PLAT_WRITE_OK);
+  EXPECT_EQ(read_text(d / "w.ini"), "[S]\r\nA=2\r\n");
+  // A failing write leaves the original as it was, and no temporary file.
+  plat_fault_set(PLAT_FAULT_DISK_FULL, 1);
+  EXPECT_EQ(plat_ini_set_string(d / "w.ini", "S", "A", "3"), PLAT_WRITE_DISK_FULL);
+  plat_fault_set(PLAT_FAULT_RENAME, 1);
+  EXPECT_EQ(plat_ini_set_string(d / "w.ini", "S", "A", "3"), PLAT_WRITE_FAILED);
+  plat_fault_clear_all();
+  EXPECT_EQ(read_text(d / "w.ini"), "[S]\r\nA=2\r\n");
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(d.path())) (void)e, ++files;
+  EXPECT_EQ(files, 1);
+}
+
+}  // namespace
