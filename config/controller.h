@@ -1,0 +1,106 @@
+// The controller definition (.CTL): ControllerDef and OffsetMemory, the reader
+// and the MEMORY-line write-back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/files.h"
+
+enum NcDialect { DIALECT_FANUC = 0, DIALECT_OSP = 1, DIALECT_HEIDENHAIN = 11 };
+enum FeedWordMode { FEED_DIRECT = 0, FEED_INDIRECT = 1, FEED_AUTO1 = 2, FEED_AUTO2 = 3 };
+enum OffsetMemoryType { OFFSET_MEMORY_A = 1, OFFSET_MEMORY_B = 2, OFFSET_MEMORY_C = 3 };
+enum G00Mode { G00_LINE = 0, G00_ASYNC1 = 1, G00_ASYNC2 = 2, G00_UNKNOWN = 9 };
+
+constexpr int CTL_MAX_REPLACE = 30;
+constexpr int CTL_MAX_STOP_TEXT = 20;
+constexpr int CTL_STOP_TEXT_SIZE = 10;
+constexpr int CTL_MAX_WAIT = 10;
+constexpr int CTL_WAIT_FILE_SIZE = 15;
+constexpr int CTL_WORK_OFFSETS = 201;  // 0 EXOFS, 1..6 G54..G59, n WK n
+constexpr int CTL_OFFSET_TABLE = 1000;
+
+struct ControllerDef {
+  char name[256] = {};  // NAME(MAX20), kept between reads
+  int name_length = 0;
+  int name_colour[3] = {255, 0, 0};
+  int name_back[3] = {255, 255, 0};
+  std::string replace_from[CTL_MAX_REPLACE];  // REPLACE pairs
+  std::string replace_to[CTL_MAX_REPLACE];
+  int replace_count = 0;
+  int unit = 1000;                  // least input increments per mm
+  double increment_tolerance = 0.0005;
+  int unit_scale = 1000;
+  int unit_deg = 1000;
+  int decimal_point = 0;            // NORMAL 3, NO 0, YES 1, other 2
+  int dialect = 0;                  // NcDialect
+  int fanuc = 1, osp = 0, mazak = 0, siemens = 0, heidenhain = 0;
+  int initial_plane = 17;
+  int return_level = 1;             // 0 R level, 1 initial level
+  int check_f0 = 0;
+  float r_tolerance = 1000000.0f;   // kept
+  int code_check = 0;
+  std::string check_char;           // allowed characters (CHECK CHAR)
+  int check_reverse_arc = 0;
+  int check_over_offset = 0;
+  float smooth_angle = 2.0f;        // kept, degrees
+  int feedrate_mode = 0;            // FeedWordMode
+  int offset_memory_type = 3;       // OffsetMemoryType
+  int g92_mode = 0;
+  int g49_mode = 0;
+  int g00_mode = 0;                 // G00Mode
+  int g00_path = 0;
+  uint8_t block_skip[10] = {};
+  uint8_t block_skip_any = 0;
+  char stop_text[CTL_MAX_STOP_TEXT][CTL_STOP_TEXT_SIZE] = {};
+  int stop_text_length[CTL_MAX_STOP_TEXT] = {};
+  int stop_text_count = 0;
+  int concave_feed = 1;
+  int wait_mcode[CTL_MAX_WAIT] = {};
+  char wait_file[CTL_MAX_WAIT][CTL_WAIT_FILE_SIZE] = {};
+  int wait_count = 0;
+  float g73_d = 1.0f, g83_d = 1.0f;  // kept
+  int cycle_l0_ignore = 0;
+  int cycle_k0_ignore = 0;
+  double clearance[90] = {};        // kept; by cycle G number
+  int scale_effect[3] = {1, 1, 1};
+  double scale[3] = {1.0, 1.0, 1.0};
+  double rotation_angle = 0.0;
+  char axis_char[3] = {'X', 'Y', 'Z'};
+  char axis_letter[3] = {'X', 'Y', 'Z'};
+  char arc_letter[3] = {'I', 'J', 'K'};
+  int axis_reversed[3] = {};
+  int plane_code_g17 = 0, plane_code_g18 = 0, plane_code_g19 = 0;
+  int work_axes[3] = {0, 1, 2};
+  char axis_label[3][3] = {};
+  char eor = ' ';
+  int d_auto = 0;
+  int h_auto = 0;
+  int rigid_tap = 0;
+  double work_offset[CTL_WORK_OFFSETS][3] = {};
+  int ref_defined[4] = {};
+  float ref_point[4][3] = {};       // kept
+};
+extern ControllerDef controller_def;
+
+struct OffsetMemory {
+  float d_geometry[CTL_OFFSET_TABLE] = {};
+  float d_wear[CTL_OFFSET_TABLE] = {};
+  float h_geometry[CTL_OFFSET_TABLE] = {};
+  float h_wear[CTL_OFFSET_TABLE] = {};
+  float f_table[CTL_OFFSET_TABLE] = {};  // kept between reads
+};
+extern OffsetMemory offset_memory;
+
+// Reads DefinitionFiles.ctl.path into the records; sets the file's time and state.
+void cfg_read_ctl();
+// Releases the REPLACE pairs.
+void cfg_free_replace_pairs();
+// Releases the NC program text and the sub-program index tables.
+void cfg_free_ctl_tables();
+// Computes the plane codes and work axes from the axis letters.
+void cfg_map_axes();
+// Rewrites the MEMORY lines of one offset table (0 = D, 1 = H); 1 on success.
+int cfg_writeback_offset_memory(int table);
+// Rewrites the MEMORY WK and G5 lines from the work offsets; 1 on success.
+int cfg_writeback_work_offsets();

@@ -1,0 +1,4 @@
+#include "config/machine.h"
+
+// Placeholder until the machine reader lands.
+void cfg_read_mtl() {}
