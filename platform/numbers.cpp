@@ -101,7 +101,10 @@ static void fix_decimal_point(std::string& s) {
   const char* dp = localeconv()->decimal_point;
   if (!dp || (dp[0] == '.' && dp[1] == '\0') || dp[0] == '\0') return;
   size_t k = s.find(dp);
-  if (k != std::string::npos) s.replace(k, strlen(dp), ".");
+  if (k == std::string::npos) return;
+  // Rebuilt rather than replaced in place: the in-place form trips a false
+  // -Wrestrict warning of g++ 12 at -O2.
+  s = s.substr(0, k) + "." + s.substr(k + strlen(dp));
 }
 
 std::string plat_vformat(const char* fmt, va_list ap_in) {
