@@ -73,7 +73,7 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   std::string new_path = path + ".new";
   std::string bak_path = path + ".bak";
   if (plat_write_file(new_path, out) != PLAT_WRITE_OK) return 0;  // removes a partial file
-  if (plat_file_exists(bak_path)) plat_remove_file(bak_path);
+  // The rename replaces an older backup in one step, so a failed rename keeps it.
   if (!plat_rename_file(path, bak_path)) {
     plat_remove_file(new_path);
     return 0;
