@@ -41,6 +41,7 @@ struct ControllerDef {
   float r_tolerance = 1000000.0f;   // kept
   int code_check = 0;
   std::string check_char;           // allowed characters (CHECK CHAR)
+  int check_char_length = 0;
   int check_reverse_arc = 0;
   int check_over_offset = 0;
   float smooth_angle = 2.0f;        // kept, degrees
@@ -52,12 +53,12 @@ struct ControllerDef {
   int g00_path = 0;
   uint8_t block_skip[10] = {};
   uint8_t block_skip_any = 0;
-  char stop_text[CTL_MAX_STOP_TEXT][CTL_STOP_TEXT_SIZE] = {};
+  char stop_text[CTL_MAX_STOP_TEXT][CTL_STOP_TEXT_SIZE] = {};  // no terminator
   int stop_text_length[CTL_MAX_STOP_TEXT] = {};
   int stop_text_count = 0;
   int concave_feed = 1;
   int wait_mcode[CTL_MAX_WAIT] = {};
-  char wait_file[CTL_MAX_WAIT][CTL_WAIT_FILE_SIZE] = {};
+  char wait_file[CTL_MAX_WAIT][CTL_WAIT_FILE_SIZE] = {};  // plain names; "" = no file
   int wait_count = 0;
   float g73_d = 1.0f, g83_d = 1.0f;  // kept
   int cycle_l0_ignore = 0;
@@ -70,9 +71,9 @@ struct ControllerDef {
   char axis_letter[3] = {'X', 'Y', 'Z'};
   char arc_letter[3] = {'I', 'J', 'K'};
   int axis_reversed[3] = {};
-  int plane_code_g17 = 0, plane_code_g18 = 0, plane_code_g19 = 0;
+  int plane_code_g17 = 17, plane_code_g18 = 18, plane_code_g19 = 19;  // computed by cfg_map_axes
   int work_axes[3] = {0, 1, 2};
-  char axis_label[3][3] = {};
+  char axis_label[3][3] = {{'\t', 'X', 0}, {'\t', 'Y', 0}, {'\t', 'Z', 0}};  // computed
   char eor = ' ';
   int d_auto = 0;
   int h_auto = 0;
@@ -92,15 +93,23 @@ struct OffsetMemory {
 };
 extern OffsetMemory offset_memory;
 
-// Reads DefinitionFiles.ctl.path into the records; sets the file's time and state.
+// Reads DefinitionFiles.ctl.path into the records; sets the file's time and state
+// (LOADED, or MISSING when it cannot be opened).
 void cfg_read_ctl();
 // Releases the REPLACE pairs.
 void cfg_free_replace_pairs();
-// Releases the NC program text and the sub-program index tables.
+// Releases the NC program text and the sub-program index tables and resets the
+// nesting levels.
 void cfg_free_ctl_tables();
 // Computes the plane codes and work axes from the axis letters.
 void cfg_map_axes();
-// Rewrites the MEMORY lines of one offset table (0 = D, 1 = H); 1 on success.
+// Rewrites the MEMORY lines of one offset table (0 = D, 1 = H) of the controller
+// file; 1 on success, 0 when nothing was changed (the file stays as it was).
 int cfg_writeback_offset_memory(int table);
-// Rewrites the MEMORY WK and G5 lines from the work offsets; 1 on success.
+// Rewrites the MEMORY WK and G5 lines from the work offsets; 1 or 0 as above.
 int cfg_writeback_work_offsets();
+
+// True for a file name without a folder part: no '/', no '\', no "..", no
+// control characters, not empty and not ".". Wait files are created and
+// deleted in the current folder only under such names.
+bool cfg_is_plain_file_name(const char* name);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,22 @@ extern NcTransformState nc_transform_state;
 // The NC program source.
 struct NcProgram {
   int sub_in_memory = 0;  // RUN TYPE MEMORY: sub-programs from the program text
+  // The in-memory program and its sub-program index (released by the
+  // controller reader, cfg_free_ctl_tables).
+  std::string text;                // whole program as NUL-separated lines
+  int64_t text_time = 0;           // last-write time text was built from; 0 forces a reload
+  std::string nc_dir;              // folder of the NC program
+  int subprogram_count = 0;
+  std::vector<int> sub_o_numbers;  // index tables: 1000 entries when allocated, else empty
+  std::vector<int> sub_offsets;
+  std::vector<int> sub_lines;
+  int depth = 0;                   // sub-program nesting level, 0 = main program
+  int level_line[4] = {};
+  FILE* level_file[4] = {};        // open sub-program file of each level
+  int level_in_memory[4] = {};
+  int level_index[4] = {};
+  int level_offset[4] = {};
+  char level_name[4][32] = {};
 };
 extern NcProgram nc_program;
 

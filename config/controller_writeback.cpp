@@ -1,0 +1,163 @@
+// Writing the offset tables and the work coordinate systems back into the
+// MEMORY lines of the controller file. The file is rewritten line by line into
+// C + ".new"; only when that file is complete and closed does the old file
+// become C + ".bak" and the new one take its name.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/controller.h"
+#include "config/controller_lines.h"
+#include "config/scan.h"
+#include "platform/numbers.h"
+
+namespace {
+
+enum LineAction { LINE_KEEP, LINE_REPLACE, LINE_DROP };
+
+// Decides one MEMORY line (given as the reader sees it): keep it, drop it, or
+// replace it by *replacement (without its line end).
+using MemoryLineFn = std::function<LineAction(const char* line, std::string* replacement)>;
+// Adds the lines for the entries that no existing line held (without line ends).
+using AppendFn = std::function<void(std::vector<std::string>* lines)>;
+
+// The line as the definition-file reader delivers it: CR LF as LF, at most
+// CFG_LINE_SIZE - 1 bytes.
+void reader_view(const std::string& text, size_t begin, size_t end, char* buf) {
+  size_t n = end - begin;
+  bool lf = n > 0 && text[end - 1] == '\n';
+  if (lf) --n;
+  if (lf && n > 0 && text[begin + n - 1] == '\r') --n;
+  size_t room = CFG_LINE_SIZE - 1 - (lf ? 1 : 0);
+  if (n > room) n = room;
+  memcpy(buf, text.data() + begin, n);
+  if (lf) buf[n++] = '\n';
+  buf[n] = '\0';
+}
+
+// The common frame of both write-backs. Lines keep their own bytes and line
+// ends; written lines take the line end of the file (CR LF when its first line
+// ends so, else LF). Returns 1 when the new file is in place.
+int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& append) {
+  DefinitionFile& def = definition_files.ctl;
+  if (def.path.empty()) return 0;
+  std::string path = plat_find_file(def.path);
+  std::string old_text;
+  if (path.empty() || !plat_read_file(path, &old_text)) return 0;
+
+  size_t first_lf = old_text.find('\n');
+  std::string eol = first_lf != std::string::npos && first_lf > 0 && old_text[first_lf - 1] == '\r' ? "\r\n" : "\n";
+
+  std::string out;
+  out.reserve(old_text.size() + 256);
+  char buf[CFG_LINE_SIZE];
+  size_t begin = 0;
+  while (begin < old_text.size()) {
+    size_t lf = old_text.find('\n', begin);
+    size_t end = lf == std::string::npos ? old_text.size() : lf + 1;
+    reader_view(old_text, begin, end, buf);
+    std::string replacement;
+    LineAction act = ctl_is_memory_line(buf) ? on_memory_line(buf, &replacement) : LINE_KEEP;
+    if (act == LINE_KEEP) out.append(old_text, begin, end - begin);
+    else if (act == LINE_REPLACE) out += replacement + eol;
+    begin = end;
+  }
+
+  std::vector<std::string> added;
+  append(&added);
+  // Every MEMORY line begins a line, also after a last line without a line end.
+  if (!added.empty() && !out.empty() && out.back() != '\n') out += eol;
+  for (const std::string& l : added) out += l + eol;
+
+  std::string new_path = path + ".new";
+  std::string bak_path = path + ".bak";
+  if (plat_write_file(new_path, out) != PLAT_WRITE_OK) return 0;  // removes a partial file
+  // The rename replaces an older backup in one step, so a failed rename keeps it.
+  if (!plat_rename_file(path, bak_path)) {
+    plat_remove_file(new_path);
+    return 0;
+  }
+  if (!plat_rename_file(new_path, path)) {
+    plat_rename_file(bak_path, path);  // the old file goes back to its name
+    plat_remove_file(new_path);
+    return 0;
+  }
+  // The watcher compares this time: the system's own write is no change.
+  plat_file_time(path, &def.file_time);
+  return 1;
+}
+
+std::string tool_offset_form(char letter, int n, float geometry, float wear, bool one_value) {
+  if (one_value) return plat_format("MEMORY %c%02d= %f", letter, n, static_cast<double>(geometry));
+  return plat_format("MEMORY %c%02d= %f,%f", letter, n, static_cast<double>(geometry), static_cast<double>(wear));
+}
+
+std::string work_offset_form(const char* word, int n, const double* xyz) {
+  return plat_format("MEMORY %s%d= (%f,%f,%f)", word, n, xyz[0], xyz[1], xyz[2]);
+}
+
+bool all_zero(const double* xyz) { return xyz[0] == 0.0 && xyz[1] == 0.0 && xyz[2] == 0.0; }
+
+}  // namespace
+
+int cfg_writeback_offset_memory(int table) {
+  if (table != 0 && table != 1) return 0;
+  const char letter = table == 0 ? 'D' : 'H';
+  const int kind = table == 0 ? CTL_MEM_D : CTL_MEM_H;
+  const float* geometry = table == 0 ? offset_memory.d_geometry : offset_memory.h_geometry;
+  const float* wear = table == 0 ? offset_memory.d_wear : offset_memory.h_wear;
+  // Type A keeps geometry only; B and C geometry and wear.
+  const bool one_value = controller_def.offset_memory_type == OFFSET_MEMORY_A;
+  auto used = [&](int n) { return geometry[n] != 0.0f || (!one_value && wear[n] != 0.0f); };
+
+  std::vector<char> written(CTL_OFFSET_TABLE, 0);
+  auto on_line = [&](const char* line, std::string* replacement) {
+    CtlMemoryHead h = ctl_memory_head(line, 6);
+    if (h.kind != kind || !h.entry_ok || h.entry < 0 || h.entry >= CTL_OFFSET_TABLE) return LINE_KEEP;
+    int n = h.entry;
+    written[n] = 1;
+    if (!used(n)) return LINE_DROP;
+    *replacement = tool_offset_form(letter, n, geometry[n], wear[n], one_value);
+    return LINE_REPLACE;
+  };
+  // Entry 0 is rewritten where the file has it, never added.
+  auto append = [&](std::vector<std::string>* lines) {
+    for (int n = 1; n < CTL_OFFSET_TABLE; ++n)
+      if (!written[n] && used(n)) lines->push_back(tool_offset_form(letter, n, geometry[n], wear[n], one_value));
+  };
+  return rewrite_controller_file(on_line, append);
+}
+
+int cfg_writeback_work_offsets() {
+  const auto& wo = controller_def.work_offset;
+  std::vector<char> written(CTL_WORK_OFFSETS, 0);
+  auto on_line = [&](const char* line, std::string* replacement) {
+    CtlMemoryHead h = ctl_memory_head(line, 6);
+    if (!h.entry_ok) return LINE_KEEP;
+    if (h.kind == CTL_MEM_WK && h.entry >= 1 && h.entry < CTL_WORK_OFFSETS) {
+      written[h.entry] = 1;
+      if (all_zero(wo[h.entry])) return LINE_DROP;
+      *replacement = work_offset_form("WK", h.entry, wo[h.entry]);
+      return LINE_REPLACE;
+    }
+    // G54..G59 only: the reader knows no other G5 lines, so they stay as they are.
+    if (h.kind == CTL_MEM_G5 && h.entry >= 4 && h.entry <= 9) {
+      int i = h.entry - 3;
+      written[i] = 1;
+      if (all_zero(wo[i])) return LINE_DROP;
+      *replacement = work_offset_form("G5", h.entry, wo[i]);
+      return LINE_REPLACE;
+    }
+    return LINE_KEEP;
+  };
+  // Entry 0 (EXOFS) is never written.
+  auto append = [&](std::vector<std::string>* lines) {
+    for (int i = 1; i < CTL_WORK_OFFSETS; ++i) {
+      if (written[i] || all_zero(wo[i])) continue;
+      if (controller_def.dialect == DIALECT_FANUC && i <= 6) lines->push_back(work_offset_form("G5", i + 3, wo[i]));
+      else lines->push_back(work_offset_form("WK", i, wo[i]));
+    }
+  };
+  return rewrite_controller_file(on_line, append);
+}

@@ -1,0 +1,226 @@
+// Writing the offset tables and work coordinates back into the controller file:
+// the rewritten file byte for byte, the backup, the recorded time, and the
+// faults that must leave the original file intact.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/config/controller_test_util.h"
+
+namespace {
+
+class ControllerWriteback : public ControllerFileTest {
+ protected:
+  // Copies the fixture into the test folder as the controller file and reads it.
+  void load_fixture(const char* name) {
+    original_ = read_text(fixture(name));
+    ASSERT_FALSE(original_.empty());
+    read_ctl(original_);
+    ASSERT_EQ(definition_files.ctl.state, DEF_LOADED);
+  }
+
+  // The file is exactly as before the failed write, with no leftovers.
+  void expect_untouched(PlatFileTime time_before) {
+    EXPECT_EQ(read_text(path_), original_);
+    EXPECT_FALSE(std::filesystem::exists(path_ + ".new"));
+    EXPECT_EQ(definition_files.ctl.file_time, time_before);
+  }
+
+  std::string original_;
+};
+
+// writeback.ctl holds D, H, F, EXOFS, G5, WK and REF-PT lines, a comment, other
+// keywords, an out-of-range D1000 line, a word that merely begins with D, a D
+// line in a loose form ("D 3 = 3,0.5") and a last line without a line end.
+// writeback_d_expected.ctl is the file after these D edits under memory type C:
+// D1 geometry 6.5 (replaced in place), D2 both 0 (its line dropped), D3 as read
+// (rewritten in the system's own form), D5 2.5 and D12 wear 0.05 (not in the
+// file: appended in rising order after a line feed that ends the last line).
+// D0 is rewritten in place; D1000, DUMMY and every non-D line stay as they are.
+TEST_F(ControllerWriteback, OffsetTableRewrittenByteForByte) {
+  load_fixture("writeback.ctl");
+  offset_memory.d_geometry[1] = 6.5f;
+  offset_memory.d_geometry[2] = 0.0f;
+  offset_memory.d_wear[2] = 0.0f;
+  offset_memory.d_geometry[5] = 2.5f;
+  offset_memory.d_wear[12] = 0.05f;
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  EXPECT_EQ(read_text(path_), read_text(fixture("writeback_d_expected.ctl")));
+  EXPECT_EQ(read_text(path_ + ".bak"), original_);
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".new"));
+  PlatFileTime t = 0;
+  ASSERT_TRUE(plat_file_time(path_, &t));
+  EXPECT_EQ(definition_files.ctl.file_time, t);
+
+  // Reading the new file gives the tables back.
+  cfg_read_ctl();
+  EXPECT_FLOAT_EQ(offset_memory.d_geometry[1], 6.5f);
+  EXPECT_FLOAT_EQ(offset_memory.d_geometry[2], 0.0f);
+  EXPECT_FLOAT_EQ(offset_memory.d_geometry[5], 2.5f);
+  EXPECT_FLOAT_EQ(offset_memory.d_wear[12], 0.05f);
+  EXPECT_FLOAT_EQ(offset_memory.h_geometry[1], 120.0f);
+}
+
+// writeback_work_expected.ctl is the file after these edits of a FANUC
+// controller: G54 (entry 1) to (11,22,33) in place, WK7 to zero (dropped), WK12
+// as read (rewritten with six decimals), entry 2 (10,0,0) appended as G55 and
+// entry 8 appended as WK8; EXOFS changed in memory but never written, the G53
+// and WK0 lines (no work entry 1..200) and every other line kept.
+TEST_F(ControllerWriteback, WorkOffsetsRewrittenByteForByte) {
+  load_fixture("writeback.ctl");
+  double (*wo)[3] = controller_def.work_offset;
+  wo[1][0] = 11, wo[1][1] = 22, wo[1][2] = 33;
+  wo[7][0] = 0;
+  wo[2][0] = 10;
+  wo[8][0] = 1, wo[8][1] = 2, wo[8][2] = 3;
+  wo[0][0] = wo[0][1] = wo[0][2] = 9;
+  ASSERT_EQ(cfg_writeback_work_offsets(), 1);
+  EXPECT_EQ(read_text(path_), read_text(fixture("writeback_work_expected.ctl")));
+  EXPECT_EQ(read_text(path_ + ".bak"), original_);
+  PlatFileTime t = 0;
+  ASSERT_TRUE(plat_file_time(path_, &t));
+  EXPECT_EQ(definition_files.ctl.file_time, t);
+}
+
+TEST_F(ControllerWriteback, OneValueFormForMemoryTypeAAndTheHTable) {
+  read_ctl("TOOL OFFSET MEMORY = A\nMEMORY H01= 100.000000\nMEMORY D01= 5\n");
+  offset_memory.h_geometry[1] = 101.5f;
+  offset_memory.h_wear[3] = 0.5f;   // type A has no wear: no line for H3
+  offset_memory.h_geometry[4] = 75.0f;
+  offset_memory.d_geometry[1] = 0;  // another table: its line stays
+  ASSERT_EQ(cfg_writeback_offset_memory(1), 1);
+  EXPECT_EQ(read_text(path_),
+            "TOOL OFFSET MEMORY = A\nMEMORY H01= 101.500000\nMEMORY D01= 5\nMEMORY H04= 75.000000\n");
+}
+
+TEST_F(ControllerWriteback, TypeCTableLosesAnEntrySetToZero) {
+  read_ctl("MEMORY D05= 2.500000,0.000000\nEOR = %\n");
+  offset_memory.d_geometry[5] = 0;
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  EXPECT_EQ(read_text(path_), "EOR = %\n");
+}
+
+TEST_F(ControllerWriteback, OspControllerAppendsWorkOffsetsAsWk) {
+  read_ctl("PRODUCT = OSP\n");
+  controller_def.work_offset[2][0] = 10;
+  ASSERT_EQ(cfg_writeback_work_offsets(), 1);
+  EXPECT_EQ(read_text(path_), "PRODUCT = OSP\nMEMORY WK2= (10.000000,0.000000,0.000000)\n");
+}
+
+TEST_F(ControllerWriteback, CrlfFileKeepsItsLineEnds) {
+  read_ctl("NAME(MAX20) = CRLF\r\nMEMORY D01= 1.000000,0.000000\r\n");
+  offset_memory.d_geometry[1] = 2;
+  offset_memory.d_geometry[2] = 3;
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  EXPECT_EQ(read_text(path_),
+            "NAME(MAX20) = CRLF\r\nMEMORY D01= 2.000000,0.000000\r\nMEMORY D02= 3.000000,0.000000\r\n");
+}
+
+TEST_F(ControllerWriteback, WritingTwiceKeepsOneBackupOfThePreviousVersion) {
+  read_ctl("MEMORY D01= 1.000000,0.000000\n");
+  offset_memory.d_geometry[1] = 2;
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  std::string first = read_text(path_);
+  offset_memory.d_geometry[1] = 3;
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  EXPECT_EQ(read_text(path_ + ".bak"), first);
+  EXPECT_EQ(read_text(path_), "MEMORY D01= 3.000000,0.000000\n");
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 2);  // the file and one backup, no ".new"
+}
+
+TEST_F(ControllerWriteback, FailedWritesLeaveTheFileIntact) {
+  struct Case {
+    const char* what;
+    PlatFaultKind kind;
+    int countdown;
+  } cases[] = {
+      {"disk full", PLAT_FAULT_DISK_FULL, 1},
+      {"write error", PLAT_FAULT_WRITE, 1},
+      {"close error", PLAT_FAULT_CLOSE, 1},
+      {"new file cannot be created", PLAT_FAULT_OPEN, 2},  // the first open reads the file
+      {"file cannot be moved to the backup", PLAT_FAULT_RENAME, 1},
+      {"new file cannot take the name", PLAT_FAULT_RENAME, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    load_fixture("writeback.ctl");
+    write_text(path_ + ".bak", "previous backup\n");
+    PlatFileTime before = definition_files.ctl.file_time;
+    offset_memory.d_geometry[7] = 1.0f;
+    controller_def.work_offset[3][0] = 4.0;
+    plat_fault_set(c.kind, c.countdown);
+    EXPECT_EQ(cfg_writeback_offset_memory(0), 0);
+    plat_fault_clear_all();
+    expect_untouched(before);
+    // The previous backup goes only when the file itself has moved into its place.
+    if (!(c.kind == PLAT_FAULT_RENAME && c.countdown == 2)) {
+      EXPECT_EQ(read_text(path_ + ".bak"), "previous backup\n");
+    }
+    plat_fault_set(c.kind, c.countdown);
+    EXPECT_EQ(cfg_writeback_work_offsets(), 0);
+    plat_fault_clear_all();
+    expect_untouched(before);
+  }
+}
+
+TEST_F(ControllerWriteback, ReadOnlyFolderLeavesTheFileIntact) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  load_fixture("writeback.ctl");
+  PlatFileTime before = definition_files.ctl.file_time;
+  offset_memory.d_geometry[7] = 1.0f;
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);
+  int r = cfg_writeback_offset_memory(0);
+  chmod(dir_.path().c_str(), 0755);
+  EXPECT_EQ(r, 0);
+  expect_untouched(before);
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".bak"));
+}
+
+// A place where the new file cannot be created even by root: its name is taken
+// by a folder.
+TEST_F(ControllerWriteback, NewFileThatCannotBeCreatedLeavesTheFileIntact) {
+  load_fixture("writeback.ctl");
+  PlatFileTime before = definition_files.ctl.file_time;
+  std::filesystem::create_directory(path_ + ".new");
+  offset_memory.d_geometry[7] = 1.0f;
+  EXPECT_EQ(cfg_writeback_offset_memory(0), 0);
+  EXPECT_EQ(read_text(path_), original_);
+  EXPECT_TRUE(std::filesystem::is_directory(path_ + ".new"));
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".bak"));
+  EXPECT_EQ(definition_files.ctl.file_time, before);
+}
+
+TEST_F(ControllerWriteback, MissingFileWritesNothing) {
+  definition_files.ctl.path = dir_ / "absent.ctl";
+  offset_memory.d_geometry[1] = 1;
+  EXPECT_EQ(cfg_writeback_offset_memory(0), 0);
+  EXPECT_EQ(cfg_writeback_work_offsets(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "absent.ctl"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "absent.ctl.new"));
+  definition_files.ctl.path = "";
+  EXPECT_EQ(cfg_writeback_offset_memory(0), 0);
+  EXPECT_EQ(cfg_writeback_offset_memory(2), 0);  // no such table
+}
+
+TEST_F(ControllerWriteback, BadLinesAreCopiedNotParsedAway) {
+  // A 5,000-byte MEMORY line, binary garbage and huge entry numbers stay as
+  // they are; only the table's own lines change.
+  std::string garbage;
+  for (int i = 0; i < 256; ++i) garbage += static_cast<char>(i == '\n' ? 'x' : i);
+  std::string text = "MEMORY D7= " + std::string(5000, '1') + "\n" + garbage + "\n" +
+                     "MEMORY D99999999999= 1\nMEMORY D1e12= 1\nMEMORY D01= 1\n";
+  read_ctl(text);
+  offset_memory.d_geometry[1] = 2;
+  offset_memory.d_geometry[7] = 0;  // the long line is for entry 7: it goes
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  EXPECT_EQ(read_text(path_), garbage + "\nMEMORY D99999999999= 1\nMEMORY D1e12= 1\nMEMORY D01= 2.000000,0.000000\n");
+}
+
+}  // namespace
