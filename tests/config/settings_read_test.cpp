@@ -2,6 +2,7 @@
 // the sections [Table], [DMFdata], [NCdata], [OUTPUTdata].
 #include <cmath>
 
+#include "platform/files.h"
 #include "tests/config/settings_test_util.h"
 
 namespace {
@@ -327,6 +328,29 @@ TEST_F(SettingsTest, BinaryGarbageReadsAsDefaults) {
   read(garbage);
   EXPECT_EQ(model_file_settings.save_level, 1);
   EXPECT_EQ(tool_table.count, 200);
+}
+
+// The bundled samples' settings file, read where it stands.
+TEST_F(SettingsTest, SampleSettingsFile) {
+  std::string samples = std::string(MILVEX_SOURCE_DIR) + "/samples/";
+  app_system_info.processor_count = 3;
+  {
+    ScopedCwd cwd(samples);
+    cfg_read_ini_for(program_file());
+  }
+  EXPECT_EQ(app_state.ini_path, app_state.start_dir + "milvex.ini");
+  EXPECT_EQ(definition_files.ttl.folder, "");
+  EXPECT_EQ(plat_base_name(definition_files.ttl.path), "atc.ttl");
+  EXPECT_EQ(plat_base_name(definition_files.ctl.path), "hanuc.ctl");
+  EXPECT_EQ(plat_base_name(definition_files.mtl.path), "brask.mtl");
+  EXPECT_EQ(tool_table.count, 40);
+  EXPECT_EQ(pitch_settings.auto_pitch, 1);
+  EXPECT_EQ(pitch_settings.cell_limit, 250000);
+  EXPECT_EQ(pitch_settings.auto_move_step, 1);
+  EXPECT_EQ(cut_pool.slices, 3);
+  EXPECT_EQ(model_file_settings.save_level, 3);
+  EXPECT_EQ(editor_settings.program, "xdg-open");
+  EXPECT_GT(view_light.light_polar, 0);
 }
 
 }  // namespace
