@@ -10,6 +10,117 @@ namespace {
 const char* P = "Optimize";
 const char* D = "Define";
 
+// An empty settings file: every field the keys fill holds the key's default.
+TEST_F(SettingsTest, EmptyFileGivesEveryDefault) {
+  app_system_info.processor_count = 4;
+  read("; nothing but a comment\r\n");
+  struct Case {
+    const char* what;
+    double value, expected;
+  } cases[] = {
+      {"torque", double(optimize_settings.torque), 0},
+      {"opt_cut", double(optimize_settings.opt_cut), 1},
+      {"opt_aircut", double(optimize_settings.opt_aircut), 1},
+      {"cut_data", double(optimize_settings.cut_data), 0},
+      {"opt_nc", double(optimize_settings.opt_nc), 2},
+      {"v_approach", optimize_settings.v_approach, 0},
+      {"escape_height", optimize_settings.escape_height, 3},
+      {"peak_filter", double(optimize_settings.peak_filter), 1},
+      {"light z", view_light.light_vector[2], 1},
+      {"optimize_drawing", double(display_options.optimize_drawing), 1},
+      {"optimize_dots", display_options.optimize_dots, 3},
+      {"mesh_mode", double(display_options.mesh_mode), 0},
+      {"display_guidance", double(define_settings.display_guidance), 2},
+      {"target_area", double(display_options.target_area), 0},
+      {"colour_mode", double(color_set.colour_mode), 0},
+      {"tool_top_specified", double(color_set.tool_top_specified), 1},
+      {"work_margin z", define_settings.work_margin[2], 0},
+      {"control point z", run_state.control_point[2], 0},
+      {"new_control_point", double(define_settings.new_control_point), 0},
+      {"new_control_point_d", double(define_settings.new_control_point_d), 0},
+      {"specified_point_d z", define_settings.specified_point_d[2], 100},
+      {"tool_base_point", double(define_settings.tool_base_point), 0},
+      {"minimum_pitch", pitch_settings.minimum_pitch, 0.001},
+      {"pitch", work_grid.pitch, 1},
+      {"edit_pitch", pitch_settings.edit_pitch, 1},
+      {"move_step", pitch_settings.move_step, 1},
+      {"welding_pen", double(hand_tool_settings.welding_pen), 0},
+      {"grinder_pen", double(hand_tool_settings.grinder_pen), 0},
+      {"paper_pen", double(hand_tool_settings.paper_pen), 0},
+      {"brush_width", hand_tool_settings.brush_width, 1},
+      {"rapid_check", double(run_state.rapid_check), 1},
+      {"arbor_check", double(run_state.arbor_check), 3},
+      {"length_check", double(run_state.length_check), 0},
+      {"tip_check", double(run_state.tip_check), 0},
+      {"spindle_check", double(run_state.spindle_check), 0},
+      {"any_check_pauses", double(run_state.any_check_pauses), 0},
+      {"length_type", double(define_settings.length_type), 1},
+      {"rapid_feedrate", define_settings.rapid_feedrate, 999999999.0},
+      {"tool_clearance_mode", double(define_settings.tool_clearance_mode), 0},
+      {"arbor_clearance_mode", double(define_settings.arbor_clearance_mode), 0},
+      {"path_while_cutting", double(display_options.path_while_cutting), 0},
+      {"path_in_result", double(display_options.path_in_result), 1},
+      {"tool_display", double(display_options.tool_display), 1},
+      {"construction_points", double(display_options.construction_points), 0},
+      {"boundary_box", double(display_options.boundary_box), 1},
+      {"basic_axis", double(display_options.basic_axis), 1},
+      {"progress_on", double(app_state.progress_on), 1},
+      {"update_full", double(define_settings.update_full), 0},
+      {"sound_on", double(app_state.sound_on), 0},
+      {"ignore_g00", double(define_settings.ignore_g00), 0},
+      {"always", double(difference_settings.always), 0},
+      {"slices", double(cut_pool.slices), 0},
+      {"workers", double(cut_pool.workers), 0},
+      {"offset threads", double(offset_job.threads), 0},
+      {"volume_in_m3", double(define_settings.volume_in_m3), 0},
+      {"offset amount", offset_job.amount, 5},
+      {"stop_key", double(run_state.stop_key), 17},
+      {"abort_key", double(run_state.abort_key), 27},
+      {"perspective", double(view_state.perspective), 1},
+      {"discoloration_on", double(color_set.discoloration_on), 0},
+      {"discoloration_upper", color_set.discoloration_upper, 0},
+      {"sign", double(difference_settings.sign), 1},
+      {"margin", difference_settings.margin, 0.01},
+      {"along_normal", double(difference_settings.along_normal), 0},
+      {"use_pen", double(difference_settings.use_pen), 0},
+      {"pen", double(difference_settings.pen), 1},
+      {"recolour", double(difference_settings.recolour), 1},
+      {"offset", difference_settings.offset, 0},
+      {"ime_new", double(define_settings.ime_new), 1},
+      {"azimuth", view_state.azimuth_deg, 315},
+      {"elevation", view_state.elevation_deg, 45},
+      {"home elevation", view_state.home_elevation_deg, 45},
+      {"expand_rate", view_state.expand_rate, 5},
+      {"count", double(tool_table.count), 200},
+      {"thin_count", double(define_settings.thin_count), 5},
+      {"thin_add_edge y", double(define_settings.thin_add_edge[1]), 1},
+      {"macro_no", double(editor_settings.macro_no), -1},
+      {"rbutton_down", double(define_settings.rbutton_down), 0},
+      {"wheel_reverse", double(define_settings.wheel_reverse), 0},
+      {"show", double(window_settings.show), 1},
+      {"wide", double(window_settings.wide), -1},
+      {"sync mode", double(sync_settings.mode), 0},
+      {"sync total", double(sync_settings.total), 0},
+      {"keep_lines", double(work_layers.keep_lines), 1},
+      {"keep_backup", double(work_layers.keep_backup), 1},
+      {"shared", double(work_layers.shared), 0},
+      {"box_min z", work_grid.box_min[2], 0},
+      {"length_naming", double(output_settings.length_naming), 0},
+      {"verify_naming", double(output_settings.verify_naming), 1},
+      {"machine_type", double(output_settings.machine_type), 1},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.value, c.expected) << c.what;
+  EXPECT_EQ(work_layers.share_name, "MILVEXDMF");
+  EXPECT_EQ(sync_settings.share_name, "MILVEXSYNC");
+  EXPECT_EQ(editor_settings.option, "%1");
+  EXPECT_EQ(editor_settings.ini_editor, "notepad");
+  EXPECT_EQ(editor_settings.self_option, "/X2 QUIMB!.NC");
+  EXPECT_EQ(optimize_settings.cut_data_suffix_bin, "BIN");
+  EXPECT_EQ(define_settings.progress_name, "");
+  EXPECT_EQ(model_file_settings.reference_given, 0);
+  EXPECT_EQ(app_state.reference_path, "");
+}
+
 TEST_F(SettingsTest, OptimizeKeys) {
   const KeyCase cases[] = {
       {P, "V-VALUE", nullptr, 0, FIELD(optimize_settings.torque)},
