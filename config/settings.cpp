@@ -13,7 +13,6 @@
 #include "config/colour_file.h"
 #include "config/scan.h"
 #include "config/settings_read.h"
-#include "config/tooltable.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/numbers.h"
