@@ -1,5 +1,7 @@
 #include "config/tooltable.h"
 
+#include "config/settings.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -468,24 +470,24 @@ bool open_pocket(const char* line, int* p) {
 // The base point rule: the length offset of each tool refers to its bottom.
 void apply_base_point() {
   ToolTable& t = tool_table;
-  if (t.base_point == TOOL_BASE_BOTTOM) return;
+  if (define_settings.tool_base_point == BASE_BOTTOM) return;
   const int keep = current_tool.number;
   for (int i = 0; i < table_size(); ++i) {
     // A tool that no line defined has no shape to measure.
     if (!t.tool[i].defined) continue;
-    switch (t.base_point) {
-      case TOOL_BASE_BALL_CENTER:
+    switch (define_settings.tool_base_point) {
+      case BASE_BALL_CENTER:
         if (t.tool[i].kind == TOOL_BALL || t.tool[i].kind == TOOL_TAPERBALL) t.shift[i] += t.tool[i].corner_radius;
         break;
-      case TOOL_BASE_F_CENTER:
+      case BASE_F_CENTER:
         current_tool.number = i;
         cut_select_tool(i, 1, 0);
         t.shift[i] = to_float(t.shift[i] + tool_envelope.corner_centre_z);
         break;
-      case TOOL_BASE_LENGTH_TOP:
+      case BASE_LENGTH_TOP:
         t.shift[i] += t.length[i].stick_out;
         break;
-      case TOOL_BASE_ARBOR_TOP:
+      case BASE_ARBOR_TOP:
         current_tool.number = i;
         cut_select_tool(i, 1, 0);
         t.shift[i] = to_float(t.shift[i] + holder_steps.holder_top);

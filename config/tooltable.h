@@ -46,15 +46,6 @@ enum ToolLimitKind {
 // Feed-table directions (ToolFeedTable index k).
 enum ToolFeedDirection { FEED_DIR_ANY = 0, FEED_DIR_VERTICAL = 1, FEED_DIR_UP = 2, FEED_DIR_DOWN = 3 };
 
-// [Define] TOOL BASE POINT: which point of the tool the length offset refers to.
-enum ToolBasePoint {
-  TOOL_BASE_BOTTOM = 0,
-  TOOL_BASE_BALL_CENTER = 1,
-  TOOL_BASE_F_CENTER = 2,
-  TOOL_BASE_LENGTH_TOP = 3,
-  TOOL_BASE_ARBOR_TOP = 4,
-};
-
 constexpr int TTL_DEFAULT_MAGAZINE = 200;
 constexpr int TTL_MAX_MAGAZINE = 9999;   // larger settings are taken as this
 constexpr int TTL_SHOWN_POCKETS = 11;    // the tool display always shows this many pockets
@@ -120,7 +111,6 @@ struct ToolTable {
 
   // Interim inputs of the reader until their owners land; the settings reader
   // and the command line set them.
-  int base_point = TOOL_BASE_BOTTOM;  // [Define] TOOL BASE POINT (ToolBasePoint)
   int initial_tool = 0;               // tool named on the command line (-T file,n); 0 none
 };
 extern ToolTable tool_table;

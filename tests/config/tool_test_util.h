@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "config/machine.h"
 #include "config/scan.h"
+#include "config/settings.h"
 #include "config/tooltable.h"
 #include "tests/test_util.h"
 #include "work/current_tool.h"
@@ -17,7 +18,7 @@ class ToolFilesTest : public ::testing::Test {
     definition_files = DefinitionFiles{};
     app_state.automatic_mode = 0;
     tool_table.count = 200;
-    tool_table.base_point = TOOL_BASE_BOTTOM;
+    define_settings.tool_base_point = BASE_BOTTOM;
     tool_table.initial_tool = 0;
     tool_table.global_arbor = ArborRecord{};
     cfg_alloc_tool_table();

@@ -270,13 +270,13 @@ TEST_F(ToolRead, BasePointAdjustsTheLengthOffsets) {
     int base_point;
     float shift1, shift2, shift3;
   } cases[] = {
-      {TOOL_BASE_BOTTOM, 1.5, 1.5, 0},
-      {TOOL_BASE_BALL_CENTER, 6.5, 1.5, 1},  // balls and taper balls: corner radius
-      {TOOL_BASE_LENGTH_TOP, 41.5, 31.5, 20},
+      {BASE_BOTTOM, 1.5, 1.5, 0},
+      {BASE_BALL_CENTER, 6.5, 1.5, 1},  // balls and taper balls: corner radius
+      {BASE_LENGTH_TOP, 41.5, 31.5, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.base_point);
-    tool_table.base_point = c.base_point;
+    define_settings.tool_base_point = c.base_point;
     read_ttl(text);
     EXPECT_FLOAT_EQ(tool_table.shift[1], c.shift1);
     EXPECT_FLOAT_EQ(tool_table.shift[2], c.shift2);
@@ -288,9 +288,9 @@ TEST_F(ToolRead, BasePointAdjustsTheLengthOffsets) {
 TEST_F(ToolRead, MeasuringEveryToolKeepsTheCurrentTool) {
   // The centre and holder-top rules select each tool in turn; the initial tool
   // is current again afterwards.
-  for (int bp : {TOOL_BASE_F_CENTER, TOOL_BASE_ARBOR_TOP}) {
+  for (int bp : {BASE_F_CENTER, BASE_ARBOR_TOP}) {
     SCOPED_TRACE(bp);
-    tool_table.base_point = bp;
+    define_settings.tool_base_point = bp;
     read_ttl("I 2\nMAGAZINE 1 BALL 10, 60 LENGTH 40\nMAGAZINE 2 FLAT 8, 20 LENGTH 30\nMAGAZINE 3 FLAT 4, 9\n");
     EXPECT_EQ(current_tool.number, 2);
     EXPECT_EQ(current_tool.shown_pocket, 2);
