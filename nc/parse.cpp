@@ -693,6 +693,8 @@ void nc_parse_block(const char* text) {
     unsigned char ch = static_cast<unsigned char>(text[pos]);
     int before = pos;
     bool stop = false;
+    // A coordinate-type word without a value reads 0 and ends the reading of the line.
+    bool empty_value = nc_value_length(pos + 1, text) == 0;
     if (ch == 'G') {
       int p = pos + 1, code = 0;
       nc_read_int_word(&p, text, &code);
@@ -710,22 +712,28 @@ void nc_parse_block(const char* text) {
       pos = p;
     } else if (ch == static_cast<unsigned char>(c.axis_letter[0])) {
       axis_word(0, &pos, text);
+      stop = empty_value;
     } else if (ch == static_cast<unsigned char>(c.axis_letter[1])) {
       axis_word(1, &pos, text);
+      stop = empty_value;
     } else if (ch == static_cast<unsigned char>(c.axis_letter[2])) {
       axis_word(2, &pos, text);
+      stop = empty_value;
     } else if (ch == 'K' && cycle_active()) {
       k_repeat_word(&pos, text);
     } else if (ch == static_cast<unsigned char>(c.arc_letter[0])) {
       ijk_word(0, &pos, text);
+      stop = empty_value;
     } else if (ch == static_cast<unsigned char>(c.arc_letter[1])) {
       ijk_word(1, &pos, text);
+      stop = empty_value;
     } else if (ch == static_cast<unsigned char>(c.arc_letter[2])) {
       ijk_word(2, &pos, text);
+      stop = empty_value;
     } else if (nc_is_osp() && plat_prefix_ieq(text + pos, "CALL")) {
       stop = call_word(&pos, text);
     } else if (ch == 'R') {
-      stop = r_word(&pos, text);
+      stop = r_word(&pos, text) || (empty_value && !(nc_is_osp() && plat_prefix_ieq(text + before, "RTS")));
     } else if (ch == 'P') {
       stop = p_word(&pos, text);
     } else if (ch == 'Q') {
@@ -742,6 +750,7 @@ void nc_parse_block(const char* text) {
       h_word(&pos, text);
     } else if (ch == 'F') {
       f_word(&pos, text);
+      stop = empty_value;
     } else if (ch == 'O') {
       int p = pos + 1;
       nc_read_int_word(&p, text, &b.prog_no);

@@ -12,7 +12,11 @@ namespace {
 
 bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool ends_value(unsigned char c) { return c == 0 || c == '\n' || c == '(' || is_letter(c); }
+// A HEIDENHAIN ';' starts a comment, so it ends a value too (otherwise the
+// comment's letters would be read as words).
+bool ends_value(unsigned char c) {
+  return c == 0 || c == '\n' || c == '(' || is_letter(c) || (c == ';' && nc_is_heidenhain());
+}
 
 // Copies the value text at pos into buf (at most NC_VALUE_BUFFER - 1 bytes).
 int copy_value(int pos, const char* line, char* buf) {
