@@ -570,5 +570,5 @@ int nc_is_stop_at_current() {
 int64_t nc_round_to_units(double length_mm) {
   int unit = controller_def.unit > 0 ? controller_def.unit : 1000;
   if (length_mm == 0) return 0;
-  return cut_round_half_away(length_mm * unit);
+  return cut_scale_to_units_by(length_mm, unit);
 }

@@ -40,6 +40,11 @@ static int64_t truncate_saturating(double t) {
   return static_cast<int64_t>(t);
 }
 
+// A decimal half read from text (1.0005 mm at 1000 per mm) lands a hair below
+// .5 in binary; rounding lengths to increments nudges by far less than one
+// increment so that such halves still round away from zero.
+constexpr double kHalfNudge = 1e-7;
+
 int64_t cut_round_half_away(double x) {
   if (x > 0) return truncate_saturating(std::trunc(x + 0.5));
   if (x < 0) return truncate_saturating(std::trunc(x - 0.5));
@@ -48,8 +53,8 @@ int64_t cut_round_half_away(double x) {
 
 int64_t cut_scale_to_units_by(double x, int factor) {
   double f = factor > 0 ? factor : 1000;
-  if (x > 0) return truncate_saturating(std::trunc(x * f + 0.5));
-  return truncate_saturating(std::trunc(x * f - 0.5));
+  if (x > 0) return truncate_saturating(std::trunc(x * f + 0.5 + kHalfNudge));
+  return truncate_saturating(std::trunc(x * f - 0.5 - kHalfNudge));
 }
 
 int64_t cut_scale_to_units(double x) { return cut_scale_to_units_by(x, controller_def.unit); }
