@@ -17,7 +17,6 @@ OffsetMemory offset_memory;
 
 namespace {
 
-constexpr int SUBPROGRAM_TABLE = 1000;  // entries of each sub-program index table
 
 ControllerDef& cd = controller_def;
 
@@ -521,10 +520,7 @@ void kw_h_code_value(const char* line, int pos) {
 
 void kw_run_type(const char* line, int pos) {
   if (!value_is(line, pos, "MEMORY")) return;
-  nc_program.sub_in_memory = 1;
-  if (nc_program.sub_o_numbers.empty()) nc_program.sub_o_numbers.assign(SUBPROGRAM_TABLE, 0);
-  if (nc_program.sub_offsets.empty()) nc_program.sub_offsets.assign(SUBPROGRAM_TABLE, 0);
-  if (nc_program.sub_lines.empty()) nc_program.sub_lines.assign(SUBPROGRAM_TABLE, 0);
+  nc_program.sub_in_memory = 1;  // the index tables are fixed arrays of the line source
 }
 
 void kw_rigid_tap(const char* line, int pos) {
@@ -686,24 +682,9 @@ void cfg_free_replace_pairs() {
 }
 
 void cfg_free_ctl_tables() {
-  NcProgram& p = nc_program;
-  std::string().swap(p.text);
-  std::vector<int>().swap(p.sub_o_numbers);
-  std::vector<int>().swap(p.sub_offsets);
-  std::vector<int>().swap(p.sub_lines);
-  for (int i = 0; i < 4; ++i) {
-    if (p.level_file[i]) fclose(p.level_file[i]);  // a sub-program file left open
-    p.level_file[i] = nullptr;
-    p.level_line[i] = 0;
-    p.level_in_memory[i] = 0;
-    p.level_index[i] = 0;
-    p.level_offset[i] = 0;
-    p.level_name[i][0] = '\0';
-  }
-  p.nc_dir.clear();
-  p.text_time = 0;
-  p.subprogram_count = 0;
-  p.depth = 0;
+  // The program text, the sub-program index and the nesting levels belong to
+  // the line source, which knows how to release them (open sub-program files too).
+  nc_free_program_text();
 }
 
 // The signed plane code of the NC letters a and b of two slots (see cfg_map_axes).

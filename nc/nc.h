@@ -1,24 +1,242 @@
-// The NC program interpreter's records and entry points.
-// (Filled in subsystem by subsystem; the fields below are those that the
-// controller definition sets.)
+// The NC program interpreter: its global records and entry points.
+//
+// Records (one global instance each):
+//   NcProgram       line source: program file, text in memory, sub-program levels
+//   NcBlockState    the current block text and its per-block words
+//   NcModalState    modal state that persists from block to block
+//   NcAlarm         the interpreter's alarm code and position
+//   NcStepFlags     results of one step for the run controller
+//   NcMove          the current move: programmed points and arc geometry
+//   NcCycleState    the modal canned cycle
+//   NcMoveQueues    generated moves served one per step
+//   CutterComp      cutter radius compensation settings and look-ahead buffer
+//   NcTransformState rotation, mirror, scaling and the G52 table
+//   NcBlockFlags    per-block flags of the G codes (G10, G52, G92, OSP, ...)
+//   NcToolLink      what the parser needs from the tool and machine records
+//
+// Functions are grouped below by the file that defines them.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
-// Modal state of the block parser.
+#include "platform/files.h"
+
+// ---- Sizes -------------------------------------------------------------------
+
+constexpr int NC_LINE_MAX = 255;          // characters of one delivered line piece
+constexpr int NC_BLOCK_TEXT_SIZE = 258;   // a 255-character piece, its appended LF and the NUL
+constexpr int NC_MAX_SUBPROGRAMS = 1000;  // indexed sub-programs of a program in memory
+constexpr int NC_MAX_DEPTH = 4;           // sub-program nesting levels
+constexpr int NC_LEVEL_NAME_SIZE = 32;
+constexpr int NC_MAX_REPLACE_MATCHES = 30;
+constexpr int NC_WORK_OFFSET_ROWS = 201;  // 0 EXOFS, 1..6 G54..G59, 6 + n G54.1 Pn
+constexpr int NC_OFFSET_ENTRIES = 1000;   // D, H and F tables
+constexpr int NC_VALUE_BUFFER = 80;       // word value text buffer (79 characters)
+constexpr int NC_LOOKAHEAD_LINES = 10;
+constexpr int NC_RAPID_LEGS = 15;
+constexpr int NC_HELD_MOVES = 10;
+constexpr int NC_CYCLE_ELEMENTS = 1000;
+
+// ---- Codes -------------------------------------------------------------------
+
+enum NcMotion { NC_RAPID = 0, NC_LINEAR = 1, NC_ARC_CW = 2, NC_ARC_CCW = 3, NC_POINT_LIST = 132 };
+enum NcPlane { NC_PLANE_XY = 17, NC_PLANE_ZX = 18, NC_PLANE_YZ = 19 };
+enum NcAlarmCode {
+  NC_ALARM_NONE = 0,
+  NC_ALARM_IJK_ERROR = 1,           // start and end radius of an arc differ by R-TOLERANCE or more
+  NC_ALARM_ZERO_FEED = 2,           // CHECK F0: a moving feed block with feed 0
+  NC_ALARM_START_CODE_MISSING = 3,  // the run ended before the start code
+  NC_ALARM_INVALID_CHAR = 4,        // code check: a character outside CHECK CHAR
+  NC_ALARM_DOUBLE_POINT = 5,        // code check: a second decimal point in one word
+  NC_ALARM_REVERSE_ARC = 6,         // a radius offset reverses an arc
+};
+enum CompState {
+  COMP_OFF = 0,
+  COMP_ACTIVE = 1,
+  COMP_CANCEL = 2,
+  COMP_LOOKAHEAD = 3,
+  COMP_CANCEL_REQUESTED = 4,
+  COMP_CANCELLING = 5,
+};
+enum NcCycleCode { NC_CYCLE_NONE = 80 };
+
+// ---- NcProgram -----------------------------------------------------------------
+
+struct NcProgram {
+  FILE* main_file = nullptr;  // the NC program, open for one run or check pass
+  std::string nc_dir;         // folder of the NC program ("" or ending in '/'); sub-program files live here
+  std::string nc_path;        // the program the run reads (set by the run controller)
+  // The whole program as NUL-separated lines (RUN TYPE MEMORY only).
+  std::string text;
+  PlatFileTime text_time = 0;  // last-write time of the file the text was built from; 0 forces a reload
+  int main_text_bytes = 0;     // bytes of the main program's lines (progress total)
+  int sub_in_memory = 0;       // RUN TYPE MEMORY: sub-programs from the program text
+  int subprogram_count = 0;
+  int sub_o_numbers[NC_MAX_SUBPROGRAMS] = {};
+  int sub_offsets[NC_MAX_SUBPROGRAMS] = {};  // offset in text of the O line
+  int sub_ends[NC_MAX_SUBPROGRAMS] = {};     // offset in text just past the M99 (or RTS) line
+  int sub_lines[NC_MAX_SUBPROGRAMS] = {};    // physical line number of the O line minus 1
+  int depth = 0;                             // 0 main program, at most NC_MAX_DEPTH
+  // Per level 1..4 (index depth - 1):
+  int level_line[NC_MAX_DEPTH] = {};         // line counter of the level
+  FILE* level_file[NC_MAX_DEPTH] = {};       // open sub-program file (nullptr for a level in memory)
+  int level_in_memory[NC_MAX_DEPTH] = {};
+  int level_index[NC_MAX_DEPTH] = {};        // entry of the sub-program tables
+  int level_offset[NC_MAX_DEPTH] = {};       // bytes of the sub-program already read
+  char level_name[NC_MAX_DEPTH][NC_LEVEL_NAME_SIZE] = {};
+  int sub_start_line = 0;                    // sub_lines of the sub-program last entered in memory
+  int line_chars_pending = 0;                // a file piece of 255 characters continues in the next piece
+};
+extern NcProgram nc_program;
+
+// ---- NcBlockState ----------------------------------------------------------------
+
+struct NcBlockState {
+  char block_text[NC_BLOCK_TEXT_SIZE] = {};  // current line, ends in LF
+  int block_len = 0;                         // its length as delivered
+  int line_no = 0;                           // physical line of the main program (or the reader plug-in's)
+  int display_line_no = 0;                   // line shown for the level being read
+  int move_line_no = 0;                      // line of the move being executed
+  int motion = NC_RAPID;                     // NcMotion, modal
+  int last_g = 0;                            // last G code of the block (G50.1 501, G51.1 511)
+  int last_m = -1;                           // last M code of the block, -1 none
+  int tool_no = 0;                           // tool-change request, 0 none
+  int tool_word = 0;                         // the T word's value
+  int spindle_speed = 0;                     // S
+  int seq_no = 0;                            // N
+  int prog_no = 0;                           // O
+  int radius_offset_no = 0;                  // D (0..999)
+  int length_offset_no = 0;                  // H (0..999)
+};
+extern NcBlockState nc_block_state;
+
+// ---- NcModalState ----------------------------------------------------------------
+
 struct NcModalState {
-  int plane = 17;              // 17, 18, 19
-  int plane_axes[3] = {0, 1, 2};
-  int work_offset_index = 1;   // 1 = G54; OSP starts at 0
-  double work_offset[3] = {};  // current work offset (mm)
+  int plane = 17;                 // signed NcPlane (negative: reversed on the machine)
+  int plane_axes[3] = {0, 1, 2};  // first, second and normal axis index
+  int programmed_plane = 17;      // the plane code as programmed (G17, G18, G19)
+  int incremental = 0;            // G91
+  double feed = 0;                // feed of the current block (mm/min)
+  double programmed_feed = 0;     // modal F value
+  int f_code = 0;                 // F-code table index of the last indirect F word
+  int spindle_dir = 0;            // +1 M03, -1 M04, 0 M05
+  int work_offset_index = 1;      // 1..6 G54..G59, 6 + n G54.1 Pn; OSP: the H of G15
+  double work_offset[3] = {};     // effective offset: machine = work coordinate + work_offset (mm)
+  double g92_shift[3] = {};       // accumulated G92 shift (mm)
+  // The G52 local offsets per work-offset row live in nc_transform_state.g52_offset.
+  double prog_pos[3] = {};        // last programmed absolute value per axis
+  int length_offset_sense = 0;    // +1 G43, -1 G44, 0 none
+  double length_offset = 0;       // signed tool-length offset (mm)
+  int radius_comp_side = 0;       // +1 G41, -1 G42, 0 G40
+  double radius_comp_value = 0;   // signed compensation radius (mm)
+  double arc_ijk[3] = {};         // I, J, K of the block (HEIDENHAIN: modal circle centre)
+  int ijk_given = 0;              // 1 I/J/K read in the block; 2 HEIDENHAIN centre applied
+  int arc_form = 0;               // 1 centre by I/J/K, 2 radius by R
+  double arc_radius = 0;          // the R word of an arc (mm, signed)
+  int arc_direction = 0;          // NcMotion of the last G02/G03 after the plane's sign
+  double dwell = 0;               // dwell (s)
+  int dwell_in_block = 0;
+  int rigid_tap = 0;              // M29 S seen
+  double tap_feed = 0, tap_speed = 0;
+  int ref_return = 0;             // per block: 1 G28/G30, 2 G29, 3 G27
+  int ref_point_index = 0;        // 0 G28, 1 G30, P - 1 after G30 P
+  int axis_in_block = 0;          // an axis word (or HEIDENHAIN cycle call) in the block
+  int corner_arc = 0;             // G39
 };
 extern NcModalState nc_modal_state;
 
-// Cutter radius compensation settings that the controller file decides.
+// ---- NcAlarm ---------------------------------------------------------------------
+
+struct NcAlarm {
+  int code = 0;                 // NcAlarmCode; stays until the interpreter reset
+  int char_pos = 0;             // 1-based position of alarms 4 and 5
+  char bad_char = 0;            // character of alarm 4
+  FILE* alarm_file = nullptr;   // radius-offset alarm list
+  int radius_alarm_raised = 0;  // cleared by every parse
+};
+extern NcAlarm nc_alarm;
+
+// ---- Step results (filled by the block step; the parser writes some) --------------
+
+struct NcStepFlags {
+  int end_state = 0;              // 0 running, 1 input ended with moves pending, 2 finished
+  int no_move = 0;
+  int axis_word_given = 0;
+  int program_started = 0;
+  int length_cancel_pending = 0;  // 1 shift without a move, 2 the cancel travels with this move
+  double length_shift = 0;        // mm
+  int machine_coord_move = 0;     // G53 block
+  int generated_move = 0;
+};
+extern NcStepFlags nc_step_flags;
+
+struct NcMove {
+  double start_point[3] = {}, end_point[3] = {};
+  double arc_centre[3] = {};
+  double arc_start_dir[3] = {}, arc_end_dir[3] = {};
+  double arc_start_radius = 0, arc_end_radius = 0;
+  double arc_sweep = 0;   // radians, (0, 2 pi]
+  double arc_cross = 0;
+  double arc_length = 0;
+  double helix_lift = 0;
+  double arc_normal[3] = {0, 0, 1};
+  double move_start[3] = {}, move_end[3] = {}, move_centre[3] = {};
+  double arc_axis[3] = {};
+  double move_delta[3] = {};
+  double program_start[3] = {};
+  int arc_recalc = 0;
+};
+extern NcMove nc_move;
+
+struct NcCycleState {
+  int cycle_code = NC_CYCLE_NONE;  // 80 none; 73, 74, 76, 81..89
+  int cycle_incremental = 0;
+  double cycle_r_level = 0;
+  double cycle_bottom = 0;
+  double cycle_initial_level = 0;
+  int return_mode = 1;             // 0 R level, 1 initial level, 2 OSP return level
+  int cycle_repeat = 1;
+  double cycle_depth_q = 0;
+  double osp_return_level = 0;
+  int no_cycle_block = 0;
+  int defined_cycle = NC_CYCLE_NONE;  // HEIDENHAIN
+  double defined_clearance = 0, defined_bottom = 0, defined_peck = 0, defined_dwell = 0,
+         defined_feed = 0;
+};
+extern NcCycleState nc_cycle_state;
+
+struct NcHeldMove {
+  int motion = 0;
+  double value = 0;
+  int line_no = 0;
+};
+struct NcCycleElement {
+  int motion = 0;  // 0 rapid, 1 feed, 2/3 corner arc
+  double point[3] = {};
+};
+struct NcMoveQueues {
+  int rapid_count = 0, rapid_pos = 0;
+  double rapid_points[NC_RAPID_LEGS][3] = {};
+  int held_count = 0, held_pos = 0;
+  NcHeldMove held[NC_HELD_MOVES];
+  int cycle_count = 0, cycle_pos = 0;
+  NcCycleElement cycle[NC_CYCLE_ELEMENTS];
+  // Reference return: stage 0 none, 1 intermediate point served, 2 at the reference point.
+  int ref_stage = 0;
+  double ref_intermediate[3] = {};
+  int ref_intermediate_given[3] = {};
+  double ref_g29_point[3] = {};
+  int ref_g29_given[3] = {};
+};
+extern NcMoveQueues nc_move_queues;
+
+// ---- CutterComp --------------------------------------------------------------------
+
 struct CutterComp {
+  int state = COMP_OFF;      // CompState
   int lookahead_blocks = 0;  // PRE READ
   int only_g40 = 1;          // ONLY G40: OFFSET 1, RESET 2
   int check_enabled = 0;     // CHECK RADIUS OFFSET
@@ -26,37 +244,199 @@ struct CutterComp {
   int alarm_list = 0;
   int paint_on_alarm = 0;
   int pending_radius_alarm = 0;
+  // Look-ahead buffer (PRE READ set).
+  char lookahead_lines[NC_LOOKAHEAD_LINES][NC_BLOCK_TEXT_SIZE] = {};
+  int lookahead_line_nos[NC_LOOKAHEAD_LINES] = {};
+  int lookahead_count = 0, lookahead_pos = 0;
+  int replay = 0;
 };
 extern CutterComp cutter_comp;
 
-// Rotation, mirror and scaling state.
+// ---- NcTransformState -----------------------------------------------------------------
+
 struct NcTransformState {
-  double g52_offset[201][3] = {};  // G52 table, one entry per work offset
+  double g52_offset[NC_WORK_OFFSET_ROWS][3] = {};  // G52 local offset per work-offset row
+  int rotation_state = 0;   // 0 none, 1 G68 in this block, 2 active, 3 G69 read
+  int rotation_level = 0;   // levels in use, 0..2
+  int rotation_r_given = 0; // an R word in the G68 block
+  double rotation_angle[2] = {};
+  double rotation_centre[2][3] = {};
+  int rotation_axes[2][3] = {};
+  int rotation_3d[2] = {};  // 0 in the plane; 1, 2, 3 about X, Y, Z
+  double rotation_cos[2] = {1, 1}, rotation_sin[2] = {};
+  int mirror_active = 0;
+  int mirror_axis[3] = {};
+  double mirror_centre[3] = {};
+  int scale_active = 0;
   double scale_centre[3] = {};
+  int scale_uniform = 0;
+  double scale_factor = 1.0;
 };
 extern NcTransformState nc_transform_state;
 
-// The NC program source.
-struct NcProgram {
-  int sub_in_memory = 0;  // RUN TYPE MEMORY: sub-programs from the program text
-  // The in-memory program and its sub-program index (released by the
-  // controller reader, cfg_free_ctl_tables).
-  std::string text;                // whole program as NUL-separated lines
-  int64_t text_time = 0;           // last-write time text was built from; 0 forces a reload
-  std::string nc_dir;              // folder of the NC program
-  int subprogram_count = 0;
-  std::vector<int> sub_o_numbers;  // index tables: 1000 entries when allocated, else empty
-  std::vector<int> sub_offsets;
-  std::vector<int> sub_lines;
-  int depth = 0;                   // sub-program nesting level, 0 = main program
-  int level_line[4] = {};
-  FILE* level_file[4] = {};        // open sub-program file of each level
-  int level_in_memory[4] = {};
-  int level_index[4] = {};
-  int level_offset[4] = {};
-  char level_name[4][32] = {};
-};
-extern NcProgram nc_program;
+// ---- Per-block flags of the G and M codes ------------------------------------------
 
-// Sets the plane's axis slots from NcModalState.plane and the controller's axis mapping.
+struct NcBlockFlags {
+  int g04 = 0;           // G04 in the block
+  int g10 = 0;           // G10 data setting (FANUC)
+  int g10_type = 0;      // its L
+  int g10_number = 0;    // its P
+  int g10_number_given = 0;
+  int g51 = 0;           // G51 in the block (scaling words)
+  int g52 = 0;           // G52 in the block
+  int g53 = 0;           // G53: axis words are machine coordinates
+  int g92 = 0;           // G92 in the block
+  int g92_seen = 0;      // a G92 was processed in this run
+  int g71 = 0;           // OSP G71: the Z word is the return level
+  int osp_work_request = 0;  // 15 or 16 while the H word is awaited, then applied
+  int osp_g16_pending = 0;   // OSP G16: shift positions at the end of the block
+  int osp_g16_row = 0;
+  int m29 = 0;           // M29 before S
+  int m98 = 0;           // M98 before P
+  int m198 = 0;          // M198 before P
+  int mirror_word = 0;   // 501 G50.1, 511 G51.1 in the block
+  int g30_before_p = 0;  // G30 was the last G code before a P word
+  // G52: the effective offset before and after the block (the step switches between them).
+  double g52_saved_offset[3] = {};
+  double g52_new_offset[3] = {};
+};
+extern NcBlockFlags nc_block_flags;
+
+// ---- Links to the tool and machine records ----------------------------------------------
+// The parser needs a few facts of the current tool and of the machine definition's
+// tool-change form; the run controller fills these in when those records exist.
+
+struct NcToolLink {
+  int atc_direct = 0;          // ATC TYPE DIRECT with the form T<n>,<m>
+  int atc_offset_digits = 0;   // m: digits of the length offset number in the T word
+  double (*tool_diameter)() = nullptr;                  // current tool's diameter (mm)
+  double (*tool_length)() = nullptr;                    // current tool's length (mm)
+  int (*find_tool_by_name)(const char* name) = nullptr; // tool number, -1 none
+};
+extern NcToolLink nc_tool_link;
+
+// ---- The reader plug-in's block-input fields ----------------------------------------------
+
+struct NcPluginElement {
+  int line = 0;
+  int motion = 0;
+  double unused[3] = {};
+  double end[3] = {};
+  double centre[3] = {};
+  int plane = 17;
+  double feed = 0;
+  double pass_through[8] = {};  // storage handed on to the simulation plug-in
+  int colour = 0;
+  int result = 0;
+};
+extern NcPluginElement nc_plugin_element;
+
+// ==== nc/program.cpp: line source and program text ====================================
+
+// Loads the NC program (nc_program.nc_path) as NUL-separated text with its
+// sub-program index, unless the text in memory is current. 1 when a text is in memory.
+int nc_load_program_text();
+// Opens the main program for a run or check pass (nc_program.nc_path); 1 on success.
+int nc_open_program();
+// Closes the main file and every open level file; the nesting returns to the main program.
+void nc_close_program();
+// Releases the text and the index and resets every level (the controller reader's clean-up).
+void nc_free_program_text();
+// Delivers the next line into nc_block_state.block_text. 1 a line is there, 0 none this time.
+int nc_read_next_line();
+// One call of the active reader plug-in's path entry into nc_plugin_element.
+void nc_plugin_read_block(int* result);
+void nc_plugin_read_point(int* result);
+// Applies the REPLACE pairs to the line in place (at most NC_LINE_MAX characters kept).
+void nc_apply_substitutions(int* length, char* line);
+// Replaces line[place .. place + span) by the replacement; the line is at most NC_LINE_MAX long.
+void nc_replace_span(char* line, int* length, int place, int span, const char* replacement,
+                     int replacement_length);
+// The code check; 1 = alarm raised (code, position and character stored in nc_alarm).
+int nc_check_line_syntax(const char* line, int* position);
+// 1 when the block text is skipped by an optional block-skip switch.
+int nc_is_block_skipped();
+// Index of the first indexed sub-program with that O number, -1 when none.
+int nc_find_subprogram(int o_number);
+void nc_enter_memory_subprogram(int o_number);
+// A file name from the program text; numbered calls pass the number (file_name empty).
+void nc_enter_file_subprogram(const std::string& file_name);
+void nc_enter_numbered_file_subprogram(int number);
+void nc_return_from_subprogram();
+// Stop test before executing a line: 1 stop.
+int nc_is_stop_block(const char* line);
+int nc_is_stop_at_current();
+// A length in least input increments, half away from zero; beyond the int64
+// range it saturates, NaN gives 0.
+int64_t nc_round_to_units(double length_mm);
+
+// ==== nc/lookahead.cpp: look-ahead buffer of the compensation ================================
+void nc_push_lookahead_line();
+void nc_next_lookahead_line();
+
+// ==== nc/read.cpp: word readers ==================================================================
+
+// Index of the first character at or after pos that is a letter, '(' or LF (or the end).
+int nc_value_end(int pos, const char* line);
+// Integer word at pos; pos moves to the next word (to the end of the line when the word has no value).
+void nc_read_int_word(int* pos, const char* line, int* value);
+// Skips the comment that starts at pos (past its ')', or to the end of the line).
+void nc_skip_comment(int* pos, const char* line);
+// Value readers; pos is the first value character.
+double nc_read_value_milli(int pos, const char* line);
+double nc_read_value_milli_mode(int pos, const char* line);
+double nc_read_value_div(int pos, const char* line, int divisor);
+double nc_read_coord_value(int* pos, const char* line);
+double nc_read_real_word(int* pos, const char* line);
+// True when the value text at pos holds a decimal point.
+bool nc_value_has_point(int pos, const char* line);
+// Number of characters of the value text at pos.
+int nc_value_length(int pos, const char* line);
+// Skips blanks and tabs after pos; the next position when it holds ch, else -1.
+int nc_skip_blanks_expect(int pos, const char* line, char ch);
+
+// ==== nc/parse.cpp: block parser =================================================================
+
+// Interprets one block text (or, with a reader plug-in active, its element).
+void nc_parse_block(const char* text);
+// Sets the signed plane and its axis triple for a programmed plane (17, 18, 19).
+void nc_select_plane_axes(int programmed_plane);
+// The same for nc_modal_state.plane (as the controller reader sets it).
 void nc_select_plane_axes();
+// Arc geometry of nc_move from start, end and centre (plane axes a, b, n of the modal state).
+void nc_compute_arc(int motion, bool check_tolerance);
+// Reads and parses lines until a block moves or is an arc, or no line comes.
+void nc_read_next_moving_block();
+
+// ==== nc/codes.cpp: G and M codes, offsets, dialect keywords ====================================
+
+// Acts on a G code read at the block position (pos is after the word; it may move on).
+void nc_apply_g_code(int code, int* pos, const char* line);
+// Acts on an M code; returns 1 when the rest of the block is not read.
+int nc_apply_m_code(int code, int* pos, const char* line);
+// Effective work offset at the start of a run.
+void nc_reset_work_offset();
+// Selects work-offset row r (G54..G59, G54.1): the machine position stays.
+void nc_select_work_offset(int row);
+// The effective offset of the current row (row 0 + row + local offset + G92 shift).
+void nc_effective_work_offset(double out[3]);
+// End-of-block work: G10 flags, OSP G16, G92, G52.
+void nc_finish_block_codes();
+// Starts or cancels a canned cycle.
+void nc_start_cycle(int code);
+void nc_cancel_cycle();
+// Scales one axis value while scaling is active.
+void nc_scale_axis_value(int axis, double* value);
+
+// ==== nc/nc_state.cpp: records and reset ====================================================
+
+// Prepares the parser's records for a run (the block step extends this with its queues).
+void nc_reset_interpreter();
+// Clears the per-step words before each parse.
+void nc_clear_step_words();
+// True when the active dialect is OSP / HEIDENHAIN / a FANUC-family one.
+bool nc_is_osp();
+bool nc_is_heidenhain();
+bool nc_is_fanuc_family();
+// True when a reader plug-in supplies the program.
+bool nc_reader_plugin_active();

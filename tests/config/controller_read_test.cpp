@@ -126,8 +126,6 @@ const KeywordCase keyword_cases[] = {
     {"D-CODE VALUE = AUTO\n", FIELD(cd.d_auto), 1},
     {"H-CODE VALUE = AUTO\n", FIELD(cd.h_auto), 1},
     {"RUN TYPE = MEMORY\n", FIELD(nc_program.sub_in_memory), 1},
-    {"RUN TYPE = MEMORY\n", FIELD(nc_program.sub_o_numbers.size()), 1000},
-    {"RUN TYPE = MEMORY\n", FIELD(nc_program.sub_lines.size()), 1000},
     {"RUN TYPE = FILE\n", FIELD(nc_program.sub_in_memory), 0},
     {"RIGID TAP = ON\n", FIELD(cd.rigid_tap), 1},
     {"D5 2.5 0.1\n", FIELD(om.d_geometry[5]), 2.5},
@@ -504,7 +502,6 @@ TEST_F(ControllerRead, RereadStartsFromResetValuesExceptKeptFields) {
   EXPECT_EQ(cd.initial_plane, 17);
   EXPECT_EQ(nc_modal_state.plane, 17);
   EXPECT_EQ(nc_program.sub_in_memory, 0);
-  EXPECT_TRUE(nc_program.sub_o_numbers.empty());
   EXPECT_EQ(run_state.stop_mode, 0);
   EXPECT_EQ(cutter_comp.only_g40, 1);
   EXPECT_EQ(cutter_comp.check_enabled, 0);
@@ -520,7 +517,6 @@ TEST_F(ControllerRead, ReadDiscardsTheProgramTextAndIndex) {
   nc_program.subprogram_count = 3;
   nc_program.depth = 2;
   strcpy(nc_program.level_name[1], "O0001");
-  nc_program.sub_offsets.assign(1000, 1);
   nc_transform_state.g52_offset[5][1] = 3.0;
   nc_transform_state.scale_centre[0] = 1.0;
   cutter_comp.pending_radius_alarm = 1;
@@ -530,7 +526,6 @@ TEST_F(ControllerRead, ReadDiscardsTheProgramTextAndIndex) {
   EXPECT_EQ(nc_program.subprogram_count, 0);
   EXPECT_EQ(nc_program.depth, 0);
   EXPECT_STREQ(nc_program.level_name[1], "");
-  EXPECT_TRUE(nc_program.sub_offsets.empty());
   EXPECT_EQ(nc_transform_state.g52_offset[5][1], 0.0);
   EXPECT_EQ(nc_transform_state.scale_centre[0], 0.0);
   EXPECT_EQ(cutter_comp.pending_radius_alarm, 0);

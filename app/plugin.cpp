@@ -1,0 +1,89 @@
+#include "app/plugin.h"
+
+PluginRegistry plugin_registry;
+
+namespace {
+
+const char* const kReadModules[] = {"kvread", "kvread1", "kvread2", "kvread3", nullptr};
+const char* const kSimModules[] = {"kvsim", "kvsim1", "kvsim2", "kvsim3", nullptr};
+const char* const kLoadModules[] = {"kvload", "kvload1", "kvload2", "kvload3", nullptr};
+const char* const kModModules[] = {"kvmod", "kvmod1", "kvmod2", "kvmod3", nullptr};
+const char* const kSaveModules[] = {"kvsave", "kvsave1", "kvsave2", "kvsave3", nullptr};
+const char* const kNccomModules[] = {"kvnccom", nullptr};
+const char* const kEditorModules[] = {"kveditor", nullptr};
+const char* const kSyncModules[] = {"kvsync", nullptr};
+
+const char* const kPrefixes[PLUGIN_KINDS] = {"KVREAD", "KVSIM",    "KVLOAD",   "KVMOD",
+                                             "KVSAVE", "KVNCCOM", "KVEDITOR", "KVSYNC"};
+
+const char* const kReadWords[] = {"SUFFIX", "INIT", "KIND", "PATHCOLOR", "TOTALBLOCK", "OPEN", "TOOL",
+                                  "TOOLLEN", "ARBOR", "STARTPOINT", "PATH", "CLOSE", "FREE", nullptr};
+const char* const kSimWords[] = {"MENUITEM", "INIT", "PARAMETER", "PATHTYPE", "GETWORK", "START",
+                                 "GETTOOL", "GETTOOLLEN", "GETARBOR", "CUTWORK", "END", "FREE", nullptr};
+const char* const kLoadWords[] = {"SUFFIX", "INIT", "KIND", "PARAMETER", "STARTPOINT", "GETWORKSIZE",
+                                  "LOADWORK", "FREE", nullptr};
+const char* const kModWords[] = {"MENUITEM", "INIT", "PARAMETER", "GETBASICMODEL", "MODWORK", "FREE",
+                                 nullptr};
+const char* const kSaveWords[] = {"SUFFIX", "INIT", "KIND", "PARAMETER", "GETBASICMODEL", "GETSAVELEVEL",
+                                  "SAVEWORK", "FREE", nullptr};
+const char* const kNccomWords[] = {"INIT", "TOOL", "TOOLLEN", "ARBOR", "TOOLF", "TOOLLENF", "ARBORF",
+                                   "FREE", nullptr};
+const char* const kEditorWords[] = {"FINDWINDOW", nullptr};
+const char* const kSyncWords[] = {"INIT", "GETNAME", "GET", "PUT", "FREE", nullptr};
+
+}  // namespace
+
+const char* const* plugin_module_names(PluginKind kind) {
+  switch (kind) {
+    case PLUGIN_READ: return kReadModules;
+    case PLUGIN_SIM: return kSimModules;
+    case PLUGIN_LOAD: return kLoadModules;
+    case PLUGIN_MOD: return kModModules;
+    case PLUGIN_SAVE: return kSaveModules;
+    case PLUGIN_NCCOM: return kNccomModules;
+    case PLUGIN_EDITOR: return kEditorModules;
+    case PLUGIN_SYNC: return kSyncModules;
+    default: return nullptr;
+  }
+}
+
+const char* plugin_entry_prefix(PluginKind kind) {
+  if (kind < 0 || kind >= PLUGIN_KINDS) return "";
+  return kPrefixes[kind];
+}
+
+const char* const* plugin_entry_words(PluginKind kind) {
+  switch (kind) {
+    case PLUGIN_READ: return kReadWords;
+    case PLUGIN_SIM: return kSimWords;
+    case PLUGIN_LOAD: return kLoadWords;
+    case PLUGIN_MOD: return kModWords;
+    case PLUGIN_SAVE: return kSaveWords;
+    case PLUGIN_NCCOM: return kNccomWords;
+    case PLUGIN_EDITOR: return kEditorWords;
+    case PLUGIN_SYNC: return kSyncWords;
+    default: return nullptr;
+  }
+}
+
+std::string plugin_entry_name(PluginKind kind, const char* word, bool underscored) {
+  std::string name = underscored ? "_" : "";
+  name += plugin_entry_prefix(kind);
+  name += word ? word : "";
+  return name;
+}
+
+bool plugin_kind_has_slots(PluginKind kind) { return kind >= PLUGIN_READ && kind <= PLUGIN_SAVE; }
+
+PluginReadPathFn plugin_active_read_path() {
+  const PluginReaderSlots& r = plugin_registry.read;
+  if (r.active_reader < 0 || r.active_reader >= PLUGIN_SLOTS) return nullptr;
+  if (!r.module[r.active_reader]) return nullptr;
+  return r.path[r.active_reader];
+}
+
+bool plugin_active_reader_counts_blocks() {
+  const PluginReaderSlots& r = plugin_registry.read;
+  if (!plugin_active_read_path()) return false;
+  return r.total_block[r.active_reader] != nullptr;
+}

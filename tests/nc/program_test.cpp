@@ -1,0 +1,371 @@
+// The line source: files, sub-programs in memory and in files, substitutions,
+// the code check, block skip, the paused line and the stop test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/nc/nc_test_util.h"
+#include "platform/numbers.h"
+#include "tests/test_util.h"
+
+namespace {
+
+// Opens the program and collects every delivered line until input ends.
+std::vector<std::string> deliver_all(const std::string& path, int limit = 1000) {
+  nc_program.nc_path = path;
+  std::vector<std::string> lines;
+  if (nc_program.sub_in_memory) nc_load_program_text();
+  if (!nc_open_program()) return lines;
+  while (nc_step_flags.end_state == 0 && limit-- > 0) {
+    if (nc_read_next_line()) {
+      lines.push_back(nc_block_state.block_text);
+      nc_clear_step_words();
+      nc_parse_block(nc_block_state.block_text);
+    }
+  }
+  nc_close_program();
+  return lines;
+}
+
+TEST(NcLineSource, CrLfAndLfDeliverTheSameLines) {
+  TempDir dir;
+  write_text(dir / "lf.nc", "G01 X1.\nY2.\nZ3.");
+  write_text(dir / "crlf.nc", "G01 X1.\r\nY2.\r\nZ3.");
+  nc_test_reset();
+  auto a = deliver_all(dir / "lf.nc");
+  nc_test_reset();
+  auto b = deliver_all(dir / "crlf.nc");
+  ASSERT_EQ(3u, a.size());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ("Z3.\n", a[2]);  // the last line gets its LF
+  EXPECT_EQ(2, nc_step_flags.end_state);
+  EXPECT_EQ(3, nc_block_state.line_no);
+}
+
+TEST(NcLineSource, LongLineComesInPieces) {
+  TempDir dir;
+  std::string line(300, '1');
+  line[0] = 'X';
+  write_text(dir / "long.nc", line + "\nY1.\n");
+  nc_test_reset();
+  auto lines = deliver_all(dir / "long.nc");
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_EQ(256u, lines[0].size());  // 255 characters and the LF
+  EXPECT_EQ(46u, lines[1].size());   // the remaining 45 and the LF
+  EXPECT_EQ(3, nc_block_state.line_no);
+}
+
+TEST(NcLineSource, Substitutions) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {{{"M6", "M06"}}, "M6M6\n", "M06M06\n"},
+      {{{"m6", "M06"}}, "T1M6", "T1M06"},              // case-insensitive, at the line end
+      {{{"AB", "B"}, {"B", "X"}}, "ABB\n", "BX\n"},    // a replacement is never scanned again
+      {{{"#1", ""}}, "G01#1X5.\n", "G01X5.\n"},        // empty to-text
+      {{{"X", std::string(300, 'Y')}}, "X1\n", std::string(254, 'Y') + "\n"},  // never overflows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    nc_test_reset();
+    for (size_t i = 0; i < c.pairs.size(); ++i) {
+      controller_def.replace_from[i] = c.pairs[i].first;
+      controller_def.replace_to[i] = c.pairs[i].second;
+    }
+    controller_def.replace_count = static_cast<int>(c.pairs.size());
+    char buf[NC_BLOCK_TEXT_SIZE] = {};
+    std::memcpy(buf, c.in.data(), c.in.size());
+    int len = static_cast<int>(c.in.size());
+    nc_apply_substitutions(&len, buf);
+    EXPECT_EQ(c.out, std::string(buf));
+    EXPECT_EQ(static_cast<int>(c.out.size()), len);
+  }
+}
+
+TEST(NcLineSource, CodeCheck) {
+  struct Case {
+    const char* check_char;
+    const char* line;
+    int alarm, pos;
+    char bad;
+  };
+  const Case cases[] = {
+      {"GXYZ. ", "G01 X1.0 F100\n", 4, 10, 'F'},
+      {"", "X1.2.3\n", 5, 5, 0},
+      {"", "X1.2Y3.4\n", 0, 0, 0},     // an upper-case letter resets the count
+      {"", "X1.2y3.4\n", 5, 7, 0},     // a lower-case one does not
+      {"GX.()", "G01(ABC)X1.\n", 0, 0, 0},  // the comment's text is not examined
+      {"GX.", "G01(A)\n", 4, 4, '('},       // its parentheses are
+      {"", "(1.2.3)X1.\n", 0, 0, 0},
+      {"G", "\n", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    nc_test_reset();
+    controller_def.code_check = 1;
+    controller_def.check_char = c.check_char;
+    int pos = 0;
+    EXPECT_EQ(c.alarm ? 1 : 0, nc_check_line_syntax(c.line, &pos));
+    EXPECT_EQ(c.alarm, nc_alarm.code);
+    EXPECT_EQ(c.pos, nc_alarm.char_pos);
+    if (c.alarm == 4) {
+      EXPECT_EQ(c.bad, nc_alarm.bad_char);
+    }
+  }
+  // Delivery stops at the alarm.
+  TempDir dir;
+  write_text(dir / "p.nc", "X1.\nX1.2.3\nX2.\n");
+  nc_test_reset();
+  controller_def.code_check = 1;
+  nc_program.nc_path = dir / "p.nc";
+  ASSERT_TRUE(nc_open_program());
+  EXPECT_EQ(1, nc_read_next_line());
+  EXPECT_EQ(0, nc_read_next_line());
+  EXPECT_EQ(NC_ALARM_DOUBLE_POINT, nc_alarm.code);
+  EXPECT_EQ(2, nc_block_state.line_no);
+}
+
+TEST(NcLineSource, OptionalBlockSkip) {
+  TempDir dir;
+  write_text(dir / "p.nc", "X1.\n/3X2.\n/ X3.\n/X4.\nX5.\n");
+  struct Case {
+    std::vector<int> on;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{}, {"X1.\n", "/3X2.\n", "/ X3.\n", "/X4.\n", "X5.\n"}},
+      {{3}, {"X1.\n", "/ X3.\n", "/X4.\n", "X5.\n"}},
+      {{0}, {"X1.\n", "/3X2.\n", "X5.\n"}},
+  };
+  for (const Case& c : cases) {
+    nc_test_reset();
+    for (int s : c.on) controller_def.block_skip[s] = 1;
+    EXPECT_EQ(c.lines, deliver_all(dir / "p.nc"));
+  }
+}
+
+TEST(NcLineSource, PausedLineIsHandedOutAgain) {
+  TempDir dir;
+  write_text(dir / "p.nc", "X1.\nX2.\n");
+  nc_test_reset();
+  nc_program.nc_path = dir / "p.nc";
+  ASSERT_TRUE(nc_open_program());
+  ASSERT_EQ(1, nc_read_next_line());
+  run_state.paused = 1;
+  ASSERT_EQ(1, nc_read_next_line());
+  EXPECT_STREQ("X1.\n", nc_block_state.block_text);
+  EXPECT_EQ(1, nc_block_state.line_no);
+  EXPECT_EQ(0, run_state.paused);
+  ASSERT_EQ(1, nc_read_next_line());
+  EXPECT_STREQ("X2.\n", nc_block_state.block_text);
+  nc_close_program();
+}
+
+const char* kMemoryProgram =
+    "O0001\n"            // 1
+    "G90 X0\n"           // 2
+    "M98 P100\n"         // 3
+    "G90 X9.\n"          // 4
+    "M30\n"              // 5
+    "O100 (SUB)\n"       // 6
+    "G91 X1.\n"          // 7
+    "M98 P200\n"         // 8
+    "M99\n"              // 9
+    "O200\n"             // 10
+    "X2.\n"              // 11
+    "/M99\n"             // 12: skipped; the read must not run on into O300
+    "O300\n"             // 13
+    "X100.\n"            // 14
+    "M99\n";             // 15
+
+TEST(NcLineSource, SubProgramsInMemory) {
+  TempDir dir;
+  write_text(dir / "main.nc", kMemoryProgram);
+  nc_test_reset();
+  nc_program.sub_in_memory = 1;
+  controller_def.block_skip[0] = 1;
+  nc_program.nc_path = dir / "main.nc";
+  ASSERT_EQ(1, nc_load_program_text());
+  ASSERT_EQ(3, nc_program.subprogram_count);
+  EXPECT_EQ(100, nc_program.sub_o_numbers[0]);
+  EXPECT_EQ(5, nc_program.sub_lines[0]);
+  EXPECT_EQ(200, nc_program.sub_o_numbers[1]);
+  EXPECT_EQ(300, nc_program.sub_o_numbers[2]);
+  EXPECT_EQ(0, nc_find_subprogram(100));
+  EXPECT_EQ(-1, nc_find_subprogram(999));
+  EXPECT_EQ(static_cast<int>(std::string("O0001\nG90 X0\nM98 P100\nG90 X9.\nM30\n").size()), nc_program.main_text_bytes);
+
+  auto lines = deliver_all(dir / "main.nc");
+  std::vector<std::string> expected = {"O0001\n", "G90 X0\n", "M98 P100\n", "O100 (SUB)\n", "G91 X1.\n",
+                                       "M98 P200\n", "O200\n",  "X2.\n",     "M99\n",        "G90 X9.\n",
+                                       "M30\n"};
+  EXPECT_EQ(expected, lines);
+  EXPECT_EQ(0, nc_program.depth);
+  EXPECT_STREQ("O0200", nc_program.level_name[1]);
+  EXPECT_EQ(9, nc_program.sub_start_line);
+  EXPECT_DOUBLE_EQ(9, nc_move.end_point[0]);
+  EXPECT_EQ(2, nc_step_flags.end_state);  // M30 with RUN TYPE MEMORY
+
+  // A second load of the same file keeps the text.
+  std::string before = nc_program.text;
+  EXPECT_EQ(1, nc_load_program_text());
+  EXPECT_EQ(before, nc_program.text);
+}
+
+TEST(NcLineSource, NestingStopsAtFourLevels) {
+  TempDir dir;
+  std::string text = "M98 P1\nM30\n";
+  for (int i = 1; i <= 6; ++i) text += plat_format("O%d\nX%d.\nM98 P%d\nM99\n", i, i, i + 1);
+  write_text(dir / "deep.nc", text);
+  nc_test_reset();
+  nc_program.sub_in_memory = 1;
+  int max_depth = 0;
+  nc_program.nc_path = dir / "deep.nc";
+  nc_load_program_text();
+  ASSERT_TRUE(nc_open_program());
+  for (int guard = 0; guard < 100 && nc_step_flags.end_state == 0; ++guard) {
+    if (nc_read_next_line()) nc_parse_block(nc_block_state.block_text);
+    if (nc_program.depth > max_depth) max_depth = nc_program.depth;
+  }
+  nc_close_program();
+  EXPECT_EQ(4, max_depth);
+  EXPECT_EQ(0, nc_program.depth);
+  EXPECT_DOUBLE_EQ(4, nc_move.end_point[0]);  // O5 was never entered
+}
+
+TEST(NcLineSource, SubProgramFiles) {
+  TempDir dir;
+  write_text(dir / "main.nc", "M98 <sub.nc>\nM198 P200\nM198 P12345\nM98 </etc/passwd>\nM98 <../x.nc>\nX9.\n");
+  write_text(dir / "SUB.NC", "X1.\nX2.\n");  // found case-insensitively
+  write_text(dir / "O0200", "X3.\n");
+  write_text(dir / "O12345", "X4.\n");
+  write_text(dir.path() + "../x.nc", "X666.\n");
+  nc_test_reset();
+  auto lines = deliver_all(dir / "main.nc");
+  std::vector<std::string> expected = {"M98 <sub.nc>\n", "X1.\n", "X2.\n", "M198 P200\n", "X3.\n",
+                                       "M198 P12345\n", "X4.\n", "M98 </etc/passwd>\n", "M98 <../x.nc>\n", "X9.\n"};
+  EXPECT_EQ(expected, lines);
+  EXPECT_DOUBLE_EQ(9, nc_move.end_point[0]);
+  std::remove((dir.path() + "../x.nc").c_str());
+
+  // A missing sub-program file is ignored; the block continues in the current level.
+  write_text(dir / "missing.nc", "M198 P777\nX5.\n");
+  nc_test_reset();
+  lines = deliver_all(dir / "missing.nc");
+  EXPECT_EQ(2u, lines.size());
+  EXPECT_EQ(0, nc_program.depth);
+
+  // M98 P without RUN TYPE MEMORY does nothing.
+  write_text(dir / "nomem.nc", "M98 P200\nX5.\n");
+  nc_test_reset();
+  lines = deliver_all(dir / "nomem.nc");
+  EXPECT_EQ(2u, lines.size());
+
+  // A very long file name never overflows the level name.
+  std::string name(60, 'n');
+  write_text(dir / name, "X8.\n");
+  write_text(dir / "longname.nc", "M98 <" + name + ">\n");
+  nc_test_reset();
+  lines = deliver_all(dir / "longname.nc");
+  EXPECT_EQ(2u, lines.size());
+  EXPECT_EQ(31u, std::strlen(nc_program.level_name[0]));
+}
+
+TEST(NcLineSource, OspCallAndRts) {
+  TempDir dir;
+  write_text(dir / "osp.nc", "CALL O123\nX9.\nM02\nO123\nX1.\nRTS\n");
+  nc_test_reset();
+  controller_def.dialect = DIALECT_OSP;
+  controller_def.osp = 1;
+  controller_def.fanuc = 0;
+  nc_program.sub_in_memory = 1;
+  auto lines = deliver_all(dir / "osp.nc");
+  std::vector<std::string> expected = {"CALL O123\n", "O123\n", "X1.\n", "RTS\n", "X9.\n", "M02\n"};
+  EXPECT_EQ(expected, lines);
+}
+
+TEST(NcLineSource, StopTest) {
+  struct Case {
+    int mode;
+    const char* line;
+    int stop;
+  };
+  const Case cases[] = {
+      {STOP_M00, "N10 M00\n", 1},  {STOP_M00, "M0\n", 1},       {STOP_M00, "M00 M08\n", 0},
+      {STOP_M00, "M01\n", 0},      {STOP_M00_M01, "M01\n", 1},  {STOP_M00_M01, "M03\n", 0},
+      {STOP_M00, "(M00) X1.\n", 0}, {STOP_SINGLE_BLOCK, "X1.\n", 1}, {STOP_NONE, "M00\n", 0},
+      {STOP_POSITIONS, "X1. (STOPHERE)\n", 1}, {STOP_POSITIONS, "X1. (stophere)\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    nc_test_reset();
+    run_state.stop_mode = c.mode;
+    std::memcpy(controller_def.stop_text[0], "STOPHERE", 8);
+    controller_def.stop_text_length[0] = 8;
+    controller_def.stop_text_count = 1;
+    EXPECT_EQ(c.stop, nc_is_stop_block(c.line));
+  }
+  nc_test_reset();
+  run_state.stop_requested = 1;
+  EXPECT_EQ(1, nc_is_stop_block("X1.\n"));
+  EXPECT_EQ(0, run_state.stop_requested);
+}
+
+TEST(NcLineSource, StartCodeAtReset) {
+  nc_test_reset();
+  EXPECT_EQ(1, nc_step_flags.program_started);
+  controller_def.eor = '%';
+  nc_reset_interpreter();
+  EXPECT_EQ(0, nc_step_flags.program_started);
+}
+
+// A reader plug-in replaces the built-in line source.
+int g_plugin_calls = 0;
+void fake_read_path(int* line, int* motion, double*, double* end, double* centre, int* plane, double* feed,
+                    double*, int*, int* result) {
+  ++g_plugin_calls;
+  *line = 0;
+  *plane = 17;
+  *feed = 500;
+  if (g_plugin_calls == 1) {
+    *motion = 1;
+    end[0] = 10; end[1] = 0; end[2] = 0;
+  } else if (g_plugin_calls == 2) {
+    *motion = 3;  // a full circle about (5, 0)
+    end[0] = 10; end[1] = 0; end[2] = 0;
+    centre[0] = 5; centre[1] = 0; centre[2] = 0;
+  } else if (g_plugin_calls == 3) {
+    *motion = 1003;  // tool change to T3
+  }
+  *result = g_plugin_calls <= 3 ? 1 : 0;
+}
+
+TEST(NcLineSource, ReaderPlugin) {
+  nc_test_reset();
+  g_plugin_calls = 0;
+  plugin_registry.read.module[0] = &g_plugin_calls;
+  plugin_registry.read.path[0] = fake_read_path;
+  plugin_registry.read.count = 1;
+  plugin_registry.read.active_reader = 0;
+  nc_reset_interpreter();
+  EXPECT_EQ(1, nc_step_flags.program_started);
+  ASSERT_EQ(1, nc_read_next_line());
+  nc_parse_block("");
+  EXPECT_DOUBLE_EQ(10, nc_move.end_point[0]);
+  EXPECT_EQ(1, nc_block_state.line_no);
+  ASSERT_EQ(1, nc_read_next_line());
+  nc_parse_block("");
+  EXPECT_NEAR(2 * 3.14159265358979, nc_move.arc_sweep, 1e-9);
+  ASSERT_EQ(1, nc_read_next_line());
+  nc_parse_block("");
+  EXPECT_EQ(3, nc_block_state.tool_no);
+  nc_move_queues.cycle_count = 2;  // a pending cycle keeps the run going once more
+  EXPECT_EQ(0, nc_read_next_line());
+  EXPECT_EQ(1, nc_step_flags.end_state);
+  plugin_registry = PluginRegistry();
+}
+
+}  // namespace
