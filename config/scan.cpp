@@ -40,7 +40,7 @@ void cfg_parse_double(int* pos, const char* line, double* out) {
 void cfg_parse_float(int* pos, const char* line, float* out) {
   double d;
   cfg_parse_double(pos, line, &d);
-  *out = static_cast<float>(d);
+  *out = plat_double_to_float(d);
 }
 
 void cfg_parse_next_double(int* pos, const char* line, double* out) {
@@ -56,7 +56,7 @@ void cfg_parse_next_double(int* pos, const char* line, double* out) {
 void cfg_parse_next_float(int* pos, const char* line, float* out) {
   double d;
   cfg_parse_next_double(pos, line, &d);
-  *out = static_cast<float>(d);
+  *out = plat_double_to_float(d);
 }
 
 void cfg_parse_semicolon_float(int* pos, const char* line, float* out) {
@@ -70,7 +70,7 @@ void cfg_parse_semicolon_float(int* pos, const char* line, float* out) {
   for (const char* c = line + *pos; c < p; ++c)
     if (*c == ',') return;
   *pos = static_cast<int>(p - line);
-  *out = static_cast<float>(plat_parse_double(p, nullptr));
+  *out = plat_double_to_float(plat_parse_double(p, nullptr));
 }
 
 void cfg_parse_quoted_text(int* pos, const char* line, std::optional<std::string>* text) {

@@ -1,6 +1,7 @@
 #include "platform/numbers.h"
 
 #include <charconv>
+#include <cfloat>
 #include <cstddef>
 #include <climits>
 #include <clocale>
@@ -94,6 +95,12 @@ bool plat_double_to_int(double v, int* out) {
   if (t < static_cast<double>(INT_MIN) || t > static_cast<double>(INT_MAX)) return false;
   *out = static_cast<int>(t);
   return true;
+}
+
+float plat_double_to_float(double v) {
+  if (v > FLT_MAX) return HUGE_VALF;
+  if (v < -FLT_MAX) return -HUGE_VALF;
+  return static_cast<float>(v);
 }
 
 // Replaces the locale's decimal separator in one converted floating value.

@@ -27,6 +27,10 @@ int plat_atoi(const char* s);
 // or outside the int range.
 bool plat_double_to_int(double v, int* out);
 
+// A double as float without the undefined conversion of values beyond the
+// float range: those become +-infinity (NaN stays NaN).
+float plat_double_to_float(double v);
+
 // printf-style formatting in the "C" locale whatever the process locale:
 // %d %i %u %x %X %o %c %s %f %F %e %E %g %G %%, with flags, width, precision
 // and the l, ll, z and h length modifiers.
