@@ -142,10 +142,87 @@ inline void fill_span(uint32_t* row, int64_t a, int64_t b, uint32_t px) {
   for (int64_t x = a; x < b; ++x) row[x] = px;
 }
 
+// Coordinates up to this size let the floating path find a crossing with one
+// multiply and one add: the quotient m / D is below 2^21 and D below 2^22, so
+// a quotient that is not a whole number lies at least 2^-22 below the next one,
+// while the rounding of m * (1/D) + kFloorBias errs by less than 2^-29. The
+// bias adds 2^-26 (lifting exact quotients that came out just below a whole
+// number, never lifting others past one) and 2^22 (making the truncation a
+// floor), which is taken off again.
+constexpr int64_t kFloatCoord = int64_t{1} << 20;
+constexpr double kFloorShift = 4194304.0;  // 2^22
+constexpr double kFloorBias = kFloorShift + 1.0 / 67108864.0;  // 2^22 + 2^-26
+
+// Reciprocals of the small denominators 2 dy, so most edges need no division.
+struct Reciprocals {
+  double v[1025];
+  constexpr Reciprocals() : v() {
+    v[0] = 0;
+    for (int i = 1; i < 1025; ++i) v[i] = 1.0 / i;
+  }
+};
+constexpr Reciprocals kReciprocal;
+
+// An edge of the floating path: N - 1 + D of the current row, its row step and
+// the reciprocal of D.
+struct FloatEdge {
+  int64_t m, step, d;
+  double inv;
+};
+
+inline FloatEdge float_edge(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t y0) {
+  FloatEdge e;
+  const int64_t dy = yb - ya, dx = xb - xa;
+  e.d = 2 * dy;
+  e.m = (2 * xa - 1) * dy + dx * (2 * (y0 - ya) + 1) + e.d - 1;
+  e.step = 2 * dx;
+  e.inv = e.d <= 1024 ? kReciprocal.v[e.d] : 1.0 / static_cast<double>(e.d);
+  return e;
+}
+
+// floor(m / D) of the current row, then on to the next row.
+inline int64_t float_crossing(FloatEdge* e) {
+  const int64_t c = static_cast<int64_t>(static_cast<double>(e->m) * e->inv + kFloorBias) -
+                    static_cast<int64_t>(kFloorShift);
+  e->m += e->step;
+  return c;
+}
+
+// Triangles (coordinates within kFloatCoord): each row centre crosses the long
+// edge from the top vertex to the bottom one and one of the two short edges, so
+// a row's pixels are simply [min, max) of the two crossings.
+void fill_triangle(PlatSurface* s, const PlatRect& clip, PlatPoint a, PlatPoint b, PlatPoint c,
+                   uint32_t px) {
+  if (a.y > b.y) std::swap(a, b);
+  if (b.y > c.y) std::swap(b, c);
+  if (a.y > b.y) std::swap(a, b);
+  const int top = std::max(a.y, clip.top), bottom = std::min(c.y, clip.bottom);
+  if (top >= bottom) return;
+  FloatEdge lng = float_edge(a.x, a.y, c.x, c.y, top);
+  const int mid = std::clamp(b.y, top, bottom);
+  int y = top;
+  auto rows = [&](FloatEdge shrt, int end) {
+    for (; y < end; ++y) {
+      int64_t l = float_crossing(&lng), r = float_crossing(&shrt);
+      if (l > r) std::swap(l, r);
+      l = std::max<int64_t>(l, clip.left);
+      r = std::min<int64_t>(r, clip.right);
+      if (l < r) fill_span(plat_surface_row(s, y), l, r, px);
+    }
+  };
+  if (y < mid) rows(float_edge(a.x, a.y, b.x, b.y, y), mid);
+  if (y < bottom) rows(float_edge(b.x, b.y, c.x, c.y, y), bottom);
+}
+
+inline bool in_float_range(const PlatPoint& p) {
+  return static_cast<uint64_t>(int64_t{p.x} + kFloatCoord) <= 2 * kFloatCoord &&
+         static_cast<uint64_t>(int64_t{p.y} + kFloatCoord) <= 2 * kFloatCoord;
+}
+
 // Polygons up to 63 pixels wide and 64 rows high inside the clip: each row's
 // crossings toggle bits of one word, a prefix XOR turns them into coverage.
 void fill_small(PlatSurface* s, const PlatPoint* p, int n, int top, int rows, int64_t left,
-                int width, uint32_t px, bool huge) {
+                int width, uint32_t px, bool huge, bool use_float) {
   uint64_t mask[64];
   for (int i = 0; i < rows; ++i) mask[i] = 0;
   const int bottom = top + rows;
@@ -153,6 +230,21 @@ void fill_small(PlatSurface* s, const PlatPoint* p, int n, int top, int rows, in
   for (int i = 0; i < n; ++i) {
     const PlatPoint& a = p[i];
     const PlatPoint& b = p[i + 1 == n ? 0 : i + 1];
+    if (use_float) {
+      int64_t xa = a.x, ya = a.y, xb = b.x, yb = b.y;
+      if (ya == yb) continue;
+      if (ya > yb) {
+        std::swap(xa, xb);
+        std::swap(ya, yb);
+      }
+      const int64_t y0 = std::max<int64_t>(ya, top), y1 = std::min<int64_t>(yb, bottom);
+      FloatEdge e = float_edge(xa, ya, xb, yb, y0);
+      for (int64_t y = y0; y < y1; ++y) {
+        const int64_t c = std::clamp(float_crossing(&e), left, right);
+        mask[y - top] ^= uint64_t{1} << (c - left);
+      }
+      continue;
+    }
     Edge e;
     if (!edge_setup(a.x, a.y, b.x, b.y, top, bottom, huge, &e)) continue;
     for (int y = e.y0;;) {
@@ -236,8 +328,36 @@ void fill_large(PlatSurface* s, const PlatPoint* p, int n, int top, int bottom, 
   }
 }
 
+// True for a quad in the floating range whose corners all turn the same way
+// (zero turns allowed): it is convex and simple. Four corners cannot wind
+// twice, so a bow-tie always shows turns of both signs.
+inline bool convex_quad(const PlatPoint* p) {
+  if (!in_float_range(p[0]) || !in_float_range(p[1]) || !in_float_range(p[2]) || !in_float_range(p[3]))
+    return false;
+  bool pos = false, neg = false;
+  for (int i = 0; i < 4; ++i) {
+    const PlatPoint& a = p[i];
+    const PlatPoint& b = p[(i + 1) & 3];
+    const PlatPoint& c = p[(i + 2) & 3];
+    const int64_t t = (int64_t{b.x} - a.x) * (int64_t{c.y} - b.y) - (int64_t{b.y} - a.y) * (int64_t{c.x} - b.x);
+    pos |= t > 0;
+    neg |= t < 0;
+  }
+  return !(pos && neg);
+}
+
 void fill_polygon_px(PlatSurface* s, const PlatRect& clip, const PlatPoint* p, int n, uint32_t px) {
   if (n < 3 || clip.right <= clip.left || clip.bottom <= clip.top) return;
+  if (n == 3 && in_float_range(p[0]) && in_float_range(p[1]) && in_float_range(p[2])) {
+    fill_triangle(s, clip, p[0], p[1], p[2], px);
+    return;
+  }
+  if (n == 4 && convex_quad(p)) {
+    // A convex quad is exactly its two triangles: they share the diagonal.
+    fill_triangle(s, clip, p[0], p[1], p[2], px);
+    fill_triangle(s, clip, p[0], p[2], p[3], px);
+    return;
+  }
   int xmin = p[0].x, xmax = p[0].x, ymin = p[0].y, ymax = p[0].y;
   for (int i = 1; i < n; ++i) {
     xmin = std::min(xmin, p[i].x);
@@ -250,8 +370,10 @@ void fill_polygon_px(PlatSurface* s, const PlatRect& clip, const PlatPoint* p, i
   if (top >= bottom || left >= right) return;
   const bool huge = xmin < -kFastCoord || xmax > kFastCoord || ymin < -kFastCoord ||
                     ymax > kFastCoord;
+  const bool use_float = xmin >= -kFloatCoord && xmax <= kFloatCoord && ymin >= -kFloatCoord &&
+                         ymax <= kFloatCoord;
   if (bottom - top <= 64 && right - left <= 63)
-    fill_small(s, p, n, top, bottom - top, left, right - left, px, huge);
+    fill_small(s, p, n, top, bottom - top, left, right - left, px, huge, use_float);
   else
     fill_large(s, p, n, top, bottom, left, right, px, huge);
 }
@@ -403,8 +525,15 @@ void polyline_px(const LineCtx& L, const PlatPoint* p, int n, bool closed, int64
 PlatDCState* dc_get(PlatDC dc) {
   PlatDCState* d = contexts.get(dc);
   if (!d || !d->surface) return nullptr;
-  const PlatRect whole = surface_rect(d->surface);
-  d->clip = d->clip_set ? plat_rect_intersect(d->user_clip, whole) : whole;
+  PlatRect c{0, 0, d->surface->width, d->surface->height};
+  if (d->clip_set) {
+    c.left = std::max(c.left, d->user_clip.left);
+    c.top = std::max(c.top, d->user_clip.top);
+    c.right = std::min(c.right, d->user_clip.right);
+    c.bottom = std::min(c.bottom, d->user_clip.bottom);
+  }
+  if (c.right <= c.left || c.bottom <= c.top) c = PlatRect{};
+  d->clip = c;
   return d;
 }
 

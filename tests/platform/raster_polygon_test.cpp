@@ -134,10 +134,10 @@ TEST(RasterPolygon, RandomPolygonsMatchThePerPixelReference) {
   // Small ones take the word-mask path, large ones the edge-list path; both,
   // clipped and unclipped, must agree with the reference pixel for pixel.
   Canvas c(140, 100);
-  for (int seed = 1; seed <= 200; ++seed) {
+  for (int seed = 1; seed <= 240; ++seed) {
     SCOPED_TRACE(seed);
     TestRandom rnd(seed);
-    const int n = rnd.range(3, 9);
+    const int n = seed % 4 == 0 ? 3 : seed % 4 == 1 ? 4 : rnd.range(3, 9);
     const int spread = seed % 3 == 0 ? 200 : (seed % 3 == 1 ? 12 : 60);
     const int cx = rnd.range(0, 140), cy = rnd.range(0, 100);
     std::vector<PlatPoint> p;
@@ -164,6 +164,18 @@ TEST(RasterPolygon, HugeCoordinatesAreExactAndCheap) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     EXPECT_EQ(fill_one(c, k.points), reference_fill(k.points, {0, 0, 64, 64}));
+  }
+  // Long, nearly parallel edges from about a million pixels away: the largest
+  // coordinates the fast paths take, and just beyond them.
+  for (int seed = 1; seed <= 120; ++seed) {
+    SCOPED_TRACE(seed);
+    TestRandom rnd(seed);
+    const int far = seed % 2 ? (1 << 20) : (1 << 20) + 3;
+    std::vector<PlatPoint> p = {{rnd.range(-far, far), rnd.range(-far, -far + 5)},
+                                {rnd.range(0, 63), rnd.range(0, 63)},
+                                {rnd.range(-far, far), rnd.range(far - 5, far)}};
+    if (seed % 3 == 0) p.push_back({rnd.range(-far, far), rnd.range(-far, far)});
+    ASSERT_EQ(fill_one(c, p), reference_fill(p, {0, 0, 64, 64}));
   }
 }
 
