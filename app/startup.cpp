@@ -1,15 +1,237 @@
 #include "app/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-int app_main(int argc, char** argv) {
+#include "app/app.h"
+#include "app/osinfo.h"
+#include "app/plugin_host.h"
+#include "app/shell.h"
+#include "app/sounds.h"
+#include "app/window.h"
+#include "config/controller.h"
+#include "config/machine.h"
+#include "config/settings.h"
+#include "config/tooltable.h"
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/platform.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "resources/commands.h"
+#include "resources/resources.h"
+#include "view/gdi.h"
+#include "work/worker_tables.h"
+
+std::vector<std::string> app_startup_trace;
+int app_sync_mode = 0;
+std::string app_sync_share_name;
+PlatSharedMemory app_sync_memory;
+StartupSwitches startup_switches;
+
+void app_trace(const std::string& step) {
+  app_startup_trace.push_back(step);
+  const char* path = getenv("MILVEX_DEBUG_LOG");
+  if (!path || !*path) return;
+  if (FILE* f = plat_open_stream(path, "a")) {
+    fprintf(f, "%s\n", step.c_str());
+    fclose(f);
+  }
+}
+
+void app_create_sync_mapping() {
+  if (app_sync_mode != 1 && app_sync_mode != 2) return;
+  size_t size = app_sync_mode == 1 ? 9 : 120;
+  if (!plat_shm_open(app_sync_share_name, size, &app_sync_memory)) {
+    app_log_line(app_sync_share_name + " - The synchronisation memory cannot be created; running without it.");
+    app_sync_mode = 0;
+    return;
+  }
+  if (app_sync_mode == 1) memset(app_sync_memory.data, 0, size);
+}
+
+void app_free_sync_mapping() {
+  if (app_sync_memory.data) plat_shm_close(&app_sync_memory);
+}
+
+int app_read_startup_switches(int argc, char** argv) {
+  StartupSwitches& s = startup_switches;
+  s = StartupSwitches{};
   for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--version") == 0) {
+    const char* a = argv[i];
+    if (strcmp(a, "--version") == 0) {
       printf("MILVEX2000\n");
       return 0;
     }
+    if (a[0] == '-') {
+      if (plat_prefix_ieq(a, "-X") && a[2] >= '5' && a[2] <= '7') s.batch_run_state = a[2] - '0';
+      if (plat_prefix_ieq(a, "-V") && (a[2] == '5' || a[2] == '6')) s.report_mode = a[2] - '0';
+      continue;
+    }
+    app_state.nc_path = a;
+    s.nc_given = 1;
   }
-  fprintf(stderr, "milvex: the simulator's window and runs are not built yet\n");
-  return 0;
+  if (!s.nc_given) s.batch_run_state = 0;
+  s.unattended = s.batch_run_state >= 5 ? 1 : 0;
+  if (s.batch_run_state >= 6 || (s.batch_run_state == 0 && s.report_mode == 6)) app_state.automatic_mode = 1;
+  if (s.batch_run_state > 0 && s.report_mode >= 2) s.report_mode = 1;
+  app_state.startup_pending = s.nc_given;
+  return 1;
+}
+
+void app_run_startup_switches() {
+  StartupSwitches& s = startup_switches;
+  PlatWindow w = app_state.main_window;
+  auto end = [&] { plat_send_message(w, PLAT_WM_DESTROY); };
+  if (s.nc_given) plat_send_message(w, PLAT_WM_COMMAND, CMD_NC_SELECT);
+  s.nc_given = 0;
+  if (s.report_mode > 0) {
+    plat_send_message(w, PLAT_WM_COMMAND, CMD_REPORT, s.batch_run_state >= 5 || s.report_mode >= 5 ? 1 : 0);
+    if (s.batch_run_state == 0 && s.report_mode > 4) {
+      end();
+      return;
+    }
+    s.report_mode = 0;
+  }
+  if (s.batch_run_state == 5 || s.batch_run_state == 6) plat_send_message(w, PLAT_WM_COMMAND, CMD_RUN_SHOW_RESULT);
+  if (s.batch_run_state == 7) plat_send_message(w, PLAT_WM_COMMAND, CMD_RUN_OPTIMISE);
+  if (s.batch_run_state >= 5) {
+    if (app_open_run_log()) {
+      fputs("\n", app_state.run_log);
+      app_close_run_log();
+    }
+    end();
+  }
+}
+
+namespace {
+
+void unattended_sink(const std::string& line) { app_log_line(line); }
+
+PlatWindow create_main_window() {
+  PlatWindowDesc d;
+  d.class_name = app_state.class_name;
+  d.style = PLAT_WS_ACCEPT_FILES;
+  d.menu = plat_load_menu_template(res_main_menu, res_main_menu_count);
+  d.proc = app_main_window_proc;
+  // The stored or command-line placement joins here with the settings' window keys.
+  PlatWindow w = plat_create_window(d);
+  if (!w) {
+    plat_destroy_menu(d.menu);
+    return 0;
+  }
+  app_state.main_window = w;
+  plat_show_window(w, app_state.automatic_mode ? PLAT_SW_SHOWMINIMIZED : PLAT_SW_SHOWNORMAL);
+  plat_update_window(w);
+  return w;
+}
+
+}  // namespace
+
+int app_main(int argc, char** argv) {
+  app_startup_trace.clear();
+  app_destroy_done = 0;
+  app_trace("app_describe_os");
+  app_system_info.program_bits = app_get_program_bits();
+  app_describe_os(&app_system_info.os_code, &app_system_info.os_build, app_system_info.os_text);
+  app_trace("plugin_load_all");
+  plugin_load_all();
+  // The NC text's load time is cleared here once the program text record has it.
+  // Wheel: the desktop delivers native wheel messages.
+  app_system_info.wheel_kind = 2;
+  app_system_info.wheel_scroll_lines = 3;
+  app_state.reference_path.clear();
+  app_state.work_path.clear();
+  app_trace("app_parse_command_line");
+  if (!app_read_startup_switches(argc, argv)) return 0;
+  app_trace("app_get_processor_count");
+  app_system_info.processor_count = app_get_processor_count();
+  app_set_ui_ideal_processor(-1);
+
+  PlatBackendOptions options;
+  options.automatic = app_state.automatic_mode != 0;
+  app_trace(std::string("plat_backend_init ") + plat_backend_name());
+  if (!plat_backend_init(&argc, argv, options)) {
+    fprintf(stderr, "milvex: no display can be opened\n");
+    return 1;
+  }
+  bool unattended = app_state.automatic_mode || startup_switches.unattended;
+  plat_set_unattended(unattended);
+  plat_set_unattended_sink(unattended_sink);
+  if (app_state.automatic_mode) plat_set_spawn_allowed(false);
+  plat_sound_set_enabled(!app_state.automatic_mode && strcmp(plat_backend_name(), "headless") != 0);
+
+  app_trace("cfg_read_ini");
+  cfg_read_ini();
+  app_trace("cfg_read_ttl");
+  cfg_read_ttl();
+  app_trace("cfg_read_ctl");
+  cfg_read_ctl();
+  app_trace("cfg_read_mtl");
+  cfg_read_mtl();
+  app_trace("app_load_sounds");
+  app_load_sounds();
+  app_trace("view_create_gdi_resources");
+  view_create_gdi_resources();
+  app_trace("app_query_dwm_composition");
+  app_query_dwm_composition(&app_system_info.has_dwm, &app_system_info.dwm_composition);
+  app_trace("cut_alloc_worker_tables");
+  cut_alloc_worker_tables();
+  // The point list for picks and strokes is allocated here once its record exists.
+  app_trace("app_create_sync_mapping");
+  app_create_sync_mapping();
+
+  plat_copy_bounded(app_state.class_name, sizeof(app_state.class_name), res_class_name);
+  app_startup_driver = app_run_startup_switches;
+  app_trace("app_create_main_window");
+  if (!create_main_window()) {
+    plat_backend_shutdown();
+    return 0;
+  }
+
+  app_trace("message_loop");
+  int accelerators = plat_create_accelerator_table(res_main_accelerators, res_main_accelerator_count);
+  PlatMessage msg;
+  while (plat_get_message(&msg)) {
+    if (!plat_translate_accelerator(msg.window, accelerators, msg)) {
+      plat_translate_message(msg);
+      plat_dispatch_message(msg);
+    }
+  }
+  int quit_code = static_cast<int>(msg.wparam);
+  // A loop that ended without the destroy message (no display left) still
+  // writes the settings and frees the plug-ins.
+  if (plat_is_window(app_state.main_window)) plat_destroy_window(app_state.main_window);
+  app_state.main_window = 0;
+
+  app_trace("app_free_sync_mapping");
+  app_free_sync_mapping();
+  app_trace("cut_free_worker_tables");
+  cut_free_worker_tables();
+  app_trace("cfg_free_replace_pairs");
+  cfg_free_replace_pairs();
+  app_trace("view_delete_gdi_resources");
+  view_delete_gdi_resources();
+  app_trace("cfg_free_tool_table");
+  cfg_free_tool_table();
+  // The work grids and the reference grid are released here once the work
+  // module has them; then the point list.
+  app_trace("app_free_theme_library");
+  app_free_theme_library();
+  app_trace("app_free_sounds");
+  app_free_sounds();
+  app_trace("cfg_free_ctl_tables");
+  cfg_free_ctl_tables();
+  // The NC program text is released here once the line source keeps it.
+  app_trace("plugin_unload_all");
+  plugin_unload_all();
+  app_close_run_log();
+  plat_backend_shutdown();
+  app_trace("exit");
+  return app_state.exit_code == -1 ? -1 : quit_code;
 }

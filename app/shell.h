@@ -1,0 +1,85 @@
+// Small services the whole program shares: the run log, output files,
+// formatted text, opening files (also with the desktop's open verb), the
+// optional operating-system features and path splitting.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/handles.h"
+
+constexpr const char* APP_RUN_LOG_NAME = "milvex.log";
+
+// Opens a file for writing ("a" when append is 1, else "w"). When the folder
+// of the path is missing and `folder` is not empty, that folder (one level) is
+// created and the open tried once more. On failure with show_message set, the
+// "Write protect" message is shown with the path as caption. nullptr on failure.
+FILE* app_open_output_file(int append, const std::string& path, const std::string& folder, int show_message);
+
+// The run log: "milvex.log" in [OUTPUTdata] Target_LOGdir (app_run_log_dir;
+// empty = the current folder), appended to and never truncated. Users open it,
+// write a line or a few and close it again.
+extern std::string app_run_log_dir;
+FILE* app_open_run_log();
+// Writes "YYYY/MM/DD hh:mm:ss：" (local time, full-width colon) and the text,
+// without a line end; the caller writes the rest of the line ending in "\n".
+// Nothing happens while the log is not open.
+void app_write_run_log(const std::string& text);
+void app_close_run_log();
+// One whole line (opened, written with its line end, closed); for messages
+// that go to the log when nobody is there to read them.
+void app_log_line(const std::string& text);
+// The date prefix of a run-log line for the given time.
+std::string app_run_log_prefix(int year, int month, int day, int hour, int minute, int second);
+
+// printf-style formatting (C locale) into a buffer of `capacity` bytes; the
+// text is cut to fit, never inside a UTF-8 character. Returns the length.
+int app_format_string(char* buffer, int capacity, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// A C stream with the modes "r", "rb", "w", "wb", "a", "ab" (reading finds the
+// name exactly, then case-insensitively).
+FILE* app_open_file(const std::string& path, const char* mode);
+
+// Opens a file with the desktop's default program (xdg-open, started with an
+// argument list). Never in automatic mode; false when not started.
+bool app_shell_open(const std::string& path);
+
+// Position of the last occurrence of an ASCII character, or -1. UTF-8 text is
+// searched byte-wise (no trail byte is ASCII); other text is taken as CP932,
+// whose double-byte characters may have a trail byte equal to the character,
+// and those are skipped.
+int app_find_last_char(const std::string& text, char c);
+// The file name of a path, with or without its extension ('\' counts as '/').
+std::string app_get_file_name(const std::string& path, int with_extension);
+// The folder of a path with its trailing separator ("" for a bare name).
+std::string app_get_directory(const std::string& path);
+// 1 when the last cursor position lies in [left, right) x [top, bottom).
+int app_is_mouse_in_rect(int left, int top, int right, int bottom);
+
+// Shortcuts do not exist here: the path stays as it is (length in *length).
+void app_resolve_shell_link(std::string* path, int* length);
+// Names are never shortened here: 1 with the path unchanged when the file
+// exists and fits the capacity, else 0.
+int app_resolve_long_path(const std::string& path, std::string* out, int capacity);
+
+// Optional themed dialogs: looked up once; not available on this platform.
+struct ThemeSupport {
+  int state = -1;  // -1 not looked up, 0 not available, 1 loaded
+};
+extern ThemeSupport theme_support;
+void app_load_theme_library();
+void app_free_theme_library();
+void app_apply_dialog_theme(PlatWindow dialog);
+
+// Desktop composition facts for the system's code (app_system_info.os_code).
+void app_query_dwm_composition(int* has_composition, int* composition_on);
+
+struct IdealProcessorState {
+  int previous = -1;  // the previous ideal processor (-1 until queried)
+  int requested = -1; // the processor asked for at start-up
+};
+extern IdealProcessorState ideal_processor_state;
+// Records the processor that the UI thread should prefer. Nothing is pinned:
+// an affinity set here would be inherited by every worker thread.
+void app_set_ui_ideal_processor(int processor);

@@ -1,0 +1,326 @@
+#include "platform/dialog.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/backend.h"
+#include "platform/layer_internal.h"
+#include "platform/numbers.h"
+
+namespace {
+
+struct DialogRecord {
+  const PlatDialogTemplate* tmpl = nullptr;
+  PlatDialogProc proc = nullptr;
+  std::vector<PlatControlState> controls;
+  bool modal = false;
+  bool ended = false;
+  intptr_t result = 0;
+};
+
+std::map<PlatWindow, DialogRecord> dialogs;
+
+DialogRecord* drec(PlatWindow d) {
+  auto it = dialogs.find(d);
+  return it == dialogs.end() ? nullptr : &it->second;
+}
+
+PlatControlState* control(PlatWindow d, int id) {
+  DialogRecord* r = drec(d);
+  if (!r) return nullptr;
+  for (PlatControlState& c : r->controls) {
+    if (c.tmpl->id == id) return &c;
+  }
+  return nullptr;
+}
+
+void changed(PlatWindow d, int id) { plat_backend_dialog_changed(d, id); }
+
+// The window procedure of every dialog: the dialog procedure first, then the
+// default handling of dialogs.
+intptr_t dialog_window_proc(PlatWindow w, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  DialogRecord* r = drec(w);
+  if (r && r->proc && r->proc(w, message, wparam, lparam)) return 0;
+  if (message == PLAT_WM_CLOSE) {
+    plat_send_message(w, PLAT_WM_COMMAND, PLAT_IDCANCEL, 0);
+    return 0;
+  }
+  if (message == PLAT_WM_CREATE) return 0;
+  return plat_def_window_proc(w, message, wparam, lparam);
+}
+
+PlatWindow build(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogProc proc, bool modal) {
+  if (!tmpl) return 0;
+  PlatWindowDesc desc;
+  desc.class_name = "#32770";
+  desc.title = tmpl->caption ? tmpl->caption : "";
+  desc.style = PLAT_WS_DIALOG;
+  desc.parent = owner;
+  desc.width = plat_dialog_x_to_pixels(tmpl->width) + 16;
+  desc.height = plat_dialog_y_to_pixels(tmpl->height) + 39;
+  int ox = 0, oy = 0;
+  if (owner) {
+    PlatRect r = plat_get_window_rect(owner);
+    ox = r.left;
+    oy = r.top;
+  }
+  desc.x = ox + plat_dialog_x_to_pixels(tmpl->x);
+  desc.y = oy + plat_dialog_y_to_pixels(tmpl->y);
+  desc.proc = dialog_window_proc;
+  PlatWindow w = plat_create_window(desc);
+  if (!w) return 0;
+  DialogRecord& r = dialogs[w];
+  r.tmpl = tmpl;
+  r.proc = proc;
+  r.modal = modal;
+  for (int i = 0; i < tmpl->control_count; ++i) {
+    PlatControlState c;
+    c.tmpl = &tmpl->controls[i];
+    c.text = c.tmpl->text ? c.tmpl->text : "";
+    c.enabled = !(c.tmpl->style & PLAT_CS_DISABLED);
+    c.shown = !(c.tmpl->style & PLAT_CS_HIDDEN);
+    r.controls.push_back(c);
+  }
+  changed(w, 0);
+  return w;
+}
+
+void init_and_show(PlatWindow w, intptr_t param, bool show) {
+  plat_send_message(w, PLAT_WM_INITDIALOG, 0, param);
+  if (show && plat_is_window(w)) plat_show_window(w, PLAT_SW_SHOW);
+}
+
+}  // namespace
+
+int plat_dialog_x_to_pixels(int units) { return units * 6 / 4; }
+int plat_dialog_y_to_pixels(int units) { return units * 13 / 8; }
+
+PlatWindow plat_create_dialog(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogProc proc,
+                              intptr_t param) {
+  PlatWindow w = build(tmpl, owner, proc, false);
+  if (w) init_and_show(w, param, !tmpl->hidden);
+  return plat_is_window(w) ? w : 0;
+}
+
+intptr_t plat_dialog_box(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogProc proc,
+                         intptr_t param) {
+  PlatWindow w = build(tmpl, owner, proc, true);
+  if (!w) return -1;
+  init_and_show(w, param, true);
+  bool quit = false;
+  int quit_code = 0;
+  for (;;) {
+    DialogRecord* r = drec(w);
+    if (!r || r->ended) break;
+    PlatMessage msg;
+    if (!plat_get_message(&msg)) {
+      quit = true;
+      quit_code = static_cast<int>(msg.wparam);
+      if (DialogRecord* d = drec(w)) {
+        d->ended = true;
+        d->result = PLAT_IDCANCEL;
+      }
+      break;
+    }
+    plat_translate_message(msg);
+    plat_dispatch_message(msg);
+  }
+  DialogRecord* r = drec(w);
+  intptr_t result = r ? r->result : static_cast<intptr_t>(PLAT_IDCANCEL);
+  plat_destroy_window(w);
+  if (quit) plat_post_quit_message(quit_code);
+  return result;
+}
+
+void plat_end_dialog(PlatWindow dialog, intptr_t result) {
+  DialogRecord* r = drec(dialog);
+  if (!r) return;
+  if (!r->modal) {
+    plat_destroy_window(dialog);
+    return;
+  }
+  r->ended = true;
+  r->result = result;
+  plat_show_window(dialog, PLAT_SW_HIDE);
+  plat_backend_wake();
+}
+
+bool plat_is_dialog(PlatWindow dialog) { return drec(dialog) != nullptr; }
+
+const PlatDialogTemplate* plat_dialog_template(PlatWindow dialog) {
+  DialogRecord* r = drec(dialog);
+  return r ? r->tmpl : nullptr;
+}
+
+const PlatControlState* plat_dlg_control(PlatWindow dialog, int id) { return control(dialog, id); }
+
+void plat_set_dlg_item_text(PlatWindow dialog, int id, const std::string& text) {
+  if (PlatControlState* c = control(dialog, id)) {
+    c->text = text;
+    changed(dialog, id);
+  }
+}
+
+std::string plat_get_dlg_item_text(PlatWindow dialog, int id) {
+  PlatControlState* c = control(dialog, id);
+  return c ? c->text : std::string();
+}
+
+void plat_set_dlg_item_int(PlatWindow dialog, int id, int value) {
+  plat_set_dlg_item_text(dialog, id, plat_format("%d", value));
+}
+
+int plat_get_dlg_item_int(PlatWindow dialog, int id, bool* ok) {
+  std::string t = plat_get_dlg_item_text(dialog, id);
+  const char* end = nullptr;
+  int v = 0;
+  bool good = plat_parse_int(t.c_str(), &end, &v);
+  if (good) {
+    while (*end == ' ' || *end == '\t') ++end;
+    good = *end == '\0';
+  }
+  if (ok) *ok = good;
+  return good ? v : 0;
+}
+
+void plat_check_dlg_button(PlatWindow dialog, int id, int check) {
+  if (PlatControlState* c = control(dialog, id)) {
+    c->check = check ? 1 : 0;
+    changed(dialog, id);
+  }
+}
+
+int plat_is_dlg_button_checked(PlatWindow dialog, int id) {
+  PlatControlState* c = control(dialog, id);
+  return c ? c->check : 0;
+}
+
+void plat_check_radio_button(PlatWindow dialog, int first, int last, int id) {
+  DialogRecord* r = drec(dialog);
+  if (!r) return;
+  for (PlatControlState& c : r->controls) {
+    int cid = c.tmpl->id;
+    if (cid >= first && cid <= last) {
+      c.check = cid == id ? 1 : 0;
+      changed(dialog, cid);
+    }
+  }
+}
+
+void plat_enable_dlg_item(PlatWindow dialog, int id, bool enabled) {
+  if (PlatControlState* c = control(dialog, id)) {
+    c->enabled = enabled;
+    changed(dialog, id);
+  }
+}
+
+bool plat_is_dlg_item_enabled(PlatWindow dialog, int id) {
+  PlatControlState* c = control(dialog, id);
+  return c && c->enabled;
+}
+
+void plat_show_dlg_item(PlatWindow dialog, int id, bool shown) {
+  if (PlatControlState* c = control(dialog, id)) {
+    c->shown = shown;
+    changed(dialog, id);
+  }
+}
+
+int plat_dlg_add_item(PlatWindow dialog, int id, const std::string& text) {
+  PlatControlState* c = control(dialog, id);
+  if (!c) return -1;
+  c->items.push_back(text);
+  changed(dialog, id);
+  return static_cast<int>(c->items.size()) - 1;
+}
+
+void plat_dlg_clear_items(PlatWindow dialog, int id) {
+  if (PlatControlState* c = control(dialog, id)) {
+    c->items.clear();
+    c->selection = -1;
+    changed(dialog, id);
+  }
+}
+
+int plat_dlg_item_count(PlatWindow dialog, int id) {
+  PlatControlState* c = control(dialog, id);
+  return c ? static_cast<int>(c->items.size()) : 0;
+}
+
+void plat_dlg_set_selection(PlatWindow dialog, int id, int index) {
+  if (PlatControlState* c = control(dialog, id)) {
+    c->selection = (index >= 0 && index < static_cast<int>(c->items.size())) ? index : -1;
+    if (c->tmpl->kind == PLAT_CTL_COMBOBOX && c->selection >= 0) c->text = c->items[static_cast<size_t>(index)];
+    changed(dialog, id);
+  }
+}
+
+int plat_dlg_get_selection(PlatWindow dialog, int id) {
+  PlatControlState* c = control(dialog, id);
+  return c ? c->selection : -1;
+}
+
+void plat_dlg_set_range(PlatWindow dialog, int id, int lo, int hi) {
+  if (PlatControlState* c = control(dialog, id)) {
+    c->range_min = std::min(lo, hi);
+    c->range_max = std::max(lo, hi);
+    c->position = std::clamp(c->position, c->range_min, c->range_max);
+    changed(dialog, id);
+  }
+}
+
+void plat_dlg_set_position(PlatWindow dialog, int id, int position) {
+  if (PlatControlState* c = control(dialog, id)) {
+    c->position = std::clamp(position, c->range_min, c->range_max);
+    changed(dialog, id);
+  }
+}
+
+int plat_dlg_get_position(PlatWindow dialog, int id) {
+  PlatControlState* c = control(dialog, id);
+  return c ? c->position : 0;
+}
+
+void plat_dlg_user_click(PlatWindow dialog, int id) {
+  PlatControlState* c = control(dialog, id);
+  if (!c || !c->enabled) return;
+  if (c->tmpl->kind == PLAT_CTL_CHECKBOX) {
+    c->check = c->check ? 0 : 1;
+    changed(dialog, id);
+  } else if (c->tmpl->kind == PLAT_CTL_RADIO) {
+    // The group runs from the nearest control with GROUP at or before this one
+    // to the control before the next GROUP.
+    DialogRecord* r = drec(dialog);
+    size_t self = static_cast<size_t>(c - r->controls.data());
+    size_t first = self;
+    while (first > 0 && !(r->controls[first].tmpl->style & PLAT_CS_GROUP)) --first;
+    for (size_t i = first; i < r->controls.size(); ++i) {
+      if (i > first && (r->controls[i].tmpl->style & PLAT_CS_GROUP)) break;
+      if (r->controls[i].tmpl->kind == PLAT_CTL_RADIO) r->controls[i].check = i == self ? 1 : 0;
+    }
+    changed(dialog, 0);
+  }
+  plat_send_message(dialog, PLAT_WM_COMMAND, static_cast<uintptr_t>(id) | (PLAT_BN_CLICKED << 16), 0);
+}
+
+void plat_dlg_user_edit(PlatWindow dialog, int id, const std::string& text) {
+  PlatControlState* c = control(dialog, id);
+  if (!c || !c->enabled || c->text == text) return;
+  c->text = text;
+  plat_send_message(dialog, PLAT_WM_COMMAND, static_cast<uintptr_t>(id) | (PLAT_EN_CHANGE << 16), 0);
+}
+
+void plat_dlg_user_leave(PlatWindow dialog, int id) {
+  if (!control(dialog, id)) return;
+  plat_send_message(dialog, PLAT_WM_COMMAND, static_cast<uintptr_t>(id) | (PLAT_EN_KILLFOCUS << 16), 0);
+}
+
+void plat_dlg_user_select(PlatWindow dialog, int id, int index) {
+  PlatControlState* c = control(dialog, id);
+  if (!c || !c->enabled) return;
+  plat_dlg_set_selection(dialog, id, index);
+  plat_send_message(dialog, PLAT_WM_COMMAND, static_cast<uintptr_t>(id) | (PLAT_CBN_SELCHANGE << 16), 0);
+}
+
+void plat_dialog_forget(PlatWindow window) { dialogs.erase(window); }
+void plat_dialog_reset() { dialogs.clear(); }

@@ -1,0 +1,34 @@
+// The headless backend's records, for tests: what would have been shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/handles.h"
+#include "platform/surface.h"
+
+struct HeadlessMessageBox {
+  PlatWindow owner = 0;
+  std::string text;
+  std::string caption;
+  uint32_t flags = 0;
+  int answer = 0;
+};
+
+struct HeadlessFlush {
+  PlatWindow window = 0;
+  PlatRect rect;
+};
+
+struct HeadlessRecord {
+  std::vector<HeadlessMessageBox> message_boxes;
+  std::vector<std::string> titles;  // every title shown, in order
+  std::vector<HeadlessFlush> flushes;
+  int menu_bar_changes = 0;
+  int dialog_changes = 0;
+  int next_answer = 0;  // answer of the next message boxes; 0 = each box's default
+};
+extern HeadlessRecord headless_record;
+
+// Clears the record.
+void headless_reset();

@@ -1,0 +1,42 @@
+// Operating-system services of the platform layer: local time, output
+// streams, folders, processor and memory facts, the system's description and
+// starting other programs.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct PlatLocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// The local time now (or the fixed time a test set).
+PlatLocalTime plat_local_time();
+// Tests: nullptr returns to the real time.
+void plat_set_fixed_time(const PlatLocalTime* t);
+
+enum PlatOpenError { PLAT_OPEN_OK = 0, PLAT_OPEN_NO_FOLDER = 1, PLAT_OPEN_FAILED = 2 };
+// Opens a C stream, close-on-exec. Modes "r", "rb" find the file as
+// plat_find_file does; "w", "wb", "a", "ab" write exactly this path.
+// *error (when given) tells a missing folder from other failures.
+FILE* plat_open_stream(const std::string& path, const char* mode, int* error = nullptr);
+// Creates one folder level (the parent must exist). True when it exists after.
+bool plat_make_dir(const std::string& path);
+
+// Processors the system reports (at least 1).
+int plat_processor_count();
+// Kilobytes (bytes / 1024, unrounded): total and available physical memory,
+// total and available swap, total and available address space. False and
+// zeros when the figures cannot be read.
+bool plat_memory_status(double out[6]);
+// One line about the running system, e.g. "Debian GNU/Linux 12 (bookworm), Linux 6.1.0 x86_64".
+std::string plat_os_description();
+// Parses the PRETTY_NAME (else NAME) of an os-release text.
+std::string plat_os_release_name(const std::string& os_release_text);
+
+// Starts a program with an argument list (never through a shell) and does not
+// wait for it. False when starting is switched off or fails.
+bool plat_spawn(const std::vector<std::string>& argv);
+// Starting other programs is off in tests and in automatic mode.
+void plat_set_spawn_allowed(bool allowed);
+bool plat_spawn_allowed();
