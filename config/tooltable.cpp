@@ -1,8 +1,615 @@
 #include "config/tooltable.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/app.h"
+#include "config/scan.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "view/tool_figure.h"
+#include "work/current_tool.h"
+
 ToolTable tool_table;
 
-// Placeholders until the tool-table reader lands.
-void cfg_alloc_tool_table() {}
-void cfg_free_tool_table() {}
-void cfg_read_ttl() {}
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadPerDeg = 0.0174532925199433;
+
+// Tangent of an angle in degrees; 45 degrees is exactly 1.
+double tan_deg(double deg) { return deg == 45.0 ? 1.0 : std::tan(deg * kRadPerDeg); }
+
+// A double truncated toward zero and limited to lo..hi (NaN gives lo).
+int truncate_clamped(double v, int lo, int hi) {
+  if (!(v >= lo)) return lo;
+  if (v >= hi) return hi;
+  return static_cast<int>(v);
+}
+
+int table_size() { return static_cast<int>(tool_table.tool.size()); }
+
+// ---- Resetting ------------------------------------------------------------------
+
+// Everything a read replaces: the tool's shape, lengths, holder, limits, feeds,
+// length offset and pen. The used flags belong to the check pass.
+void reset_tool(int i) {
+  ToolTable& t = tool_table;
+  t.tool[i] = ToolRecord{};
+  t.length[i] = ToolLengthRecord{};
+  t.arbor[i] = ArborRecord{};
+  t.limit[i] = ToolLimitRecord{};
+  t.feed[i] = ToolFeedTable{};
+  t.shift[i] = 0;
+  t.pen[i] = 0;
+}
+
+// The angles, tip and flank values that the simple shapes do not have.
+void clear_profile(ToolRecord* r) {
+  r->bottom_angle = r->tip_flat_diameter = r->side_angle = r->upper_diameter = r->tip_width = 0;
+}
+
+// ---- Value lists ----------------------------------------------------------------
+
+// Reads the comma-separated values of a keyword: the first at the first number
+// at or after pos, each further one after the next comma.
+struct ValueReader {
+  const char* line;
+  int pos;
+  bool first = true;
+  float next() {
+    float v = 0;
+    if (first) cfg_parse_float(&pos, line, &v);
+    else cfg_parse_next_float(&pos, line, &v);
+    first = false;
+    return v;
+  }
+  // The optional v;w value behind the value just read.
+  float semicolon() {
+    float v = 0;
+    cfg_parse_semicolon_float(&pos, line, &v);
+    return v;
+  }
+  // The quoted name after the values; ends the keyword's parsing.
+  int name(ToolRecord* r) {
+    cfg_parse_quoted_text(&pos, line, &r->name);
+    return pos;
+  }
+};
+
+// ---- Shape keywords --------------------------------------------------------------
+
+void classify_cutter(ToolRecord* r) {
+  const float d = r->diameter, c = r->corner_radius, a = r->bottom_angle, s = r->side_angle;
+  if (2 * c == d && a == 0 && s == 0) {
+    r->kind = TOOL_BALL;
+  } else if (d > 0 && c == 0 && a == 0 && s == 0) {
+    r->kind = TOOL_FLAT;
+  } else if (d > 0 && c > 0 && a == 0 && s == 0) {
+    r->kind = TOOL_BULL;
+  } else if (c > 0 && r->corner_f == c && r->corner_e == 0 && a == 0 && s > 0) {
+    const double sr = s * kRadPerDeg, t = tan_deg(s);
+    const double ideal = 2.0 * c * (std::cos(sr) + std::sin(sr) * t - t);
+    r->kind = std::fabs(d - ideal) < 0.00001 ? TOOL_TAPERBALL : TOOL_GENERAL;
+  } else {
+    r->kind = TOOL_GENERAL;
+  }
+}
+
+int kw_cutter(const char* line, int pos, int p) {
+  ToolRecord& r = tool_table.tool[p];
+  ValueReader v{line, pos};
+  r.diameter = v.next();
+  r.corner_radius = v.next();
+  r.corner_e = v.next();
+  r.corner_f = v.next();
+  r.bottom_angle = v.next();
+  r.tip_flat_diameter = r.bottom_angle > 0 ? v.semicolon() : 0;
+  r.side_angle = v.next();
+  r.upper_diameter = r.side_angle > 0 ? v.semicolon() : 0;
+  r.effective_length = v.next();
+  if (r.upper_diameter > 0)
+    cfg_clamp_taper_extent(r.diameter, r.corner_radius, r.bottom_angle, r.side_angle, r.effective_length,
+                           &r.upper_diameter);
+  r.tip_width = 0;
+  classify_cutter(&r);
+  return v.name(&r);
+}
+
+int kw_ball(const char* line, int pos, int p) {
+  ToolRecord& r = tool_table.tool[p];
+  ValueReader v{line, pos};
+  r.kind = TOOL_BALL;
+  r.diameter = v.next();
+  r.effective_length = v.next();
+  r.corner_radius = r.diameter / 2;
+  r.corner_e = 0;
+  r.corner_f = r.diameter / 2;
+  clear_profile(&r);
+  return v.name(&r);
+}
+
+int kw_flat(const char* line, int pos, int p) {
+  ToolRecord& r = tool_table.tool[p];
+  ValueReader v{line, pos};
+  r.diameter = v.next();
+  r.effective_length = v.next();
+  r.corner_radius = r.corner_e = r.corner_f = 0;
+  clear_profile(&r);
+  int end = v.name(&r);
+  r.kind = (r.name && r.name->compare(0, 6, "KEGAKI") == 0) ? TOOL_KEGAKI : TOOL_FLAT;
+  return end;
+}
+
+int kw_bull(const char* line, int pos, int p) {
+  ToolRecord& r = tool_table.tool[p];
+  ValueReader v{line, pos};
+  r.diameter = v.next();
+  r.corner_radius = v.next();
+  r.effective_length = v.next();
+  const float c = r.corner_radius;
+  if (c > 0) {
+    r.kind = TOOL_BULL;
+    r.corner_e = r.diameter / 2 - c;
+    r.corner_f = c;
+  } else if (c == 0) {
+    r.kind = TOOL_FLAT;
+    r.corner_e = r.corner_f = 0;
+  } else {
+    r.kind = TOOL_GENERAL;  // concave corner
+    r.corner_e = 0;
+    r.corner_f = -c;
+  }
+  clear_profile(&r);
+  return v.name(&r);
+}
+
+int kw_kegaki(const char* line, int pos, int p) {
+  ToolRecord& r = tool_table.tool[p];
+  ValueReader v{line, pos};
+  r.kind = TOOL_KEGAKI;
+  r.diameter = v.next();
+  r.effective_length = v.next();
+  r.corner_radius = r.corner_e = r.corner_f = 0;
+  clear_profile(&r);
+  return v.name(&r);
+}
+
+int kw_taperball(const char* line, int pos, int p) {
+  ToolRecord& r = tool_table.tool[p];
+  ValueReader v{line, pos};
+  r.kind = TOOL_TAPERBALL;
+  clear_profile(&r);
+  r.corner_e = r.corner_f = 0;
+  r.corner_radius = v.next();
+  r.side_angle = v.next();
+  r.upper_diameter = r.side_angle > 0 ? v.semicolon() : 0;
+  r.effective_length = v.next();
+  const double sr = r.side_angle * kRadPerDeg;
+  r.diameter = static_cast<float>(2.0 * r.corner_radius * (1.0 - std::sin(sr)) / std::cos(sr));
+  if (r.upper_diameter > 0)
+    cfg_clamp_taper_extent(r.diameter, r.corner_radius, 0, r.side_angle, r.effective_length, &r.upper_diameter);
+  return v.name(&r);
+}
+
+int kw_vertical(const char* line, int pos, int p) {
+  ToolRecord& r = tool_table.tool[p];
+  ValueReader v{line, pos};
+  r.kind = TOOL_VERTICAL;
+  clear_profile(&r);
+  r.corner_radius = r.corner_e = r.corner_f = 0;
+  r.diameter = v.next();
+  r.tip_width = v.next();
+  r.effective_length = v.next();
+  return v.name(&r);
+}
+
+int read_oval(const char* line, int pos, int p, bool with_corner) {
+  ToolRecord& r = tool_table.tool[p];
+  ValueReader v{line, pos};
+  r.kind = TOOL_OVAL;
+  clear_profile(&r);
+  r.diameter = v.next();
+  r.corner_f = v.next();
+  r.corner_e = v.next();
+  r.corner_radius = with_corner ? v.next() : 0;
+  r.effective_length = v.next();
+  return v.name(&r);
+}
+int kw_ovalr(const char* line, int pos, int p) { return read_oval(line, pos, p, true); }
+int kw_oval(const char* line, int pos, int p) { return read_oval(line, pos, p, false); }
+
+int kw_t_throw(const char* line, int pos, int p) {
+  ToolRecord& r = tool_table.tool[p];
+  ValueReader v{line, pos};
+  r.diameter = v.next();
+  r.effective_length = v.next();
+  r.corner_radius = v.next();
+  v.next();  // two values of the exchange form that the shape does not use
+  v.next();
+  const float c = r.corner_radius;
+  r.effective_length = std::max(r.effective_length, c);
+  r.corner_e = r.diameter / 2 - c;
+  r.corner_f = c;
+  clear_profile(&r);
+  r.kind = c == 0 ? TOOL_FLAT : 2 * c == r.diameter ? TOOL_BALL : TOOL_BULL;
+  return v.name(&r);
+}
+
+int kw_radius(const char* line, int pos, int p) {
+  ToolRecord& r = tool_table.tool[p];
+  ValueReader v{line, pos};
+  r.kind = TOOL_RADIUS;
+  clear_profile(&r);
+  r.diameter = v.next();
+  r.corner_radius = v.next();
+  r.corner_f = v.next();
+  r.corner_e = static_cast<float>(cfg_radius_tool_offset(r.diameter, r.corner_radius, r.corner_f));
+  r.effective_length = r.corner_radius;
+  return v.name(&r);
+}
+
+// ---- Lengths -----------------------------------------------------------------------
+
+// A scribing tool keeps the values but gets no length record.
+void set_length_kind(int p, int kind) {
+  if (tool_table.tool[p].kind != TOOL_KEGAKI) tool_table.length[p].kind = kind;
+}
+
+int read_length2(const char* line, int pos, int p) {
+  ToolLengthRecord& l = tool_table.length[p];
+  ValueReader v{line, pos};
+  l.stick_out = v.next();
+  l.neck_length = v.next();
+  l.taper_length = v.next();
+  l.shank_diameter = v.next();
+  set_length_kind(p, TOOL_LENGTH2);
+  return v.pos;
+}
+
+int read_length3(const char* line, int pos, int p) {
+  ToolLengthRecord& l = tool_table.length[p];
+  ValueReader v{line, pos};
+  l.stick_out = v.next();
+  l.neck_length = v.next();
+  l.taper_length = v.next();
+  l.a_angle = v.next();
+  l.b_angle = v.next();
+  l.shank_diameter = v.next();
+  set_length_kind(p, TOOL_LENGTH3);
+  return v.pos;
+}
+
+int kw_length(const char* line, int pos, int p) {
+  ValueReader v{line, pos};
+  tool_table.length[p].stick_out = v.next();
+  set_length_kind(p, TOOL_LENGTH1);
+  return v.pos;
+}
+
+// ---- Holders ----------------------------------------------------------------------
+
+// The keyword's own length is already behind pos; the segments start one
+// separator character further.
+int read_tool_arbor(const char* line, int pos, int p, int kind) {
+  ArborRecord& a = tool_table.arbor[p];
+  int end = cfg_parse_arbor_segments(line, pos + 1, kind, &a);
+  if (tool_table.tool[p].kind == TOOL_KEGAKI) a.defined = 0;
+  return end;
+}
+int kw_arbor3(const char* line, int pos, int p) { return read_tool_arbor(line, pos, p, ARBOR_KIND_TAPERED); }
+int kw_arbor2(const char* line, int pos, int p) { return read_tool_arbor(line, pos, p, ARBOR_KIND_GAPS); }
+int kw_arbor(const char* line, int pos, int p) { return read_tool_arbor(line, pos, p, ARBOR_KIND_PLAIN); }
+
+// The rest of the line after the wide separators, without its line end and
+// trailing blanks: a file name.
+std::string rest_of_line(const char* line, int pos) {
+  cfg_skip_separators_wide(&pos, line);
+  std::string name(line + pos);
+  while (!name.empty() && (name.back() == '\n' || name.back() == ' ' || name.back() == '\t')) name.pop_back();
+  return name;
+}
+
+constexpr int LINE_ENDS = -2;
+
+int kw_atl(const char* line, int pos, int p) {
+  // A per-tool arbor file keeps no time or state.
+  std::string name = rest_of_line(line, pos);
+  cfg_read_atl(&name, &tool_table.arbor[p]);
+  return LINE_ENDS;
+}
+
+// ---- Offsets, pens, limits, feeds -----------------------------------------------------
+
+int kw_shift(const char* line, int pos, int p) {
+  ValueReader v{line, pos};
+  tool_table.shift[p] = v.next();
+  return v.pos;
+}
+
+int kw_pen(const char* line, int pos, int p) {
+  ValueReader v{line, pos};
+  tool_table.pen[p] = truncate_clamped(v.next(), 0, 7);
+  return v.pos;
+}
+
+int read_limit(const char* line, int pos, int p, int kind) {
+  ToolLimitRecord& lim = tool_table.limit[p];
+  const float d = tool_table.tool[p].diameter;
+  if (line[pos] == 'P' || line[pos] == 'p') {
+    kind += 10;
+    ++pos;
+  }
+  lim.kind = kind;
+  ValueReader v{line, pos};
+  float first = v.next();
+  if (!strchr(line + v.pos, ',')) {
+    if (strchr(line + v.pos, '%')) cfg_scale_percent_area(&first, d);
+    for (float& x : lim.value) x = first;
+    return v.pos;
+  }
+  lim.value[0] = first;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) lim.value[i] = v.next();
+    const bool percent = i < 3 ? cfg_has_percent_value(line + v.pos) : strchr(line + v.pos, '%') != nullptr;
+    if (percent) cfg_scale_percent_area(&lim.value[i], d);
+  }
+  return v.pos;
+}
+int kw_limits(const char* line, int pos, int p) { return read_limit(line, pos, p, TOOL_LIMITS); }
+int kw_limit(const char* line, int pos, int p) { return read_limit(line, pos, p, TOOL_LIMIT); }
+
+int kw_opt_f(const char* line, int pos, int p) {
+  ToolFeedTable& t = tool_table.feed[p];
+  // The direction letter stands one separator after the keyword.
+  const char letter = line[pos] ? line[pos + 1] : '\0';
+  const int k = letter == 'D' ? FEED_DIR_DOWN : letter == 'U' ? FEED_DIR_UP : letter == 'V' ? FEED_DIR_VERTICAL
+                                                                                        : FEED_DIR_ANY;
+  ValueReader v{line, pos};
+  t.present[k] = 1;
+  t.feed[k][0] = v.next();
+  t.count[k] = 0;
+  for (int j = 1; j <= TTL_FEED_STEPS; ++j) {
+    float threshold = v.next();
+    if (threshold == 0) break;
+    t.threshold[k][j - 1] = threshold;
+    float feed = v.next();
+    if (feed == 0) break;
+    t.feed[k][j] = feed;
+    t.count[k] = j;
+  }
+  return v.pos;
+}
+
+int kw_name_end(const char*, int, int) { return LINE_ENDS; }
+
+// ---- Keyword table ------------------------------------------------------------------
+
+// Tested in this order: a keyword comes before the shorter ones that are its
+// prefixes (OVALR before OVAL, LENGTH2A before LENGTH2 before LENGTH, ...).
+struct ToolKeyword {
+  const char* keyword;
+  int (*handle)(const char* line, int pos, int p);  // pos: just behind the keyword
+};
+const ToolKeyword kToolKeywords[] = {
+    {"CUTTER", kw_cutter},     {"BALL", kw_ball},         {"FLAT", kw_flat},         {"BULL", kw_bull},
+    {"KEGAKI", kw_kegaki},     {"TAPERBALL", kw_taperball}, {"VERTICAL", kw_vertical}, {"OVALR", kw_ovalr},
+    {"OVAL", kw_oval},         {"T-THROW", kw_t_throw},   {"RADIUS", kw_radius},     {"LENGTH2A", read_length2},
+    {"LENGTH2", read_length2}, {"LENGTH3A", read_length3}, {"LENGTH3", read_length3}, {"LENGTH", kw_length},
+    {"ARBOR3", kw_arbor3},     {"ARBOR2", kw_arbor2},     {"ARBOR", kw_arbor},       {"ATL", kw_atl},
+    {"SHIFT", kw_shift},       {"PEN", kw_pen},           {"LIMITS", kw_limits},     {"LIMIT", kw_limit},
+    {"OPT-F", kw_opt_f},       {"NAME=", kw_name_end},
+};
+
+bool is_scan_stop(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '(' || c == '\n'; }
+
+// Scans one line for keywords of pocket p from pos on. Every letter position is
+// a candidate; a handled keyword moves the scan past what it parsed, so text
+// inside a quoted name is never tested.
+void scan_tool_line(const char* line, int pos, int p) {
+  const int len = static_cast<int>(strlen(line));
+  while (pos < len) {
+    cfg_skip_separators(&pos, line);
+    int next = -1;
+    for (const ToolKeyword& k : kToolKeywords) {
+      if (!cfg_keyword_at(line, pos, k.keyword)) continue;
+      next = k.handle(line, pos + static_cast<int>(strlen(k.keyword)), p);
+      break;
+    }
+    if (next == LINE_ENDS) return;
+    pos = next < 0 ? pos + 1 : std::min(next, len);
+    while (pos < len && !is_scan_stop(line[pos])) ++pos;
+    if (pos >= len - 1) return;
+  }
+}
+
+// ---- Reading steps ----------------------------------------------------------------------
+
+// A line before the first MAGAZINE line that gives the global holder.
+bool read_global_arbor(const char* line) {
+  ToolTable& t = tool_table;
+  if (cfg_keyword_at(line, 0, "ATL")) {
+    definition_files.atl.path = rest_of_line(line, 3);
+    cfg_read_atl(&definition_files.atl.path, &t.global_arbor);
+    return true;
+  }
+  return cfg_parse_arbor_line(line, 0, &t.global_arbor) >= 0;
+}
+
+// A MAGAZINE line: opens pocket n. False when n is no pocket of the magazine
+// (reading ends).
+bool open_pocket(const char* line, int* p) {
+  ToolTable& t = tool_table;
+  const int n = plat_atoi(line + 8);  // the number right after the eight letters
+  if (n < 1 || n > t.count) return false;
+  *p = n;
+  t.highest = std::max(t.highest, n);
+  t.tool[n].defined = 1;
+  t.length[n].kind = TOOL_LENGTH_NONE;
+  if (t.global_arbor.defined) t.arbor[n] = t.global_arbor;
+  else t.arbor[n].defined = 0;
+  t.shift[n] = 0;
+  t.pen[n] = 0;
+  for (int& x : t.feed[n].present) x = 0;
+  return true;
+}
+
+// The base point rule: the length offset of each tool refers to its bottom.
+void apply_base_point() {
+  ToolTable& t = tool_table;
+  if (t.base_point == TOOL_BASE_BOTTOM) return;
+  const int keep = current_tool.number;
+  for (int i = 0; i < table_size(); ++i) {
+    // A tool that no line defined has no shape to measure.
+    if (!t.tool[i].defined) continue;
+    switch (t.base_point) {
+      case TOOL_BASE_BALL_CENTER:
+        if (t.tool[i].kind == TOOL_BALL || t.tool[i].kind == TOOL_TAPERBALL) t.shift[i] += t.tool[i].corner_radius;
+        break;
+      case TOOL_BASE_F_CENTER:
+        current_tool.number = i;
+        cut_select_tool(i, 1, 0);
+        t.shift[i] += static_cast<float>(tool_envelope.corner_centre_z);
+        break;
+      case TOOL_BASE_LENGTH_TOP:
+        t.shift[i] += t.length[i].stick_out;
+        break;
+      case TOOL_BASE_ARBOR_TOP:
+        current_tool.number = i;
+        cut_select_tool(i, 1, 0);
+        t.shift[i] += static_cast<float>(holder_steps.holder_top);
+        break;
+      default:
+        break;
+    }
+  }
+  // Measuring selected other tools; the current one stays current.
+  current_tool.number = current_tool.shown_pocket = keep;
+}
+
+}  // namespace
+
+// ---- Storage -------------------------------------------------------------------------------
+
+void cfg_alloc_tool_table() {
+  ToolTable& t = tool_table;
+  t.count = std::clamp(t.count, 1, TTL_MAX_MAGAZINE);
+  const size_t n = static_cast<size_t>(std::max(t.count, TTL_SHOWN_POCKETS)) + 1;
+  t.used.assign(n, 0);
+  t.tool.assign(n, ToolRecord{});
+  t.length.assign(n, ToolLengthRecord{});
+  t.arbor.assign(n, ArborRecord{});
+  t.feed.assign(n, ToolFeedTable{});
+  t.limit.assign(n, ToolLimitRecord{});
+  t.shift.assign(n, 0.0f);
+  t.pen.assign(n, 0);
+}
+
+void cfg_free_tool_table() {
+  ToolTable& t = tool_table;
+  std::vector<uint8_t>().swap(t.used);
+  std::vector<ToolRecord>().swap(t.tool);
+  std::vector<ToolLengthRecord>().swap(t.length);
+  std::vector<ArborRecord>().swap(t.arbor);
+  std::vector<ToolFeedTable>().swap(t.feed);
+  std::vector<ToolLimitRecord>().swap(t.limit);
+  std::vector<float>().swap(t.shift);
+  std::vector<int>().swap(t.pen);
+}
+
+void cfg_read_ttl() {
+  ToolTable& t = tool_table;
+  // A read before the settings reader allocated the table (or after a
+  // change of count) gets arrays of the current size.
+  const int want = std::max(std::clamp(t.count, 1, TTL_MAX_MAGAZINE), TTL_SHOWN_POCKETS) + 1;
+  if (table_size() != want) cfg_alloc_tool_table();
+  for (int i = 0; i < table_size(); ++i) reset_tool(i);
+  definition_files.atl.state = DEF_NONE;
+  // Once the cutting engine lands: its interference record forgets its tool here.
+  t.highest = TTL_SHOWN_POCKETS;
+  current_tool.number = current_tool.shown_pocket = 1;
+
+  DefinitionFile& file = definition_files.ttl;
+  cfg_take_file_time(file.path, &file.file_time);
+  FILE* f = plat_open_read(file.path);
+  if (!f) {
+    file.state = DEF_MISSING;
+    return;
+  }
+  file.state = DEF_LOADED;
+  t.global_arbor.defined = 0;
+  int p = 0;
+  bool magazine_seen = false;
+
+  char line[CFG_LINE_SIZE];
+  while (cfg_read_line(f, line)) {
+    if (line[0] == 'I') {
+      // The initial tool; a number outside the table is ignored.
+      int pos = 0;
+      double v = 0;
+      cfg_parse_double(&pos, line, &v);
+      int n = 0;
+      if (plat_double_to_int(v, &n) && n >= 0 && n <= t.count) current_tool.number = current_tool.shown_pocket = n;
+      continue;
+    }
+    if (line[0] == '#') continue;
+    if (!magazine_seen && read_global_arbor(line)) continue;
+    int pos = 0;
+    if (cfg_keyword_at(line, 0, "MAGAZINE")) {
+      magazine_seen = true;
+      if (!open_pocket(line, &p)) break;
+      pos = std::min(10, static_cast<int>(strlen(line)));
+    }
+    scan_tool_line(line, pos, p);
+  }
+  fclose(f);
+
+  // A holder counts only with a length; a scribing tool has neither.
+  for (int i = 0; i < table_size(); ++i) {
+    if (t.tool[i].kind == TOOL_KEGAKI) t.length[i].kind = TOOL_LENGTH_NONE;
+    if (t.length[i].kind == TOOL_LENGTH_NONE) t.arbor[i].defined = 0;
+  }
+  if (!app_state.automatic_mode) view_alloc_tool_figure();
+
+  apply_base_point();
+
+  if (t.initial_tool > 0 && t.initial_tool <= t.count)
+    current_tool.number = current_tool.shown_pocket = t.initial_tool;
+  cut_select_tool(current_tool.number, 1, 0);
+  // The second selection widens for the grid pitch once the work grid exists.
+  cut_select_tool(current_tool.number, 0, 0.0);
+  // Once the tool display lands: its scale mode returns to 0 here.
+  current_tool.temporary = 0;
+}
+
+// ---- Derived values ---------------------------------------------------------------------------
+
+void cfg_clamp_taper_extent(float d, float c, float a, float s, float l, float* u) {
+  const double r = d / 2.0;
+  const double h = (a + s) / 2.0 + 45.0;
+  // Where the corner arc meets the flank.
+  const double low = 2.0 * (r + c * std::sin(s * kRadPerDeg) / tan_deg(h));
+  // The flank's diameter at the effective length.
+  const double high = 2.0 * (r + (l - r * tan_deg(a)) * tan_deg(s));
+  double v = std::max(static_cast<double>(*u), low);
+  v = std::min(v, high);
+  *u = static_cast<float>(v);
+}
+
+double cfg_radius_tool_offset(double d, double c, double f) {
+  if (c > f) return d / 2 - c - std::sqrt(std::max(0.0, c * c - (c - f) * (c - f)));
+  return d / 2 - 2 * c;
+}
+
+void cfg_scale_percent_area(float* v, float d) {
+  *v = static_cast<float>(static_cast<double>(d) * d * *v * kPi / 400.0);
+}
+
+int cfg_has_percent_value(const char* text) {
+  const char* comma = strchr(text, ',');
+  if (!comma) return 0;
+  const char* percent = strchr(text, '%');
+  return percent && percent < comma ? 1 : 0;
+}

@@ -1,0 +1,41 @@
+// Holders (arbors): the segment stack above a tool, its three line syntaxes
+// (ARBOR, ARBOR2, ARBOR3) shared by the tool table and the arbor files (.ATL),
+// and the arbor-file reader.
+#pragma once
+
+#include <string>
+
+// Which syntax filled an ArborRecord.
+enum ArborKind {
+  ARBOR_KIND_PLAIN = 0,    // ARBOR d0, L0, d1, L1, ...; a zero diameter ends the list
+  ARBOR_KIND_GAPS = 1,     // ARBOR2: zero diameters allowed between segments
+  ARBOR_KIND_TAPERED = 2,  // ARBOR3 d0, L0, t0, d1, ...: segments that may taper
+};
+
+constexpr int ARBOR_MAX_SEGMENTS = 10;
+
+struct ArborRecord {
+  int defined = 0;  // 1 when an arbor line or file filled the record
+  int kind = 0;     // ArborKind
+  int count = 0;    // segments, at most 10
+  float diameter[ARBOR_MAX_SEGMENTS + 1] = {};  // d[0..10]; ARBOR3 uses d[0..count]
+  float length[ARBOR_MAX_SEGMENTS] = {};        // segment lengths from the holder's bottom up
+  int taper[ARBOR_MAX_SEGMENTS] = {};           // ARBOR3: non-zero = segment tapers d[i] -> d[i+1]
+};
+
+// Parses the segment values of one arbor line into rec. pos is the position just
+// behind the keyword and one separator character; kind is the ArborKind of the
+// keyword. Sets defined and kind. Returns the position where parsing ended.
+int cfg_parse_arbor_segments(const char* line, int pos, int kind, ArborRecord* rec);
+
+// Parses an arbor line whose keyword (ARBOR3, ARBOR2 or ARBOR, tested in that
+// order) stands at pos. Returns the position where parsing ended, or -1 when
+// none of the keywords is there (rec untouched).
+int cfg_parse_arbor_line(const char* line, int pos, ArborRecord* rec);
+
+// Reads an arbor file into rec. A name without a folder is taken from the tool
+// table's folder; *name receives the full path. The global arbor
+// (tool_table.global_arbor) also records the time and state of
+// definition_files.atl. Returns 1 when the file was opened, else 0 (the record
+// then stays reset).
+int cfg_read_atl(std::string* name, ArborRecord* rec);
