@@ -1,0 +1,64 @@
+#include "platform/shm.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+std::string plat_shm_system_name(const std::string& name) {
+  std::string out = "/";
+  for (unsigned char c : name) {
+    if (out.size() > 200) break;
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '_' || c == '-';
+    out += ok ? static_cast<char>(c) : '_';
+  }
+  // "/." and "/.." are not valid object names.
+  if (out == "/" || out == "/." || out == "/..") out += "_";
+  return out;
+}
+
+int plat_shm_create(const std::string& name, size_t size, PlatShm* shm) {
+  *shm = PlatShm{};
+  if (size == 0) return 0;
+  std::string sys = plat_shm_system_name(name);
+  shm_unlink(sys.c_str());  // a left-over object of an earlier run must not be reused
+  int fd = shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return 0;
+  struct stat st {};
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0 || fstat(fd, &st) != 0 ||
+      static_cast<uint64_t>(st.st_size) != size) {
+    close(fd);
+    shm_unlink(sys.c_str());
+    return 0;
+  }
+  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (base == MAP_FAILED) {
+    close(fd);
+    shm_unlink(sys.c_str());
+    return 0;
+  }
+  shm->fd = fd;
+  shm->base = base;
+  shm->size = size;
+  shm->system_name = sys;
+  return 1;
+}
+
+void plat_shm_close(PlatShm* shm) {
+  if (shm->base) munmap(shm->base, shm->size);
+  if (shm->fd >= 0) {
+    close(shm->fd);
+    shm_unlink(shm->system_name.c_str());
+  }
+  *shm = PlatShm{};
+}
+
+uint64_t plat_physical_memory_bytes() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long page = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
+}
