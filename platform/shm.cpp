@@ -47,11 +47,23 @@ int plat_shm_create(const std::string& name, size_t size, PlatShm* shm) {
   return 1;
 }
 
+// True when the name still refers to the object open on fd (another create may
+// have replaced it since).
+static bool name_is_ours(const std::string& sys, int fd) {
+  struct stat mine {}, named {};
+  if (fstat(fd, &mine) != 0) return false;
+  int other = shm_open(sys.c_str(), O_RDONLY, 0);
+  if (other < 0) return false;
+  bool same = fstat(other, &named) == 0 && named.st_ino == mine.st_ino && named.st_dev == mine.st_dev;
+  close(other);
+  return same;
+}
+
 void plat_shm_close(PlatShm* shm) {
   if (shm->base) munmap(shm->base, shm->size);
   if (shm->fd >= 0) {
+    if (name_is_ours(shm->system_name, shm->fd)) shm_unlink(shm->system_name.c_str());
     close(shm->fd);
-    shm_unlink(shm->system_name.c_str());
   }
   *shm = PlatShm{};
 }

@@ -23,7 +23,7 @@ void work_update_derived() {
 static int64_t nodes_along(double extent, double p) {
   double n = std::trunc(extent / p + 1.5);
   if (!(n >= 2)) return 2;  // also catches NaN
-  if (n > 4.0e9) return static_cast<int64_t>(4.0e9);
+  if (n > 3.0e9) return static_cast<int64_t>(3.0e9);  // the product of two stays within 64 bits
   return static_cast<int64_t>(n);
 }
 
