@@ -127,6 +127,8 @@ struct RunState {
   std::string result_path;
   double step_position[3] = {};  // control point of the current step, relative to the grid origin (mm)
   double previous_point[3] = {}; // control point before the current step (mm)
+  double control_point[3] = {};  // the NC control point (tool position): [Define] CONTROL POINT,
+                                 // the command line, then the run controller (mm)
   double step_length = 0;        // mm
   double move_length = 0;        // mm
   double angle_step = 0;         // radians, negative for G02

@@ -47,7 +47,7 @@ enum ToolLimitKind {
 enum ToolFeedDirection { FEED_DIR_ANY = 0, FEED_DIR_VERTICAL = 1, FEED_DIR_UP = 2, FEED_DIR_DOWN = 3 };
 
 // [Define] TOOL BASE POINT: which point of the tool the length offset refers to.
-enum ToolBasePoint {
+enum TtlBasePoint {  // the codes of DefineSettings.tool_base_point (ToolBasePoint)
   TOOL_BASE_BOTTOM = 0,
   TOOL_BASE_BALL_CENTER = 1,
   TOOL_BASE_F_CENTER = 2,

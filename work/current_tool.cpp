@@ -9,6 +9,7 @@
 #include <complex>
 
 #include "app/app.h"
+#include "config/settings.h"
 #include "work/cut.h"
 #include "work/envelope_eval.h"
 #include "work/work.h"
@@ -213,8 +214,8 @@ double cut_tan_deg(double degrees) {
 
 double cut_compute_effective_width(float diameter) {
   const double p = work_grid.pitch;
-  if (cut_options.arbor_clearance_mode == 2) return diameter + 2 * cut_options.arbor_clearance;
-  if (cut_options.arbor_clearance_mode == 1) return 2 * std::sqrt(sq(p / 2) + sq(p + diameter / 2.0));
+  if (define_settings.arbor_clearance_mode == 2) return diameter + 2 * define_settings.arbor_clearance;
+  if (define_settings.arbor_clearance_mode == 1) return 2 * std::sqrt(sq(p / 2) + sq(p + diameter / 2.0));
   return diameter;
 }
 
@@ -226,16 +227,16 @@ void cut_compute_clearance_radii() {
   e.tool_clearance = e.shank_clearance = 0;
   if (run_state.fast_engine) {
     // no clearance in the fast engine
-  } else if (run_state.optimise_output || cut_options.tool_clearance_mode == 1) {
+  } else if (run_state.optimise_output || define_settings.tool_clearance_mode == 1) {
     e.tool_clearance = std::sqrt(sq(p + e.edge_radius) + q) - e.edge_radius;
     if (lk == TOOL_LENGTH2A || lk == TOOL_LENGTH3A)
       e.shank_clearance = std::sqrt(q + sq(p + e.neck_radius)) - e.neck_radius;
-  } else if (cut_options.tool_clearance_mode == 2) {
-    e.tool_clearance = e.shank_clearance = cut_options.tool_clearance;
+  } else if (define_settings.tool_clearance_mode == 2) {
+    e.tool_clearance = e.shank_clearance = define_settings.tool_clearance;
   }
   e.contact_radius = e.edge_radius + e.tool_clearance;
   if (lk == TOOL_LENGTH_NONE) return;
-  const bool exact = cut_options.length_type == 3 || cut_options.length_type == 4;
+  const bool exact = define_settings.length_type == 3 || define_settings.length_type == 4;
   e.edge_check_radius = exact ? e.edge_radius : std::sqrt(sq(p + e.edge_radius) + q);
   e.edge_widening = e.edge_check_radius - e.edge_radius;
   if (lk == TOOL_LENGTH1) {
@@ -285,14 +286,14 @@ void cut_select_tool(int n, int rebuild_figure, double widen) {
   }
   for (int i = 0; i < MTL_ATTACHMENT_LEVELS; ++i) h.box_half_shown[i] = ct.attachment.size[i] / 2.0;
   // 6. Clearance widening of shank, holder and attachment.
-  if (widen > 0 && cut_options.arbor_clearance_mode != 0) {
+  if (widen > 0 && define_settings.arbor_clearance_mode != 0) {
     if (ct.length.kind == TOOL_LENGTH2 || ct.length.kind == TOOL_LENGTH3)
       ct.length.shank_diameter = static_cast<float>(cut_compute_effective_width(ct.length.shank_diameter));
     int last = std::clamp(ct.arbor.kind == ARBOR_KIND_TAPERED ? ct.arbor.count : ct.arbor.count - 1, -1,
                           ARBOR_MAX_SEGMENTS);
     for (int k = 0; k <= last; ++k)
       ct.arbor.diameter[k] = static_cast<float>(cut_compute_effective_width(ct.arbor.diameter[k]));
-    double grow = cut_options.arbor_clearance_mode == 2 ? 2 * cut_options.arbor_clearance : 2 * widen;
+    double grow = define_settings.arbor_clearance_mode == 2 ? 2 * define_settings.arbor_clearance : 2 * widen;
     for (int i = 0; i < std::clamp(ct.attachment.count, 0, MTL_ATTACHMENT_LEVELS); ++i)
       ct.attachment.size[i] = static_cast<float>(ct.attachment.size[i] + grow);
   }

@@ -36,19 +36,6 @@ struct CutMoveInfo {
 };
 extern CutMoveInfo cut_move_info;
 
-// Run options of the kernel that the settings file and the controller decide.
-struct CutOptions {
-  int tool_clearance_mode = 0;    // TOOL CLEARANCE: 0 NO, 1 YES, 2 a value
-  double tool_clearance = 0;
-  int arbor_clearance_mode = 0;   // ARBOR CLEARANCE: 0 NO, 1 YES, 2 a value
-  double arbor_clearance = 0;
-  int length_type = 1;            // LENGTH TYPE 1..4
-  double rapid_feedrate = 999999999.0;  // feeds at or above it count as rapid
-  int torque = 0;                 // V-VALUE TORQUE: the volume moment is summed
-  int paint_on_radius_alarm = 0;  // CHECK RADIUS OFFSET option PENKI
-};
-extern CutOptions cut_options;
-
 // The view's side of the kernel: node projection for the incremental redraw.
 struct CutViewHooks {
   // Projects a grid point (X, Y from node (0, 0), Z) to client pixels; null
@@ -157,6 +144,19 @@ struct alignas(64) CutWorkerSlot {
   std::atomic<int32_t> state{0};  // 0 parked, 1 work requested, 2 done, -1 exit requested
   int32_t is_thread = 0;
   CutSliceResult result;
+
+  CutWorkerSlot() = default;
+  // Copies (records reset by assignment) take the state word's value.
+  CutWorkerSlot(const CutWorkerSlot& o) { *this = o; }
+  CutWorkerSlot& operator=(const CutWorkerSlot& o) {
+    reserved = o.reserved;
+    first_row = o.first_row;
+    last_row = o.last_row;
+    state.store(o.state.load());
+    is_thread = o.is_thread;
+    result = o.result;
+    return *this;
+  }
 };
 
 struct CutPool {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "config/settings.h"
 #include "nc/nc.h"
 #include "work/cut_internal.h"
 #include "work/envelope_eval.h"
@@ -221,7 +222,7 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   if (pos[2] > work_grid.top_z) return;
   // 6. Contact test.
   const int contact_only = run_state.optimise_output ||
-                           (mv.motion == CUT_MOTION_RAPID && !run_state.fast_engine && cut_options.tool_clearance_mode != 0);
+                           (mv.motion == CUT_MOTION_RAPID && !run_state.fast_engine && define_settings.tool_clearance_mode != 0);
   CutStepContext& c = cut_step_context;
   c.tip = pos[2];
   // 7, 8. Reach radius and the rectangle of nodes it covers.
@@ -268,14 +269,14 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   c.length_mode = lmode;
   c.tip_mode = run_state.tip_check;
   c.rapid_hit = run_state.rapid_check != 0 &&
-                (mv.motion == CUT_MOTION_RAPID || mv.feed >= cut_options.rapid_feedrate);
+                (mv.motion == CUT_MOTION_RAPID || mv.feed >= define_settings.rapid_feedrate);
   c.fast_engine = run_state.fast_engine;
   c.automatic = app_state.automatic_mode;
   c.project = cut_view_hooks.project;
   c.display_step = std::max(1, cut_view_hooks.display_step);
   c.reproject = !c.automatic && update_mode != 3 && c.project && c.screen_xy && c.coord;
   c.compute_volume = run_state.optimise_output || current_tool.limit_kind != 0;
-  c.torque = cut_options.torque;
+  c.torque = optimize_settings.torque;
   const double mx = mv.control_point[0] - run_state.previous_point[0];
   const double my = mv.control_point[1] - run_state.previous_point[1];
   c.vertical_move = mx == 0 && my == 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/shm.h"
+#include "work/cut.h"  // the cutting pool and the per-step records
 
 // ---- WorkState and CellAttr ---------------------------------------------------
 

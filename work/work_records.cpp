@@ -11,7 +11,6 @@ WorkViewHooks work_view_hooks;
 OffsetJob offset_job;
 CutPool cut_pool;
 CutMoveInfo cut_move_info;
-CutOptions cut_options;
 CutViewHooks cut_view_hooks;
 CutParams cut_params;
 CutResult cut_result;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "config/settings.h"
 #include "nc/nc.h"
 #include "work/cut.h"
 #include "work/work.h"
@@ -174,6 +175,11 @@ void work_thin_grid_by(int a, int add_last_col, int add_last_row) {
   g.ny = ny2;
   g.max_x = g.origin_x + (g.nx - 1) * g.pitch;
   g.max_y = g.origin_y + (g.ny - 1) * g.pitch;
+}
+
+void work_thin_grid() {
+  const DefineSettings& d = define_settings;
+  work_thin_grid_by(d.thin_count, d.thin_add_edge[0], d.thin_add_edge[1]);
 }
 
 void work_clamp_to_bottom() {

@@ -22,7 +22,7 @@ struct KindCase {
 
 TEST_F(WorkTest, EnvelopeOfEachToolKind) {
   work_grid.pitch = 0.1;
-  cut_options.length_type = 3;  // check radii equal the radii: the holder steps start at the neck
+  define_settings.length_type = 3;  // check radii equal the radii: the holder steps start at the neck
   const double bull_z45 = 1 - std::sqrt(1 - 0.25);
   const std::vector<KindCase> cases = {
       {"flat D10",
@@ -234,8 +234,8 @@ TEST_F(WorkTest, ArborClearanceWidensShankHolderAndAttachment) {
   machine_def.attachment_number[1] = 0;
   machine_def.initial_attachment = 1;
   machine_def.attachment[0].square = 1, machine_def.attachment[0].count = 1, machine_def.attachment[0].size[0] = 100;
-  cut_options.arbor_clearance_mode = 2;
-  cut_options.arbor_clearance = 1.5;
+  define_settings.arbor_clearance_mode = 2;
+  define_settings.arbor_clearance = 1.5;
   work_grid.pitch = 0.5;
   select(8);
   EXPECT_FLOAT_EQ(current_tool.length.shank_diameter, 15);
@@ -249,12 +249,12 @@ TEST_F(WorkTest, ArborClearanceWidensShankHolderAndAttachment) {
 TEST_F(WorkTest, ClearanceRadii) {
   put_tool(9, TOOL_FLAT, 10);
   work_grid.pitch = 0.1;
-  cut_options.tool_clearance_mode = 1;
+  define_settings.tool_clearance_mode = 1;
   select(9);
   EXPECT_NEAR(tool_envelope.tool_clearance, std::sqrt(5.1 * 5.1 + 0.0025) - 5, 1e-12);
   EXPECT_NEAR(tool_envelope.contact_radius, std::sqrt(5.1 * 5.1 + 0.0025), 1e-12);
-  cut_options.tool_clearance_mode = 2;
-  cut_options.tool_clearance = 0.3;
+  define_settings.tool_clearance_mode = 2;
+  define_settings.tool_clearance = 0.3;
   cut_compute_clearance_radii();
   EXPECT_DOUBLE_EQ(tool_envelope.contact_radius, 5.3);
   run_state.fast_engine = 1;

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "config/machine.h"
+#include "config/settings.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
 #include "work/current_tool.h"
@@ -27,7 +28,8 @@ inline void reset_work_records() {
   work_backup = WorkBackup{};
   pitch_settings = PitchSettings{};
   cut_move_info = CutMoveInfo{};
-  cut_options = CutOptions{};
+  define_settings = DefineSettings{};
+  optimize_settings = OptimizeSettings{};
   cut_view_hooks = CutViewHooks{};
   cut_result = CutResult{};
   dirty_rect = DirtyRect{};

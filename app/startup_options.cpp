@@ -1,0 +1,3 @@
+#include "app/startup_options.h"
+
+StartupOptions startup_options;

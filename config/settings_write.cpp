@@ -1,0 +1,125 @@
+// Writing the settings file at exit: the window placement and switches, the
+// colours the user chose to keep and the initial work size. The keys are set
+// one after the other on the file's text in memory (every other byte stays)
+// and the result goes to disk in one safe write.
+#include <cmath>
+
+#include "app/app.h"
+#include "config/settings.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/numbers.h"
+#include "view/view.h"
+#include "work/work.h"
+
+std::string cfg_format_number(double value) {
+  if (!std::isfinite(value)) return "0";
+  int whole;
+  if (value == std::trunc(value) && plat_double_to_int(value, &whole)) return plat_format("%d", whole);
+  std::string s = plat_format("%f", value);
+  size_t dot = s.find('.');
+  if (dot != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";  // a tiny negative value rounds to zero
+  return s;
+}
+
+std::string cfg_format_initial_size() {
+  std::string s = "(";
+  const double* v[6] = {&work_grid.box_min[0], &work_grid.box_min[1], &work_grid.box_min[2],
+                        &work_grid.box_max[0], &work_grid.box_max[1], &work_grid.box_max[2]};
+  for (int i = 0; i < 6; ++i) {
+    if (i) s += ",";
+    s += cfg_format_number(*v[i]);
+  }
+  return s + ")";
+}
+
+std::string cfg_format_initial_size2() {
+  const char* words[3][3] = {{"LEFT", "CENTER", "RIGHT"}, {"FRONT", "CENTER", "BACK"}, {"BOTTOM", "CENTER", "TOP"}};
+  const WorkPlacement& p = model_file_settings.placement;
+  std::string s = "(";
+  for (int a = 0; a < 3; ++a) {
+    int side = p.side[a] == -1 ? 0 : p.side[a] == 1 ? 2 : 1;
+    s += words[a][side];
+    for (int k = 0; k < 3; ++k) s += "," + cfg_format_number(p.value[a][k]);
+    if (a < 2) s += ",";
+  }
+  return s + ")";
+}
+
+void cfg_write_colour_key(std::string* ini_text, const char* key, PlatColor colour) {
+  *ini_text = plat_ini_edit(*ini_text, "Define", key,
+                            plat_format("(%d,%d,%d)", plat_red(colour), plat_green(colour), plat_blue(colour)));
+}
+
+namespace {
+
+void set_key(std::string* text, const char* section, const char* key, const std::string& value) {
+  *text = plat_ini_edit(*text, section, key, value);
+}
+
+void set_int(std::string* text, const char* section, const char* key, int value) {
+  set_key(text, section, key, plat_format("%d", value));
+}
+
+void write_colours(std::string* text, int first, int last) {
+  for (int i = first; i <= last; ++i) cfg_write_colour_key(text, cfg_colour_keys[i].key, *view_colour_slot(&color_set, i));
+}
+
+}  // namespace
+
+int cfg_write_settings_placed(const CfgWindowPlacement& placement) {
+  std::string path = plat_find_file(app_state.ini_path);
+  if (path.empty()) path = app_state.ini_path;
+  std::string text;
+  if (plat_file_exists(path) && !plat_read_file(path, &text)) return PLAT_WRITE_FAILED;  // never overwrite what we could not read
+
+  WindowSettings& w = window_settings;
+  set_int(&text, "Save", "DISPLAY", w.display);
+  if (w.display == 1 && placement.known && !placement.minimised) {
+    w.show = placement.show;
+    w.x = placement.left;
+    w.y = placement.top;
+    w.height = placement.bottom - placement.top;
+    w.wide = placement.right - placement.left;
+    set_int(&text, "Save", "SHOW", w.show);
+    set_int(&text, "Save", "X", w.x);
+    set_int(&text, "Save", "Y", w.y);
+    set_int(&text, "Save", "HEIGHT", w.height);
+    set_int(&text, "Save", "WIDE", w.wide);
+  }
+  set_int(&text, "Save", "VIEW_P", app_state.command_bar_shown);
+  set_int(&text, "Save", "VIEW_T", app_state.tool_window_shown);
+
+  set_int(&text, "Save", "WORK COLOR", w.work_colour);
+  if (w.work_colour == 1) write_colours(&text, COLOUR_PEN0, COLOUR_WORK2);
+
+  set_int(&text, "Save", "TOOL COLOR", w.tool_colour);
+  if (w.tool_colour == 1) {
+    set_key(&text, "Define", "TOOL-TOP COLOR MODE", color_set.tool_top_specified ? "SPECIFIED" : "PEN COLOR");
+    write_colours(&text, COLOUR_TOOL_TOP, COLOUR_ATTACHMENT);
+  }
+
+  set_int(&text, "Save", "LINE COLOR", w.line_colour);
+  if (w.line_colour != 0) write_colours(&text, COLOUR_TOP_PATH, COLOUR_MINUS);
+
+  set_int(&text, "Save", "BACKGROUND", w.background);
+  if (w.background == 1) write_colours(&text, COLOUR_BACKGROUND, COLOUR_BACKGROUND);
+
+  set_key(&text, "DMFdata", "INITIAL SIZE", cfg_format_initial_size());
+  set_key(&text, "DMFdata", "INITIAL SIZE2", cfg_format_initial_size2());
+
+  return plat_write_file_atomic(path, text);
+}
+
+void cfg_write_settings(PlatWindow main_window) {
+  (void)main_window;
+  CfgWindowPlacement placement;
+  // Once the window layer reports placements: read the main window's show
+  // state, normal rectangle and minimised state here. Until then the placement
+  // keys keep what the file holds.
+  cfg_write_settings_placed(placement);
+}
