@@ -126,6 +126,7 @@ PlatWindow create_main_window() {
     return 0;
   }
   app_state.main_window = w;
+  plat_draw_menu_bar(w);
   plat_show_window(w, app_state.automatic_mode ? PLAT_SW_SHOWMINIMIZED : PLAT_SW_SHOWNORMAL);
   plat_update_window(w);
   return w;

@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include <clocale>
+#include <string>
 #include <cstdlib>
 #include <map>
 
@@ -384,6 +385,18 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
   QApplication::setQuitOnLastWindowClosed(false);
   // Numbers in files are read and written in the C locale whatever the desktop's.
   setlocale(LC_NUMERIC, "C");
+  if (const char* shot = getenv("MILVEX_SNAPSHOT_AND_CLOSE"); shot && *shot) {
+    // Window tests: a picture of the first main window after it settled, then a close.
+    std::string path = shot;
+    QTimer::singleShot(1500, app, [path] {
+      for (auto& [w, m] : mirrors) {
+        if (!m.view) continue;
+        m.top->grab().save(QString::fromStdString(path), "PNG");
+        input(w, PLAT_WM_CLOSE, 0, 0, 0, 0, 0);
+        break;
+      }
+    });
+  }
   if (QScreen* s = QGuiApplication::primaryScreen()) {
     QRect g = s->availableGeometry();
     plat_set_desktop_rect(PlatRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1});

@@ -1,0 +1,37 @@
+// A clean shell for each test: fresh records, the headless layer, the virtual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/progress.h"
+#include "app/shell.h"
+#include "platform/headless/headless.h"
+#include "platform/msgbox.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+class AppFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { clean(); }
+  void TearDown() override {
+    app_close_run_log();
+    clean();
+  }
+  static void clean() {
+    plat_reset();
+    headless_reset();
+    plat_clock_use_virtual(100000);
+    plat_set_fixed_time(nullptr);
+    plat_set_unattended(false);
+    plat_set_unattended_sink(nullptr);
+    app_state = AppState{};
+    app_system_info = AppSystemInfo{};
+    run_state = RunState{};
+    progress_state = ProgressState{};
+    app_run_log_dir.clear();
+    app_ime_new = 1;
+    app_progress_name.clear();
+    pump_last_clock = 0;
+  }
+};

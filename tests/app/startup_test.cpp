@@ -1,0 +1,166 @@
+#include "app/startup.h"
+
+#include <algorithm>
+
+#include "app/window.h"
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "tests/app/app_fixture.h"
+#include "tests/test_util.h"
+
+namespace {
+
+class StartupTest : public AppFixture {
+ protected:
+  int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    args.insert(args.begin(), "milvex");
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return app_main(static_cast<int>(args.size()), argv.data());
+  }
+  // Position of a step in the trace (-1 when missing).
+  static int at(const std::string& step) {
+    auto it = std::find(app_startup_trace.begin(), app_startup_trace.end(), step);
+    return it == app_startup_trace.end() ? -1 : static_cast<int>(it - app_startup_trace.begin());
+  }
+  static bool in_order(const std::vector<std::string>& steps) {
+    int last = -1;
+    for (const std::string& s : steps) {
+      int p = at(s);
+      if (p <= last) return false;
+      last = p;
+    }
+    return true;
+  }
+};
+
+TEST_F(StartupTest, AutomaticRunStartsAndEndsInOrder) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  write_text(dir / "part.nc", "G0X0\n");
+  EXPECT_EQ(run({"-X6", "part.nc"}), 0);
+  EXPECT_TRUE(in_order({"app_describe_os", "plugin_load_all", "app_parse_command_line", "app_get_processor_count",
+                        "cfg_read_ini", "cfg_read_ttl", "cfg_read_ctl", "cfg_read_mtl", "app_load_sounds",
+                        "view_create_gdi_resources", "app_query_dwm_composition", "cut_alloc_worker_tables",
+                        "app_create_sync_mapping", "app_create_main_window", "message_loop"}));
+  EXPECT_TRUE(in_order({"message_loop", "plugin_free_all", "app_free_sync_mapping", "cut_free_worker_tables",
+                        "cfg_free_replace_pairs", "view_delete_gdi_resources", "cfg_free_tool_table",
+                        "app_free_theme_library", "app_free_sounds", "cfg_free_ctl_tables", "plugin_unload_all",
+                        "exit"}));
+  // Automatic mode: no settings written, the window was minimised, plug-ins freed once.
+  EXPECT_EQ(at("cfg_write_settings"), -1);
+  EXPECT_EQ(std::count(app_startup_trace.begin(), app_startup_trace.end(), "plugin_free_all"), 1);
+  EXPECT_EQ(app_state.automatic_mode, 1);
+  EXPECT_EQ(app_state.pump_enabled, 0);
+  // The batch end writes its empty line to the run log.
+  EXPECT_EQ(read_text(dir / "milvex.log"), "\n");
+  // It never waited: the virtual clock moved only by the start-up timer.
+  EXPECT_LT(plat_clock_ms() - 100000, 1000);
+}
+
+TEST_F(StartupTest, ShowsTheTitleAndTheMenuBeforeItEnds) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  write_text(dir / "part.nc", "G0X0\n");
+  EXPECT_EQ(run({"-V6", "part.nc"}), 0);
+  EXPECT_GT(headless_record.menu_bar_changes, 0);  // the menu bar was shown
+  EXPECT_FALSE(headless_record.titles.empty());
+  // A report-only automatic start ends without the batch's log line.
+  EXPECT_FALSE(plat_file_exists(dir / "milvex.log"));
+}
+
+TEST_F(StartupTest, InteractiveStartWithoutADisplayEndsCleanly) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(app_state.automatic_mode, 0);
+  // Destroyed once: settings written once, plug-ins freed once.
+  EXPECT_EQ(std::count(app_startup_trace.begin(), app_startup_trace.end(), "cfg_write_settings"), 1);
+  EXPECT_EQ(std::count(app_startup_trace.begin(), app_startup_trace.end(), "plugin_free_all"), 1);
+  EXPECT_EQ(app_state.pump_enabled, 1);
+}
+
+TEST_F(StartupTest, AbortedUnattendedRunReturnsMinusOne) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  write_text(dir / "part.nc", "G0X0\n");
+  app_state.exit_code = -1;  // as the run controller leaves it after an abort
+  EXPECT_EQ(run({"-X6", "part.nc"}), -1);
+}
+
+TEST_F(StartupTest, DestroyTwiceWritesAndFreesOnce) {
+  app_destroy_done = 0;
+  PlatWindowDesc d;
+  d.proc = app_main_window_proc;
+  PlatWindow w = plat_create_window(d);
+  app_startup_trace.clear();
+  plat_send_message(w, PLAT_WM_DESTROY);  // the start-up driver's way of ending
+  plat_send_message(w, PLAT_WM_CLOSE);    // and then a close from the desktop
+  EXPECT_FALSE(plat_is_window(w));
+  EXPECT_EQ(std::count(app_startup_trace.begin(), app_startup_trace.end(), "cfg_write_settings"), 1);
+  EXPECT_EQ(std::count(app_startup_trace.begin(), app_startup_trace.end(), "plugin_free_all"), 1);
+}
+
+TEST_F(StartupTest, StartupTimerIsArmedOnceByTheFirstPaintOrSize) {
+  app_destroy_done = 0;
+  app_state.startup_pending = 1;
+  PlatWindowDesc d;
+  d.proc = app_main_window_proc;
+  PlatWindow w = plat_create_window(d);
+  plat_show_window(w, PLAT_SW_SHOWNORMAL);
+  plat_update_window(w);
+  EXPECT_EQ(app_state.startup_pending, 0);
+  EXPECT_TRUE(plat_timer_exists(w, APP_STARTUP_TIMER));
+  static int driver_runs = 0;
+  driver_runs = 0;
+  app_startup_driver = [] { ++driver_runs; };
+  PlatMessage m;
+  while (plat_peek_message(&m, true)) plat_dispatch_message(m);
+  plat_clock_advance(10);
+  while (plat_peek_message(&m, true)) plat_dispatch_message(m);
+  EXPECT_EQ(driver_runs, 1);
+  EXPECT_FALSE(plat_timer_exists(w, APP_STARTUP_TIMER));
+  app_startup_driver = nullptr;
+}
+
+TEST_F(StartupTest, SyncMemoryThatCannotBeCreatedLeavesTheInstanceUnsynchronised) {
+  TempDir dir;
+  app_run_log_dir = dir.path();
+  app_sync_mode = 1;
+  app_sync_share_name = "unit-test";
+  plat_shm_set_failing(true);
+  app_create_sync_mapping();
+  plat_shm_set_failing(false);
+  EXPECT_EQ(app_sync_mode, 0);
+  EXPECT_EQ(app_sync_memory.data, nullptr);
+  EXPECT_NE(read_text(dir / "milvex.log").find("unit-test - The synchronisation memory cannot be created"),
+            std::string::npos);
+
+  // A working one is mapped and, in SYNC mode, cleared.
+  app_sync_mode = 1;
+  app_sync_share_name = "unit test/../x";
+  app_create_sync_mapping();
+  ASSERT_NE(app_sync_memory.data, nullptr);
+  EXPECT_EQ(app_sync_memory.name, "/milvex-unit_test_.._x");
+  EXPECT_EQ(static_cast<unsigned char*>(app_sync_memory.data)[8], 0);
+  app_free_sync_mapping();
+  plat_shm_unlink(app_sync_share_name);
+  app_sync_mode = 0;
+}
+
+TEST_F(StartupTest, UnattendedMessageBoxesGoToTheRunLog) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  PlatLocalTime t{2024, 5, 1, 9, 3, 7};
+  plat_set_fixed_time(&t);
+  write_text(dir / "part.nc", "G0X0\n");
+  // An automatic start leaves the unattended sink in place for every message box.
+  run({"-X6", "part.nc"});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(plat_message_box(0, "No tool", "Alarm", PLAT_MB_OKCANCEL | PLAT_MB_DEFBUTTON2), PLAT_IDCANCEL);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Alarm: No tool\n");
+  EXPECT_EQ(read_text(dir / "milvex.log"), "\n2024/05/01 09:03:07：Alarm: No tool\n");
+}
+
+}  // namespace

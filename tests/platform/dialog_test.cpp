@@ -1,0 +1,196 @@
+#include "platform/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+const PlatControlTemplate controls[] = {
+    {1, PLAT_CTL_DEFAULT_BUTTON, 10, 80, 40, 14, "OK", 0},
+    {2, PLAT_CTL_BUTTON, 60, 80, 40, 14, "Cancel", 0},
+    {100, PLAT_CTL_EDIT, 10, 10, 60, 12, "12", 0},
+    {101, PLAT_CTL_CHECKBOX, 10, 30, 60, 10, "Sound", 0},
+    {110, PLAT_CTL_RADIO, 10, 45, 40, 10, "A", PLAT_CS_GROUP},
+    {111, PLAT_CTL_RADIO, 50, 45, 40, 10, "B", 0},
+    {112, PLAT_CTL_RADIO, 90, 45, 40, 10, "C", 0},
+    {120, PLAT_CTL_COMBOBOX, 10, 60, 60, 40, "", PLAT_CS_GROUP},
+    {130, PLAT_CTL_PROGRESS, 10, 70, 60, 8, "", PLAT_CS_DISABLED},
+};
+const PlatDialogTemplate tmpl = {300, "Options", 0, 0, 150, 100, controls, 9, false};
+
+std::vector<std::string> notes;
+
+intptr_t options_proc(PlatWindow d, uint32_t m, uintptr_t wp, intptr_t lp) {
+  if (m == PLAT_WM_INITDIALOG) {
+    notes.push_back("init " + std::to_string(lp));
+    plat_check_dlg_button(d, 101, 1);
+    plat_check_radio_button(d, 110, 112, 111);
+    plat_dlg_add_item(d, 120, "one");
+    plat_dlg_add_item(d, 120, "two");
+    plat_dlg_set_selection(d, 120, 1);
+    return 1;
+  }
+  if (m == PLAT_WM_COMMAND) {
+    int id = plat_loword(wp), code = plat_hiword(wp);
+    notes.push_back("command " + std::to_string(id) + "/" + std::to_string(code));
+    if (id == PLAT_IDOK || id == PLAT_IDCANCEL) {
+      bool ok = false;
+      int v = plat_get_dlg_item_int(d, 100, &ok);
+      plat_end_dialog(d, id == PLAT_IDOK && ok ? v : -id);
+    }
+    return 1;
+  }
+  return 0;
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat_reset();
+    headless_reset();
+    plat_clock_use_virtual(0);
+    notes.clear();
+  }
+  void TearDown() override { plat_reset(); }
+};
+
+TEST_F(DialogTest, ControlStateLivesInTheLayer) {
+  PlatWindow d = plat_create_dialog(&tmpl, 0, options_proc, 42);
+  ASSERT_NE(d, 0);
+  EXPECT_EQ(notes.front(), "init 42");
+  EXPECT_TRUE(plat_is_window_visible(d));
+  EXPECT_EQ(plat_get_window_text(d), "Options");
+  EXPECT_EQ(plat_get_dlg_item_text(d, 100), "12");
+  EXPECT_EQ(plat_is_dlg_button_checked(d, 101), 1);
+  EXPECT_EQ(plat_is_dlg_button_checked(d, 110), 0);
+  EXPECT_EQ(plat_is_dlg_button_checked(d, 111), 1);
+  EXPECT_EQ(plat_dlg_get_selection(d, 120), 1);
+  EXPECT_EQ(plat_get_dlg_item_text(d, 120), "two");
+  EXPECT_FALSE(plat_is_dlg_item_enabled(d, 130));
+  plat_enable_dlg_item(d, 130, true);
+  EXPECT_TRUE(plat_is_dlg_item_enabled(d, 130));
+  plat_dlg_set_range(d, 130, 0, 1000);
+  plat_dlg_set_position(d, 130, 1500);
+  EXPECT_EQ(plat_dlg_get_position(d, 130), 1000);
+  plat_dlg_set_selection(d, 120, 7);
+  EXPECT_EQ(plat_dlg_get_selection(d, 120), -1);
+  EXPECT_EQ(plat_dlg_control(d, 999), nullptr);
+  EXPECT_EQ(plat_get_dlg_item_text(d, 999), "");
+  EXPECT_GT(headless_record.dialog_changes, 0);
+}
+
+TEST_F(DialogTest, UserActionsChangeStateAndNotify) {
+  PlatWindow d = plat_create_dialog(&tmpl, 0, options_proc);
+  notes.clear();
+  plat_dlg_user_click(d, 101);
+  EXPECT_EQ(plat_is_dlg_button_checked(d, 101), 0);
+  plat_dlg_user_click(d, 112);
+  EXPECT_EQ(plat_is_dlg_button_checked(d, 111), 0);
+  EXPECT_EQ(plat_is_dlg_button_checked(d, 112), 1);
+  plat_dlg_user_edit(d, 100, "35");
+  plat_dlg_user_leave(d, 100);
+  plat_dlg_user_select(d, 120, 0);
+  std::vector<std::string> want = {"command 101/0", "command 112/0", "command 100/768", "command 100/512",
+                                   "command 120/1"};
+  EXPECT_EQ(notes, want);
+  // A disabled control does nothing.
+  plat_enable_dlg_item(d, 101, false);
+  notes.clear();
+  plat_dlg_user_click(d, 101);
+  EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(DialogTest, IntegerFieldsRejectGarbageAndOverflow) {
+  PlatWindow d = plat_create_dialog(&tmpl, 0, options_proc);
+  struct Case {
+    const char* text;
+    bool ok;
+    int value;
+  } cases[] = {{"12", true, 12}, {" -7 ", true, -7}, {"1x", false, 0}, {"", false, 0},
+               {"99999999999", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    plat_set_dlg_item_text(d, 100, c.text);
+    bool ok = !c.ok;
+    EXPECT_EQ(plat_get_dlg_item_int(d, 100, &ok), c.value);
+    EXPECT_EQ(ok, c.ok);
+  }
+}
+
+TEST_F(DialogTest, ModalDialogRunsOurQueueUntilEnded) {
+  // A person's click arrives as a posted task while the modal loop runs.
+  static PlatWindow owner_seen = 0;
+  PlatWindowDesc desc;
+  desc.proc = [](PlatWindow w, uint32_t m, uintptr_t, intptr_t) -> intptr_t {
+    if (m == PLAT_WM_USER) {
+      // The dialog is the newest window: the one after the owner.
+      owner_seen = w;
+      plat_dlg_user_edit(w + 1, 100, "77");
+      plat_dlg_user_click(w + 1, PLAT_IDOK);
+    }
+    return 0;
+  };
+  PlatWindow owner = plat_create_window(desc);
+  plat_post_message(owner, PLAT_WM_USER);
+  intptr_t r = plat_dialog_box(&tmpl, owner, options_proc);
+  EXPECT_EQ(owner_seen, owner);
+  EXPECT_EQ(r, 77);
+  // A quit met inside the modal loop cancels the dialog and is kept for the outer loop.
+  plat_post_quit_message(5);
+  EXPECT_EQ(plat_dialog_box(&tmpl, owner, options_proc), PLAT_IDCANCEL);
+  PlatMessage m;
+  EXPECT_FALSE(plat_get_message(&m));
+  EXPECT_EQ(m.wparam, 5u);
+  EXPECT_EQ(plat_dialog_box(nullptr, owner, options_proc), -1);
+}
+
+TEST_F(DialogTest, MessageBoxDefaults) {
+  struct Case {
+    uint32_t flags;
+    int answer;
+  } cases[] = {
+      {PLAT_MB_OK, PLAT_IDOK},
+      {PLAT_MB_OKCANCEL, PLAT_IDOK},
+      {PLAT_MB_OKCANCEL | PLAT_MB_DEFBUTTON2, PLAT_IDCANCEL},
+      {PLAT_MB_YESNO, PLAT_IDYES},
+      {PLAT_MB_YESNO | PLAT_MB_DEFBUTTON2, PLAT_IDNO},
+      {PLAT_MB_YESNOCANCEL | PLAT_MB_DEFBUTTON3, PLAT_IDCANCEL},
+      {PLAT_MB_RETRYCANCEL, PLAT_IDRETRY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    EXPECT_EQ(plat_message_box_default(c.flags), c.answer);
+  }
+}
+
+std::vector<std::string> logged;
+void sink(const std::string& line) { logged.push_back(line); }
+
+TEST_F(DialogTest, UnattendedMessageBoxesLogAndTakeTheDefault) {
+  logged.clear();
+  plat_set_unattended(true);
+  plat_set_unattended_sink(sink);
+  testing::internal::CaptureStderr();
+  int answer = plat_message_box(0, "line one\nline two", "Caption", PLAT_MB_YESNO | PLAT_MB_DEFBUTTON2);
+  std::string err = testing::internal::GetCapturedStderr();
+  plat_set_unattended(false);
+  plat_set_unattended_sink(nullptr);
+  EXPECT_EQ(answer, PLAT_IDNO);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "Caption: line one line two");
+  EXPECT_EQ(err, "Caption: line one line two\n");
+  EXPECT_TRUE(headless_record.message_boxes.empty());  // nothing was shown
+
+  // Interactive: the backend shows it topmost.
+  headless_record.next_answer = PLAT_IDCANCEL;
+  EXPECT_EQ(plat_message_box(0, "t", "c", PLAT_MB_OKCANCEL), PLAT_IDCANCEL);
+  ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+  EXPECT_TRUE(headless_record.message_boxes[0].flags & PLAT_MB_TOPMOST);
+}
+
+}  // namespace
