@@ -31,7 +31,7 @@
 std::vector<std::string> app_startup_trace;
 int app_sync_mode = 0;
 std::string app_sync_share_name;
-PlatSharedMemory app_sync_memory;
+PlatShm app_sync_memory;
 StartupSwitches startup_switches;
 
 void app_trace(const std::string& step) {
@@ -52,11 +52,11 @@ void app_create_sync_mapping() {
     app_sync_mode = 0;
     return;
   }
-  if (app_sync_mode == 1) memset(app_sync_memory.data, 0, size);
+  if (app_sync_mode == 1) memset(app_sync_memory.base, 0, size);
 }
 
 void app_free_sync_mapping() {
-  if (app_sync_memory.data) plat_shm_close(&app_sync_memory);
+  if (app_sync_memory.base) plat_shm_close(&app_sync_memory);
 }
 
 int app_read_startup_switches(int argc, char** argv) {

@@ -24,7 +24,7 @@ void app_trace(const std::string& step);
 // settings reader.
 extern int app_sync_mode;
 extern std::string app_sync_share_name;
-extern PlatSharedMemory app_sync_memory;
+extern PlatShm app_sync_memory;
 // Creates and maps the block for the mode (SYNC: cleared). When that fails the
 // instance runs without synchronisation (mode 0) and a run-log line says so.
 void app_create_sync_mapping();

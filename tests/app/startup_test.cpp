@@ -133,7 +133,7 @@ TEST_F(StartupTest, SyncMemoryThatCannotBeCreatedLeavesTheInstanceUnsynchronised
   app_create_sync_mapping();
   plat_shm_set_failing(false);
   EXPECT_EQ(app_sync_mode, 0);
-  EXPECT_EQ(app_sync_memory.data, nullptr);
+  EXPECT_EQ(app_sync_memory.base, nullptr);
   EXPECT_NE(read_text(dir / "milvex.log").find("unit-test - The synchronisation memory cannot be created"),
             std::string::npos);
 
@@ -141,9 +141,9 @@ TEST_F(StartupTest, SyncMemoryThatCannotBeCreatedLeavesTheInstanceUnsynchronised
   app_sync_mode = 1;
   app_sync_share_name = "unit test/../x";
   app_create_sync_mapping();
-  ASSERT_NE(app_sync_memory.data, nullptr);
-  EXPECT_EQ(app_sync_memory.name, "/milvex-unit_test_.._x");
-  EXPECT_EQ(static_cast<unsigned char*>(app_sync_memory.data)[8], 0);
+  ASSERT_NE(app_sync_memory.base, nullptr);
+  EXPECT_EQ(app_sync_memory.system_name, "/unit_test_.._x");
+  EXPECT_EQ(static_cast<unsigned char*>(app_sync_memory.base)[8], 0);
   app_free_sync_mapping();
   plat_shm_unlink(app_sync_share_name);
   app_sync_mode = 0;
