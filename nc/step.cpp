@@ -233,11 +233,15 @@ void nc_serve_parsed_move() {
   if (nc_block_state.motion == NC_RAPID && !nc_step_flags.check_pass) plan_and_serve_rapid();
 }
 
-void nc_step_block() {
-  if (cutter_comp.lookahead_blocks != 0) {
-    nc_step_block_lookahead();
-    return;
-  }
+namespace {
+
+bool generated_moves_pending() {
+  const NcMoveQueues& q = nc_move_queues;
+  return q.rapid_pos < q.rapid_count || q.held_pos < q.held_count || q.cycle_pos < q.cycle_count ||
+         q.ref_stage == 1;
+}
+
+void step_block() {
   NcMoveQueues& q = nc_move_queues;
   NcTransformState& t = nc_transform_state;
 
@@ -288,6 +292,19 @@ void nc_step_block() {
     return;
   }
   nc_serve_parsed_move();
+}
+
+}  // namespace
+
+void nc_step_block() {
+  if (cutter_comp.lookahead_blocks != 0) {
+    nc_step_block_lookahead();
+    return;
+  }
+  step_block();
+  // A program end read in a block that generated moves (M30 in a cycle block,
+  // G28 ... M30) ends after them, not in the middle.
+  if (nc_step_flags.end_state == 2 && generated_moves_pending()) nc_step_flags.end_state = 1;
 }
 
 // ---- Notes for the run log ------------------------------------------------------------
