@@ -43,7 +43,9 @@ void run_cases(const std::vector<BlockCase>& cases) {
     expect_near(c.sweep, nc_move.arc_sweep, "sweep");
     expect_near(c.length, nc_move.arc_length, "arc length");
     EXPECT_EQ(c.alarm, nc_alarm.code);
-    if (c.motion >= 0) EXPECT_EQ(c.motion, nc_block_state.motion);
+    if (c.motion >= 0) {
+      EXPECT_EQ(c.motion, nc_block_state.motion);
+    }
   }
 }
 

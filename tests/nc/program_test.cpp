@@ -111,7 +111,9 @@ TEST(NcLineSource, CodeCheck) {
     EXPECT_EQ(c.alarm ? 1 : 0, nc_check_line_syntax(c.line, &pos));
     EXPECT_EQ(c.alarm, nc_alarm.code);
     EXPECT_EQ(c.pos, nc_alarm.char_pos);
-    if (c.alarm == 4) EXPECT_EQ(c.bad, nc_alarm.bad_char);
+    if (c.alarm == 4) {
+      EXPECT_EQ(c.bad, nc_alarm.bad_char);
+    }
   }
   // Delivery stops at the alarm.
   TempDir dir;
