@@ -162,6 +162,13 @@ void nc_transform_block() {
   // 1. The move starts where the last one ended.
   copy3(mv.move_start, mv.move_end);
 
+  // The axis words of G51.1 and G50.1 set mirror lines, not positions: the
+  // block moves nothing (the tool is not carried to its mirror image).
+  if (nc_block_flags.mirror_word != 0) {
+    copy3(mv.end_point, mv.start_point);
+    return;
+  }
+
   // 2. A pending G69 ends the rotation; a G69 block without axis words executes nothing.
   if (t.rotation_state == 3 && !cancel_rotation()) return;
 
