@@ -6,6 +6,7 @@
 // PlatColor values (red in the low byte); plat_surface_pixel converts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,3 +38,25 @@ uint32_t plat_surface_pixel(PlatColor c);
 void plat_surface_fill(PlatSurface* s, const PlatRect& r, PlatColor c);
 // Colour of one pixel (0 outside the surface).
 PlatColor plat_surface_get(const PlatSurface& s, int x, int y);
+
+// Row y of the surface as 32-bit pixels (no bounds check).
+inline uint32_t* plat_surface_row(PlatSurface* s, int y) {
+  return reinterpret_cast<uint32_t*>(s->pixels.data() + static_cast<size_t>(y) * s->stride);
+}
+inline const uint32_t* plat_surface_row(const PlatSurface& s, int y) {
+  return reinterpret_cast<const uint32_t*>(s.pixels.data() + static_cast<size_t>(y) * s.stride);
+}
+// The colour of a 4-byte pixel value (the X byte ignored).
+constexpr PlatColor plat_pixel_colour(uint32_t px) {
+  return plat_rgb(static_cast<int>((px >> 16) & 255), static_cast<int>((px >> 8) & 255),
+                  static_cast<int>(px & 255));
+}
+
+// Copies the w x h block whose top-left corner is (sx, sy) in src to (dx, dy) in
+// dst. Only pixels that lie inside both surfaces, and inside `dst_clip` when it
+// is given, are written; the rest of the block is skipped, so a source or
+// destination partly (or wholly) outside is safe. Source and destination may be
+// the same surface with overlapping blocks (the copy behaves as if through a
+// temporary image).
+void plat_surface_copy(PlatSurface* dst, int dx, int dy, const PlatSurface& src, int sx, int sy,
+                       int w, int h, const PlatRect* dst_clip = nullptr);

@@ -1,0 +1,558 @@
+// Qt 6 backend: the display of the platform layer. Qt's event handlers only
+// translate events into our input messages; our dispatcher drains the queue
+// in the top loop and in every nested loop. One widget per window blits that
+// window's 32-bit surface; the menu bar and dialogs mirror the layer's state.
+#include <QtGui/QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <clocale>
+#include <cstdlib>
+#include <map>
+
+#include "platform/backend.h"
+#include "platform/dialog.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+
+namespace {
+
+QApplication* app = nullptr;
+int app_argc = 1;
+char app_arg0[] = "milvex";
+char* app_argv[] = {app_arg0, nullptr};
+QEventLoop* waiting = nullptr;
+bool reporting = false;  // our own geometry changes are not reported back as input
+
+uint32_t modifier_bits(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+  uint32_t bits = 0;
+  if (m & Qt::ShiftModifier) bits |= PLAT_MK_SHIFT;
+  if (m & Qt::ControlModifier) bits |= PLAT_MK_CONTROL;
+  if (m & Qt::AltModifier) bits |= PLAT_MK_ALT;
+  if (b & Qt::LeftButton) bits |= PLAT_MK_LBUTTON;
+  if (b & Qt::RightButton) bits |= PLAT_MK_RBUTTON;
+  if (b & Qt::MiddleButton) bits |= PLAT_MK_MBUTTON;
+  return bits;
+}
+
+// Windows virtual-key code of a Qt key (0 when there is none).
+int virtual_key(const QKeyEvent* e) {
+  int k = e->key();
+  bool keypad = e->modifiers() & Qt::KeypadModifier;
+  if (keypad && k >= Qt::Key_0 && k <= Qt::Key_9) return PLAT_VK_NUMPAD0 + (k - Qt::Key_0);
+  if (keypad && k == Qt::Key_Plus) return PLAT_VK_ADD;
+  if (keypad && k == Qt::Key_Minus) return PLAT_VK_SUBTRACT;
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return '0' + (k - Qt::Key_0);
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return PLAT_VK_F1 + (k - Qt::Key_F1);
+  switch (k) {
+    case Qt::Key_Shift: return PLAT_VK_SHIFT;
+    case Qt::Key_Control: return PLAT_VK_CONTROL;
+    case Qt::Key_Alt: return PLAT_VK_MENU;
+    case Qt::Key_Escape: return PLAT_VK_ESCAPE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return PLAT_VK_RETURN;
+    case Qt::Key_Space: return PLAT_VK_SPACE;
+    case Qt::Key_Tab: return PLAT_VK_TAB;
+    case Qt::Key_Backspace: return PLAT_VK_BACK;
+    case Qt::Key_Left: return PLAT_VK_LEFT;
+    case Qt::Key_Right: return PLAT_VK_RIGHT;
+    case Qt::Key_Up: return PLAT_VK_UP;
+    case Qt::Key_Down: return PLAT_VK_DOWN;
+    case Qt::Key_PageUp: return PLAT_VK_PRIOR;
+    case Qt::Key_PageDown: return PLAT_VK_NEXT;
+    case Qt::Key_Home: return PLAT_VK_HOME;
+    case Qt::Key_End: return PLAT_VK_END;
+    case Qt::Key_Insert: return PLAT_VK_INSERT;
+    case Qt::Key_Delete: return PLAT_VK_DELETE;
+    case Qt::Key_Pause: return PLAT_VK_PAUSE;
+    case Qt::Key_Plus: return PLAT_VK_ADD;
+    case Qt::Key_Minus: return PLAT_VK_SUBTRACT;
+    default: return 0;
+  }
+}
+
+void input(PlatWindow w, uint32_t message, uintptr_t wparam, intptr_t lparam, int sx, int sy, uint32_t mods,
+           uint32_t ch = 0) {
+  PlatMessage m;
+  m.window = w;
+  m.message = message;
+  m.wparam = wparam;
+  m.lparam = lparam;
+  m.x = sx;
+  m.y = sy;
+  m.modifiers = mods;
+  m.character = ch;
+  plat_input_message(m);
+}
+
+// The client area of a window: shows the surface, turns input into messages.
+class SurfaceWidget : public QWidget {
+ public:
+  SurfaceWidget(PlatWindow w, QWidget* parent) : QWidget(parent), window_(w) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    PlatSurface* s = plat_window_surface(window_);
+    if (!s || s->width == 0 || s->height == 0) {
+      p.fillRect(e->rect(), Qt::black);
+      return;
+    }
+    QImage img(s->pixels.data(), s->width, s->height, s->stride, QImage::Format_RGB32);
+    p.drawImage(e->rect(), img, e->rect());
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (reporting) return;
+    PlatRect c = plat_get_client_rect(window_);
+    if (c.right == width() && c.bottom == height()) return;
+    QWidget* top = window();
+    uintptr_t kind = top->isMaximized() ? PLAT_SIZE_MAXIMIZED : PLAT_SIZE_RESTORED;
+    input(window_, PLAT_WM_SIZE, kind, plat_make_lparam(width(), height()), 0, 0, 0);
+  }
+  void keyPressEvent(QKeyEvent* e) override { key(e, true); }
+  void keyReleaseEvent(QKeyEvent* e) override { key(e, false); }
+  void mouseMoveEvent(QMouseEvent* e) override { mouse(e, PLAT_WM_MOUSEMOVE); }
+  void mousePressEvent(QMouseEvent* e) override {
+    mouse(e, e->button() == Qt::RightButton ? PLAT_WM_RBUTTONDOWN : PLAT_WM_LBUTTONDOWN);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    mouse(e, e->button() == Qt::RightButton ? PLAT_WM_RBUTTONUP : PLAT_WM_LBUTTONUP);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    QPoint g = e->globalPosition().toPoint();
+    uint32_t mods = modifier_bits(e->modifiers(), e->buttons());
+    int delta = e->angleDelta().y();
+    input(window_, PLAT_WM_MOUSEWHEEL, (static_cast<uintptr_t>(delta & 0xFFFF) << 16) | (mods & 0xFF),
+          plat_make_lparam(g.x(), g.y()), g.x(), g.y(), mods);
+  }
+  void focusOutEvent(QFocusEvent*) override {
+    // Keys released while another window has the focus never arrive here.
+    for (int k = 0; k < PLAT_KEY_COUNT; ++k) plat_set_key_state(k, false);
+  }
+
+ private:
+  void key(QKeyEvent* e, bool down) {
+    int vk = virtual_key(e);
+    if (vk == 0 && e->text().isEmpty()) return;
+    uint32_t ch = e->text().isEmpty() ? 0 : e->text().toUcs4().value(0);
+    uint32_t mods = modifier_bits(e->modifiers(), Qt::NoButton);
+    bool alt = mods & PLAT_MK_ALT;
+    uint32_t msg = down ? (alt ? PLAT_WM_SYSKEYDOWN : PLAT_WM_KEYDOWN) : (alt ? PLAT_WM_SYSKEYUP : PLAT_WM_KEYUP);
+    QPoint g = QCursor::pos();
+    input(window_, msg, static_cast<uintptr_t>(vk), e->isAutoRepeat() ? (1 << 30) : 0, g.x(), g.y(), mods, ch);
+  }
+  void mouse(QMouseEvent* e, uint32_t msg) {
+    QPoint p = e->position().toPoint();
+    QPoint g = e->globalPosition().toPoint();
+    uint32_t mods = modifier_bits(e->modifiers(), e->buttons());
+    input(window_, msg, mods & 0xFF, plat_make_lparam(p.x(), p.y()), g.x(), g.y(), mods);
+  }
+  PlatWindow window_;
+};
+
+class TopWindow : public QMainWindow {
+ public:
+  explicit TopWindow(PlatWindow w) : window_(w) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    input(window_, PLAT_WM_CLOSE, 0, 0, 0, 0, 0);
+  }
+  void changeEvent(QEvent* e) override {
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || reporting) return;
+    if (isMinimized()) {
+      input(window_, PLAT_WM_SIZE, PLAT_SIZE_MINIMIZED, 0, 0, 0, 0);
+    } else if (QWidget* c = centralWidget()) {
+      input(window_, PLAT_WM_SIZE, isMaximized() ? PLAT_SIZE_MAXIMIZED : PLAT_SIZE_RESTORED,
+            plat_make_lparam(c->width(), c->height()), 0, 0, 0);
+    }
+  }
+
+ private:
+  PlatWindow window_;
+};
+
+struct Mirror {
+  QWidget* top = nullptr;
+  SurfaceWidget* view = nullptr;
+  std::map<int, QWidget*> controls;  // dialog controls by id
+};
+std::map<PlatWindow, Mirror> mirrors;
+
+void fill_menu(QMenu* qm, PlatMenu menu, PlatWindow window);
+
+void add_items(QWidget* into, PlatMenu menu, PlatWindow window) {
+  int n = plat_get_menu_item_count(menu);
+  for (int i = 0; i < n; ++i) {
+    uint32_t st = plat_get_menu_state(menu, static_cast<uint32_t>(i), PLAT_MF_BYPOSITION);
+    QString caption = QString::fromUtf8(plat_get_menu_string(menu, static_cast<uint32_t>(i), PLAT_MF_BYPOSITION));
+    if (st & PLAT_MF_SEPARATOR) {
+      if (auto* qm = dynamic_cast<QMenu*>(into)) qm->addSeparator();
+      continue;
+    }
+    if (st & PLAT_MF_POPUP) {
+      PlatMenu sub = plat_get_sub_menu(menu, i);
+      auto* qm = new QMenu(caption, into);
+      QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, sub, window] { fill_menu(qm, sub, window); });
+      fill_menu(qm, sub, window);
+      qm->setEnabled(!(st & (PLAT_MF_GRAYED | PLAT_MF_DISABLED)));
+      if (auto* bar = dynamic_cast<QMenuBar*>(into)) bar->addMenu(qm);
+      if (auto* parent = dynamic_cast<QMenu*>(into)) parent->addMenu(qm);
+      continue;
+    }
+    int id = plat_get_menu_item_id(menu, i);
+    if (st & PLAT_MF_BITMAP) caption = QString("[%1]").arg(plat_get_menu_bitmap(menu, static_cast<uint32_t>(i), PLAT_MF_BYPOSITION));
+    auto* a = new QAction(caption, into);
+    a->setCheckable(st & PLAT_MF_CHECKED);
+    a->setChecked(st & PLAT_MF_CHECKED);
+    a->setEnabled(!(st & (PLAT_MF_GRAYED | PLAT_MF_DISABLED)));
+    QObject::connect(a, &QAction::triggered, a, [window, id] {
+      plat_post_message(window, PLAT_WM_COMMAND, static_cast<uintptr_t>(id), 0);
+    });
+    into->addAction(a);
+  }
+}
+
+// Rebuilt each time it opens, so check and grey states are always current.
+void fill_menu(QMenu* qm, PlatMenu menu, PlatWindow window) {
+  qm->clear();
+  add_items(qm, menu, window);
+}
+
+QRect to_pixels(const PlatControlTemplate& c) {
+  return QRect(plat_dialog_x_to_pixels(c.x), plat_dialog_y_to_pixels(c.y), plat_dialog_x_to_pixels(c.width),
+               plat_dialog_y_to_pixels(c.height));
+}
+
+QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* parent) {
+  QString text = QString::fromUtf8(c.text ? c.text : "");
+  QWidget* w = nullptr;
+  int id = c.id;
+  switch (c.kind) {
+    case PLAT_CTL_BUTTON:
+    case PLAT_CTL_DEFAULT_BUTTON: {
+      auto* b = new QPushButton(text, parent);
+      b->setDefault(c.kind == PLAT_CTL_DEFAULT_BUTTON);
+      QObject::connect(b, &QPushButton::clicked, b, [dlg, id] { plat_dlg_user_click(dlg, id); });
+      w = b;
+      break;
+    }
+    case PLAT_CTL_CHECKBOX: {
+      auto* b = new QCheckBox(text, parent);
+      QObject::connect(b, &QCheckBox::clicked, b, [dlg, id] { plat_dlg_user_click(dlg, id); });
+      w = b;
+      break;
+    }
+    case PLAT_CTL_RADIO: {
+      auto* b = new QRadioButton(text, parent);
+      b->setAutoExclusive(false);
+      QObject::connect(b, &QRadioButton::clicked, b, [dlg, id] { plat_dlg_user_click(dlg, id); });
+      w = b;
+      break;
+    }
+    case PLAT_CTL_EDIT: {
+      auto* e = new QLineEdit(text, parent);
+      QObject::connect(e, &QLineEdit::textEdited, e,
+                       [dlg, id](const QString& t) { plat_dlg_user_edit(dlg, id, t.toStdString()); });
+      QObject::connect(e, &QLineEdit::editingFinished, e, [dlg, id] { plat_dlg_user_leave(dlg, id); });
+      w = e;
+      break;
+    }
+    case PLAT_CTL_COMBOBOX: {
+      auto* b = new QComboBox(parent);
+      QObject::connect(b, &QComboBox::activated, b, [dlg, id](int i) { plat_dlg_user_select(dlg, id, i); });
+      w = b;
+      break;
+    }
+    case PLAT_CTL_LISTBOX: {
+      auto* l = new QListWidget(parent);
+      QObject::connect(l, &QListWidget::currentRowChanged, l, [dlg, id](int i) {
+        if (plat_dlg_get_selection(dlg, id) != i) plat_dlg_user_select(dlg, id, i);
+      });
+      w = l;
+      break;
+    }
+    case PLAT_CTL_GROUPBOX: w = new QGroupBox(text, parent); break;
+    case PLAT_CTL_PROGRESS: {
+      auto* p = new QProgressBar(parent);
+      p->setTextVisible(false);
+      w = p;
+      break;
+    }
+    default: w = new QLabel(text, parent); break;
+  }
+  w->setGeometry(to_pixels(c));
+  return w;
+}
+
+void sync_control(QWidget* w, const PlatControlState& s) {
+  QString text = QString::fromStdString(s.text);
+  w->setEnabled(s.enabled);
+  w->setVisible(s.shown);
+  if (auto* b = dynamic_cast<QCheckBox*>(w)) {
+    b->setText(text), b->setChecked(s.check);
+  } else if (auto* r = dynamic_cast<QRadioButton*>(w)) {
+    r->setText(text), r->setChecked(s.check);
+  } else if (auto* p = dynamic_cast<QPushButton*>(w)) {
+    p->setText(text);
+  } else if (auto* e = dynamic_cast<QLineEdit*>(w)) {
+    if (e->text() != text) e->setText(text);
+  } else if (auto* c = dynamic_cast<QComboBox*>(w)) {
+    QSignalBlocker block(c);
+    c->clear();
+    for (const std::string& i : s.items) c->addItem(QString::fromStdString(i));
+    c->setCurrentIndex(s.selection);
+  } else if (auto* l = dynamic_cast<QListWidget*>(w)) {
+    QSignalBlocker block(l);
+    l->clear();
+    for (const std::string& i : s.items) l->addItem(QString::fromStdString(i));
+    l->setCurrentRow(s.selection);
+  } else if (auto* g = dynamic_cast<QGroupBox*>(w)) {
+    g->setTitle(text);
+  } else if (auto* pb = dynamic_cast<QProgressBar*>(w)) {
+    pb->setRange(s.range_min, s.range_max), pb->setValue(s.position);
+  } else if (auto* lb = dynamic_cast<QLabel*>(w)) {
+    lb->setText(text);
+  }
+}
+
+void apply_geometry(PlatWindow w, Mirror& m) {
+  PlatRect r = plat_get_window_rect(w);
+  PlatRect c = plat_get_client_rect(w);
+  reporting = true;
+  m.top->move(r.left, r.top);
+  if (m.view) {
+    m.view->setMinimumSize(0, 0);
+    m.top->resize(c.right + (m.top->width() - m.view->width()), c.bottom + (m.top->height() - m.view->height()));
+  } else {
+    m.top->resize(c.right, c.bottom);
+  }
+  reporting = false;
+}
+
+}  // namespace
+
+const char* plat_backend_name() { return "qt"; }
+
+bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options) {
+  if (app) return true;
+  const char* chosen = getenv("QT_QPA_PLATFORM");
+  bool x11 = getenv("DISPLAY") && *getenv("DISPLAY");
+  bool wayland = getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY");
+  if (!chosen || !*chosen) {
+    if (!x11 && !wayland) {
+      // Nobody will look: automatic mode runs without a display.
+      if (!options.automatic) return false;
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else if (wayland && x11) {
+      // Window placement and immediate repaints behave as expected under X11.
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+  }
+  (void)argc;
+  (void)argv;
+  app = new QApplication(app_argc, app_argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  // Numbers in files are read and written in the C locale whatever the desktop's.
+  setlocale(LC_NUMERIC, "C");
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    QRect g = s->availableGeometry();
+    plat_set_desktop_rect(PlatRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1});
+  }
+  return true;
+}
+
+void plat_backend_shutdown() {
+  for (auto& [w, m] : mirrors) delete m.top;
+  mirrors.clear();
+  delete app;
+  app = nullptr;
+}
+
+bool plat_backend_wait(int timeout_ms) {
+  if (!app) return false;
+  if (timeout_ms == 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return true;
+  }
+  QEventLoop loop;
+  QEventLoop* outer = waiting;
+  waiting = &loop;
+  if (timeout_ms > 0) QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+  loop.exec();
+  waiting = outer;
+  return true;
+}
+
+void plat_backend_wake() {
+  if (waiting) waiting->quit();
+}
+
+void plat_backend_poll() {
+  if (app) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void plat_backend_window_created(PlatWindow w) {
+  if (!app) return;
+  Mirror m;
+  auto* top = new TopWindow(w);
+  m.top = top;
+  if (!plat_is_dialog(w)) {
+    // Dialog windows get their controls once the layer built them.
+    m.view = new SurfaceWidget(w, top);
+    top->setCentralWidget(m.view);
+  }
+  mirrors[w] = m;
+  top->setWindowTitle(QString::fromStdString(plat_get_window_text(w)));
+  apply_geometry(w, mirrors[w]);
+}
+
+void plat_backend_window_destroyed(PlatWindow w) {
+  auto it = mirrors.find(w);
+  if (it == mirrors.end()) return;
+  it->second.top->hide();
+  it->second.top->deleteLater();
+  mirrors.erase(it);
+}
+
+void plat_backend_window_changed(PlatWindow w) {
+  auto it = mirrors.find(w);
+  if (it == mirrors.end()) return;
+  Mirror& m = it->second;
+  m.top->setWindowTitle(QString::fromStdString(plat_get_window_text(w)));
+  apply_geometry(w, m);
+  reporting = true;
+  if (!plat_is_window_visible(w)) {
+    m.top->hide();
+  } else if (plat_is_iconic(w)) {
+    m.top->showMinimized();
+  } else if (m.top->isHidden() || m.top->isMinimized()) {
+    m.top->showNormal();
+  }
+  reporting = false;
+}
+
+void plat_backend_menu_changed(PlatWindow w) {
+  auto it = mirrors.find(w);
+  if (it == mirrors.end()) return;
+  QMenuBar* bar = static_cast<QMainWindow*>(it->second.top)->menuBar();
+  bar->clear();
+  PlatMenu menu = plat_get_menu(w);
+  if (menu) add_items(bar, menu, w);
+}
+
+void plat_backend_dialog_changed(PlatWindow dlg, int id) {
+  auto it = mirrors.find(dlg);
+  if (it == mirrors.end()) return;
+  Mirror& m = it->second;
+  const PlatDialogTemplate* t = plat_dialog_template(dlg);
+  if (!t) return;
+  if (m.controls.empty()) {
+    auto* panel = new QWidget(m.top);
+    static_cast<QMainWindow*>(m.top)->setCentralWidget(panel);
+    for (int i = 0; i < t->control_count; ++i) m.controls[t->controls[i].id] = make_control(dlg, t->controls[i], panel);
+    id = 0;
+  }
+  for (auto& [cid, widget] : m.controls) {
+    if (id != 0 && cid != id) continue;
+    if (const PlatControlState* s = plat_dlg_control(dlg, cid)) sync_control(widget, *s);
+  }
+}
+
+void plat_backend_flush(PlatWindow w, const PlatRect& r) {
+  auto it = mirrors.find(w);
+  if (it == mirrors.end() || !it->second.view) return;
+  it->second.view->repaint(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+}
+
+int plat_backend_message_box(PlatWindow owner, const std::string& text, const std::string& caption,
+                             uint32_t flags, int default_answer) {
+  if (!app) return default_answer;
+  QWidget* parent = nullptr;
+  if (auto it = mirrors.find(owner); it != mirrors.end()) parent = it->second.top;
+  QMessageBox box(parent);
+  box.setWindowTitle(QString::fromStdString(caption));
+  box.setText(QString::fromStdString(text));
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  uint32_t icon = flags & 0xF0;
+  box.setIcon(icon == PLAT_MB_ICONERROR ? QMessageBox::Critical
+              : icon == PLAT_MB_ICONQUESTION ? QMessageBox::Question
+              : icon == PLAT_MB_ICONWARNING ? QMessageBox::Warning
+              : icon == PLAT_MB_ICONINFORMATION ? QMessageBox::Information : QMessageBox::NoIcon);
+  struct Button { int id; QMessageBox::StandardButton b; };
+  static const Button all[] = {{PLAT_IDOK, QMessageBox::Ok}, {PLAT_IDCANCEL, QMessageBox::Cancel},
+                               {PLAT_IDABORT, QMessageBox::Abort}, {PLAT_IDRETRY, QMessageBox::Retry},
+                               {PLAT_IDIGNORE, QMessageBox::Ignore}, {PLAT_IDYES, QMessageBox::Yes},
+                               {PLAT_IDNO, QMessageBox::No}};
+  static const std::vector<int> kinds[6] = {{PLAT_IDOK}, {PLAT_IDOK, PLAT_IDCANCEL},
+                                            {PLAT_IDABORT, PLAT_IDRETRY, PLAT_IDIGNORE},
+                                            {PLAT_IDYES, PLAT_IDNO, PLAT_IDCANCEL}, {PLAT_IDYES, PLAT_IDNO},
+                                            {PLAT_IDRETRY, PLAT_IDCANCEL}};
+  uint32_t kind = flags & 0x0F;
+  if (kind > 5) kind = 0;
+  for (int id : kinds[kind]) {
+    for (const Button& b : all) {
+      if (b.id != id) continue;
+      box.addButton(b.b);
+      if (id == default_answer) box.setDefaultButton(b.b);
+    }
+  }
+  // Our queue keeps running while the box waits: the box is shown modal and
+  // our loop drains messages until it is answered.
+  int answer = 0;
+  QObject::connect(&box, &QMessageBox::finished, &box, [&](int) {
+    QAbstractButton* clicked = box.clickedButton();
+    QMessageBox::StandardButton sb = box.standardButton(clicked);
+    answer = default_answer;
+    for (const Button& b : all) {
+      if (b.b == sb) answer = b.id;
+    }
+    if (!clicked && (kind == 1 || kind == 3 || kind == 5)) answer = PLAT_IDCANCEL;
+    if (waiting) waiting->quit();
+  });
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  while (answer == 0) {
+    PlatMessage msg;
+    if (plat_peek_message(&msg, true)) {
+      if (msg.message == PLAT_WM_QUIT) {
+        plat_post_quit_message(static_cast<int>(msg.wparam));
+        answer = default_answer;
+        break;
+      }
+      plat_dispatch_message(msg);
+      continue;
+    }
+    plat_backend_wait(20);
+  }
+  return answer;
+}
