@@ -137,7 +137,7 @@ inline bool process_node(const RowState& rs, int32_t col, double dx, double r2, 
   else if (r2 <= v.neck_radius2) zone = ZONE_NECK;
   else if (c.has_holder && r2 <= c.holder.holder_radius2) zone = ZONE_HOLDER;
   else zone = c.box_on ? ZONE_BOX : ZONE_NONE;
-  if (zone == ZONE_NONE) return false;
+  if (zone == ZONE_NONE) return true;  // the clearance band of a contact test: tested only
 
   // Running-height skip: the envelope rises away from the axis, so a node at or
   // below the last evaluated height cannot be cut.
