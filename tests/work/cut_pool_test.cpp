@@ -132,7 +132,7 @@ TEST_F(CutPoolTest, IdenticalResultsForAnyNumberOfSlices) {
   }
 }
 
-TEST_F(CutPoolTest, RowsAreSplitIntoSlices) {
+TEST_F(CutPoolTest, RowsAreSplitIntoBalancedRanges) {
   make_block(41, 41, 0.25, 10);
   put_tool(1, TOOL_FLAT, 2.5);
   select(1);
@@ -142,16 +142,45 @@ TEST_F(CutPoolTest, RowsAreSplitIntoSlices) {
   EXPECT_EQ(cut_pool.slot[3].is_thread, 0);
   place(5, 3.75, 12);
   step_to(5, 3.75, 9, 1);  // rows 10 .. 20
-  const int expect[4][2] = {{10, 12}, {13, 15}, {16, 17}, {18, 20}};
-  for (int i = 0; i < 4; ++i) {
+  // The ranges cover the rows in order, without gaps or overlaps.
+  ASSERT_GT(cut_pool.chunks, 4);
+  int32_t next = 10;
+  for (int i = 0; i < cut_pool.chunks; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(cut_pool.slot[i].first_row, expect[i][0]);
-    EXPECT_EQ(cut_pool.slot[i].last_row, expect[i][1]);
-    EXPECT_EQ(cut_pool.slot[i].state.load(), 0) << "workers are parked after the step";
+    const CutWorkerSlot& s = cut_pool.slot[i];
+    EXPECT_EQ(s.first_row, next);
+    EXPECT_GE(s.last_row, s.first_row - 1);  // a range may be empty
+    next = s.last_row + 1;
   }
+  EXPECT_EQ(next, 21);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(cut_pool.slot[i].state.load(), 0) << "workers are parked after the step";
   EXPECT_EQ(height(20, 15), 9.0f);
   stop_pool();
   EXPECT_EQ(cut_pool.running, 0);
+}
+
+TEST_F(CutPoolTest, RangesCarryEqualShares) {
+  // A disc of radius 10 over rows -10 .. 10 around its centre: the middle rows
+  // are longer, so they get fewer rows per range.
+  make_block(101, 101, 0.5, 10);
+  put_tool(1, TOOL_FLAT, 20);
+  select(1);
+  start_pool(4);
+  place(25, 25, 12);
+  step_to(25, 25, 9, 1);
+  double share[16] = {};
+  double total = 0;
+  for (int i = 0; i < cut_pool.chunks; ++i) {
+    for (int row = cut_pool.slot[i].first_row; row <= cut_pool.slot[i].last_row; ++row) {
+      double dy = 25 - row * 0.5;
+      double w = 2 * std::sqrt(std::max(0.0, 100 - dy * dy)) / 0.5 + 1;
+      share[i] += w;
+      total += w;
+    }
+  }
+  const double longest_row = 41;
+  for (int i = 0; i < cut_pool.chunks; ++i) EXPECT_NEAR(share[i], total / cut_pool.chunks, longest_row) << i;
+  stop_pool();
 }
 
 TEST_F(CutPoolTest, NoThreadsConfigured) {
