@@ -12,8 +12,6 @@
 #include "nc/comp.h"
 #include "platform/numbers.h"
 
-std::string nc_comp_log;
-
 namespace {
 
 bool is_arc(int motion) { return motion == NC_ARC_CW || motion == NC_ARC_CCW; }
@@ -61,7 +59,7 @@ void nc_comp_hold_move() {
     last.motion = nc_block_state.motion;
     last.value = nc_move.end_point[n];
     last.line_no = block_line();
-    nc_comp_log_line(plat_format("radius offset: more than %d moves along the tool axis between two plane moves "
+    nc_add_run_note(plat_format("radius offset: more than %d moves along the tool axis between two plane moves "
                                  "(line %d); the intermediate positions are skipped",
                                  NC_HELD_MOVES, block_line()));
     return;
@@ -175,12 +173,6 @@ void nc_close_alarm_list() {
   }
 }
 
-void nc_comp_log_line(const std::string& text) {
-  nc_comp_log += text;
-  nc_comp_log += '\n';
-  app_log_line(text);
-}
-
 // ---- Corner resolution -------------------------------------------------------------------
 
 namespace {
@@ -250,7 +242,7 @@ int nc_resolve_comp_corner(NcCornerQueue* queue) {
   if (same_all) return 0;
   push_corner(queue, NC_LINEAR, k.start);
   if ((std::fabs(p.end[a] - k.start[a]) > 0.01 || std::fabs(p.end[b] - k.start[b]) > 0.01) && c.check_enabled &&
-      !c.check_pass) {
+      !nc_step_flags.check_pass) {
     nc_write_interference_entry();
     nc_alarm.radius_alarm_raised = 1;
     c.pending_radius_alarm = 1;
@@ -340,7 +332,7 @@ void nc_comp_start_up() {
   start_up_with_plane_block();
 }
 
-void nc_comp_step_plain() {
+void nc_comp_step_block() {
   CutterComp& c = cutter_comp;
   if (c.state == COMP_CANCEL && !c.startup_waiting) {
     // The cancel element: from the last offset point to the programmed end.
@@ -392,5 +384,4 @@ void nc_reset_comp() {
   c.held_served_line = 0;
   c.pending_radius_alarm = 0;
   c.alarm_entries = 0;
-  nc_comp_log.clear();
 }

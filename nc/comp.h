@@ -6,8 +6,6 @@
 // elements and corner queues).
 #pragma once
 
-#include <string>
-
 #include "nc/nc.h"
 
 // ---- Geometry (nc/comp_geom.cpp) ------------------------------------------------
@@ -26,9 +24,8 @@ struct NcCompIntersection {
   int status = 0;  // 0; -1 no candidate lies on both elements; -2 the elements cannot meet
 };
 
-// Offset element of the block in nc_move (mode 0 start-up, 1 normal, 2 cancel)
-// into cutter_comp.computed; the radius is nc_modal_state.radius_comp_value.
-void nc_offset_block(int mode);
+// nc_offset_block (nc/nc.h) leaves its element in cutter_comp.computed; the
+// radius is nc_modal_state.radius_comp_value.
 // The block record of the block in nc_move.
 NcCompBlock nc_comp_block_from_move();
 // Sets cutter_comp.outer_corner from the previous and the current block record.
@@ -62,8 +59,6 @@ void nc_comp_trim_arc_end(NcCompElement* e, int at_end, const double point[3], d
 void nc_save_block_state_a();
 // The step's move becomes the current programmed block (without offset).
 void nc_restore_block_state_a();
-// Saves the step's move as the previous block's record and offset element.
-void nc_save_block_state_b();
 // The step's move becomes the previous block's offset element.
 void nc_restore_block_state_b();
 // The step's move becomes the current block's offset element.
@@ -77,29 +72,19 @@ void nc_comp_load_element(const NcCompElement& e, int line_no);
 
 // ---- The step branches ---------------------------------------------------------
 
-// The step without PRE READ, after the block that switched compensation on was parsed.
-void nc_comp_start_up();
-// The step without PRE READ in the compensation states (the line has been read).
-void nc_comp_step_plain();
-// The whole step with PRE READ set.
-void nc_step_block_lookahead();
+// The step branches nc_comp_start_up, nc_comp_step_block and
+// nc_step_block_lookahead, and the run controller's tests nc_is_lookahead_busy
+// and nc_is_move_deferred, are declared in nc/nc.h.
 // Moves the pending corner queue to the working queue.
 void nc_load_comp_moves();
 // Serves the next working corner move as the step's move; 0 when none.
 int nc_pop_comp_move();
-// The run controller's tests.
-int nc_is_lookahead_busy();
-int nc_is_move_deferred();
 
-// ---- Alarm list and run-log lines ----------------------------------------------------
+// ---- Alarm list ----------------------------------------------------
 
 // Writes one interference entry for the current block (opening "alarm.txt" first).
 void nc_write_interference_entry();
 // Closes the alarm list at the end of a run.
 void nc_close_alarm_list();
-// The compensation's run-log lines of this run (kept until the next reset) and
-// the function that writes one; the lines also go to the run log.
-extern std::string nc_comp_log;
-void nc_comp_log_line(const std::string& text);
 // Empties the compensation state, its queues and the look-ahead buffer.
 void nc_reset_comp();

@@ -1,6 +1,5 @@
-// Shared set-up of the cutter radius compensation tests: a small block step
-// that serves the generated-move queues the way the interpreter's step does,
-// and a runner that collects every executed move of a program.
+// Shared set-up of the cutter radius compensation tests: a runner that steps a
+// program and collects every executed move.
 #pragma once
 
 #include <cmath>
@@ -18,54 +17,6 @@ struct CompMove {
   int line = 0;
   int generated = 0;
 };
-
-// One step without PRE READ: held moves, corner moves, the end, then a line.
-inline void comp_test_step_plain() {
-  NcMoveQueues& q = nc_move_queues;
-  NcMove& mv = nc_move;
-  nc_clear_step_words();
-  int n = nc_modal_state.plane_axes[2];
-  if (q.held_count > q.held_pos) {
-    const NcHeldMove& h = q.held[q.held_pos++];
-    if (q.held_pos >= q.held_count) q.held_count = q.held_pos = 0;
-    nc_step_flags.axis_word_given = 1;
-    nc_block_state.motion = h.motion;
-    std::memcpy(mv.start_point, mv.end_point, sizeof mv.start_point);
-    mv.end_point[n] = h.value;
-    return;
-  }
-  if (q.cycle_count > q.cycle_pos) {
-    const NcCycleElement& e = q.cycle[q.cycle_pos++];
-    if (q.cycle_pos >= q.cycle_count) q.cycle_count = q.cycle_pos = 0;
-    nc_modal_state.feed = nc_modal_state.programmed_feed;
-    nc_step_flags.generated_move = 1;
-    nc_step_flags.axis_word_given = 1;
-    nc_block_state.motion = e.motion;
-    std::memcpy(mv.start_point, mv.end_point, sizeof mv.start_point);
-    std::memcpy(mv.end_point, e.point, sizeof mv.end_point);
-    if (e.motion == NC_ARC_CW || e.motion == NC_ARC_CCW) {
-      std::memcpy(mv.arc_centre, cutter_comp.corner_centre, sizeof mv.arc_centre);
-      nc_compute_arc(e.motion, false);
-    }
-    return;
-  }
-  if (nc_step_flags.end_state == 1) {
-    nc_step_flags.end_state = 2;
-    return;
-  }
-  CutterComp& c = cutter_comp;
-  if (c.state != COMP_CANCEL || c.startup_waiting) {
-    if (!nc_read_next_line()) return;
-  }
-  if (c.state == COMP_OFF) {
-    nc_parse_block(nc_block_state.block_text);
-    nc_block_state.move_line_no = nc_block_state.line_no;
-    if (c.state == COMP_ACTIVE) nc_comp_start_up();
-    nc_step_flags.axis_word_given = 1;
-    return;
-  }
-  nc_comp_step_plain();
-}
 
 // Fresh interpreter with values in millimetres (decimal points as written).
 inline void comp_test_reset(int pre_read) {
@@ -93,8 +44,7 @@ inline std::vector<CompMove> comp_run(const std::string& program, const TempDir&
   nc_reset_comp();
   long guard = 0;
   while (nc_step_flags.end_state < 2 && guard++ < 100000) {
-    if (cutter_comp.lookahead_blocks) nc_step_block_lookahead();
-    else comp_test_step_plain();
+    nc_step_block();
     if (!nc_step_flags.axis_word_given || nc_step_flags.no_move) continue;
     if (cutter_comp.lookahead_blocks && nc_is_move_deferred()) continue;
     CompMove m;
