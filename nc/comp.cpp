@@ -268,7 +268,12 @@ void execute_start_up_element() {
   CutterComp& c = cutter_comp;
   NcCompElement e = c.previous_offset;
   int a = nc_modal_state.plane_axes[0], b = nc_modal_state.plane_axes[1];
-  nc_comp_trim_arc_end(&e, 1, c.current_offset.start, 1.0, a, b);
+  // Only the plane position follows: moves held along the normal axis come after it.
+  double to[3];
+  copy3(to, e.end);
+  to[a] = c.current_offset.start[a];
+  to[b] = c.current_offset.start[b];
+  nc_comp_trim_arc_end(&e, 1, to, 1.0, a, b);
   nc_comp_load_element(e, c.previous.line_no);
 }
 

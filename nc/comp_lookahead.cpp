@@ -22,6 +22,19 @@ int block_line() {
   return nc_program.depth == 0 ? nc_block_state.line_no : nc_program.level_line[nc_program.depth - 1];
 }
 
+// Blocks read ahead are parsed from the programmed end of the block before,
+// whatever the step executed in between.
+void parse_programmed() {
+  CutterComp& c = cutter_comp;
+  if (c.state != COMP_OFF) {
+    copy3(nc_move.end_point, c.programmed_end);
+    nc_block_state.motion = c.programmed_motion;
+  }
+  nc_parse_block(nc_block_state.block_text);
+  copy3(c.programmed_end, nc_move.end_point);
+  c.programmed_motion = nc_block_state.motion;
+}
+
 void defer_step() {
   nc_step_flags.no_move = 1;
   nc_step_flags.axis_word_given = 0;
@@ -78,6 +91,8 @@ void serve_held_move() {
   nc_block_state.move_line_no = h.line_no;
   cutter_comp.held_served_line = h.line_no;
   std::memcpy(nc_move.start_point, nc_move.end_point, sizeof nc_move.start_point);
+  copy3(nc_move.end_point, cutter_comp.executed_end);
+  copy3(nc_move.start_point, cutter_comp.executed_end);
   nc_move.end_point[n] = h.value;
   nc_move.arc_sweep = nc_move.arc_length = 0;
   if (q.held_pos >= q.held_count) q.held_count = q.held_pos = 0;
@@ -120,7 +135,7 @@ void cancel_after_block() {
 
 void step_off(int before) {
   CutterComp& c = cutter_comp;
-  nc_parse_block(nc_block_state.block_text);
+  parse_programmed();
   nc_block_state.move_line_no = nc_block_state.line_no;
   nc_step_flags.axis_word_given = 1;
   if (before == COMP_OFF && c.state == COMP_ACTIVE) {
@@ -141,7 +156,7 @@ void step_off(int before) {
 
 void step_active() {
   CutterComp& c = cutter_comp;
-  nc_parse_block(nc_block_state.block_text);
+  parse_programmed();
   defer_step();
   if (c.state == COMP_OFF) {
     // G40 before any plane move: nothing was offset; the block is executed as read.
@@ -166,11 +181,14 @@ void step_active() {
 
 void step_start_up_successor() {
   CutterComp& c = cutter_comp;
-  nc_parse_block(nc_block_state.block_text);
+  parse_programmed();
   defer_step();
   bool cancelled = c.state == COMP_OFF;  // G40 right after the start-up block
   if (!nc_comp_moves_in_plane()) {
-    if (nc_comp_moves_on_normal()) nc_comp_hold_move();
+    if (nc_comp_moves_on_normal()) {
+      nc_comp_hold_move();
+      c.held_ready = 0;  // they follow the start-up element
+    }
     if (cancelled) {
       // The start-up element is executed as computed; the block stays where it is.
       nc_comp_load_element(c.current_offset, c.current.line_no);
@@ -184,7 +202,11 @@ void step_start_up_successor() {
   nc_offset_block(cancelled ? 2 : 1);
   nc_save_block_state_a();
   NcCompElement start_up = c.previous_offset;
-  nc_comp_trim_arc_end(&start_up, 1, c.current_offset.start, 1.0, a, b);
+  double to[3];
+  copy3(to, start_up.end);
+  to[a] = c.current_offset.start[a];
+  to[b] = c.current_offset.start[b];
+  nc_comp_trim_arc_end(&start_up, 1, to, 1.0, a, b);
   nc_step_flags.no_move = 0;
   nc_comp_load_element(start_up, c.previous.line_no);
   if (cancelled) {
@@ -203,8 +225,7 @@ void step_start_up_successor() {
 
 void step_lookahead() {
   CutterComp& c = cutter_comp;
-  if (c.started) nc_restore_block_state_a();
-  nc_parse_block(nc_block_state.block_text);
+  parse_programmed();
   defer_step();
   bool g40 = c.state == COMP_CANCEL_REQUESTED;
   if (g40 && c.only_g40 == 2 && !nc_comp_moves_in_plane()) {
@@ -264,7 +285,7 @@ int nc_pop_comp_move() {
   nc_step_flags.axis_word_given = 1;
   nc_modal_state.feed = nc_modal_state.programmed_feed;
   nc_block_state.move_line_no = c.previous.line_no;
-  std::memcpy(mv.start_point, mv.end_point, sizeof mv.start_point);
+  copy3(mv.start_point, c.executed_end);
   copy3(mv.end_point, k.point);
   if (k.motion == NC_ARC_CW || k.motion == NC_ARC_CCW) {
     copy3(mv.arc_centre, q.centre);
@@ -277,7 +298,9 @@ int nc_pop_comp_move() {
   return 1;
 }
 
-void nc_step_block_lookahead() {
+namespace {
+
+void lookahead_step() {
   CutterComp& c = cutter_comp;
   nc_clear_step_words();
   if (serve_queued_elements()) return;
@@ -355,6 +378,13 @@ void nc_step_block_lookahead() {
     case COMP_CANCEL: step_start_up_successor(); break;
     default: step_lookahead(); break;
   }
+}
+
+}  // namespace
+
+void nc_step_block_lookahead() {
+  lookahead_step();
+  if (nc_step_flags.axis_word_given && !nc_step_flags.no_move) copy3(cutter_comp.executed_end, nc_move.end_point);
 }
 
 // ---- The run controller's tests ----------------------------------------------------------
