@@ -31,6 +31,8 @@ struct TracedMove {
   double feed = 0;
   int line = 0;
   int generated = 0;
+  double sweep = 0;        // arcs: radians
+  int comp_side = 0;       // radius_comp_side as executed
 };
 
 struct TraceResult {
@@ -190,6 +192,8 @@ inline TraceResult trace_run(long max_steps = 1000000) {
     m.feed = motion == NC_RAPID ? 0 : nc_modal_state.feed;
     m.line = nc_block_state.move_line_no;
     m.generated = nc_step_flags.generated_move;
+    m.sweep = arc ? nc_move.arc_sweep : 0;
+    m.comp_side = nc_modal_state.radius_comp_side;
     r.moves.push_back(m);
   }
   r.alarm = nc_alarm.code;
