@@ -254,13 +254,19 @@ int nc_resolve_comp_corner(NcCornerQueue* queue) {
 
 namespace {
 
-// The search ended without a following plane move (end of input or a start
-// code): the pending element is executed as it stands and the run ends after
-// the moves still queued.
+// A start code ended the search: the pending element is executed as it
+// stands and the run ends after the moves still queued.
 void finish_at_end_of_input() {
   CutterComp& c = cutter_comp;
   nc_comp_load_element(c.current_offset, c.current.line_no);
   nc_step_flags.end_state = 1;
+}
+
+// The input ended during the search: the line source has queued the pending
+// element; this step executes nothing.
+void nothing_at_end_of_input() {
+  nc_step_flags.axis_word_given = 0;
+  nc_step_flags.no_move = 1;
 }
 
 // The start-up element's end moves to the start of the element that follows it.
@@ -288,7 +294,7 @@ int search_next_plane_block(bool parse_first, bool* cancel_now) {
   for (;;) {
     if (!parse) {
       if (!nc_read_next_line()) {
-        finish_at_end_of_input();
+        nothing_at_end_of_input();
         return 0;
       }
       if (nc_comp_is_start_code()) {
@@ -369,6 +375,30 @@ void nc_comp_step_block() {
   nc_save_block_state_a();
   if (mode == 1) nc_resolve_comp_corner(nullptr);
   nc_comp_load_element(c.previous_offset, c.previous.line_no);
+}
+
+void nc_comp_end_of_input() {
+  CutterComp& c = cutter_comp;
+  if (c.lookahead_blocks != 0 || c.state == COMP_OFF || c.startup_waiting) return;
+  NcMoveQueues& q = nc_move_queues;
+  const NcCompElement& e = c.current_offset;
+  int n = nc_modal_state.plane_axes[2];
+  if (q.cycle_count < NC_CYCLE_ELEMENTS) {
+    NcCycleElement& k = q.cycle[q.cycle_count++];
+    k.motion = e.motion == NC_RAPID ? NC_LINEAR : e.motion;
+    copy3(k.point, e.end);
+    if (is_arc(e.motion)) copy3(c.corner_centre, e.centre);
+  }
+  // Moves held after the element follow it, at its end point.
+  while (q.held_pos < q.held_count && q.cycle_count < NC_CYCLE_ELEMENTS) {
+    NcCycleElement& k = q.cycle[q.cycle_count++];
+    k.motion = q.held[q.held_pos].motion;
+    copy3(k.point, e.end);
+    k.point[n] = q.held[q.held_pos].value;
+    q.held_pos += 1;
+  }
+  q.held_count = q.held_pos = 0;
+  c.state = COMP_OFF;
 }
 
 // ---- Reset ---------------------------------------------------------------------------

@@ -80,6 +80,11 @@ void nc_load_comp_moves();
 // Serves the next working corner move as the step's move; 0 when none.
 int nc_pop_comp_move();
 
+// The input ended while compensating without PRE READ: the delayed offset
+// element (and the normal-axis moves held after it) go to the step's cycle
+// queue, so that the run ends after them; compensation is then off.
+void nc_comp_end_of_input();
+
 // ---- Alarm list ----------------------------------------------------
 
 // Writes one interference entry for the current block (opening "alarm.txt" first).
