@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/plugin.h"
 #include "config/controller.h"
+#include "nc/comp.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -26,6 +27,7 @@ bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && 
 // Input ended: incremental mode off; finished unless generated moves wait.
 void end_of_input() {
   nc_modal_state.incremental = 0;
+  nc_comp_end_of_input();  // the compensation's delayed element joins the generated moves
   bool pending = nc_move_queues.cycle_count > 0 || cutter_comp.lookahead_count > 0;
   nc_step_flags.end_state = pending ? 1 : 2;
 }
