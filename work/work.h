@@ -1,27 +1,101 @@
-// The work model and cutting engine's records: the work grid, its layers, the
-// pitch settings and the two worker pools.
-// (Only the fields that the settings file fills exist so far; the grid storage,
-// kernels and pools add theirs.)
+// The work model: the node grid (WorkGrid), its per-node layers (WorkLayers),
+// the attribute byte (CellAttr), the pitch settings, the one-level undo copy
+// and the grid-wide operations on them. The cutting kernels live in
+// work/cut.h, the current tool in work/current_tool.h.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "platform/shm.h"
+#include "work/cut.h"  // the cutting pool and the per-step records
+
+// ---- WorkState and CellAttr ---------------------------------------------------
+
+enum WorkState {
+  WORK_NONE = 0,     // no work
+  WORK_BLOCK = 1,    // a new, untouched block: every height equals top_z
+  WORK_CHANGED = 2,  // loaded, cut or edited (also a new block while the layers are shared)
+};
+
+// Bits of the per-node attribute byte.
+enum CellAttr : uint8_t {
+  CELL_PENKI = 0x01,         // paint mark
+  CELL_PEN = 0x0E,           // pen number 0..7 of the cutting tool, stored as pen * 2
+  CELL_UP_CUT = 0x10,
+  CELL_DOWN_CUT = 0x20,
+  CELL_VERTICAL_CUT = 0x30,
+  CELL_DIRECTION = 0x30,     // mask of the three cut kinds
+  CELL_SPARE_40 = 0x40,      // cleared by a per-step cut
+  CELL_SPARE_80 = 0x80,      // kept by a per-step cut
+};
 
 // ---- WorkGrid ------------------------------------------------------------------
 
+// Node (col, row) sits at model XY (origin_x + coord[col], origin_y + coord[row]);
+// its index in every per-node layer is row * nx + col. Node counts are 64-bit.
 struct WorkGrid {
-  double pitch = 0;         // node spacing (mm); 0 until the command line or the settings set it
-  double box_min[3] = {};   // work definition box, minimum corner X, Y, Z (mm)
-  double box_max[3] = {};   // maximum corner X, Y, Z (mm)
+  int32_t nx = 0;            // nodes along X (columns)
+  int32_t ny = 0;            // nodes along Y (rows)
+  int32_t last_col = -1;     // nx - 1
+  int32_t last_row = -1;     // ny - 1
+  int64_t cell_count = 0;    // nx * ny
+  double pitch = 0;          // node spacing (mm); 0 until the command line or the settings set it
+  double cell_area = 0;      // pitch * pitch
+  double* coord = nullptr;   // coord[i] = i * pitch, i = 0 .. max(nx, ny) - 1
+  double origin_x = 0, origin_y = 0;  // model XY of node (0, 0)
+  double max_x = 0, max_y = 0;        // model XY of the last node
+  double bottom_z = 0;       // no height goes below it through work_clamp_to_bottom
+  double min_z = 0;          // lowest height of the work
+  double top_z = 0;          // height of a new block; a step whose tip is above it cuts nothing
+  double box_min[3] = {};    // work definition box, minimum corner X, Y, Z (mm)
+  double box_max[3] = {};    // maximum corner X, Y, Z (mm)
+  int32_t state = WORK_NONE; // WorkState
+  int32_t penki_state = 0;   // 0 no paint mark, 1 every node painted, 2 some nodes painted
+  double volume_change = 0;  // mm^3, negative = removed
+  int64_t watched_node = 1;  // index of the watched node; cell_count + 1 means none
+  int32_t watch_at_height = 0;  // the watch fires only while the node is still at watched_height
+  float watched_height = 0;
 };
 extern WorkGrid work_grid;
 
 // ---- WorkLayers ----------------------------------------------------------------
 
+// A screen point of the view's wall outlines and drawing buffers.
+struct WorkPoint {
+  int32_t x = 0, y = 0;
+};
+
+constexpr size_t WORK_SHARE_NAME_SIZE = 36;  // SHARE NAME holds at most 35 bytes
+
 struct WorkLayers {
-  int keep_backup = 1;   // the second buffer pair exists (DATA_LEVEL 1 or 2)
-  int keep_lines = 1;    // the line layer exists (DATA_LEVEL 1 or 3)
-  int shared = 0;        // SHARE MODE YES: the live layers sit in named shared memory
+  float* z = nullptr;              // current heights: z_main or z_backup
+  float* z_main = nullptr;         // first height buffer (the shared one when shared)
+  float* z_backup = nullptr;       // second height buffer (keep_backup only)
+  uint8_t* attr = nullptr;         // current attribute bytes, always the partner of z
+  uint8_t* attr_main = nullptr;
+  uint8_t* attr_backup = nullptr;
+  int32_t* line = nullptr;         // NC line that last cut each node (keep_lines only); 0 never cut
+  float* model = nullptr;          // reference-model heights; -100000 marks an empty node
+  float* merge = nullptr;          // merge grid of one merge command
+  int keep_backup = 1;             // the second buffer pair exists (DATA_LEVEL 1 or 2)
+  int keep_lines = 1;              // the line layer exists (DATA_LEVEL 1 or 3)
+  int shared = 0;                  // SHARE MODE YES: the main pair and the line layer are shared
   std::string share_name = "MILVEXDMF";  // SHARE NAME, at most 35 bytes
+  PlatShm mapping_z, mapping_attr, mapping_line;  // the shared objects while shared
+  int32_t capacity_nx = 0, capacity_ny = 0;  // largest nx and ny the per-column and per-row buffers hold
+  int64_t capacity_cells = 0;      // nodes the per-node buffers hold
+  int64_t model_cells = 0;         // node count of the allocated reference-model grid
+  int allocated = 0;               // the buffers hold an allocation
+
+  // Buffers kept here for their owners, with the same life as the layers.
+  int16_t* screen_xy = nullptr;    // two 16-bit screen coordinates per node (the view's grid projection)
+  WorkPoint* col_wall = nullptr;   // nx + 2 points
+  WorkPoint* row_wall = nullptr;   // ny + 2 points
+  WorkPoint* points = nullptr;     // max(nx, ny, 300) + 3 points for drawing
+  int32_t point_capacity = 0;      // entries of points
+  int32_t* row_buffer = nullptr;   // nx int32 for the model-file reader and writer
 };
 extern WorkLayers work_layers;
 
@@ -44,14 +118,39 @@ struct PitchSettings {
 };
 extern PitchSettings pitch_settings;
 
-// ---- Worker pools --------------------------------------------------------------------
+// ---- WorkBackup ------------------------------------------------------------------
 
-// The cutting pool (threadnc): slices of the grid rows per step.
-struct CutPool {
-  int slices = 0;   // 0 inline; else rows are split into this many slices
-  int workers = 0;  // worker threads: slices - 1 (0 when slices is 0)
+// Descriptors of the undo copy; its heights and attribute bytes are the
+// non-current buffer pair of WorkLayers.
+struct WorkBackup {
+  int32_t penki_state = 0;
+  double max_x = 0, max_y = 0, top_z = 0;
+  double control_point[3] = {};
+  double origin_x = 0, origin_y = 0, bottom_z = 0;
+  int32_t state = WORK_NONE;
+  int32_t nx = 0;
+  double work_offset[3] = {};
+  int32_t ny = 0;
+  double pitch = 0;
 };
-extern CutPool cut_pool;
+extern WorkBackup work_backup;
+
+// ---- Hooks the view fills in -------------------------------------------------------
+
+// The grid-wide operations call back into the view for what belongs to it. Each
+// pointer may be null (nothing happens then).
+struct WorkViewHooks {
+  // Centres the view on the new work; eye distance as computed by work_init_new_grid.
+  void (*centre_on_work)(double eye_distance) = nullptr;
+  // Sets the lower and upper discoloration levels unless the settings fix them.
+  void (*set_discoloration)(double lower, double upper) = nullptr;
+  // After an undo that changed nx or ny: recompute the display step and shift
+  // the rotation centre by the change of the grid origin.
+  void (*grid_size_changed)(double shift_x, double shift_y) = nullptr;
+};
+extern WorkViewHooks work_view_hooks;
+
+// ---- Worker pools --------------------------------------------------------------------
 
 // The grid offset job (offset dialog, OFFSET VALUE, threadno).
 struct OffsetJob {
@@ -60,3 +159,45 @@ struct OffsetJob {
   int threads = 0;       // offset threads; 0 inline
 };
 extern OffsetJob offset_job;
+
+// ---- Storage (grid allocation and release) -------------------------------------------
+
+// Allocates every per-node and per-row buffer for work_grid.nx, ny; capacities
+// only grow. With fill_coords, coord[i] = i * pitch. Returns 1, or 0 after
+// releasing everything (the caller shows "Memory over! Try again!", caption
+// "Work Size").
+int work_alloc_grids(int fill_coords);
+// Releases the buffers that are too small for the new nx, ny.
+void work_free_undersized_grids();
+// Releases every buffer (unmapping shared ones); state NONE, allocated 0.
+void work_free_grids();
+// Reference-model grid of cell_count floats; 1 on success, 0 when memory is short.
+int work_alloc_model_grid();
+void work_free_model_grid();
+// Bytes used by the work model (0 without a work).
+uint64_t work_estimate_memory();
+
+// Bytes that work_alloc_grids would request for nx by ny nodes with the current
+// layer options; 0 when the count does not fit the address space.
+uint64_t work_grid_bytes(int64_t nx, int64_t ny);
+// The shared-object name for a suffix ("_TOP", "_TOPC", "_TOPN") of SHARE NAME.
+std::string work_share_object_name(const char* suffix);
+
+// Test hook: the countdown-th buffer request from now fails (0 = off).
+void work_fail_allocation_after(int countdown);
+
+// ---- Grid state, pitch and undo -------------------------------------------------------
+
+void work_choose_pitch();
+void work_init_new_grid();
+void work_clear_line_layer();
+void work_clear_attr_layers();
+void work_save_backup();
+void work_swap_backup();
+void work_thin_grid();
+// Thinning by factor a; the flags add the last column or row when a does not
+// divide the last index.
+void work_thin_grid_by(int a, int add_last_col, int add_last_row);
+void work_clamp_to_bottom();
+// Sets last_col, last_row, cell_count and cell_area from nx, ny and pitch.
+void work_update_derived();

@@ -1,7 +1,21 @@
+// The work subsystem's global records.
+#include "work/cut.h"
+#include "work/cut_internal.h"
 #include "work/work.h"
 
 WorkGrid work_grid;
 WorkLayers work_layers;
 PitchSettings pitch_settings;
-CutPool cut_pool;
+WorkBackup work_backup;
+WorkViewHooks work_view_hooks;
 OffsetJob offset_job;
+CutPool cut_pool;
+CutMoveInfo cut_move_info;
+CutViewHooks cut_view_hooks;
+CutParams cut_params;
+CutResult cut_result;
+DirtyRect dirty_rect;
+InterferenceRecord interference_record;
+ToolNeedStats tool_need_stats;
+VolumeCorrection volume_correction;
+CutStepContext cut_step_context;

@@ -1,0 +1,68 @@
+// The per-step snapshot that the row processor reads: everything a slice needs,
+// gathered by the driver while no worker runs and read-only while slices run.
+#pragma once
+
+#include <cstdint>
+
+#include "work/current_tool.h"
+#include "work/cut.h"
+
+struct CutStepContext {
+  // Grid.
+  float* z = nullptr;
+  uint8_t* attr = nullptr;
+  int32_t* line = nullptr;
+  int16_t* screen_xy = nullptr;
+  const double* coord = nullptr;
+  int32_t nx = 0, last_col = 0, last_row = 0;
+  double cell_area = 0;
+  // Tool position (grid coordinates) and the derived heights.
+  double x = 0, y = 0, tip = 0, ccz = 0;
+  float height_limit_z = 0;
+  int32_t sweep = SWEEP_NONE;
+  int32_t left_half = 0, right_half = 0;
+  int32_t left_start = 0, left_end = 0, right_start = 0, right_end = 0;
+  // Modes of this step.
+  int contact_only = 0;
+  int optimised = 0;
+  int arbor_mode = 0, length_mode = 0, tip_mode = 0;
+  int rapid_hit = 0;         // a cut by the edge counts as a rapid-feed collision
+  int fast_engine = 0;
+  int automatic = 0;
+  int reproject = 0;         // nodes are re-projected for the redraw
+  int compute_volume = 0;
+  int torque = 0;
+  int vertical_move = 0;     // no XY motion since the previous step
+  double mx = 0, my = 0;     // XY motion of the control point
+  uint8_t pen_bits = 0;
+  int32_t line_value = 0;
+  int mark_on_radius_alarm = 0;
+  int needs_neck = 0;        // arbor mode 1 with a LENGTH2 or LENGTH3 kind
+  int plain3 = 0;            // the plain LENGTH3 kind (its taper zone)
+  int concave = 0;           // the record's corner radius is not positive
+  int has_holder = 0;
+  int box_on = 0;
+  double tool_radius = 0;    // R of the tool
+  double holder_limit2 = 0;  // r^2 beyond which a half-row ends (without box)
+  // Watch.
+  int64_t watched = -1;
+  int watch_at_height = 0;
+  float watched_height = 0;
+  VolumeCorrection correction;
+  int display_step = 1;
+  void (*project)(double, double, double, int*, int*) = nullptr;
+  ToolNeedStats needs_start;  // the needs when the step began
+  // Records read by the slices (copies of the current tool's).
+  ToolEnvelope env;
+  HolderSteps holder;
+  ArborRecord arbor;
+  ToolLengthRecord length;
+};
+extern CutStepContext cut_step_context;
+
+// Processes rows first_row .. last_row of the slot into its result.
+void cut_process_slice(CutWorkerSlot* slot);
+// Resets a slice result for a new step.
+void cut_reset_slice(CutSliceResult* r);
+// Runs the rows of a step: inline or split over the pool; merges the results.
+void cut_run_rows(int32_t row_lo, int32_t row_hi);

@@ -1,0 +1,245 @@
+// The cutting worker pool: long-lived threads, one per slot, parked between
+// steps on their slot's state word (a futex wait, no spinning), resumed for
+// each step with a row range, and told to exit at the end of a run. The
+// calling thread cuts the last slice itself and merges the slices' results.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "app/app.h"
+#include "work/cut_internal.h"
+#include "work/work.h"
+
+namespace {
+
+int thread_fail_countdown = 0;
+
+enum SlotState { SLOT_PARKED = 0, SLOT_WORK = 1, SLOT_DONE = 2, SLOT_EXIT = -1 };
+
+void set_state(CutWorkerSlot* s, int32_t v) {
+  s->state.store(v, std::memory_order_release);
+  s->state.notify_all();
+}
+
+// Waits until the state word leaves `from`.
+int32_t wait_while(CutWorkerSlot* s, int32_t from) {
+  int32_t v;
+  while ((v = s->state.load(std::memory_order_acquire)) == from) s->state.wait(from, std::memory_order_acquire);
+  return v;
+}
+
+void worker_main(CutWorkerSlot* slot) { cut_process_rows(slot); }
+
+void merge_needs(ToolNeedStats& into, const ToolNeedStats& n) {
+  into.stick_out = std::max(into.stick_out, n.stick_out);
+  into.lu = std::max(into.lu, n.lu);
+  into.lt = (into.lt == -1 || n.lt == -1) ? -1 : std::max(into.lt, n.lt);
+  into.lt_slope = std::max(into.lt_slope, n.lt_slope);
+  into.height = std::max(into.height, n.height);
+  into.tip_width = std::max(into.tip_width, n.tip_width);
+}
+
+// Folds the slices' results into the step's records, in slice (row) order so
+// that ties of the contact distances keep the lower rows.
+void merge_slices(CutWorkerSlot* slots, int count) {
+  CutResult& r = cut_result;
+  InterferenceRecord& ir = interference_record;
+  ToolNeedStats needs = cut_step_context.needs_start;
+  bool contact = false;
+  bool painted = false;
+  for (int i = 0; i < count; ++i) {
+    const CutSliceResult& s = slots[i].result;
+    r.cut |= s.cut;
+    r.tip_hit |= s.tip_hit;
+    r.length_hit |= s.length_hit;
+    r.taper_hit |= s.taper_hit;
+    r.arbor_hit |= s.arbor_hit;
+    r.attachment_hit |= s.attachment_hit;
+    if (s.rapid_contact == 1 || r.rapid_contact == 1) r.rapid_contact = 1;
+    else r.rapid_contact = std::max(r.rapid_contact, s.rapid_contact);
+    r.volume += s.volume;
+    r.volume_moment += s.volume_moment;
+    if (s.direction != CUT_DIR_NONE) r.direction = cut_mix_direction(r.direction, s.direction);
+    r.watch_hit |= s.watch_hit;
+    painted = painted || s.penki == 2;
+    if (s.contact) {
+      contact = true;
+      if (s.min_radius < ir.min_radius) {
+        ir.min_radius = s.min_radius;
+        ir.min_height = s.min_height;
+      }
+      if (s.max_radius > ir.max_radius) {
+        ir.max_radius = s.max_radius;
+        ir.max_height = s.max_height;
+      }
+    }
+    merge_needs(needs, s.needs);
+    dirty_rect.min_x = std::min(dirty_rect.min_x, s.dirty.min_x);
+    dirty_rect.max_x = std::max(dirty_rect.max_x, s.dirty.max_x);
+    dirty_rect.min_y = std::min(dirty_rect.min_y, s.dirty.min_y);
+    dirty_rect.max_y = std::max(dirty_rect.max_y, s.dirty.max_y);
+  }
+  if (contact) {
+    ir.tool = current_tool.number;
+    std::memcpy(ir.position, cut_move_info.control_point, sizeof ir.position);
+  }
+  tool_need_stats = needs;
+  if (painted) work_grid.penki_state = 2;
+  // Neighbourhood marks after every slice has finished: a mark may fall on a
+  // row of another slice, and it must not be undone by a later cut of the step.
+  const CutStepContext& c = cut_step_context;
+  for (int i = 0; i < count; ++i)
+    for (int64_t idx : slots[i].result.marks) {
+      int32_t row = static_cast<int32_t>(idx / c.nx), col = static_cast<int32_t>(idx % c.nx);
+      cut_mark_neighbourhood(idx, col, row);
+    }
+}
+
+}  // namespace
+
+void cut_fail_thread_start_after(int countdown) { thread_fail_countdown = countdown; }
+
+int32_t cut_process_rows(CutWorkerSlot* slot) {
+  if (!slot->is_thread) {
+    cut_process_slice(slot);
+    return 1;
+  }
+  for (;;) {
+    set_state(slot, SLOT_DONE);
+    // Parked: sleep on the state word until the driver asks for work or exit.
+    int32_t v = SLOT_DONE;
+    while (v == SLOT_DONE || v == SLOT_PARKED) {
+      slot->state.wait(v, std::memory_order_acquire);
+      v = slot->state.load(std::memory_order_acquire);
+    }
+    if (v == SLOT_EXIT) return 0;
+    cut_process_slice(slot);
+  }
+}
+
+void cut_alloc_worker_tables() {
+  cut_free_worker_tables();
+  CutPool& p = cut_pool;
+  int threads = std::max(p.slices, offset_job.threads);
+  if (threads > 0) {
+    p.handle_capacity = 10 * threads;
+    p.handle = new (std::nothrow) std::thread[p.handle_capacity];
+    p.exit_code = new (std::nothrow) uint32_t[p.handle_capacity]();
+    if (!p.handle || !p.exit_code) p.handle_capacity = 0;
+  }
+  if (p.slices > 0) {
+    p.slot_capacity = 10 * p.slices;
+    p.slot = new (std::nothrow) CutWorkerSlot[p.slot_capacity];
+    if (!p.slot) p.slot_capacity = 0;
+  }
+  if (offset_job.threads > 0) p.offset_block = new (std::nothrow) uint8_t[120 * offset_job.threads]();
+}
+
+void cut_free_worker_tables() {
+  CutPool& p = cut_pool;
+  if (p.running) cut_stop_workers();
+  delete[] p.handle;
+  delete[] p.exit_code;
+  delete[] p.slot;
+  delete[] p.offset_block;
+  p.handle = nullptr;
+  p.exit_code = nullptr;
+  p.slot = nullptr;
+  p.offset_block = nullptr;
+  p.handle_capacity = p.slot_capacity = 0;
+}
+
+void cut_start_workers() {
+  CutPool& p = cut_pool;
+  if (p.slices < 1 || p.running) return;
+  if (!p.slot || p.slot_capacity < p.slices || p.handle_capacity < p.workers) cut_alloc_worker_tables();
+  if (!p.slot || p.slot_capacity < p.slices) return;
+  p.workers = std::clamp(p.workers, 0, p.slices - 1);
+  for (int i = 0; i < p.slices; ++i) {
+    CutWorkerSlot* s = &p.slot[i];
+    s->first_row = 0;
+    s->last_row = -1;
+    s->is_thread = 0;
+    s->state.store(SLOT_PARKED);
+    if (i >= p.workers || i >= p.handle_capacity) continue;
+    s->is_thread = 1;
+    s->state.store(SLOT_WORK);
+    bool started = false;
+    if (!(thread_fail_countdown > 0 && --thread_fail_countdown == 0)) {
+      try {
+        p.handle[i] = std::thread(worker_main, s);
+        started = true;
+      } catch (const std::system_error&) {
+      }
+    }
+    if (!started) {
+      // The slot is cut by the calling thread instead; nobody waits for it.
+      s->is_thread = 0;
+      s->state.store(SLOT_PARKED);
+    }
+  }
+  // Each new thread reports in (state 2) and is then parked.
+  for (int i = 0; i < p.workers; ++i) {
+    CutWorkerSlot* s = &p.slot[i];
+    if (!s->is_thread) continue;
+    wait_while(s, SLOT_WORK);
+    s->state.store(SLOT_PARKED, std::memory_order_release);
+  }
+  p.running = 1;
+}
+
+void cut_stop_workers() {
+  CutPool& p = cut_pool;
+  if (!p.slot) return;
+  for (int i = 0; i < p.slot_capacity && i < p.handle_capacity; ++i) {
+    CutWorkerSlot* s = &p.slot[i];
+    if (!s->is_thread) continue;
+    set_state(s, SLOT_EXIT);
+    if (p.handle[i].joinable()) p.handle[i].join();
+    if (p.exit_code) p.exit_code[i] = 0;
+    s->is_thread = 0;
+    s->state.store(SLOT_PARKED);
+  }
+  p.running = 0;
+}
+
+void cut_run_rows(int32_t row_lo, int32_t row_hi) {
+  CutPool& p = cut_pool;
+  const CutStepContext& c = cut_step_context;
+  const int64_t rows = static_cast<int64_t>(row_hi) - row_lo + 1;
+  const int64_t cols = static_cast<int64_t>(c.right_end) - c.left_end + 1;
+  const bool split = p.slices > 0 && !run_state.fast_engine && p.slot && p.slot_capacity >= p.slices &&
+                     (p.workers == 0 || rows * cols >= p.min_parallel_nodes || !p.running);
+  if (!split) {
+    CutWorkerSlot* s = &p.inline_slot;
+    s->first_row = row_lo;
+    s->last_row = row_hi;
+    s->is_thread = 0;
+    cut_reset_slice(&s->result);
+    cut_process_slice(s);
+    merge_slices(s, 1);
+    return;
+  }
+  const int n = p.slices;
+  int32_t prev_last = row_lo - 1;
+  for (int i = 0; i < n; ++i) {
+    CutWorkerSlot* s = &p.slot[i];
+    s->first_row = i == 0 ? row_lo : prev_last + 1;
+    s->last_row = static_cast<int32_t>(row_lo + (static_cast<int64_t>(i) + 1) * (row_hi - row_lo) / n);
+    prev_last = s->last_row;
+    cut_reset_slice(&s->result);
+  }
+  // Resume the workers; the calling thread cuts the slices that no thread serves.
+  for (int i = 0; i < n; ++i)
+    if (p.slot[i].is_thread) set_state(&p.slot[i], SLOT_WORK);
+  for (int i = 0; i < n; ++i)
+    if (!p.slot[i].is_thread) cut_process_slice(&p.slot[i]);
+  for (int i = 0; i < n; ++i) {
+    CutWorkerSlot* s = &p.slot[i];
+    if (!s->is_thread) continue;
+    wait_while(s, SLOT_WORK);
+    s->state.store(SLOT_PARKED, std::memory_order_release);
+  }
+  merge_slices(p.slot, n);
+}

@@ -1,0 +1,355 @@
+// The row processor of the per-step kernel: lowers every reachable node of a
+// slice of rows to the current tool's envelope, with cut colours, line
+// numbers, removed volume, contact checks, needed values and re-projection.
+// A slice writes only the nodes of its own rows; everything else it finds
+// goes to its own result, merged by the driver after the join.
+#include <algorithm>
+#include <cmath>
+
+#include "work/cut_internal.h"
+#include "work/envelope_eval.h"
+#include "work/work.h"
+
+namespace {
+
+enum Zone { ZONE_EDGE, ZONE_NECK, ZONE_HOLDER, ZONE_BOX, ZONE_NONE };
+
+struct RowState {
+  const CutStepContext* c;
+  CutSliceResult* res;
+  int32_t row;
+  int64_t row_index;  // index of column 0 of the row
+  double dy;          // tool Y minus node Y
+  double weight;      // cell area, halved on the first and the last row
+  bool display_row;   // the row belongs to the display grid
+};
+
+inline void record(CutSliceResult* res, double r2, double e, double tip) {
+  double d = std::sqrt(r2);
+  if (!res->contact) {
+    res->contact = 1;
+    res->min_radius = res->max_radius = d;
+    res->min_height = res->max_height = e - tip;
+    return;
+  }
+  if (d < res->min_radius) {
+    res->min_radius = d;
+    res->min_height = e - tip;
+  }
+  if (d > res->max_radius) {
+    res->max_radius = d;
+    res->max_height = e - tip;
+  }
+}
+
+inline void grow(DirtyRect& d, int x, int y) {
+  d.min_x = std::min(d.min_x, x);
+  d.max_x = std::max(d.max_x, x);
+  d.min_y = std::min(d.min_y, y);
+  d.max_y = std::max(d.max_y, y);
+}
+
+inline int16_t to_screen16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+
+// Needs of arbor check mode 1 in the neck zone; returns the running height.
+double neck_needs(const CutStepContext& c, ToolNeedStats& n, double r, double r2, double e, double zn) {
+  const ToolEnvelope& v = c.env;
+  const ToolLengthRecord& len = c.length;
+  const double T = c.tip;
+  const double h = e + n.lu - len.neck_length;
+  if (c.plain3) {
+    double d;
+    if (r2 <= v.taper_radius2) {
+      d = r2 > v.edge_check_radius2 ? cut_slope_height(r - v.edge_radius - v.edge_widening, v.taper_slope) + n.lu
+                                    : n.lu;
+    } else {
+      d = (r2 > v.taper_check_radius2
+               ? cut_slope_height(r - v.taper_radius - v.taper_widening, v.neck_slope) + len.taper_length
+               : len.taper_length) +
+          n.lu;
+    }
+    if (d + T < zn) n.lu += zn - (d + T);
+    if (n.lt >= 0 && cut_slope_height(r - v.edge_radius, v.neck_slope) + len.neck_length + T < zn) {
+      double t;
+      if (len.a_angle <= 0) {
+        t = cut_slope_height(v.edge_radius - r, v.neck_slope) + zn - T - len.neck_length;
+      } else if (cut_slope_height(r - v.edge_radius, v.taper_slope) + len.neck_length + T < zn) {
+        n.lt = -1;
+        return h;
+      } else {
+        double num = cut_slope_height(v.neck_radius - r, v.neck_slope) + zn - T - len.neck_length -
+                     cut_slope_height(v.neck_radius - v.edge_radius, v.neck_slope);
+        double den = v.taper_slope - v.neck_slope;
+        t = den != 0 ? cut_slope_height(num / den, v.taper_slope) : 0;
+      }
+      n.lt = std::max(n.lt, t);
+    }
+  } else {
+    double d = r2 > v.edge_check_radius2 ? cut_slope_height(r - v.edge_radius - v.edge_widening, v.neck_slope) + n.lu
+                                         : n.lu;
+    if (d + T < zn) n.lu += zn - (d + T);
+    if (n.lt >= 0) {
+      double f = n.lt_slope * (r - v.edge_radius) + len.neck_length + T;
+      if (f < zn) {
+        if (r == v.edge_radius) {
+          n.lt = -1;
+        } else {
+          n.lt_slope += (zn - f) / (r - v.edge_radius);
+          n.lt = (v.neck_radius - v.edge_radius) * n.lt_slope;
+        }
+      }
+    }
+  }
+  return h;
+}
+
+// Processes one node at column col with squared distance r2 (already reduced
+// for the trailing band of a sweep). h is the half-row's running height.
+// Returns false when the half-row ends here.
+inline bool process_node(const RowState& rs, int32_t col, double dx, double r2, double& h) {
+  const CutStepContext& c = *rs.c;
+  CutSliceResult& res = *rs.res;
+  const ToolEnvelope& v = c.env;
+  const int64_t idx = rs.row_index + col;
+  if (!c.box_on && r2 > c.holder_limit2) return false;
+  ++res.nodes_visited;
+  const float old = c.z[idx];
+
+  // Contact test with clearance: every node in reach is tested before the skip.
+  if (c.contact_only) {
+    double rp = std::sqrt(r2) - v.tool_clearance;
+    if (rp < 0) rp = 0;
+    if (rp <= v.edge_radius) {
+      double e = cut_edge_height(v, c.tip, c.ccz, rp * rp, c.concave);
+      if (e < old) {
+        res.rapid_contact = 1;
+        record(&res, r2, e, c.tip);
+      } else if (c.optimised && old >= e - 0.1) {
+        if (res.rapid_contact == 0) res.rapid_contact = 2;
+        record(&res, r2, e, c.tip);
+      }
+    }
+  }
+
+  // Zone of the node.
+  Zone zone;
+  if (r2 <= v.edge_radius2) zone = ZONE_EDGE;
+  else if (r2 <= v.neck_radius2) zone = ZONE_NECK;
+  else if (c.has_holder && r2 <= c.holder.holder_radius2) zone = ZONE_HOLDER;
+  else zone = c.box_on ? ZONE_BOX : ZONE_NONE;
+  if (zone == ZONE_NONE) return false;
+
+  // Running-height skip: the envelope rises away from the axis, so a node at or
+  // below the last evaluated height cannot be cut.
+  if (old <= h && !(zone == ZONE_NECK && c.needs_neck && res.needs.lt != -1)) return true;
+
+  double e;
+  double r = 0;
+  switch (zone) {
+    case ZONE_EDGE:
+      e = cut_edge_height(v, c.tip, c.ccz, r2, c.concave);
+      break;
+    case ZONE_NECK:
+      r = std::sqrt(r2);
+      e = c.tip + cut_neck_height(v, c.length, r, r2, c.plain3);
+      break;
+    case ZONE_HOLDER:
+      r = std::sqrt(r2);
+      e = c.tip + cut_holder_height(c.holder, c.arbor, r, r2);
+      break;
+    default: {
+      const double ax = std::fabs(dx), ay = std::fabs(rs.dy);
+      if (ax > c.holder.box_outer_half || ay > c.holder.box_outer_half) return true;
+      int i = 1;
+      while (i < c.holder.box_levels && (ax > c.holder.box_half[i] || ay > c.holder.box_half[i])) ++i;
+      e = c.tip + c.holder.box_z[i - 1];
+      break;
+    }
+  }
+
+  if (zone != ZONE_EDGE) {
+    if (c.arbor_mode == 0) {
+      h = e;
+      return true;
+    }
+    if (c.arbor_mode == 1) {
+      ToolNeedStats& n = res.needs;
+      if (zone == ZONE_NECK) {
+        h = neck_needs(c, n, r, r2, e, old);
+      } else {
+        double ep = e + n.stick_out - c.length.stick_out;
+        h = ep;
+        if (ep < old) n.stick_out += old - ep;
+      }
+      return true;
+    }
+  }
+  h = e;
+  if (!(e < old)) return true;
+
+  // The node is cut.
+  const double dyn = rs.dy;
+  uint8_t a = c.attr[idx];
+  int node_dir;
+  if (!c.fast_engine) {
+    a = static_cast<uint8_t>(a & ~CELL_DIRECTION);
+    if (c.vertical_move) {
+      a |= CELL_VERTICAL_CUT;
+      node_dir = CUT_DIR_VERTICAL;
+    } else {
+      double s = c.mx * dyn - c.my * dx;
+      if (s > 0) {
+        a |= CELL_DOWN_CUT;
+        node_dir = CUT_DIR_DOWN;
+      } else if (s < 0) {
+        a |= CELL_UP_CUT;
+        node_dir = CUT_DIR_UP;
+      } else {
+        node_dir = CUT_DIR_MIXED;
+      }
+    }
+    a = static_cast<uint8_t>((a & 0xB0) | c.pen_bits);
+  } else {
+    a = c.pen_bits;
+    node_dir = c.vertical_move ? CUT_DIR_VERTICAL : CUT_DIR_MIXED;
+    if (!c.vertical_move) {
+      double s = c.mx * dyn - c.my * dx;
+      node_dir = s > 0 ? CUT_DIR_DOWN : s < 0 ? CUT_DIR_UP : CUT_DIR_MIXED;
+    }
+  }
+  res.direction = cut_mix_direction(res.direction, node_dir);
+  if (c.line) c.line[idx] = c.line_value;
+  res.cut = 1;
+  if (c.mark_on_radius_alarm) {
+    res.marks.push_back(idx);
+    res.penki = 2;
+  }
+  if (zone != ZONE_EDGE) {
+    // A part of the tool that must not cut (modes 2, 3, 4).
+    if (c.arbor_mode == 2) {
+      a |= CELL_PENKI;
+      res.penki = 2;
+    } else if (c.arbor_mode >= 3) {
+      res.marks.push_back(idx);
+      if (zone == ZONE_BOX) res.attachment_hit = 1;
+      else if (zone == ZONE_HOLDER) res.arbor_hit = 1;
+      else res.taper_hit = 1;
+      res.penki = 2;
+      record(&res, r2, e, c.tip);
+    }
+  } else if (c.rapid_hit) {
+    res.penki = 2;
+    res.marks.push_back(idx);
+    record(&res, r2, e, c.tip);
+  } else {
+    if (v.vertical_r2 > 0) {
+      if (c.tip_mode == 1) {
+        res.needs.tip_width = std::max(res.needs.tip_width, c.tool_radius - std::sqrt(r2));
+      } else if ((c.tip_mode == 2 || c.tip_mode == 3) && r2 < v.vertical_r2) {
+        res.marks.push_back(idx);
+        res.tip_hit = 1;
+        res.penki = 2;
+        record(&res, r2, e, c.tip);
+      }
+    }
+    if (c.length_mode == 1) {
+      res.needs.height = std::max(res.needs.height, static_cast<double>(old) - c.tip);
+    } else if ((c.length_mode == 2 || c.length_mode == 3) && old > c.height_limit_z) {
+      res.marks.push_back(idx);
+      res.length_hit = 1;
+      res.penki = 2;
+      record(&res, r2, e, c.tip);
+    }
+  }
+  c.attr[idx] = a;
+
+  if (c.compute_volume) {
+    double dv = (old - e) * rs.weight;
+    if (col == 0 || col == c.last_col) dv *= 0.5;
+    if (c.correction.enabled && old - e > c.correction.min_depth &&
+        v.edge_radius - std::sqrt(r2) < c.correction.max_edge_distance)
+      dv *= c.correction.factor;
+    res.volume += static_cast<float>(dv);
+    if (c.torque) res.volume_moment += static_cast<float>(std::sqrt(r2) * dv);
+  }
+
+  const float ez = static_cast<float>(e);
+  if (!c.automatic) {
+    if (idx == c.watched && (c.watch_at_height == 0 || old == c.watched_height)) res.watch_hit = 1;
+    c.z[idx] = ez;
+    if (c.reproject) {
+      int sx, sy;
+      c.project(c.coord[col], c.coord[rs.row], ez, &sx, &sy);
+      int16_t* p = c.screen_xy + 2 * idx;
+      if (rs.display_row && (col % c.display_step == 0 || col == c.last_col)) grow(res.dirty, p[0], p[1]);
+      p[0] = to_screen16(sx);
+      p[1] = to_screen16(sy);
+      grow(res.dirty, p[0], p[1]);
+    }
+  } else {
+    c.z[idx] = ez;
+  }
+  return true;
+}
+
+}  // namespace
+
+void cut_reset_slice(CutSliceResult* r) {
+  r->cut = r->tip_hit = r->length_hit = r->taper_hit = r->arbor_hit = r->attachment_hit = 0;
+  r->rapid_contact = 0;
+  r->direction = CUT_DIR_NONE;
+  r->watch_hit = 0;
+  r->penki = 0;
+  r->volume = r->volume_moment = 0;
+  r->contact = 0;
+  r->min_radius = 100000.0;
+  r->max_radius = 0;
+  r->min_height = r->max_height = 0;
+  r->needs = cut_step_context.needs_start;
+  r->dirty = DirtyRect{};
+  r->marks.clear();
+}
+
+void cut_process_slice(CutWorkerSlot* slot) {
+  const CutStepContext& c = cut_step_context;
+  CutSliceResult* res = &slot->result;
+  for (int32_t row = slot->first_row; row <= slot->last_row; ++row) {
+    RowState rs;
+    rs.c = &c;
+    rs.res = res;
+    rs.row = row;
+    rs.row_index = static_cast<int64_t>(row) * c.nx;
+    rs.dy = c.y - c.coord[row];
+    const bool edge_row = row == 0 || row == c.last_row;
+    rs.weight = edge_row ? c.cell_area * 0.5 : c.cell_area;
+    rs.display_row = edge_row || c.display_step <= 1 || row % c.display_step == 0;
+    const double dy2 = rs.dy * rs.dy;
+    // Rows behind a Y sweep use the distance along X alone.
+    const bool x_only = (c.sweep == SWEEP_PLUS_Y && rs.dy >= 0) || (c.sweep == SWEEP_MINUS_Y && rs.dy <= 0);
+    if (c.left_half) {
+      double h = c.tip;
+      const bool behind = c.sweep == SWEEP_PLUS_X;
+      for (int32_t col = c.left_start; col >= c.left_end; --col) {
+        double dx = c.x - c.coord[col];
+        double r2 = behind ? dy2 : x_only ? dx * dx : dx * dx + dy2;
+        if (!process_node(rs, col, dx, r2, h)) break;
+      }
+    }
+    if (c.right_half) {
+      double h = c.tip;
+      const bool behind = c.sweep == SWEEP_MINUS_X;
+      for (int32_t col = c.right_start; col <= c.right_end; ++col) {
+        double dx = c.x - c.coord[col];
+        double r2 = behind ? dy2 : x_only ? dx * dx : dx * dx + dy2;
+        if (!process_node(rs, col, dx, r2, h)) break;
+      }
+    }
+  }
+}
+
+int32_t cut_mix_direction(int32_t current, int32_t node) {
+  if (current == CUT_DIR_NONE) return node;
+  if (current == CUT_DIR_UP && (node == CUT_DIR_DOWN || node == CUT_DIR_MIXED)) return CUT_DIR_MIXED;
+  if (current == CUT_DIR_DOWN && (node == CUT_DIR_UP || node == CUT_DIR_MIXED)) return CUT_DIR_MIXED;
+  return current;
+}
