@@ -83,6 +83,9 @@ struct CutResult {
 };
 extern CutResult cut_result;
 
+// Nodes whose distance the kernel computed, summed over all steps (throughput figures).
+extern int64_t cut_nodes_visited;
+
 struct DirtyRect {
   int32_t min_x = 999999, max_x = -999999, min_y = 999999, max_y = -999999;
 };
@@ -171,6 +174,8 @@ struct CutPool {
   uint8_t* offset_block = nullptr;  // 120 bytes per offset thread
   int running = 0;                  // the workers are started
   int64_t min_parallel_nodes = 16384;  // smaller steps run inline: the split would cost more than it saves
+  int chunks = 0;                   // row ranges of the current step (slot[0 .. chunks-1] hold them)
+  alignas(64) int next_chunk = 0;   // the next range to take (atomic access); threads take ranges in turn
 };
 extern CutPool cut_pool;
 
@@ -205,4 +210,9 @@ void cut_record_interference(double r2, double envelope_z, double tip_z);
 void cut_mark_neighbourhood(int64_t index, int32_t col, int32_t row);
 int32_t cut_get_line_value();
 // Merges one node's direction into a running step direction.
-int32_t cut_mix_direction(int32_t current, int32_t node);
+inline int32_t cut_mix_direction(int32_t current, int32_t node) {
+  if (current == CUT_DIR_NONE) return node;
+  if (current == CUT_DIR_UP && (node == CUT_DIR_DOWN || node == CUT_DIR_MIXED)) return CUT_DIR_MIXED;
+  if (current == CUT_DIR_DOWN && (node == CUT_DIR_UP || node == CUT_DIR_MIXED)) return CUT_DIR_MIXED;
+  return current;
+}

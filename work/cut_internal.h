@@ -18,6 +18,9 @@ struct CutStepContext {
   double cell_area = 0;
   // Tool position (grid coordinates) and the derived heights.
   double x = 0, y = 0, tip = 0, ccz = 0;
+  double pitch = 0;
+  double reach = 0;          // reach radius of the step
+  double back_x = 0;         // the step's X increment (the trailing band of an X sweep)
   float height_limit_z = 0;
   int32_t sweep = SWEEP_NONE;
   int32_t left_half = 0, right_half = 0;
@@ -42,6 +45,7 @@ struct CutStepContext {
   int concave = 0;           // the record's corner radius is not positive
   int has_holder = 0;
   int box_on = 0;
+  int simple_cut = 0;        // a cut by the edge needs only colour, kind, line and height
   double tool_radius = 0;    // R of the tool
   double holder_limit2 = 0;  // r^2 beyond which a half-row ends (without box)
   // Watch.
@@ -64,5 +68,7 @@ extern CutStepContext cut_step_context;
 void cut_process_slice(CutWorkerSlot* slot);
 // Resets a slice result for a new step.
 void cut_reset_slice(CutSliceResult* r);
+// Splits rows row_lo .. row_hi over n slots in equal shares of expected nodes.
+void cut_split_rows(int32_t row_lo, int32_t row_hi, CutWorkerSlot* slots, int n);
 // Runs the rows of a step: inline or split over the pool; merges the results.
 void cut_run_rows(int32_t row_lo, int32_t row_hi);

@@ -3,6 +3,9 @@
 // each step with a row range, and told to exit at the end of a run. The
 // calling thread cuts the last slice itself and merges the slices' results.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -15,6 +18,8 @@ namespace {
 
 int thread_fail_countdown = 0;
 
+constexpr int CHUNKS_PER_SLICE = 4;  // row ranges per slice (the slot table holds 10 per slice)
+
 enum SlotState { SLOT_PARKED = 0, SLOT_WORK = 1, SLOT_DONE = 2, SLOT_EXIT = -1 };
 
 void set_state(CutWorkerSlot* s, int32_t v) {
@@ -22,14 +27,55 @@ void set_state(CutWorkerSlot* s, int32_t v) {
   s->state.notify_all();
 }
 
-// Waits until the state word leaves `from`.
-int32_t wait_while(CutWorkerSlot* s, int32_t from) {
-  int32_t v;
-  while ((v = s->state.load(std::memory_order_acquire)) == from) s->state.wait(from, std::memory_order_acquire);
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// How long a waiter polls the state word before it goes to sleep on it:
+// steps follow each other within microseconds during a run, and a short poll
+// saves the sleep and wake-up of both sides. After this the thread sleeps in
+// the kernel (futex) until the word changes; a parked pool costs nothing.
+constexpr auto SPIN_TIME = std::chrono::microseconds(200);
+
+// Waits until the state word leaves every value for which keep(v) holds.
+template <typename Keep>
+int32_t wait_until_not(CutWorkerSlot* s, Keep keep) {
+  int32_t v = s->state.load(std::memory_order_acquire);
+  if (keep(v)) {
+    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+    for (int i = 1; keep(v); ++i) {
+      cpu_relax();
+      v = s->state.load(std::memory_order_acquire);
+      if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+  }
+  while (keep(v)) {
+    s->state.wait(v, std::memory_order_acquire);
+    v = s->state.load(std::memory_order_acquire);
+  }
   return v;
 }
 
+// Waits until the state word leaves `from`.
+int32_t wait_while(CutWorkerSlot* s, int32_t from) {
+  return wait_until_not(s, [from](int32_t v) { return v == from; });
+}
+
 void worker_main(CutWorkerSlot* slot) { cut_process_rows(slot); }
+
+// Takes row ranges of the current step until none is left. Each range has
+// its own result, so the merge does not depend on which thread cut it.
+void process_chunks() {
+  CutPool& p = cut_pool;
+  std::atomic_ref<int> next(p.next_chunk);
+  for (int i = next.fetch_add(1, std::memory_order_relaxed); i < p.chunks;
+       i = next.fetch_add(1, std::memory_order_relaxed))
+    cut_process_slice(&p.slot[i]);
+}
 
 void merge_needs(ToolNeedStats& into, const ToolNeedStats& n) {
   into.stick_out = std::max(into.stick_out, n.stick_out);
@@ -62,6 +108,7 @@ void merge_slices(CutWorkerSlot* slots, int count) {
     r.volume_moment += s.volume_moment;
     if (s.direction != CUT_DIR_NONE) r.direction = cut_mix_direction(r.direction, s.direction);
     r.watch_hit |= s.watch_hit;
+    cut_nodes_visited += s.nodes_visited;
     painted = painted || s.penki == 2;
     if (s.contact) {
       contact = true;
@@ -108,13 +155,9 @@ int32_t cut_process_rows(CutWorkerSlot* slot) {
   for (;;) {
     set_state(slot, SLOT_DONE);
     // Parked: sleep on the state word until the driver asks for work or exit.
-    int32_t v = SLOT_DONE;
-    while (v == SLOT_DONE || v == SLOT_PARKED) {
-      slot->state.wait(v, std::memory_order_acquire);
-      v = slot->state.load(std::memory_order_acquire);
-    }
+    int32_t v = wait_until_not(slot, [](int32_t x) { return x == SLOT_DONE || x == SLOT_PARKED; });
     if (v == SLOT_EXIT) return 0;
-    cut_process_slice(slot);
+    process_chunks();
   }
 }
 
@@ -204,6 +247,42 @@ void cut_stop_workers() {
   p.running = 0;
 }
 
+// Nodes a row of the step is expected to visit: the chord of the reach disc,
+// plus the trailing band of a sweep.
+static double row_weight(const CutStepContext& c, int32_t row) {
+  const double p = c.pitch;
+  const double dy = c.y - c.coord[row];
+  const double reach2 = c.reach * c.reach;
+  if ((c.sweep == SWEEP_PLUS_Y && dy >= 0) || (c.sweep == SWEEP_MINUS_Y && dy <= 0)) return 2 * c.reach / p + 1;
+  double w = dy * dy < reach2 ? 2 * std::sqrt(reach2 - dy * dy) / p + 1 : 1;
+  if (c.sweep == SWEEP_PLUS_X || c.sweep == SWEEP_MINUS_X) w += std::fabs(c.back_x) / p;
+  return w;
+}
+
+void cut_split_rows(int32_t row_lo, int32_t row_hi, CutWorkerSlot* slots, int n) {
+  // Rows of a disc differ in length: the slices get equal shares of the
+  // expected nodes rather than equal numbers of rows, so that no slice keeps
+  // the others waiting.
+  const CutStepContext& c = cut_step_context;
+  static thread_local std::vector<double> weight;
+  weight.resize(static_cast<size_t>(std::max(0, row_hi - row_lo + 1)));
+  double total = 0;
+  for (int32_t row = row_lo; row <= row_hi; ++row) total += weight[row - row_lo] = row_weight(c, row);
+  int32_t row = row_lo;
+  double acc = 0;
+  for (int i = 0; i < n; ++i) {
+    CutWorkerSlot* s = &slots[i];
+    s->first_row = row;
+    if (i == n - 1) {
+      s->last_row = row_hi;
+      continue;
+    }
+    const double target = total * (i + 1) / n;
+    while (row <= row_hi && acc + weight[row - row_lo] / 2 < target) acc += weight[row++ - row_lo];
+    s->last_row = row - 1;
+  }
+}
+
 void cut_run_rows(int32_t row_lo, int32_t row_hi) {
   CutPool& p = cut_pool;
   const CutStepContext& c = cut_step_context;
@@ -221,25 +300,22 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
     merge_slices(s, 1);
     return;
   }
+  // More ranges than threads: a thread that finishes early (or one that the
+  // system runs late) does not hold up the step.
   const int n = p.slices;
-  int32_t prev_last = row_lo - 1;
-  for (int i = 0; i < n; ++i) {
-    CutWorkerSlot* s = &p.slot[i];
-    s->first_row = i == 0 ? row_lo : prev_last + 1;
-    s->last_row = static_cast<int32_t>(row_lo + (static_cast<int64_t>(i) + 1) * (row_hi - row_lo) / n);
-    prev_last = s->last_row;
-    cut_reset_slice(&s->result);
-  }
-  // Resume the workers; the calling thread cuts the slices that no thread serves.
+  p.chunks = std::min(p.slot_capacity, n == 1 ? 1 : CHUNKS_PER_SLICE * n);
+  cut_split_rows(row_lo, row_hi, p.slot, p.chunks);
+  for (int i = 0; i < p.chunks; ++i) cut_reset_slice(&p.slot[i].result);
+  std::atomic_ref<int>(p.next_chunk).store(0, std::memory_order_relaxed);
+  // Resume the workers; the calling thread takes ranges as well.
   for (int i = 0; i < n; ++i)
     if (p.slot[i].is_thread) set_state(&p.slot[i], SLOT_WORK);
-  for (int i = 0; i < n; ++i)
-    if (!p.slot[i].is_thread) cut_process_slice(&p.slot[i]);
+  process_chunks();
   for (int i = 0; i < n; ++i) {
     CutWorkerSlot* s = &p.slot[i];
     if (!s->is_thread) continue;
     wait_while(s, SLOT_WORK);
     s->state.store(SLOT_PARKED, std::memory_order_release);
   }
-  merge_slices(p.slot, n);
+  merge_slices(p.slot, p.chunks);
 }

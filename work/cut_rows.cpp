@@ -103,10 +103,12 @@ double neck_needs(const CutStepContext& c, ToolNeedStats& n, double r, double r2
   return h;
 }
 
+void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, float old, Zone zone);
+
 // Processes one node at column col with squared distance r2 (already reduced
-// for the trailing band of a sweep). h is the half-row's running height.
-// Returns false when the half-row ends here.
-inline bool process_node(const RowState& rs, int32_t col, double dx, double r2, double& h) {
+// for the trailing band of a sweep), in any zone and with the contact test.
+// h is the half-row's running height. Returns false when the half-row ends here.
+[[gnu::noinline]] bool process_node_full(const RowState& rs, int32_t col, double dx, double r2, double& h) {
   const CutStepContext& c = *rs.c;
   CutSliceResult& res = *rs.res;
   const ToolEnvelope& v = c.env;
@@ -137,7 +139,7 @@ inline bool process_node(const RowState& rs, int32_t col, double dx, double r2, 
   else if (r2 <= v.neck_radius2) zone = ZONE_NECK;
   else if (c.has_holder && r2 <= c.holder.holder_radius2) zone = ZONE_HOLDER;
   else zone = c.box_on ? ZONE_BOX : ZONE_NONE;
-  if (zone == ZONE_NONE) return false;
+  if (zone == ZONE_NONE) return true;  // the clearance band of a contact test: tested only
 
   // Running-height skip: the envelope rises away from the axis, so a node at or
   // below the last evaluated height cannot be cut.
@@ -185,9 +187,18 @@ inline bool process_node(const RowState& rs, int32_t col, double dx, double r2, 
     }
   }
   h = e;
-  if (!(e < old)) return true;
+  if (e < old) cut_node(rs, col, dx, r2, e, old, zone);
+  return true;
+}
 
-  // The node is cut.
+// Lowers a node to the envelope height e: attribute byte, cut kind, line
+// number, contact flags and needs, volume, watch and re-projection.
+[[gnu::noinline]] void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, float old,
+                                Zone zone) {
+  const CutStepContext& c = *rs.c;
+  CutSliceResult& res = *rs.res;
+  const ToolEnvelope& v = c.env;
+  const int64_t idx = rs.row_index + col;
   const double dyn = rs.dy;
   uint8_t a = c.attr[idx];
   int node_dir;
@@ -289,6 +300,40 @@ inline bool process_node(const RowState& rs, int32_t col, double dx, double r2, 
   } else {
     c.z[idx] = ez;
   }
+}
+
+// The common case inline: a node under the cutting edge, no contact test.
+[[gnu::always_inline]] inline bool process_node(const RowState& rs, int32_t col, double dx, double r2, double& h) {
+  const CutStepContext& c = *rs.c;
+  if (c.contact_only || r2 > c.env.edge_radius2) return process_node_full(rs, col, dx, r2, h);
+  ++rs.res->nodes_visited;
+  const int64_t idx = rs.row_index + col;
+  const float old = c.z[idx];
+  if (old <= h) return true;  // running-height skip
+  const double e = cut_edge_height(c.env, c.tip, c.ccz, r2, c.concave);
+  h = e;
+  if (!(e < old)) return true;
+  if (!c.simple_cut) {
+    cut_node(rs, col, dx, r2, e, old, ZONE_EDGE);
+    return true;
+  }
+  // A plain cut: colour, cut kind, line number and the new height.
+  CutSliceResult& res = *rs.res;
+  uint8_t a = c.attr[idx] & 0x80;
+  int node_dir = CUT_DIR_VERTICAL;
+  if (c.vertical_move) {
+    a |= CELL_VERTICAL_CUT;
+  } else {
+    const double s = c.mx * rs.dy - c.my * dx;
+    node_dir = s > 0 ? CUT_DIR_DOWN : s < 0 ? CUT_DIR_UP : CUT_DIR_MIXED;
+    a |= s > 0 ? CELL_DOWN_CUT : s < 0 ? CELL_UP_CUT : 0;
+  }
+  c.attr[idx] = static_cast<uint8_t>(a | c.pen_bits);
+  res.direction = cut_mix_direction(res.direction, node_dir);
+  if (c.line) c.line[idx] = c.line_value;
+  res.cut = 1;
+  if (idx == c.watched && (c.watch_at_height == 0 || old == c.watched_height)) res.watch_hit = 1;
+  c.z[idx] = static_cast<float>(e);
   return true;
 }
 
@@ -308,6 +353,7 @@ void cut_reset_slice(CutSliceResult* r) {
   r->needs = cut_step_context.needs_start;
   r->dirty = DirtyRect{};
   r->marks.clear();
+  r->nodes_visited = 0;
 }
 
 void cut_process_slice(CutWorkerSlot* slot) {
@@ -347,9 +393,3 @@ void cut_process_slice(CutWorkerSlot* slot) {
   }
 }
 
-int32_t cut_mix_direction(int32_t current, int32_t node) {
-  if (current == CUT_DIR_NONE) return node;
-  if (current == CUT_DIR_UP && (node == CUT_DIR_DOWN || node == CUT_DIR_MIXED)) return CUT_DIR_MIXED;
-  if (current == CUT_DIR_DOWN && (node == CUT_DIR_UP || node == CUT_DIR_MIXED)) return CUT_DIR_MIXED;
-  return current;
-}

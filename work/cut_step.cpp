@@ -254,6 +254,9 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   c.cell_area = cell_area;
   c.x = pos[0];
   c.y = pos[1];
+  c.pitch = pitch;
+  c.reach = radius;
+  c.back_x = dx;
   c.ccz = ccz;
   c.height_limit_z = height_limit;
   c.sweep = sweep;
@@ -300,6 +303,8 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   c.watch_at_height = work_grid.watch_at_height;
   c.watched_height = work_grid.watched_height;
   c.correction = volume_correction;
+  c.simple_cut = !c.rapid_hit && !(tool_envelope.vertical_r2 > 0 && c.tip_mode != 0) && lmode == 0 &&
+                 !c.compute_volume && !c.reproject && !c.mark_on_radius_alarm && !c.fast_engine && !c.automatic;
   c.needs_start = tool_need_stats;
   c.env = tool_envelope;
   c.holder = holder_steps;

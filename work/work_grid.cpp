@@ -16,7 +16,7 @@ int fail_countdown = 0;  // test hook: the n-th request from now fails
 void* request(uint64_t bytes) {
   if (fail_countdown > 0 && --fail_countdown == 0) return nullptr;
   if (bytes == 0 || bytes > std::numeric_limits<size_t>::max()) return nullptr;
-  return std::malloc(static_cast<size_t>(bytes));
+  return std::calloc(1, static_cast<size_t>(bytes));  // zeroed: no buffer is ever read unset
 }
 
 void* request_shared(const char* suffix, uint64_t bytes, PlatShm* shm) {

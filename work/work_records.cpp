@@ -14,6 +14,7 @@ CutMoveInfo cut_move_info;
 CutViewHooks cut_view_hooks;
 CutParams cut_params;
 CutResult cut_result;
+int64_t cut_nodes_visited = 0;
 DirtyRect dirty_rect;
 InterferenceRecord interference_record;
 ToolNeedStats tool_need_stats;
