@@ -110,7 +110,10 @@ void app_show_alarm_text(PlatWindow window, int log_mode, const std::string& bod
   // The batch run holds the log open; the caller ends the line.
   FILE* log = app_open_run_log();
   if (!log) return;
-  std::fputs(("(" + num(nc_block_state.line_no) + ") - ").c_str(), log);
+  std::string prefix = "(";
+  prefix += num(nc_block_state.line_no);
+  prefix += ") - ";
+  std::fputs(prefix.c_str(), log);
   std::fputs(text.c_str(), log);
 }
 
@@ -197,7 +200,9 @@ void app_write_interference2_line() {
   // 1. The line header, once per NC line.
   const int counter = current_line_counter();
   if (counter != rs.report2_last_line) {
-    put("\n" + line_label());
+    std::string header = "\n";
+    header += line_label();
+    put(header);
     rs.report2_last_line = counter;
   }
   // 2. The kinds of the step, joined by "+"; 3. ":".
