@@ -19,5 +19,6 @@ struct StartupOptions {
   int control_point_given = 0;   // the control point was given
   int offset_mode = 0;           // work offset operation (OffsetJob.amount given); 0 none
   int difference = 0;            // difference paint (DifferenceSettings given); 0 none
+  int quiet_logs = 0;            // the result files of a run are not opened with the shell
 };
 extern StartupOptions startup_options;
