@@ -145,7 +145,6 @@ TEST_F(ShellTest, NoProgramIsStartedInAutomaticMode) {
   app_state.automatic_mode = 0;
   plat_set_spawn_allowed(false);
   EXPECT_FALSE(app_shell_open("/tmp/x.txt"));
-  plat_set_spawn_allowed(true);
 }
 
 TEST_F(ShellTest, CompositionOnlyForModernCodes) {
