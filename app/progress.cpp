@@ -1,4 +1,5 @@
 #include "app/progress.h"
+#include "config/settings.h"
 
 #include "app/app.h"
 #include "nc/nc.h"
@@ -11,8 +12,6 @@
 #include <sys/stat.h>
 
 ProgressState progress_state;
-std::string app_progress_name;
-int app_ime_new = 1;
 uint32_t app_program_text_bytes = 0;
 uint32_t app_reader_total_blocks = 0;
 int app_view_left = 0, app_view_top = 0;
@@ -65,7 +64,7 @@ void app_start_progress(PlatWindow window, int total_kind, uint32_t count, const
   const std::string& caption = app_state.english_ui ? caption_en : caption_ja;
   if (app_state.automatic_mode) {
     p.window = window;
-    std::string name = app_progress_name;
+    std::string name = define_settings.progress_name;
     plat_cut_utf8(&name, 23);
     plat_copy_bounded(p.caption, sizeof(p.caption), name.empty() ? caption : name);
     plat_set_window_text(window, p.caption);
@@ -204,7 +203,7 @@ void app_pump_messages() {
     if (msg.message == PLAT_WM_QUIT) {
       // Dropping the quit would keep the program from ending: queue it again.
       plat_post_quit_message(static_cast<int>(msg.wparam));
-    } else if (msg.message != PLAT_WM_TIMER && app_system_info.os_build >= 19041 && app_ime_new == 1) {
+    } else if (msg.message != PLAT_WM_TIMER && app_system_info.os_build >= 19041 && define_settings.ime_new == 1) {
       plat_translate_message(msg);
       plat_dispatch_message(msg);
     }

@@ -32,10 +32,8 @@ extern ProgressState progress_state;
 // Kinds of total for app_start_progress.
 enum { PROGRESS_TOTAL_COUNT = 1, PROGRESS_TOTAL_READER = 2, PROGRESS_TOTAL_PROGRAM_TEXT = 1000 };
 
-// [Define] PROGRESS NAME (at most 23 characters; "" = the operation's caption)
-// and [Define] IME VERSION (1 = new, 0 = "OLD"), set by the settings reader.
-extern std::string app_progress_name;
-extern int app_ime_new;
+// The caption comes from [Define] PROGRESS NAME and the pump's rule from
+// [Define] IME VERSION (define_settings.progress_name, ime_new).
 // Byte count of the NC program text in memory (total kind 1000), and the
 // block count an NC reader plug-in reports (total kind 2).
 extern uint32_t app_program_text_bytes;

@@ -1,4 +1,5 @@
 #include "app/shell.h"
+#include "config/settings.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include "platform/text.h"
 #include "platform/window.h"
 
-std::string app_run_log_dir;
 ThemeSupport theme_support;
 IdealProcessorState ideal_processor_state;
 
@@ -32,8 +32,8 @@ FILE* app_open_output_file(int append, const std::string& path, const std::strin
 
 FILE* app_open_run_log() {
   if (app_state.run_log) return app_state.run_log;
-  std::string path = cfg_join_path(app_run_log_dir, APP_RUN_LOG_NAME);
-  app_state.run_log = app_open_output_file(1, path, app_run_log_dir, 0);
+  std::string path = cfg_join_path(output_settings.log_dir, APP_RUN_LOG_NAME);
+  app_state.run_log = app_open_output_file(1, path, output_settings.log_dir, 0);
   return app_state.run_log;
 }
 

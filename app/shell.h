@@ -16,10 +16,9 @@ constexpr const char* APP_RUN_LOG_NAME = "milvex.log";
 // "Write protect" message is shown with the path as caption. nullptr on failure.
 FILE* app_open_output_file(int append, const std::string& path, const std::string& folder, int show_message);
 
-// The run log: "milvex.log" in [OUTPUTdata] Target_LOGdir (app_run_log_dir;
+// The run log: "milvex.log" in [OUTPUTdata] Target_LOGdir (output_settings.log_dir;
 // empty = the current folder), appended to and never truncated. Users open it,
 // write a line or a few and close it again.
-extern std::string app_run_log_dir;
 FILE* app_open_run_log();
 // Writes "YYYY/MM/DD hh:mm:ss：" (local time, full-width colon) and the text,
 // without a line end; the caller writes the rest of the line ending in "\n".

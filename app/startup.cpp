@@ -29,9 +29,7 @@
 #include "work/worker_tables.h"
 
 std::vector<std::string> app_startup_trace;
-int app_sync_mode = 0;
-std::string app_sync_share_name;
-PlatSharedMemory app_sync_memory;
+PlatShm app_sync_memory;
 StartupSwitches startup_switches;
 
 void app_trace(const std::string& step) {
@@ -45,18 +43,18 @@ void app_trace(const std::string& step) {
 }
 
 void app_create_sync_mapping() {
-  if (app_sync_mode != 1 && app_sync_mode != 2) return;
-  size_t size = app_sync_mode == 1 ? 9 : 120;
-  if (!plat_shm_open(app_sync_share_name, size, &app_sync_memory)) {
-    app_log_line(app_sync_share_name + " - The synchronisation memory cannot be created; running without it.");
-    app_sync_mode = 0;
+  if (sync_settings.mode != 1 && sync_settings.mode != 2) return;
+  size_t size = sync_settings.mode == 1 ? 9 : 120;
+  if (!plat_shm_open(sync_settings.share_name, size, &app_sync_memory)) {
+    app_log_line(sync_settings.share_name + " - The synchronisation memory cannot be created; running without it.");
+    sync_settings.mode = 0;
     return;
   }
-  if (app_sync_mode == 1) memset(app_sync_memory.data, 0, size);
+  if (sync_settings.mode == 1) memset(app_sync_memory.base, 0, size);
 }
 
 void app_free_sync_mapping() {
-  if (app_sync_memory.data) plat_shm_close(&app_sync_memory);
+  if (app_sync_memory.base) plat_shm_close(&app_sync_memory);
 }
 
 int app_read_startup_switches(int argc, char** argv) {

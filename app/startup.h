@@ -19,12 +19,9 @@ int app_main(int argc, char** argv);
 extern std::vector<std::string> app_startup_trace;
 void app_trace(const std::string& step);
 
-// Instance synchronisation at start-up: [Sync] mode (0 none, 1 SYNC with its
-// 9-byte block, 2 MAPFILE with its 120-byte block) and SHARE NAME, set by the
-// settings reader.
-extern int app_sync_mode;
-extern std::string app_sync_share_name;
-extern PlatSharedMemory app_sync_memory;
+// Instance synchronisation at start-up, by [Sync] SYNC MODE (SYNC: a 9-byte
+// block, MAPFILE: a 120-byte block) and SHARE NAME (sync_settings).
+extern PlatShm app_sync_memory;
 // Creates and maps the block for the mode (SYNC: cleared). When that fails the
 // instance runs without synchronisation (mode 0) and a run-log line says so.
 void app_create_sync_mapping();

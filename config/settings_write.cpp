@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "config/settings.h"
+#include "platform/window.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/numbers.h"
@@ -116,10 +117,18 @@ int cfg_write_settings_placed(const CfgWindowPlacement& placement) {
 }
 
 void cfg_write_settings(PlatWindow main_window) {
-  (void)main_window;
   CfgWindowPlacement placement;
-  // Once the window layer reports placements: read the main window's show
-  // state, normal rectangle and minimised state here. Until then the placement
-  // keys keep what the file holds.
+  if (main_window) {
+    // The window layer keeps no separate restored rectangle: the outer
+    // rectangle of a window that is not minimised is its normal one.
+    PlatRect r = plat_get_window_rect(main_window);
+    placement.known = 1;
+    placement.minimised = plat_is_iconic(main_window) ? 1 : 0;
+    placement.show = 1;
+    placement.left = r.left;
+    placement.top = r.top;
+    placement.right = r.right;
+    placement.bottom = r.bottom;
+  }
   cfg_write_settings_placed(placement);
 }

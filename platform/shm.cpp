@@ -11,51 +11,6 @@ namespace {
 bool failing = false;
 }
 
-std::string plat_shm_name(const std::string& name) {
-  std::string out = "/milvex-";
-  for (char c : name) {
-    if (out.size() >= 200) break;
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-              c == '-' || c == '.';
-    out += ok ? c : '_';
-  }
-  return out;
-}
-
-bool plat_shm_open(const std::string& name, size_t size, PlatSharedMemory* out) {
-  *out = PlatSharedMemory{};
-  if (failing || size == 0) return false;
-  std::string n = plat_shm_name(name);
-  int fd = shm_open(n.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || (static_cast<size_t>(st.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0)) {
-    close(fd);
-    return false;
-  }
-  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (p == MAP_FAILED) {
-    close(fd);
-    return false;
-  }
-  out->data = p;
-  out->size = size;
-  out->fd = fd;
-  out->name = n;
-  return true;
-}
-
-void plat_shm_close(PlatSharedMemory* shm) {
-  if (shm->data) munmap(shm->data, shm->size);
-  if (shm->fd >= 0) close(shm->fd);
-  *shm = PlatSharedMemory{};
-}
-
-void plat_shm_unlink(const std::string& name) { shm_unlink(plat_shm_name(name).c_str()); }
-
-void plat_shm_set_failing(bool f) { failing = f; }
-
-
 std::string plat_shm_system_name(const std::string& name) {
   std::string out = "/";
   for (unsigned char c : name) {
@@ -71,10 +26,10 @@ std::string plat_shm_system_name(const std::string& name) {
 
 int plat_shm_create(const std::string& name, size_t size, PlatShm* shm) {
   *shm = PlatShm{};
-  if (size == 0) return 0;
+  if (failing || size == 0) return 0;
   std::string sys = plat_shm_system_name(name);
   shm_unlink(sys.c_str());  // a left-over object of an earlier run must not be reused
-  int fd = shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  int fd = shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
   struct stat st {};
   if (ftruncate(fd, static_cast<off_t>(size)) != 0 || fstat(fd, &st) != 0 ||
@@ -93,8 +48,37 @@ int plat_shm_create(const std::string& name, size_t size, PlatShm* shm) {
   shm->base = base;
   shm->size = size;
   shm->system_name = sys;
+  shm->owner = 1;
   return 1;
 }
+
+int plat_shm_open(const std::string& name, size_t size, PlatShm* shm) {
+  *shm = PlatShm{};
+  if (failing || size == 0) return 0;
+  std::string sys = plat_shm_system_name(name);
+  int fd = shm_open(sys.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 ||
+      (static_cast<uint64_t>(st.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0)) {
+    close(fd);
+    return 0;
+  }
+  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (base == MAP_FAILED) {
+    close(fd);
+    return 0;
+  }
+  shm->fd = fd;
+  shm->base = base;
+  shm->size = size;
+  shm->system_name = sys;
+  return 1;
+}
+
+void plat_shm_unlink(const std::string& name) { shm_unlink(plat_shm_system_name(name).c_str()); }
+
+void plat_shm_set_failing(bool f) { failing = f; }
 
 // True when the name still refers to the object open on fd (another create may
 // have replaced it since).
@@ -111,7 +95,7 @@ static bool name_is_ours(const std::string& sys, int fd) {
 void plat_shm_close(PlatShm* shm) {
   if (shm->base) munmap(shm->base, shm->size);
   if (shm->fd >= 0) {
-    if (name_is_ours(shm->system_name, shm->fd)) shm_unlink(shm->system_name.c_str());
+    if (shm->owner && name_is_ours(shm->system_name, shm->fd)) shm_unlink(shm->system_name.c_str());
     close(shm->fd);
   }
   *shm = PlatShm{};

@@ -6,28 +6,9 @@
 #include <cstdint>
 #include <string>
 
-struct PlatSharedMemory {
-  void* data = nullptr;
-  size_t size = 0;
-  int fd = -1;
-  std::string name;  // the sanitised name ("/milvex-...")
-};
-
-// The object name for a configured name: "/milvex-" and the name with every
-// character outside [A-Za-z0-9_.-] replaced by '_', at most 200 characters.
-std::string plat_shm_name(const std::string& name);
-// Opens (creating when needed) and maps `size` bytes. False, and *out empty,
-// when it cannot be created or mapped.
-bool plat_shm_open(const std::string& name, size_t size, PlatSharedMemory* out);
-// Unmaps and closes (the object stays for other instances).
-void plat_shm_close(PlatSharedMemory* shm);
-// Removes the name (tests, the last instance).
-void plat_shm_unlink(const std::string& name);
-// Tests: the next opens fail.
-void plat_shm_set_failing(bool failing);
-
-// The live work layers that other processes may map, and the memory facts the
-// work storage checks before a large allocation.
+// Two uses: the live work layers that this instance publishes for other
+// processes (created afresh, removed when closed), and the block that several
+// instances share for lock-step runs (attached or created, left for the peers).
 
 // One mapped shared object. fd < 0 and base == nullptr when closed.
 struct PlatShm {
@@ -35,6 +16,7 @@ struct PlatShm {
   void* base = nullptr;
   size_t size = 0;
   std::string system_name;  // the sanitised name given to the system ("/...")
+  int owner = 0;            // 1: created by plat_shm_create, its name goes at close
 };
 
 // Turns a configured object name into a safe system name: a leading '/', then
@@ -46,8 +28,19 @@ std::string plat_shm_system_name(const std::string& name);
 // read-write. Returns 1 and fills *shm, or 0 (nothing left behind).
 int plat_shm_create(const std::string& name, size_t size, PlatShm* shm);
 
-// Unmaps and closes the object and removes its name. Safe on a closed one.
+// Attaches to the object of that name, creating it (mode 0600) when no peer
+// has, and grows it to at least `size` bytes. Returns 1 and fills *shm, or 0.
+int plat_shm_open(const std::string& name, size_t size, PlatShm* shm);
+
+// Unmaps and closes the object; an owner's name is removed too (unless another
+// create has replaced it since). Safe on a closed one.
 void plat_shm_close(PlatShm* shm);
+
+// Removes the name (tests, the last instance).
+void plat_shm_unlink(const std::string& name);
+
+// Tests: while set, every create and open fails.
+void plat_shm_set_failing(bool failing);
 
 // Physical memory of the machine in bytes (0 when unknown).
 uint64_t plat_physical_memory_bytes();

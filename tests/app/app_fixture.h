@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include "config/settings.h"
 
 #include "app/app.h"
 #include "app/progress.h"
@@ -29,9 +30,9 @@ class AppFixture : public ::testing::Test {
     app_system_info = AppSystemInfo{};
     run_state = RunState{};
     progress_state = ProgressState{};
-    app_run_log_dir.clear();
-    app_ime_new = 1;
-    app_progress_name.clear();
+    output_settings.log_dir.clear();
+    define_settings.ime_new = 1;
+    define_settings.progress_name.clear();
     pump_last_clock = 0;
   }
 };

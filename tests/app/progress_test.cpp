@@ -1,4 +1,5 @@
 #include "app/progress.h"
+#include "config/settings.h"
 
 #include <vector>
 
@@ -58,7 +59,7 @@ TEST_F(ProgressTest, PumpDropsWhatItRemovesOnOldSystemsOrOldIme) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.build);
     app_system_info.os_build = c.build;
-    app_ime_new = c.ime_new;
+    define_settings.ime_new = c.ime_new;
     dispatched.clear();
     plat_post_message(window, PLAT_WM_USER);
     plat_post_message(window, PLAT_WM_USER + 1);
@@ -104,7 +105,7 @@ TEST_F(ProgressTest, AutomaticModeShowsThePercentageInTheTitle) {
 
 TEST_F(ProgressTest, ProgressNameReplacesTheCaption) {
   app_state.automatic_mode = 1;
-  app_progress_name = "JOB-1234567890123456789012345";  // cut to 23 characters
+  define_settings.progress_name = "JOB-1234567890123456789012345";  // cut to 23 characters
   app_start_progress(window, PROGRESS_TOTAL_COUNT, 10, "", "加工中", "Cutting");
   app_add_progress(5);
   app_update_progress();

@@ -1,4 +1,5 @@
 #include "app/shell.h"
+#include "config/settings.h"
 
 #include "tests/app/app_fixture.h"
 #include "tests/test_util.h"
@@ -23,7 +24,7 @@ TEST_F(ShellTest, RunLogLinePrefix) {
 
 TEST_F(ShellTest, RunLogIsAppendedInItsFolder) {
   TempDir dir;
-  app_run_log_dir = dir / "logs";  // created (one level) on first use
+  output_settings.log_dir = dir / "logs";  // created (one level) on first use
   PlatLocalTime t{2024, 5, 1, 9, 3, 7};
   plat_set_fixed_time(&t);
   ASSERT_NE(app_open_run_log(), nullptr);

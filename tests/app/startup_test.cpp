@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "config/settings.h"
 
 #include <algorithm>
 
@@ -126,27 +127,27 @@ TEST_F(StartupTest, StartupTimerIsArmedOnceByTheFirstPaintOrSize) {
 
 TEST_F(StartupTest, SyncMemoryThatCannotBeCreatedLeavesTheInstanceUnsynchronised) {
   TempDir dir;
-  app_run_log_dir = dir.path();
-  app_sync_mode = 1;
-  app_sync_share_name = "unit-test";
+  output_settings.log_dir = dir.path();
+  sync_settings.mode = 1;
+  sync_settings.share_name = "unit-test";
   plat_shm_set_failing(true);
   app_create_sync_mapping();
   plat_shm_set_failing(false);
-  EXPECT_EQ(app_sync_mode, 0);
-  EXPECT_EQ(app_sync_memory.data, nullptr);
+  EXPECT_EQ(sync_settings.mode, 0);
+  EXPECT_EQ(app_sync_memory.base, nullptr);
   EXPECT_NE(read_text(dir / "milvex.log").find("unit-test - The synchronisation memory cannot be created"),
             std::string::npos);
 
   // A working one is mapped and, in SYNC mode, cleared.
-  app_sync_mode = 1;
-  app_sync_share_name = "unit test/../x";
+  sync_settings.mode = 1;
+  sync_settings.share_name = "unit test/../x";
   app_create_sync_mapping();
-  ASSERT_NE(app_sync_memory.data, nullptr);
-  EXPECT_EQ(app_sync_memory.name, "/milvex-unit_test_.._x");
-  EXPECT_EQ(static_cast<unsigned char*>(app_sync_memory.data)[8], 0);
+  ASSERT_NE(app_sync_memory.base, nullptr);
+  EXPECT_EQ(app_sync_memory.system_name, "/unit_test_.._x");
+  EXPECT_EQ(static_cast<unsigned char*>(app_sync_memory.base)[8], 0);
   app_free_sync_mapping();
-  plat_shm_unlink(app_sync_share_name);
-  app_sync_mode = 0;
+  plat_shm_unlink(sync_settings.share_name);
+  sync_settings.mode = 0;
 }
 
 TEST_F(StartupTest, UnattendedMessageBoxesGoToTheRunLog) {

@@ -2,6 +2,7 @@
 // written when, and that every other byte of the file stays.
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/window.h"
 #include "tests/config/settings_test_util.h"
 
 namespace {
@@ -223,3 +224,26 @@ TEST_F(SettingsWriteTest, FoundWithoutRegardToCase) {
 }
 
 }  // namespace
+
+// The main window's own rectangle goes to the placement keys; a minimised window writes none.
+TEST_F(SettingsWriteTest, PlacementComesFromTheMainWindow) {
+  plat_reset();
+  PlatWindowDesc d;
+  d.proc = plat_def_window_proc;
+  PlatWindow w = plat_create_window(d);
+  plat_move_window(w, 40, 30, 800, 600);
+  window_settings.display = 1;
+  write_text(app_state.ini_path, "[Save]\nX=5\n");
+  cfg_write_settings(w);
+  std::string t = written();
+  EXPECT_EQ(value(t, "Save", "X"), "40");
+  EXPECT_EQ(value(t, "Save", "Y"), "30");
+  EXPECT_EQ(value(t, "Save", "WIDE"), "800");
+  EXPECT_EQ(value(t, "Save", "HEIGHT"), "600");
+  plat_show_window(w, PLAT_SW_SHOWMINIMIZED);
+  plat_move_window(w, 1, 2, 3, 4);
+  write_text(app_state.ini_path, "[Save]\nX=5\n");
+  cfg_write_settings(w);
+  EXPECT_EQ(value(written(), "Save", "X"), "5");
+  plat_reset();
+}
