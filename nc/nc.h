@@ -170,6 +170,7 @@ struct NcStepFlags {
   double length_shift = 0;        // mm
   int machine_coord_move = 0;     // G53 block
   int generated_move = 0;
+  int check_pass = 0;             // 1 while the whole-program check pass steps (no rapid legs)
 };
 extern NcStepFlags nc_step_flags;
 
@@ -249,6 +250,9 @@ struct CutterComp {
   int lookahead_line_nos[NC_LOOKAHEAD_LINES] = {};
   int lookahead_count = 0, lookahead_pos = 0;
   int replay = 0;
+  // Corner moves of the compensation served through the cycle-element queue.
+  double corner_centre[3] = {};  // centre of a corner arc element
+  int held_offset_move = 0;      // one more polygon corner to serve before the queue
 };
 extern CutterComp cutter_comp;
 
@@ -271,8 +275,27 @@ struct NcTransformState {
   double scale_centre[3] = {};
   int scale_uniform = 0;
   double scale_factor = 1.0;
+  // A mirror that reverses the executed arc turns the block's motion (and the
+  // compensation side) for that move only; the next step restores the
+  // programmed values, so that modal arc blocks are parsed as programmed.
+  int mirror_turned = 0;
 };
 extern NcTransformState nc_transform_state;
+
+// ---- Notes for the run log ------------------------------------------------------------
+// A queue or buffer limit that shortens the programmed path is never an
+// overflow: the producer stops and leaves a note here. The run controller
+// writes the notes to the run log at the end of the run.
+
+constexpr int NC_RUN_NOTES_MAX = 100;
+struct NcRunNotes {
+  std::string lines[NC_RUN_NOTES_MAX];
+  int count = 0;
+  int dropped = 0;  // notes beyond the first NC_RUN_NOTES_MAX
+};
+extern NcRunNotes nc_run_notes;
+void nc_add_run_note(const std::string& text);
+void nc_clear_run_notes();
 
 // ---- Per-block flags of the G and M codes ------------------------------------------
 
@@ -440,3 +463,66 @@ bool nc_is_heidenhain();
 bool nc_is_fanuc_family();
 // True when a reader plug-in supplies the program.
 bool nc_reader_plugin_active();
+
+// ==== nc/step.cpp: block step and generated-move queues =====================================
+
+// One step: serves the next generated move or reads and interprets the next
+// block; the results stay in nc_move, nc_block_state and nc_step_flags.
+void nc_step_block();
+// The line of the executed move: line_no in the main program, else the level's line.
+int nc_current_move_line();
+// The parsed block's own move, a reference-return stage or the first element
+// of its canned cycle becomes the step's move (the end of a step that read a block).
+void nc_serve_parsed_move();
+
+// ==== nc/cycles.cpp: canned cycle expansion ===================================================
+
+// Fills out[0 .. *count) with the elements of one cycle block (axes: the plane's
+// first, second and normal axis). At most `capacity` elements are written; 1 when
+// the whole cycle fitted, 0 when it was cut short.
+int nc_expand_drill_cycle(int code, const double start[3], const double end[3], double bottom, double r_value,
+                          double q_value, double dwell, int repeat, int incremental, int return_mode,
+                          double initial_level, double osp_return_level, const int axes[3], int* count,
+                          NcCycleElement* out, int capacity);
+
+// ==== nc/rapid.cpp: rapid-leg planning ==========================================================
+
+// Replaces a straight rapid by legs when the machine moves its axes
+// independently; *count stays 0 when the move stays straight.
+void nc_plan_rapid_legs(int g00_mode, const double start[3], const double end[3], int* count,
+                        double legs[][3]);
+// G00MODE ASYNC2: the position after leg i of n equal time steps.
+void nc_axis_position_at_step(int n, int i, double point[3]);
+
+// ==== nc/comp.cpp: cutter radius compensation entry points ========================================
+
+// The whole step when PRE READ is set.
+void nc_step_block_lookahead();
+// The compensation branches of the block step (state not OFF before the parse).
+void nc_comp_step_block();
+// Start-up after the block that switched compensation on.
+void nc_comp_start_up();
+// The offset element of the block in nc_move (mode 0 start-up, 1 normal, 2 cancel).
+void nc_offset_block(int mode);
+void nc_save_block_state_b();
+// The run controller's tests: skip the stop test / do not execute the step's move.
+int nc_is_lookahead_busy();
+int nc_is_move_deferred();
+
+// ==== nc/transform.cpp: rotation, mirror and scaling of the executable move =========================
+
+// The step's programmed move into the executable move (move_start, move_end,
+// move_centre, arc_axis).
+void nc_transform_block();
+// Scales a rotation centre ordered by the axis triple: the first two values scaled, the third copied.
+void nc_scale_point(const int axes[3], const double centre[3], double out[3]);
+// about_origin: rotate about the origin, then shift by the centre (used when
+// level 0 is a rotation about an axis); otherwise rotate about the centre.
+void nc_rotate_point(double point[3], const int axes[3], double c, double s, const double centre[3],
+                     int about_origin);
+void nc_rotate_vector(double v[3], const int axes[3], double c, double s);
+// 1 when exactly one of the active plane's two axes is mirrored.
+int nc_mirror_reverses_arc();
+// Rotation (levels from the last to the first) and mirror of points of a point-list block or the view.
+void nc_transform_point(double point[3]);
+void nc_transform_point_list(double (*points)[3], int count);

@@ -86,6 +86,8 @@ void nc_reset_interpreter() {
   cutter_comp.state = COMP_OFF;
   cutter_comp.lookahead_count = cutter_comp.lookahead_pos = 0;
   cutter_comp.replay = 0;
+  cutter_comp.held_offset_move = 0;
+  nc_clear_run_notes();
   m.programmed_feed = m.feed = 0;
   m.length_offset = 0;
   m.radius_comp_value = 0;

@@ -1,8 +1,11 @@
 // nc_trace: reads a controller file and an NC program and prints every parsed
-// block's state, one line per block. A developer's tool and a test aid; it is
-// not part of the shipped program.
+// block's state, one line per block, or (with -m) every executed move as the
+// run controller sees it. A developer's tool and a test aid; it is not part of
+// the shipped program.
 //
-//   nc_trace [-c controller.ctl] program.nc
+//   nc_trace [-c controller.ctl] [-s case-settings] [-m] program.nc
+//
+// -s reads the case-settings lines of the interpreter tests (tests/nc/step_trace.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +14,7 @@
 #include "config/scan.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
+#include "tests/nc/step_trace.h"
 
 static void print_state() {
   const NcBlockState& b = nc_block_state;
@@ -35,13 +39,16 @@ static void print_state() {
 }
 
 int main(int argc, char** argv) {
-  std::string ctl, program;
+  std::string ctl, settings, program;
+  bool moves = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc) ctl = argv[++i];
+    else if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc) settings = argv[++i];
+    else if (std::strcmp(argv[i], "-m") == 0) moves = true;
     else program = argv[i];
   }
   if (program.empty()) {
-    std::fprintf(stderr, "usage: nc_trace [-c controller.ctl] program.nc\n");
+    std::fprintf(stderr, "usage: nc_trace [-c controller.ctl] [-s case-settings] [-m] program.nc\n");
     return 2;
   }
   if (!ctl.empty()) {
@@ -49,7 +56,24 @@ int main(int argc, char** argv) {
     cfg_read_ctl();
     if (definition_files.ctl.state == DEF_MISSING) std::fprintf(stderr, "controller file not found: %s\n", ctl.c_str());
   }
+  if (!settings.empty()) {
+    std::string text;
+    if (!plat_read_file(settings, &text)) {
+      std::fprintf(stderr, "cannot read %s\n", settings.c_str());
+      return 1;
+    }
+    trace_apply_settings(text);
+  }
   nc_program.nc_path = program;
+  if (moves) {
+    if (!plat_file_exists(program)) {
+      std::fprintf(stderr, "cannot open %s\n", program.c_str());
+      return 1;
+    }
+    TraceResult r = trace_run();
+    std::fputs(trace_format_all(r).c_str(), stdout);
+    return r.alarm ? 3 : 0;
+  }
   if (nc_program.sub_in_memory) nc_load_program_text();
   if (!nc_open_program()) {
     std::fprintf(stderr, "cannot open %s\n", program.c_str());

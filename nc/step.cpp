@@ -1,0 +1,328 @@
+// The block step: one call leaves exactly one move (or nothing) for the run
+// controller. Generated moves are served before the next line is read, in the
+// order rapid legs, held normal-axis moves, canned-cycle elements,
+// reference-return stage; otherwise the next line is read and interpreted.
+//
+// [QUEUES]  serving the generated-move queues
+// [REF]     reference-return stages (G27..G30)
+// [BLOCK]   reading and interpreting the next block
+#include <cstring>
+
+#include "app/app.h"
+#include "config/controller.h"
+#include "nc/nc.h"
+#include "platform/numbers.h"
+
+namespace {
+
+bool cycle_active() { return nc_cycle_state.cycle_code != NC_CYCLE_NONE; }
+
+void copy3(double to[3], const double from[3]) { std::memcpy(to, from, 3 * sizeof(double)); }
+
+void begin_served_move(int motion) {
+  nc_block_state.motion = motion;
+  nc_step_flags.axis_word_given = 1;
+  copy3(nc_move.start_point, nc_move.end_point);
+}
+
+// A G52 block's generated moves run in the old work coordinates; the last one
+// switches to the new offset and carries the positions along.
+void g52_offset_switch(bool last) {
+  const NcBlockFlags& f = nc_block_flags;
+  if (!f.g52) return;
+  if (last) {
+    for (int i = 0; i < 3; ++i) {
+      double d = f.g52_saved_offset[i] - f.g52_new_offset[i];
+      nc_move.end_point[i] += d;
+      nc_move.move_end[i] += d;
+    }
+    copy3(nc_modal_state.work_offset, f.g52_new_offset);
+  } else {
+    copy3(nc_modal_state.work_offset, f.g52_saved_offset);
+  }
+}
+
+// ---- [QUEUES] ---------------------------------------------------------------------
+
+bool serve_rapid_leg() {
+  NcMoveQueues& q = nc_move_queues;
+  if (q.rapid_pos >= q.rapid_count) return false;
+  begin_served_move(NC_RAPID);
+  if (controller_def.g00_mode == G00_ASYNC2) nc_axis_position_at_step(q.rapid_count, q.rapid_pos + 1, nc_move.end_point);
+  else copy3(nc_move.end_point, q.rapid_points[q.rapid_pos]);
+  q.rapid_pos += 1;
+  if (q.rapid_pos >= q.rapid_count) q.rapid_count = q.rapid_pos = 0;
+  return true;
+}
+
+// Plans the legs of the step's rapid move and serves the first one at once;
+// false when the rapid stays one straight move.
+bool plan_and_serve_rapid() {
+  NcMoveQueues& q = nc_move_queues;
+  int count = 0;
+  nc_plan_rapid_legs(controller_def.g00_mode, nc_move.start_point, nc_move.end_point, &count, q.rapid_points);
+  if (count <= 0) return false;
+  if (count > NC_RAPID_LEGS) count = NC_RAPID_LEGS;  // the planner never asks for more
+  q.rapid_count = count;
+  q.rapid_pos = 0;
+  // The first leg starts where the block starts.
+  copy3(nc_move.end_point, nc_move.start_point);
+  return serve_rapid_leg();
+}
+
+bool serve_held_move() {
+  NcMoveQueues& q = nc_move_queues;
+  if (q.held_pos >= q.held_count) return false;
+  const NcHeldMove& h = q.held[q.held_pos];
+  q.held_pos += 1;
+  bool last = q.held_pos >= q.held_count;
+  begin_served_move(h.motion);
+  nc_move.end_point[nc_modal_state.plane_axes[2]] = h.value;
+  nc_block_state.move_line_no = h.line_no;
+  g52_offset_switch(last);
+  if (last) q.held_count = q.held_pos = 0;
+  return true;
+}
+
+bool serve_cycle_element() {
+  NcMoveQueues& q = nc_move_queues;
+  if (q.cycle_pos >= q.cycle_count) return false;
+  if (cutter_comp.state != COMP_OFF) {
+    nc_modal_state.feed = nc_modal_state.programmed_feed;
+    nc_step_flags.generated_move = 1;
+  }
+  nc_block_state.move_line_no = nc_current_move_line();
+  const NcCycleElement& e = q.cycle[q.cycle_pos];
+  q.cycle_pos += 1;
+  bool last = q.cycle_pos >= q.cycle_count;
+  g52_offset_switch(last);
+  begin_served_move(e.motion);
+  copy3(nc_move.end_point, e.point);
+  if (e.motion == NC_ARC_CW || e.motion == NC_ARC_CCW) {
+    // A corner arc of the compensation around the stored corner centre.
+    copy3(nc_move.arc_centre, cutter_comp.corner_centre);
+    int n = nc_modal_state.plane_axes[2];
+    nc_move.helix_lift = nc_move.end_point[n] - nc_move.start_point[n];
+    nc_compute_arc(e.motion, false);
+    nc_move.arc_recalc = 1;
+  }
+  if (last) q.cycle_count = q.cycle_pos = 0;
+  return true;
+}
+
+// ---- [REF] --------------------------------------------------------------------------
+
+// The stage after the intermediate point: the reference point (or the program
+// start) for G28/G30, the G29 point for G29.
+void serve_reference_stage() {
+  NcMoveQueues& q = nc_move_queues;
+  NcModalState& m = nc_modal_state;
+  begin_served_move(NC_RAPID);
+  if (m.ref_return == 2) {
+    q.ref_stage = 0;
+    for (int s = 0; s < 3; ++s)
+      if (q.ref_g29_given[s]) nc_move.end_point[s] = q.ref_g29_point[s];
+    return;
+  }
+  int k = m.ref_point_index;
+  if (k < 0 || k > 3) k = 0;
+  if (controller_def.ref_defined[k]) {
+    q.ref_stage = 2;
+    for (int s = 0; s < 3; ++s)
+      if (q.ref_intermediate_given[s]) {
+        nc_move.end_point[s] = controller_def.ref_point[k][s];
+        m.prog_pos[s] = nc_move.end_point[s];
+      }
+    return;
+  }
+  q.ref_stage = 0;
+  for (int s = 0; s < 3; ++s)
+    if (q.ref_intermediate_given[s]) {
+      nc_move.end_point[s] = nc_move.program_start[s];
+      m.prog_pos[s] = nc_move.end_point[s];
+    }
+  if (q.ref_intermediate_given[2] && m.length_offset_sense != 0) {
+    nc_move.end_point[2] -= m.length_offset;
+    m.prog_pos[2] -= m.length_offset;
+  }
+}
+
+// ---- [BLOCK] ------------------------------------------------------------------------
+
+bool is_start_code_line() {
+  char eor = controller_def.eor;
+  if (eor == ' ' || nc_reader_plugin_active()) return false;
+  const char* t = nc_block_state.block_text;
+  return t[0] == eor || (t[0] == ' ' && t[1] == eor);
+}
+
+// Start-code handling; true when the line is done with.
+bool handle_start_code() {
+  NcStepFlags& fl = nc_step_flags;
+  bool start = is_start_code_line();
+  if (!fl.program_started) {
+    // Lines before the start code are not executed.
+    if (start) fl.program_started = 1;
+    fl.no_move = 1;
+    return true;
+  }
+  if (!start) return false;
+  fl.no_move = 1;
+  if (nc_program.depth == 0) {
+    nc_modal_state.incremental = 0;
+    fl.end_state = nc_move_queues.cycle_count > 0 ? 1 : 2;
+  }
+  return true;
+}
+
+void expand_cycle() {
+  NcCycleState& c = nc_cycle_state;
+  NcMoveQueues& q = nc_move_queues;
+  double bottom = c.cycle_bottom, r = c.cycle_r_level, peck = c.cycle_depth_q, dwell = nc_modal_state.dwell;
+  if (nc_is_heidenhain()) {
+    bottom = c.defined_bottom;
+    r = c.defined_clearance;
+    peck = c.defined_peck;
+    dwell = c.defined_dwell;
+  }
+  int count = 0;
+  int whole = nc_expand_drill_cycle(c.cycle_code, nc_move.start_point, nc_move.end_point, bottom, r, peck, dwell,
+                                    c.cycle_repeat, c.cycle_incremental, c.return_mode, c.cycle_initial_level,
+                                    c.osp_return_level, nc_modal_state.plane_axes, &count, q.cycle,
+                                    NC_CYCLE_ELEMENTS);
+  q.cycle_count = count;
+  q.cycle_pos = 0;
+  if (!whole)
+    nc_add_run_note(plat_format("Line %d: canned cycle G%d cut short at %d moves", nc_block_state.line_no,
+                                c.cycle_code, count));
+}
+
+}  // namespace
+
+int nc_current_move_line() {
+  const NcProgram& p = nc_program;
+  if (p.depth <= 0 || p.depth > NC_MAX_DEPTH) return nc_block_state.line_no;
+  return p.level_line[p.depth - 1];
+}
+
+void nc_serve_parsed_move() {
+  NcModalState& m = nc_modal_state;
+  NcMoveQueues& q = nc_move_queues;
+  if (!cycle_active() || !m.axis_in_block) {
+    if (m.ref_return == 1 || m.ref_return == 2) {
+      // The first stage goes to the intermediate point (G29: where the block stands).
+      q.ref_stage = 1;
+      nc_block_state.motion = NC_RAPID;
+      nc_step_flags.axis_word_given = 1;
+      if (m.ref_return == 1)
+        for (int s = 0; s < 3; ++s)
+          if (q.ref_intermediate_given[s]) nc_move.end_point[s] = q.ref_intermediate[s];
+    }
+    return;  // any other block's parsed move is the step's move
+  }
+  NcCycleState& c = nc_cycle_state;
+  if (c.no_cycle_block) {
+    c.no_cycle_block = 0;
+    q.cycle_count = q.cycle_pos = 0;
+    return;
+  }
+  expand_cycle();
+  if (q.cycle_count == 0) return;  // nothing to drill: the parsed move stands
+  nc_save_block_state_b();
+  serve_cycle_element();
+  if (nc_block_state.motion == NC_RAPID && !nc_step_flags.check_pass) plan_and_serve_rapid();
+}
+
+namespace {
+
+bool generated_moves_pending() {
+  const NcMoveQueues& q = nc_move_queues;
+  return q.rapid_pos < q.rapid_count || q.held_pos < q.held_count || q.cycle_pos < q.cycle_count ||
+         q.ref_stage == 1;
+}
+
+void step_block() {
+  NcMoveQueues& q = nc_move_queues;
+  NcTransformState& t = nc_transform_state;
+
+  // 1. Per-step words; a motion turned by a mirror for the last move returns
+  //    to the programmed one.
+  nc_clear_step_words();
+  if (q.ref_stage == 2) q.ref_stage = 0;
+  if (t.mirror_turned) {
+    t.mirror_turned = 0;
+    nc_block_state.motion = 5 - nc_block_state.motion;
+    nc_modal_state.radius_comp_side = -nc_modal_state.radius_comp_side;
+  }
+
+  // 2..5. Generated moves.
+  if (serve_rapid_leg()) return;
+  if (serve_held_move()) return;
+  if (serve_cycle_element()) return;
+  if (q.ref_stage == 1) {
+    serve_reference_stage();
+    return;
+  }
+  // 6. Input ended with moves pending: they have all been served now.
+  if (nc_step_flags.end_state == 1) {
+    nc_step_flags.end_state = 2;
+    return;
+  }
+
+  // 7. The next line.
+  for (int s = 0; s < 3; ++s) q.ref_intermediate_given[s] = q.ref_g29_given[s] = 0;
+  if (cutter_comp.state != COMP_CANCEL && !nc_read_next_line()) return;
+
+  // 8. Start code.
+  if (handle_start_code()) return;
+
+  // 9. Interpretation.
+  if (cutter_comp.state != COMP_OFF) {
+    nc_comp_step_block();
+    return;
+  }
+  nc_parse_block(nc_block_state.block_text);
+  nc_block_state.move_line_no = nc_current_move_line();
+  if (nc_block_state.motion == NC_RAPID && !cycle_active() && !nc_step_flags.check_pass &&
+      (cutter_comp.state == COMP_OFF || nc_modal_state.radius_comp_value == 0)) {
+    if (plan_and_serve_rapid()) return;
+  }
+  if (cutter_comp.state != COMP_OFF) {
+    nc_comp_start_up();
+    return;
+  }
+  nc_serve_parsed_move();
+}
+
+}  // namespace
+
+void nc_step_block() {
+  if (cutter_comp.lookahead_blocks != 0) {
+    nc_step_block_lookahead();
+    return;
+  }
+  step_block();
+  // A program end read in a block that generated moves (M30 in a cycle block,
+  // G28 ... M30) ends after them, not in the middle.
+  if (nc_step_flags.end_state == 2 && generated_moves_pending()) nc_step_flags.end_state = 1;
+}
+
+// ---- Notes for the run log ------------------------------------------------------------
+
+NcRunNotes nc_run_notes;
+
+void nc_add_run_note(const std::string& text) {
+  NcRunNotes& r = nc_run_notes;
+  if (r.count >= NC_RUN_NOTES_MAX) {
+    r.dropped += 1;
+    return;
+  }
+  r.lines[r.count++] = text;
+}
+
+void nc_clear_run_notes() {
+  NcRunNotes& r = nc_run_notes;
+  for (int i = 0; i < r.count; ++i) r.lines[i].clear();
+  r.count = 0;
+  r.dropped = 0;
+}
