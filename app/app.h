@@ -116,6 +116,9 @@ struct RunState {
   int interference_state = 0;
   InterferenceKinds interference_kinds;
   int alarm_log_mode = 0;    // alarm texts go to the run log
+  FILE* report_file = nullptr;  // the open interference report (interference.txt or interference2.txt)
+  int report2_enabled = 0;   // 1 while the per-step form interference2.txt is in use
+  int report2_last_line = 0; // NC line whose header was written last to interference2.txt
   int stop_key = 17;         // virtual-key code of the stop key (Ctrl)
   int abort_key = 27;        // virtual-key code of the abort key (Esc)
   int overload = 0;

@@ -5,10 +5,11 @@
 #include "app/app.h"
 #include "app/progress.h"
 #include "app/run.h"
-#include "app/run_links.h"
+#include "app/alarms.h"
 #include "app/shell.h"
 #include "app/sounds.h"
 #include "app/startup.h"
+#include "app/startup_options.h"
 #include "app/title.h"
 #include "config/controller.h"
 #include "config/settings.h"
@@ -45,7 +46,7 @@ void close_result_file() {
   if (!r.result_file) return;
   std::fclose(r.result_file);
   r.result_file = nullptr;
-  if (!r.alarm_log_mode && !startup_switches.quiet_results && !app_state.automatic_mode) app_shell_open(r.result_path);
+  if (!r.alarm_log_mode && !startup_options.quiet_results && !app_state.automatic_mode) app_shell_open(r.result_path);
 }
 
 // The name of the pending wait file (plain names only; "" when none).

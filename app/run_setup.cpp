@@ -6,7 +6,7 @@
 #include "app/app.h"
 #include "app/progress.h"
 #include "app/run.h"
-#include "app/run_links.h"
+#include "app/alarms.h"
 #include "app/shell.h"
 #include "app/sounds.h"
 #include "app/startup.h"
@@ -78,7 +78,7 @@ void open_result_file() {
 // Generated moves are being served: they are never interrupted by a stop.
 bool serving_generated_moves() {
   const NcMoveQueues& q = nc_move_queues;
-  return q.cycle_pos > 0 || q.held_pos > 0 || q.rapid_pos > 0 || q.ref_stage == 1;
+  return q.cycle_pos > 0 || q.held_pos > 0 || q.rapid_pos > 0 || cutter_comp.held_offset_move > 0 || q.ref_stage == 1;
 }
 
 // The wait M-code of the block creates its wait file and requests the pause.
@@ -223,7 +223,11 @@ int app_begin_run(PlatWindow window, int command) {
   // 6. The program text for in-memory sub-programs, and the interpreter.
   nc_program.nc_path = app_state.nc_path;
   if (nc_program.sub_in_memory) nc_load_program_text();
+  // The interpreter starts from the control point (the tool position).
+  std::memcpy(nc_move.move_end, r.control_point, sizeof nc_move.move_end);
+  app_set_control_point(r.control_point);
   nc_reset_interpreter();
+  std::memcpy(r.previous_point, r.control_point, sizeof r.previous_point);
   std::memcpy(app_run_start_offset, nc_modal_state.work_offset, sizeof app_run_start_offset);
   // 7. Workers.
   if (cut_pool.slices > 0) cut_start_workers();

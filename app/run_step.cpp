@@ -9,7 +9,7 @@
 #include "app/app.h"
 #include "app/progress.h"
 #include "app/run.h"
-#include "app/run_links.h"
+#include "app/alarms.h"
 #include "app/sounds.h"
 #include "config/controller.h"
 #include "config/settings.h"
@@ -325,10 +325,10 @@ int app_run_move_steps(PlatWindow window) {
     if (mode == RUN_SKIP && i < steps && r.move_state != MOVE_ALARM) continue;
     // 8. Alarm contact: the per-step report and the decision.
     if (r.move_state == MOVE_ALARM) {
-      if (!app_interference2_file()) app_open_interference2_log();
-      if (FILE* f = app_interference2_file()) {
+      if (!r.report_file) app_open_interference2_log();
+      if (r.report2_enabled && r.report_file) {
         app_write_interference2_line();
-        std::fputs(plat_format("%d/%d:X%fY%fZ%f\n", i, steps, p[0], p[1], p[2]).c_str(), f);
+        app_write_interference2_step(i, steps, p);
       }
       if (app_collect_interference_kinds()) {
         stop = true;

@@ -36,8 +36,6 @@ struct StartupSwitches {
   int report_mode = 0;      // 5 or 6
   int unattended = 0;
   int nc_given = 0;
-  int quiet_results = 0;  // result files of a run are not opened with the shell
-  int quiet_logs = 0;     // limit logs and interference reports are not opened
 };
 extern StartupSwitches startup_switches;
 int app_read_startup_switches(int argc, char** argv);
