@@ -1,28 +1,217 @@
-// The work view's records: camera and light, display switches, the fixed cell
-// layout of the side panel and status line, and the display colours.
-// (Only what the settings reader fills exists so far; the view adds the rest.)
+// The work view's records: camera and light, the drawing surfaces and redraw
+// requests, the display step and paint order of the grid, the projected grid,
+// display switches, the fixed cell layout of the side panel and status line,
+// and the display colours.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/handles.h"
+#include "platform/raster.h"
 
 // ---- ViewState and ViewLight ------------------------------------------------------
 
+// Azimuth sectors that decide how the renderer nests its loops (the exact
+// angles 0, 90, 180 and 270 are sectors of their own).
+enum DrawOrderCase {
+  DRAW_ORDER_AZ_0 = 0,      // a = 0
+  DRAW_ORDER_0_45 = 1,      // 0 < a < 45
+  DRAW_ORDER_45_90 = 2,     // 45 <= a < 90
+  DRAW_ORDER_AZ_90 = 3,
+  DRAW_ORDER_90_135 = 4,
+  DRAW_ORDER_135_180 = 5,
+  DRAW_ORDER_AZ_180 = 6,
+  DRAW_ORDER_180_225 = 7,
+  DRAW_ORDER_225_270 = 8,
+  DRAW_ORDER_AZ_270 = 9,
+  DRAW_ORDER_270_315 = 10,
+  DRAW_ORDER_315_360 = 11,
+};
+
+// The camera. Model coordinates are grid coordinates (node (col, row) at
+// X = col * pitch, Y = row * pitch, Z as stored); screen coordinates are
+// client pixels, X right, Y down.
 struct ViewState {
-  float azimuth_deg = 315.0f;        // ANGLE-A
-  float elevation_deg = 45.0f;       // ANGLE-B
+  float azimuth_deg = 315.0f;        // ANGLE-A, [0, 360)
+  float elevation_deg = 45.0f;       // ANGLE-B, [0, 90]; 0 plan view, 90 side view
   float home_azimuth_deg = 315.0f;   // as read, for the home view
   float home_elevation_deg = 45.0f;
+  double azimuth = 315.0;            // copies taken by view_update_angles; the projection reads these
+  double elevation = 45.0;
+  double cos_az = 0.70710678118654757, sin_az = -0.70710678118654746;
+  double cos_el = 0.70710678118654757, sin_el = -0.70710678118654746;  // of MINUS the elevation
+  double view_vector[3] = {0.5, -0.5, 0.70710678118654757};  // unit vector towards the viewer
+  double zoom = 1.0;                 // pixels per mm
   double expand_rate = 5.0;          // zoom step of the keyboard zoom (EXPAND RATE)
+  double rotation_centre[3] = {100, 100, 100};  // model point at the screen centre
+  double cursor_point[3] = {};       // model point under the cursor (each cursor pick)
+  double screen_centre[2] = {50, 50};  // client pixel of the rotation centre
   int perspective = 1;               // 0 when PERSPECTIVE is OFF
+  double eye_distance = 300.0;       // eye to rotation centre (mm), perspective only
+  int draw_order_case = DRAW_ORDER_315_360;  // DrawOrderCase of the azimuth
+  int ctrl_key_down = 0;             // the main window's record of the Ctrl key (its key messages)
 };
 extern ViewState view_state;
 
 struct ViewLight {
   double light_azimuth = 0;                 // degrees [0, 360)
   double light_polar = 0;                   // degrees from +Z
+  double light_elevation = 0;               // degrees [-90, 90] above the screen-horizontal plane (drag)
   double light_vector[3] = {0.0, 0.0, 1.0}; // unit vector towards the light
+  double drag_axis_angle = 0, drag_along = 0, drag_radius = 0;  // decomposition made by the light drag
+  int flat_shade = 0;                       // shade 0..49 of an upward normal (each full render)
 };
 extern ViewLight view_light;
+
+// ---- Camera and projection (view/camera.cpp) -------------------------------------------
+
+// Screen coordinates are kept well inside the int range, so that sums and
+// differences of two of them never overflow.
+constexpr int VIEW_SCREEN_LIMIT = 1000000000;
+
+// A double truncated toward zero and saturated to +-VIEW_SCREEN_LIMIT; NaN
+// gives -VIEW_SCREEN_LIMIT (off every screen).
+inline int view_screen_int(double v) {
+  if (!(v == v)) return -VIEW_SCREEN_LIMIT;
+  if (v >= VIEW_SCREEN_LIMIT) return VIEW_SCREEN_LIMIT;
+  if (v <= -VIEW_SCREEN_LIMIT) return -VIEW_SCREEN_LIMIT;
+  return static_cast<int>(v);
+}
+
+// Projects the model point to client pixels for the current camera (only
+// reads view_state, so the cutting workers may call it while the UI thread
+// waits). Writes both coordinates and returns sy.
+int view_project_point(double x, double y, double z, int* sx, int* sy);
+// The same; kept as the name that the wall profiles and the tool figure use.
+inline int view_project_point_int(double x, double y, double z, int* sx, int* sy) {
+  return view_project_point(x, y, z, sx, sy);
+}
+// DrawOrderCase of an azimuth in degrees.
+int view_draw_order_case(double azimuth_deg);
+// Takes the two angles into the projection (cosines, sines, view vector) and,
+// with a work, recomputes the paint order and the draw-order case.
+void view_update_angles();
+// Zoom so that the work (or the target box) fills the view, then the display step.
+void view_fit_to_window();
+void view_centre_on_cell(int col, int row);
+void view_centre_on_work_middle();
+void view_centre_on_stored_point();
+// What the view-angle commands run after they set the angles.
+void view_recentre_on_cursor_cell();
+// Mode 1: light_vector from light_azimuth and light_polar; mode 2: from the drag
+// decomposition, then both angles from the new vector.
+void view_update_light_vector(int mode);
+// The cell under the mouse cursor: 1 and its column and row, or 0 when no
+// cell is there.
+int view_pick_cell_at_cursor(int* col, int* row);
+// Installs the view's side of the work and cutting hooks (node projection,
+// centring on a new work, display-step changes).
+void view_install_work_hooks();
+
+// ---- ViewSurface and RedrawFlags ---------------------------------------------------------
+
+// The main window's drawing targets. The main window fills the rectangles on
+// create and size; the window drawing context helpers fill paint.
+struct ViewSurface {
+  PlatDC paint = 0;            // drawing context of the current paint or window drawing
+  PlatWindow paint_window = 0; // its window
+  PlatDC memory_dc = 0;        // off-screen image of the view
+  PlatSurface view_bitmap;     // that image's pixels
+  PlatRect view_clip;          // view_rect, selected as clip before paths and overlays
+  PlatRect view_rect;          // (140, 15, client right, client bottom)
+  int view_width = 0, view_height = 0;  // of view_rect; kept while the window is minimised
+  int view_centre[2] = {};
+  PlatRect client_rect;        // client area of the main window
+};
+extern ViewSurface view_surface;
+
+struct RedrawFlags {
+  int full_render = 0;    // render the work at the next paint
+  int view_only = 0;      // the next paint leaves the side panel alone
+  int panel_dirty = 0;
+  int zoomed_in = 0;      // the last camera change was a zoom-in: project only inside the old ranges
+  int zoomed_out = 0, moved = 0;
+  int rendered_step = 0, rendered_mesh = 0;
+};
+extern RedrawFlags redraw_flags;
+
+// The mouse drag's state (only what the cursor choice reads so far).
+struct DragState {
+  int spinning = 0;     // the view or the light keeps turning after a release
+  int rotate_mode = 1;  // 1 while the mouse mode is ROTATE: a spin turns the view, else the light
+};
+extern DragState drag_state;
+
+// ---- PaintOrder and ScreenGrid (view/grid_projection.cpp) -----------------------------------
+
+// Which grid nodes are displayed and in which order the cells are painted,
+// back to front. Displayed node k along X is grid column k * display_step,
+// except that the last displayed node is always the last grid column; rows
+// likewise. Displayed cell k spans displayed nodes k and k + 1 (a grid one
+// node wide has no cells: its last cell index is -1).
+struct PaintOrder {
+  int display_step = 1;
+  int col_nodes = 0, row_nodes = 0;           // displayed nodes, the last grid column / row included
+  int last_col_width = 1, last_row_width = 1; // grid nodes in the last displayed cell
+  int col_last_node = -1, row_last_node = -1; // col_nodes - 1
+  int col_last_cell = -2, row_last_cell = -2; // col_nodes - 2
+  int col_nodes_2 = 2, row_nodes_2 = 2;       // col_nodes + 2: points of the wall outlines
+  int col_start_cell = 0, col_end_cell = 0;   // first and last cell column in paint order
+  int col_start_index = 0, col_end_index = 0; // grid column of the first / last node in paint order
+  int col_dir = 1;                            // +1 ascending, -1 descending
+  int col_index_step = 1;                     // +-display_step
+  int row_start_cell = 0, row_end_cell = 0;
+  int row_start_index = 0, row_end_index = 0;
+  int row_dir = 1;
+  int row_index_step = 1;
+};
+extern PaintOrder paint_order;
+
+// Grid column (or row) of displayed node k along an axis whose last grid index is last.
+inline int view_display_index(int k, int last_node, int step, int last) {
+  return k == last_node ? last : k * step;
+}
+
+// The displayed nodes projected to the screen. Coordinates are 32-bit and
+// saturated (view_screen_int), so no zoom wraps them.
+struct ScreenGrid {
+  std::vector<int32_t> node_xy;  // node (row * nx + col): x at 2 * index, y at 2 * index + 1
+  int visible_col_first = 0, visible_col_last = 0;  // grid columns of on-screen displayed nodes
+  int visible_row_first = 0, visible_row_last = 0;
+  int col_start_cell = 0, col_end_cell = 0;  // visible ranges as cells in paint order
+  int row_start_cell = 0, row_end_cell = 0;
+  std::vector<PlatPoint> col_wall;  // front row's profile, then bottom under the last and the first column
+  std::vector<PlatPoint> row_wall;  // front column's profile, then bottom under the last and the first row
+  int bottom_corner_x[4] = {}, bottom_corner_y[4] = {};  // at min Z: (0,0), (0,last row), (last col,0), (last col,last row)
+};
+extern ScreenGrid screen_grid;
+
+// flag 0: full detail; flag 1: the step from the zoom (about OPTIMIZE DOTS
+// pixels a displayed cell). Then the derived counts and the paint order.
+void view_compute_display_step(int flag);
+void view_choose_paint_order();
+// Projects the displayed nodes, the visible ranges, the wall outlines and the
+// bottom corners for the current camera. Returns 0 when the projection
+// buffer cannot be had (the old projection is dropped), else 1.
+int view_project_work_grid();
+void view_order_visible_strips();
+
+// ---- Move paths (view/move_path.cpp) ------------------------------------------------------
+
+// Segments of an arc or helix drawn by view_draw_move_path are capped at this.
+constexpr int VIEW_MAX_ARC_SEGMENTS = 20000;
+
+// Draws the current move into view_surface.paint with one pen of a path
+// triple: the solid pen for cutting moves and arcs, the dot pen for rapids,
+// the dash-dot pen for linear moves at or above the rapid threshold.
+void view_draw_move_path(PlatPen solid, PlatPen dot, PlatPen dash_dot);
+// Segments that an arc or helix of length L is drawn with at the move step.
+int view_arc_segments(double length, double move_step);
+// d = a u + b v; when |d| > 0, out = centre + radius d / |d| + lift w (else out is kept).
+void view_get_point_on_circle(const double centre[3], const double u[3], const double v[3],
+                              const double w[3], double radius, double a, double b, double lift,
+                              double out[3]);
 
 // ---- DisplayOptions ---------------------------------------------------------------------
 

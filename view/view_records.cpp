@@ -2,6 +2,11 @@
 
 ViewState view_state;
 ViewLight view_light;
+ViewSurface view_surface;
+RedrawFlags redraw_flags;
+DragState drag_state;
+PaintOrder paint_order;
+ScreenGrid screen_grid;
 DisplayOptions display_options;
 PanelLayout panel_layout;
 int status_line_mode = STATUS_NO_PROGRAM;
