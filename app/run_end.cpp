@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "resources/commands.h"
+#include "view/view.h"
 #include "work/current_tool.h"
 #include "work/work.h"
 
@@ -210,6 +211,7 @@ void app_end_run(PlatWindow window) {
   // exists) and then its alarm.
   if (r.run_mode == RUN_SHOW_RESULT) {
     if (!app_state.automatic_mode) {
+      view_project_work_grid();
       r.run_mode = RUN_IDLE;
       plat_invalidate(window, nullptr);
       plat_update_window(window);

@@ -20,6 +20,8 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "resources/commands.h"
+#include "view/gdi.h"
+#include "view/view.h"
 #include "work/current_tool.h"
 #include "work/work.h"
 
@@ -253,6 +255,7 @@ intptr_t app_run_simulation(PlatWindow window, int command) {
   }
   // The editor follows the resumed line through its bridge once it exists.
   if (!app_state.automatic_mode && !sync_configured()) plat_set_focus(window);
+  if (!app_state.automatic_mode) view_begin_window_dc(window);
   app_run_inside = 1;
   int outcome = nc_step_flags.end_state >= 2 ? RUN_END : RUN_GO_ON;
   while (outcome == RUN_GO_ON) {
@@ -260,6 +263,8 @@ intptr_t app_run_simulation(PlatWindow window, int command) {
     if (outcome == RUN_GO_ON && nc_step_flags.end_state >= 2) outcome = RUN_END;
   }
   app_run_inside = 0;
+  // The drawing context is given back at a pause as at the end (the pairs do not nest).
+  if (!app_state.automatic_mode) view_end_window_dc(window);
   if (outcome == RUN_PAUSE) app_pause_run(window);
   else app_end_run(window);
   return 0;
@@ -390,7 +395,12 @@ int app_run_next_block(PlatWindow window, int command) {
   // 13. The control point follows the move.
   app_set_control_point(mv.move_end);
   tool_need_stats.pending = 1;
-  // 14. Path drawing goes to the view once it exists.
+  // 14. Path drawing.
+  if (((r.run_mode == RUN_REAL || r.run_mode == RUN_SKIP) && display_options.path_while_cutting) ||
+      (r.run_mode == RUN_SHOW_RESULT && display_options.path_in_result)) {
+    const PathPens& pens = gdi_objects.cut_path_pens;
+    view_draw_move_path(pens.solid, pens.dot, pens.dash_dot);
+  }
   // 15. Step the move.
   if (app_run_move_steps(window) == RUN_END) return RUN_END;
   if (r.interference_state == 1) {

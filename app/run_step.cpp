@@ -17,6 +17,8 @@
 #include "nc/nc.h"
 #include "platform/numbers.h"
 #include "platform/window.h"
+#include "view/gdi.h"
+#include "view/view.h"
 #include "work/current_tool.h"
 #include "work/work.h"
 
@@ -130,13 +132,6 @@ bool abort_key_down(PlatWindow window) {
   return plat_key_down(run_state.abort_key) && sync_settings.mode == SYNC_NONE && window_in_front(window);
 }
 
-// The point at angle (cos a, sin a) on the circle of radius r about centre in
-// the plane of u and v, lifted along w.
-void point_on_circle(const double centre[3], const double u[3], const double v[3], const double w[3], double r,
-                     double a, double b, double lift, double out[3]) {
-  for (int k = 0; k < 3; ++k) out[k] = centre[k] + r * (a * u[k] + b * v[k]) + lift * w[k];
-}
-
 // The facts of the move that the kernel reads.
 void fill_move_info() {
   CutMoveInfo& m = cut_move_info;
@@ -217,7 +212,10 @@ int app_run_move_steps(PlatWindow window) {
   NcMove& mv = nc_move;
   const int mode = r.run_mode;
   if (mode >= RUN_TOOL_TIP_PATH) {
-    // The path display draws the move through the view; nothing is cut.
+    // The path display draws the move; nothing is cut. (The reader plug-in's
+    // path colours join here with the plug-in host.)
+    const PathPens& pens = mode == RUN_TOOL_TIP_PATH ? gdi_objects.top_path_pens : gdi_objects.control_path_pens;
+    view_draw_move_path(pens.solid, pens.dot, pens.dash_dot);
     if (nc_block_state.motion == NC_POINT_LIST) nc_block_state.motion = NC_RAPID;
     return RUN_GO_ON;
   }
@@ -305,7 +303,7 @@ int app_run_move_steps(PlatWindow window) {
         p[b] = mv.move_centre[b] + rad * (c * sd[b] + s * sd[a]);
         p[n_ax] = mv.move_start[n_ax] + i * inc[n_ax];
       } else {
-        point_on_circle(mv.move_centre, mv.arc_start_dir, mv.arc_axis, mv.arc_normal, rad, c, s, mv.helix_lift * t, p);
+        view_get_point_on_circle(mv.move_centre, mv.arc_start_dir, mv.arc_axis, mv.arc_normal, rad, c, s, mv.helix_lift * t, p);
       }
     }
     app_set_control_point(p);
