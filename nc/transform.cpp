@@ -163,9 +163,22 @@ void nc_transform_block() {
   copy3(mv.move_start, mv.move_end);
 
   // The axis words of G51.1 and G50.1 set mirror lines, not positions: the
-  // block moves nothing (the tool is not carried to its mirror image).
+  // block moves nothing (the tool is not carried to its mirror image), and
+  // the programmed position becomes the one that maps to where the tool
+  // stands, so that blocks without axis words stay put and incremental words
+  // continue from there.
   if (nc_block_flags.mirror_word != 0) {
-    copy3(mv.end_point, mv.start_point);
+    if (t.rotation_state == 0) {
+      for (int s = 0; s < 3; ++s) {
+        double here = mv.move_start[s];  // where the tool stands
+        double p = t.mirror_axis[s] ? 2 * t.mirror_centre[s] - here : here;
+        if (s == tool && length_offset_active()) p -= m.length_offset;
+        mv.end_point[s] = mv.start_point[s] = p;
+        if (!t.scale_active) m.prog_pos[s] = p;
+      }
+    } else {
+      copy3(mv.end_point, mv.start_point);
+    }
     return;
   }
 

@@ -86,6 +86,10 @@ TEST(NcMirror, Programs) {
       {"mirror about X50", dp, "G51.1 X50.\nG01 X60. F100\n", {"G01 40 0 0"}},
       {"the mirror blocks themselves move nothing", dp,
        "G00 X10.\nG51.1 X50.\nG01 X60. F100\nG50.1 X50.\nG01 X70.\n", {"G00 10 0 0", "G01 40 0 0", "G01 70 0 0"}},
+      {"blocks without axis words after the mirror blocks stay put", dp,
+       "G00 X10.\nG51.1 X50.\nM03\nG91 G01 X5. F100\nG90 G50.1 X50.\nM05\nG91 X5.\n",
+       {"G00 10 0 0", "G01 5 0 0", "G01 10 0 0"}},
+
       {"a mirrored arc about X turns the other way with its centre", dp,
        "G51.1 X50.\nG01 X60. Y0 F100\nG02 X80. Y0 I10. J0\n", {"G01 40 0 0", "G03 20 0 0 c 30 0 0"}},
       {"a mirrored arc about Y turns the other way", dp, "G51.1 Y0\nG01 X10. Y-10. F100\nG03 X20. Y-20. I10. J0\n",
