@@ -236,6 +236,43 @@ extern NcMoveQueues nc_move_queues;
 
 // ---- CutterComp --------------------------------------------------------------------
 
+constexpr int NC_CORNER_MOVES = 3;  // moves of one compensation corner
+
+// One moving block as the compensation remembers it (programmed values).
+struct NcCompBlock {
+  int line_no = 0;
+  int motion = NC_LINEAR;  // NcMotion
+  double start[3] = {}, end[3] = {}, centre[3] = {};
+  double start_dir[3] = {}, end_dir[3] = {};  // unit radius vectors of an arc
+  double start_radius = 0, end_radius = 0;
+  double sweep = 0, arc_length = 0;
+  double feed = 0;
+  double arc_normal[3] = {0, 0, 1}, arc_axis[3] = {};  // while a rotation is active
+};
+
+// The offset path of one block. Besides the end points, radii, length and
+// feed, an arc element keeps its motion, centre, unit radius vectors and sweep
+// so that a trimmed element can be executed as it stands.
+struct NcCompElement {
+  int motion = NC_LINEAR;
+  double start[3] = {}, end[3] = {}, centre[3] = {};
+  double start_dir[3] = {}, end_dir[3] = {};
+  double start_radius = 0, end_radius = 0;
+  double sweep = 0, arc_length = 0;
+  double feed = 0;
+};
+
+// A generated corner move: 1 feed, 2/3 corner arc about the corner centre.
+struct NcCornerMove {
+  int motion = NC_LINEAR;
+  double point[3] = {};
+};
+struct NcCornerQueue {
+  int count = 0, pos = 0;
+  NcCornerMove moves[NC_CORNER_MOVES];
+  double centre[3] = {};  // the corner's centre (its corner arc turns about it)
+};
+
 struct CutterComp {
   int state = COMP_OFF;      // CompState
   int lookahead_blocks = 0;  // PRE READ
@@ -244,15 +281,32 @@ struct CutterComp {
   int stop_on_alarm = 0;
   int alarm_list = 0;
   int paint_on_alarm = 0;
-  int pending_radius_alarm = 0;
+  int pending_radius_alarm = 0;  // an interference entry belongs to a move still to be served
+  // The two most recent moving blocks and their offset elements.
+  NcCompBlock previous, current;
+  NcCompElement previous_offset, current_offset;
+  NcCompElement computed;    // the element nc_offset_block computed last
+  int outer_corner = 0;      // result of the corner test
   // Look-ahead buffer (PRE READ set).
   char lookahead_lines[NC_LOOKAHEAD_LINES][NC_BLOCK_TEXT_SIZE] = {};
   int lookahead_line_nos[NC_LOOKAHEAD_LINES] = {};
   int lookahead_count = 0, lookahead_pos = 0;
   int replay = 0;
-  // Corner moves of the compensation served through the cycle-element queue.
-  double corner_centre[3] = {};  // centre of a corner arc element
-  int held_offset_move = 0;      // one more polygon corner to serve before the queue
+  int started = 0;           // a plane move has been offset since the last held move
+  int held_ready = 0;        // held normal-axis moves may be served
+  NcCornerQueue corner_pending, corner_working;
+  double corner_centre[3] = {};  // centre of a corner arc (the previous block's programmed end)
+  int held_offset_move = 0;  // one polygon corner to serve before the working queue
+  double held_offset_point[3] = {};
+  int restore_pending = 0;   // the saved offset element is served after the working queue
+  NcCompElement restore_element;
+  int restore_line_no = 0;
+  int startup_waiting = 0;   // G41/G42 read, no plane move yet (the step without PRE READ)
+  int held_served_line = 0;  // line of the last served held move (0 none yet)
+  int alarm_entries = 0;     // interference entries of this run
+  double executed_end[3] = {};  // PRE READ: end of the last executed move (nc_move holds the text's block)
+  double programmed_end[3] = {};  // PRE READ: programmed end of the last block read
+  int programmed_motion = 0;  // PRE READ: end of the last executed move (nc_move holds the text's block)
 };
 extern CutterComp cutter_comp;
 

@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/plugin.h"
 #include "config/controller.h"
+#include "nc/comp.h"
 #include "nc/nc.h"
 
 NcProgram nc_program;
@@ -83,10 +84,7 @@ void nc_reset_interpreter() {
   nc_block_state.line_no = 0;
   nc_block_state.display_line_no = 0;
   nc_block_state.move_line_no = 0;
-  cutter_comp.state = COMP_OFF;
-  cutter_comp.lookahead_count = cutter_comp.lookahead_pos = 0;
-  cutter_comp.replay = 0;
-  cutter_comp.held_offset_move = 0;
+  nc_reset_comp();  // state OFF, history, corner queues and look-ahead buffer empty
   nc_clear_run_notes();
   m.programmed_feed = m.feed = 0;
   m.length_offset = 0;

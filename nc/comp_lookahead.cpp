@@ -1,0 +1,409 @@
+// The block step with PRE READ set. Lines read ahead of the executed move are
+// kept in the look-ahead buffer so that the displayed line and the stop test
+// follow the move being executed. A corner's moves go to the pending queue and
+// become the working queue at the next corner (or at the cancel), so that each
+// step executes either one working corner move or the delayed offset element.
+#include <cstring>
+
+#include "app/app.h"
+#include "nc/comp.h"
+
+bool nc_comp_moves_in_plane();
+bool nc_comp_moves_on_normal();
+bool nc_comp_is_start_code();
+void nc_comp_hold_move();
+bool nc_comp_held_waiting();
+
+namespace {
+
+void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
+
+int block_line() {
+  return nc_program.depth == 0 ? nc_block_state.line_no : nc_program.level_line[nc_program.depth - 1];
+}
+
+// Blocks read ahead are parsed from the programmed end of the block before,
+// whatever the step executed in between.
+void parse_programmed() {
+  CutterComp& c = cutter_comp;
+  if (c.state != COMP_OFF) {
+    copy3(nc_move.end_point, c.programmed_end);
+    nc_block_state.motion = c.programmed_motion;
+  }
+  nc_parse_block(nc_block_state.block_text);
+  copy3(c.programmed_end, nc_move.end_point);
+  c.programmed_motion = nc_block_state.motion;
+}
+
+void defer_step() {
+  nc_step_flags.no_move = 1;
+  nc_step_flags.axis_word_given = 0;
+}
+
+void empty_buffer() {
+  CutterComp& c = cutter_comp;
+  c.lookahead_count = c.lookahead_pos = 0;
+  c.replay = 0;
+}
+
+void replay_from_start() {
+  cutter_comp.replay = 1;
+  cutter_comp.lookahead_pos = 1;
+}
+
+// Serves the first working corner move with `later` saved for the restore, or
+// executes `later` at once when no corner move waits.
+void serve_corner_or(const NcCompElement& later, int later_line) {
+  CutterComp& c = cutter_comp;
+  if (c.corner_working.count > c.corner_working.pos) {
+    c.restore_element = later;
+    c.restore_line_no = later_line;
+    c.restore_pending = 1;
+    nc_pop_comp_move();
+    return;
+  }
+  nc_comp_load_element(later, later_line);
+}
+
+// The input ended (or a start code ended the program) while compensating: the
+// corner moves and the delayed element are executed, then the run ends.
+void finish_compensation() {
+  CutterComp& c = cutter_comp;
+  if (c.state == COMP_LOOKAHEAD || c.state == COMP_CANCEL_REQUESTED) {
+    nc_load_comp_moves();
+    serve_corner_or(c.current_offset, c.current.line_no);
+  } else if (c.state == COMP_CANCEL) {
+    nc_comp_load_element(c.current_offset, c.current.line_no);
+  }
+  c.state = COMP_OFF;
+  c.started = 0;
+  nc_step_flags.end_state = 1;
+}
+
+// Serves the next held normal-axis move.
+void serve_held_move() {
+  NcMoveQueues& q = nc_move_queues;
+  const NcHeldMove& h = q.held[q.held_pos++];
+  int n = nc_modal_state.plane_axes[2];
+  nc_step_flags.axis_word_given = 1;
+  nc_step_flags.generated_move = 1;
+  nc_block_state.motion = h.motion;
+  nc_block_state.move_line_no = h.line_no;
+  cutter_comp.held_served_line = h.line_no;
+  std::memcpy(nc_move.start_point, nc_move.end_point, sizeof nc_move.start_point);
+  copy3(nc_move.end_point, cutter_comp.executed_end);
+  copy3(nc_move.start_point, cutter_comp.executed_end);
+  nc_move.end_point[n] = h.value;
+  nc_move.arc_sweep = nc_move.arc_length = 0;
+  if (q.held_pos >= q.held_count) q.held_count = q.held_pos = 0;
+  if (cutter_comp.replay) nc_next_lookahead_line();
+}
+
+bool serve_queued_elements() {
+  NcMoveQueues& q = nc_move_queues;
+  NcMove& mv = nc_move;
+  if (q.rapid_count > q.rapid_pos) {
+    nc_step_flags.axis_word_given = 1;
+    nc_block_state.motion = NC_RAPID;
+    std::memcpy(mv.start_point, mv.end_point, sizeof mv.start_point);
+    std::memcpy(mv.end_point, q.rapid_points[q.rapid_pos++], sizeof mv.end_point);
+    if (q.rapid_pos >= q.rapid_count) q.rapid_count = q.rapid_pos = 0;
+    return true;
+  }
+  if (q.cycle_count > q.cycle_pos) {
+    const NcCycleElement& e = q.cycle[q.cycle_pos++];
+    nc_step_flags.axis_word_given = 1;
+    nc_block_state.motion = e.motion;
+    std::memcpy(mv.start_point, mv.end_point, sizeof mv.start_point);
+    std::memcpy(mv.end_point, e.point, sizeof mv.end_point);
+    if (q.cycle_pos >= q.cycle_count) q.cycle_count = q.cycle_pos = 0;
+    return true;
+  }
+  return false;
+}
+
+// The block in nc_move gets its cancel element; the step executes the first
+// working corner move or the previous offset element; the drain follows.
+void cancel_after_block() {
+  CutterComp& c = cutter_comp;
+  nc_offset_block(2);
+  nc_save_block_state_a();
+  nc_load_comp_moves();
+  serve_corner_or(c.previous_offset, c.previous.line_no);
+  c.state = COMP_CANCELLING;
+}
+
+void step_off(int before) {
+  CutterComp& c = cutter_comp;
+  parse_programmed();
+  nc_block_state.move_line_no = nc_block_state.line_no;
+  nc_step_flags.axis_word_given = 1;
+  if (before == COMP_OFF && c.state == COMP_ACTIVE) {
+    if (nc_comp_moves_in_plane()) {
+      c.state = COMP_CANCEL;
+      nc_offset_block(0);
+      nc_save_block_state_a();
+      c.held_ready = 1;
+      defer_step();
+    } else if (nc_comp_moves_on_normal()) {
+      nc_comp_hold_move();
+      c.held_ready = 0;
+      defer_step();
+    }
+    nc_push_lookahead_line();
+  }
+}
+
+void step_active() {
+  CutterComp& c = cutter_comp;
+  parse_programmed();
+  defer_step();
+  if (c.state == COMP_OFF) {
+    // G40 before any plane move: nothing was offset; the block is executed as read.
+    nc_step_flags.no_move = 0;
+    nc_step_flags.axis_word_given = 1;
+    nc_block_state.move_line_no = block_line();
+    c.held_ready = 1;
+    empty_buffer();
+    return;
+  }
+  if (nc_comp_moves_in_plane()) {
+    c.state = COMP_CANCEL;
+    nc_offset_block(0);
+    nc_save_block_state_a();
+    c.held_ready = 1;
+  } else if (nc_comp_moves_on_normal()) {
+    nc_comp_hold_move();
+    c.held_ready = 0;
+  }
+  nc_push_lookahead_line();
+}
+
+void step_start_up_successor() {
+  CutterComp& c = cutter_comp;
+  parse_programmed();
+  defer_step();
+  bool cancelled = c.state == COMP_OFF;  // G40 right after the start-up block
+  if (!nc_comp_moves_in_plane()) {
+    if (nc_comp_moves_on_normal()) {
+      nc_comp_hold_move();
+      c.held_ready = 0;  // they follow the start-up element
+    }
+    if (cancelled) {
+      // The start-up element is executed as computed; the block stays where it is.
+      nc_comp_load_element(c.current_offset, c.current.line_no);
+      empty_buffer();
+      return;
+    }
+    nc_push_lookahead_line();
+    return;
+  }
+  int a = nc_modal_state.plane_axes[0], b = nc_modal_state.plane_axes[1];
+  nc_offset_block(cancelled ? 2 : 1);
+  nc_save_block_state_a();
+  NcCompElement start_up = c.previous_offset;
+  double to[3];
+  copy3(to, start_up.end);
+  to[a] = c.current_offset.start[a];
+  to[b] = c.current_offset.start[b];
+  nc_comp_trim_arc_end(&start_up, 1, to, 1.0, a, b);
+  nc_step_flags.no_move = 0;
+  nc_comp_load_element(start_up, c.previous.line_no);
+  if (cancelled) {
+    c.restore_element = c.current_offset;
+    c.restore_line_no = c.current.line_no;
+    c.restore_pending = 1;
+    empty_buffer();
+    return;
+  }
+  c.state = COMP_LOOKAHEAD;
+  c.started = 1;
+  c.held_ready = 1;
+  replay_from_start();
+  nc_push_lookahead_line();
+}
+
+void step_lookahead() {
+  CutterComp& c = cutter_comp;
+  parse_programmed();
+  defer_step();
+  bool g40 = c.state == COMP_CANCEL_REQUESTED;
+  if (g40 && c.only_g40 == 2 && !nc_comp_moves_in_plane()) {
+    nc_step_flags.no_move = 0;
+    cancel_after_block();
+    replay_from_start();
+    nc_push_lookahead_line();
+    return;
+  }
+  if (!nc_comp_moves_in_plane()) {
+    if (nc_comp_moves_on_normal()) nc_comp_hold_move();
+    c.held_ready = 0;
+    if (g40) {
+      nc_step_flags.no_move = 0;
+      nc_load_comp_moves();
+      serve_corner_or(c.current_offset, c.current.line_no);
+    }
+    replay_from_start();
+    c.started = 0;
+    nc_push_lookahead_line();
+    return;
+  }
+  nc_step_flags.no_move = 0;
+  if (g40) {
+    cancel_after_block();
+  } else {
+    nc_offset_block(1);
+    nc_save_block_state_a();
+    nc_load_comp_moves();
+    c.corner_pending = NcCornerQueue();
+    nc_resolve_comp_corner(&c.corner_pending);
+    serve_corner_or(c.previous_offset, c.previous.line_no);
+    c.started = 1;
+    c.held_ready = 1;
+  }
+  replay_from_start();
+  nc_push_lookahead_line();
+}
+
+}  // namespace
+
+void nc_load_comp_moves() {
+  CutterComp& c = cutter_comp;
+  c.corner_working = c.corner_pending;
+  c.corner_working.pos = 0;
+  c.corner_pending = NcCornerQueue();
+}
+
+int nc_pop_comp_move() {
+  CutterComp& c = cutter_comp;
+  NcCornerQueue& q = c.corner_working;
+  if (q.pos >= q.count) return 0;
+  const NcCornerMove& k = q.moves[q.pos++];
+  NcMove& mv = nc_move;
+  nc_block_state.motion = k.motion;
+  nc_step_flags.generated_move = 1;
+  nc_step_flags.axis_word_given = 1;
+  nc_modal_state.feed = nc_modal_state.programmed_feed;
+  nc_block_state.move_line_no = c.previous.line_no;
+  copy3(mv.start_point, c.executed_end);
+  copy3(mv.end_point, k.point);
+  if (k.motion == NC_ARC_CW || k.motion == NC_ARC_CCW) {
+    copy3(mv.arc_centre, q.centre);
+    nc_compute_arc(k.motion, false);
+    mv.arc_recalc = 1;
+  } else {
+    mv.arc_sweep = mv.arc_length = 0;
+  }
+  if (q.pos >= q.count) q = NcCornerQueue();
+  return 1;
+}
+
+namespace {
+
+void lookahead_step() {
+  CutterComp& c = cutter_comp;
+  nc_clear_step_words();
+  if (serve_queued_elements()) return;
+  if (c.corner_working.count > c.corner_working.pos) {
+    nc_pop_comp_move();
+    run_state.paused = 0;
+    return;
+  }
+  if (c.restore_pending) {
+    c.restore_pending = 0;
+    nc_comp_load_element(c.restore_element, c.restore_line_no);
+    run_state.paused = 0;
+    return;
+  }
+  if (c.held_ready && nc_comp_held_waiting()) {
+    serve_held_move();
+    run_state.paused = 0;
+    return;
+  }
+  if (nc_step_flags.end_state == 1) {
+    nc_step_flags.end_state = 2;
+    return;
+  }
+  if (c.state == COMP_CANCELLING) {
+    nc_comp_load_element(c.current_offset, c.current.line_no);
+    empty_buffer();
+    c.state = COMP_OFF;
+    c.started = 0;
+    return;
+  }
+  if (c.state == COMP_CANCEL_REQUESTED) {
+    // The cancel without a plane move has been served: compensation ends here.
+    empty_buffer();
+    c.state = COMP_OFF;
+    c.started = 0;
+    nc_step_flags.no_move = 1;
+    return;
+  }
+  if (!nc_read_next_line()) {
+    if (c.state != COMP_OFF && nc_step_flags.end_state >= 1) finish_compensation();
+    return;
+  }
+  if (c.state == COMP_LOOKAHEAD && c.replay) {
+    // The line source served a buffered line again: the replay advances only.
+    nc_next_lookahead_line();
+    nc_step_flags.no_move = 1;
+    return;
+  }
+  if (nc_comp_is_start_code()) {
+    if (!nc_step_flags.program_started) {
+      nc_step_flags.program_started = 1;
+      nc_step_flags.no_move = 1;
+      return;
+    }
+    if (c.state == COMP_CANCEL_REQUESTED && c.only_g40 == 1) {
+      cancel_after_block();
+      return;
+    }
+    if (c.state != COMP_OFF) {
+      finish_compensation();
+      return;
+    }
+    nc_step_flags.no_move = 1;
+    if (nc_program.depth == 0) {
+      nc_modal_state.incremental = 0;
+      nc_step_flags.end_state = nc_move_queues.cycle_count > 0 ? 1 : 2;
+    }
+    return;
+  }
+  if (!nc_step_flags.program_started) return;
+  int before = c.state;
+  switch (before) {
+    case COMP_OFF: step_off(before); break;
+    case COMP_ACTIVE: step_active(); break;
+    case COMP_CANCEL: step_start_up_successor(); break;
+    default: step_lookahead(); break;
+  }
+}
+
+}  // namespace
+
+void nc_step_block_lookahead() {
+  lookahead_step();
+  if (nc_step_flags.axis_word_given && !nc_step_flags.no_move) copy3(cutter_comp.executed_end, nc_move.end_point);
+}
+
+// ---- The run controller's tests ----------------------------------------------------------
+
+int nc_is_lookahead_busy() {
+  const CutterComp& c = cutter_comp;
+  if (c.state == COMP_OFF) return c.restore_pending || c.corner_working.count > c.corner_working.pos ? 1 : 0;
+  if (c.state == COMP_ACTIVE || c.state == COMP_CANCEL) return 1;
+  if (c.state == COMP_LOOKAHEAD && !c.replay) return 1;
+  if (c.corner_working.count > c.corner_working.pos || c.restore_pending) return 1;
+  // A held polygon corner belongs to the element before it: no stop in between.
+  if (c.held_offset_move) return 1;
+  return 0;
+}
+
+int nc_is_move_deferred() {
+  // Every step that only reads ahead (or replays a buffered line) marks itself
+  // with no_move, so the move left in the records is never executed twice.
+  if (nc_move_queues.held_count == 0) cutter_comp.held_served_line = 0;
+  if (cutter_comp.state == COMP_ACTIVE) return 1;
+  return nc_step_flags.no_move || !nc_step_flags.axis_word_given ? 1 : 0;
+}
