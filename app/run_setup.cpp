@@ -364,9 +364,11 @@ int app_run_next_block(PlatWindow window, int command) {
   }
   // 7. Tool-length cancel.
   if (nc_step_flags.length_cancel_pending == 1) {
+    // The request is used up here, so that the next blocks move again.
+    nc_step_flags.length_cancel_pending = 0;
     const double s = nc_step_flags.length_shift;
     if (s == 0.0) return RUN_GO_ON;
-    const int n = 2;  // the tool axis
+    const int n = controller_def.work_axes[2];  // the tool axis
     std::memcpy(mv.start_point, mv.move_start, sizeof mv.start_point);
     std::memcpy(mv.end_point, mv.move_end, sizeof mv.end_point);
     mv.start_point[n] += s;
