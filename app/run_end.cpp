@@ -181,7 +181,10 @@ void app_end_run(PlatWindow window) {
   }
   // 7.
   r.interference_code = 0;
-  if (!nc_step_flags.program_started) nc_alarm.code = NC_ALARM_START_CODE_MISSING;
+  // A program that ended without its start code reports it; a run cut short
+  // (abort, synchronised end) before the start code was read does not.
+  if (!nc_step_flags.program_started && !(r.stopped_by_alarm && r.move_state != MOVE_ALARM))
+    nc_alarm.code = NC_ALARM_START_CODE_MISSING;
   const bool alarm = r.move_state == MOVE_ALARM || nc_alarm.code > 0;
   if (!alarm) {
     // 8.

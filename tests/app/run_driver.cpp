@@ -83,6 +83,8 @@ PlatWindow run_driver_window() {
   d.proc = app_main_window_proc;
   driver_window = plat_create_window(d);
   app_state.main_window = driver_window;
+  plat_show_window(driver_window, PLAT_SW_SHOWNORMAL);
+  plat_update_window(driver_window);
   plat_set_focus(driver_window);
   return driver_window;
 }
@@ -100,7 +102,13 @@ int run_driver_pump(int max_messages) {
   PlatMessage msg;
   while (n < max_messages) {
     if (plat_peek_message(&msg, true)) {
-      plat_dispatch_message(msg);
+      if (msg.message == PLAT_WM_PAINT && msg.window != driver_window) {
+        // Dialog windows (the progress window) leave their paint to the
+        // display; validate it as the display would, or it comes back forever.
+        plat_end_paint(msg.window, plat_begin_paint(msg.window));
+      } else {
+        plat_dispatch_message(msg);
+      }
       ++n;
       continue;
     }

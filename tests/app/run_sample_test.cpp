@@ -10,7 +10,7 @@ namespace {
 // Heights the sample program leaves, from its geometry (mm).
 double expected_height(double x, double y) {
   double h = -0.5;  // facing
-  if (x < 5 || x > 95 || y < 5 || y > 75) h = -2;  // shoulder outside the island
+  if (x <= 5 || x >= 95 || y <= 5 || y >= 75) h = -2;  // shoulder outside the island (its edge included)
   // Pocket: the D16 R2 bull nose along the rectangle X38-62 Y36-44 at Z-5.
   const double dx = std::max({38 - x, 0.0, x - 62}), dy = std::max({36 - y, 0.0, y - 44});
   const double d = std::hypot(dx, dy);
@@ -79,7 +79,8 @@ TEST_F(SampleRunTest, MachinesTheBoxAsProgrammed) {
     for (int col = 0; col < g.nx; ++col)
       expected += g.top_z - expected_height(g.origin_x + col * g.pitch, g.origin_y + row * g.pitch);
   expected *= g.cell_area;
-  EXPECT_NEAR(run_driver_removed_volume(), expected, 0.01 * expected);
+  // The kernel's node heights match the geometry; what is left is float rounding.
+  EXPECT_NEAR(run_driver_removed_volume(), expected, 0.001 * expected);
 }
 
 TEST_F(SampleRunTest, SkipAndRealModesCutTheSame) {
