@@ -20,5 +20,6 @@ struct StartupOptions {
   int offset_mode = 0;           // work offset operation (OffsetJob.amount given); 0 none
   int difference = 0;            // difference paint (DifferenceSettings given); 0 none
   int quiet_logs = 0;            // the result files of a run are not opened with the shell
+  int quiet_results = 0;         // the compute-needed result file of a run is not opened with the shell
 };
 extern StartupOptions startup_options;

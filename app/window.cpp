@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/plugin_host.h"
 #include "app/progress.h"
+#include "app/run.h"
 #include "app/startup.h"
 #include "app/title.h"
 #include "config/settings.h"
@@ -81,6 +82,8 @@ intptr_t app_on_create(PlatWindow window) {
 intptr_t app_on_destroy(PlatWindow window) {
   if (app_destroy_done) return 0;
   app_destroy_done = 1;
+  // No worker stays parked behind a paused run.
+  app_finish_paused_run(window);
   if (!app_state.automatic_mode) {
     app_trace("cfg_write_settings");
     cfg_write_settings(window);
@@ -124,7 +127,11 @@ intptr_t app_main_window_proc(PlatWindow window, uint32_t message, uintptr_t wpa
   switch (message) {
     case PLAT_WM_CREATE: return app_on_create(window);
     case PLAT_WM_DESTROY: return app_on_destroy(window);
-    case PLAT_WM_CLOSE: plat_destroy_window(window); return 0;
+    case PLAT_WM_CLOSE:
+      // A running run finishes its handler first; a paused one is ended.
+      if (app_run_defer_close(window)) return 0;
+      plat_destroy_window(window);
+      return 0;
     case PLAT_WM_PAINT: app_on_paint(window); return 0;
     case PLAT_WM_SIZE:
       app_on_size(window, wparam, plat_loword(static_cast<uintptr_t>(lparam)),
@@ -132,13 +139,38 @@ intptr_t app_main_window_proc(PlatWindow window, uint32_t message, uintptr_t wpa
       return 0;
     case PLAT_WM_TIMER:
       if (wparam == APP_STARTUP_TIMER) app_timer_start_commands(window);
+      if (wparam == APP_PAUSE_TIMER) app_timer_paused_run(window);
       return 0;
-    case PLAT_WM_COMMAND:
-      if (plat_loword(wparam) == CMD_EXIT) {
-        plat_destroy_window(window);
+    case PLAT_WM_KEYDOWN:
+      // The abort key ends a paused run; G continues it.
+      if (static_cast<int>(wparam) == run_state.abort_key && run_state.paused) {
+        app_abort_run(window, 1);
+        return 0;
+      }
+      if (wparam == 'G') {
+        app_resume_run(window);
         return 0;
       }
       break;
+    case PLAT_WM_DROPFILES:
+      if (app_run_active()) {
+        app_run_blocks_command(window, CMD_WORK_LOAD);
+        return 0;
+      }
+      break;
+    case PLAT_WM_COMMAND: {
+      const int id = plat_loword(wparam);
+      if (app_run_blocks_command(window, id)) return 0;
+      if (id == CMD_EXIT) {
+        if (app_run_defer_close(window)) return 0;
+        plat_destroy_window(window);
+        return 0;
+      }
+      if ((id >= CMD_RUN_REAL && id <= CMD_RUN_PROGRAMMED_PATH) || id == CMD_RUN_OPTIMISE) {
+        return app_run_simulation(window, id);
+      }
+      break;
+    }
     default: break;
   }
   return plat_def_window_proc(window, message, wparam, lparam);
