@@ -99,29 +99,6 @@ void serve_held_move() {
   if (cutter_comp.replay) nc_next_lookahead_line();
 }
 
-bool serve_queued_elements() {
-  NcMoveQueues& q = nc_move_queues;
-  NcMove& mv = nc_move;
-  if (q.rapid_count > q.rapid_pos) {
-    nc_step_flags.axis_word_given = 1;
-    nc_block_state.motion = NC_RAPID;
-    std::memcpy(mv.start_point, mv.end_point, sizeof mv.start_point);
-    std::memcpy(mv.end_point, q.rapid_points[q.rapid_pos++], sizeof mv.end_point);
-    if (q.rapid_pos >= q.rapid_count) q.rapid_count = q.rapid_pos = 0;
-    return true;
-  }
-  if (q.cycle_count > q.cycle_pos) {
-    const NcCycleElement& e = q.cycle[q.cycle_pos++];
-    nc_step_flags.axis_word_given = 1;
-    nc_block_state.motion = e.motion;
-    std::memcpy(mv.start_point, mv.end_point, sizeof mv.start_point);
-    std::memcpy(mv.end_point, e.point, sizeof mv.end_point);
-    if (q.cycle_pos >= q.cycle_count) q.cycle_count = q.cycle_pos = 0;
-    return true;
-  }
-  return false;
-}
-
 // The block in nc_move gets its cancel element; the step executes the first
 // working corner move or the previous offset element; the drain follows.
 void cancel_after_block() {
@@ -152,6 +129,9 @@ void step_off(int before) {
     }
     nc_push_lookahead_line();
   }
+  // A block read while compensation stays off runs as in the plain step:
+  // its rapid legs, canned-cycle elements and reference stages.
+  if (c.state == COMP_OFF) nc_serve_uncompensated_block();
 }
 
 void step_active() {
@@ -302,8 +282,8 @@ namespace {
 
 void lookahead_step() {
   CutterComp& c = cutter_comp;
-  nc_clear_step_words();
-  if (serve_queued_elements()) return;
+  nc_begin_step();
+  if (nc_serve_generated_move(false)) return;
   if (c.corner_working.count > c.corner_working.pos) {
     nc_pop_comp_move();
     run_state.paused = 0;

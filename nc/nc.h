@@ -528,6 +528,15 @@ int nc_current_move_line();
 // The parsed block's own move, a reference-return stage or the first element
 // of its canned cycle becomes the step's move (the end of a step that read a block).
 void nc_serve_parsed_move();
+// Step 1 of every step: clears the per-step words and undoes a mirror's turn.
+void nc_begin_step();
+// Serves the next generated move (rapid leg, held normal-axis move unless the
+// look-ahead compensation serves those itself, cycle element, reference
+// stage); false when none is pending.
+bool nc_serve_generated_move(bool held_moves);
+// The parsed block of a step without compensation: its rapid legs, its cycle
+// elements or reference stages, or the block's own move.
+void nc_serve_uncompensated_block();
 
 // ==== nc/cycles.cpp: canned cycle expansion ===================================================
 

@@ -243,26 +243,10 @@ bool generated_moves_pending() {
 
 void step_block() {
   NcMoveQueues& q = nc_move_queues;
-  NcTransformState& t = nc_transform_state;
 
-  // 1. Per-step words; a motion turned by a mirror for the last move returns
-  //    to the programmed one.
-  nc_clear_step_words();
-  if (q.ref_stage == 2) q.ref_stage = 0;
-  if (t.mirror_turned) {
-    t.mirror_turned = 0;
-    nc_block_state.motion = 5 - nc_block_state.motion;
-    nc_modal_state.radius_comp_side = -nc_modal_state.radius_comp_side;
-  }
-
-  // 2..5. Generated moves.
-  if (serve_rapid_leg()) return;
-  if (serve_held_move()) return;
-  if (serve_cycle_element()) return;
-  if (q.ref_stage == 1) {
-    serve_reference_stage();
-    return;
-  }
+  // 1..5. Per-step words, then the generated moves.
+  nc_begin_step();
+  if (nc_serve_generated_move(true)) return;
   // 6. Input ended with moves pending: they have all been served now.
   if (nc_step_flags.end_state == 1) {
     nc_step_flags.end_state = 2;
@@ -283,25 +267,52 @@ void step_block() {
   }
   nc_parse_block(nc_block_state.block_text);
   nc_block_state.move_line_no = nc_current_move_line();
-  if (nc_block_state.motion == NC_RAPID && !cycle_active() && !nc_step_flags.check_pass &&
-      (cutter_comp.state == COMP_OFF || nc_modal_state.radius_comp_value == 0)) {
-    if (plan_and_serve_rapid()) return;
-  }
   if (cutter_comp.state != COMP_OFF) {
+    if (nc_block_state.motion == NC_RAPID && !cycle_active() && !nc_step_flags.check_pass &&
+        nc_modal_state.radius_comp_value == 0 && plan_and_serve_rapid())
+      return;
     nc_comp_start_up();
     return;
   }
-  nc_serve_parsed_move();
+  nc_serve_uncompensated_block();
 }
 
 }  // namespace
 
-void nc_step_block() {
-  if (cutter_comp.lookahead_blocks != 0) {
-    nc_step_block_lookahead();
-    return;
+void nc_begin_step() {
+  NcTransformState& t = nc_transform_state;
+  // Per-step words; a motion turned by a mirror for the last move returns to
+  // the programmed one.
+  nc_clear_step_words();
+  if (nc_move_queues.ref_stage == 2) nc_move_queues.ref_stage = 0;
+  if (t.mirror_turned) {
+    t.mirror_turned = 0;
+    nc_block_state.motion = 5 - nc_block_state.motion;
+    nc_modal_state.radius_comp_side = -nc_modal_state.radius_comp_side;
   }
-  step_block();
+}
+
+bool nc_serve_generated_move(bool held_moves) {
+  if (serve_rapid_leg()) return true;
+  if (held_moves && serve_held_move()) return true;
+  if (serve_cycle_element()) return true;
+  if (nc_move_queues.ref_stage == 1) {
+    serve_reference_stage();
+    return true;
+  }
+  return false;
+}
+
+void nc_serve_uncompensated_block() {
+  if (nc_block_state.motion == NC_RAPID && !cycle_active() && !nc_step_flags.check_pass) {
+    if (plan_and_serve_rapid()) return;
+  }
+  nc_serve_parsed_move();
+}
+
+void nc_step_block() {
+  if (cutter_comp.lookahead_blocks != 0) nc_step_block_lookahead();
+  else step_block();
   // A program end read in a block that generated moves (M30 in a cycle block,
   // G28 ... M30) ends after them, not in the middle.
   if (nc_step_flags.end_state == 2 && generated_moves_pending()) nc_step_flags.end_state = 1;

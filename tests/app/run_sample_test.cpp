@@ -29,17 +29,22 @@ int pen_at(double x, double y) { return (run_driver_attr_at(x, y) & CELL_PEN) >>
 
 }  // namespace
 
-class SampleRunTest : public RunTest {
+// The sample controller reads 3 blocks ahead for the compensation; the same
+// box must come out with the plain compensation step (0).
+class SampleRunTest : public RunTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     RunTest::SetUp();
-    // The look-ahead of the compensation is off here: the plain compensation
-    // step serves the canned cycles.
-    cutter_comp.lookahead_blocks = 0;
+    if (GetParam() >= 0) cutter_comp.lookahead_blocks = GetParam();
   }
 };
 
-TEST_F(SampleRunTest, MachinesTheBoxAsProgrammed) {
+INSTANTIATE_TEST_SUITE_P(LookAhead, SampleRunTest, ::testing::Values(-1, 0),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return i.param < 0 ? std::string("AsTheSampleController") : std::string("Plain");
+                         });
+
+TEST_P(SampleRunTest, MachinesTheBoxAsProgrammed) {
   run_driver_start("box_sample.nc", RUN_SHOW_RESULT);
   ASSERT_EQ(run_state.run_mode, RUN_IDLE);
   EXPECT_EQ(run_state.interference_code, 0);
@@ -66,7 +71,9 @@ TEST_F(SampleRunTest, MachinesTheBoxAsProgrammed) {
     SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y);
     EXPECT_NEAR(run_driver_height_at(p.x, p.y), p.z, 0.01);
     EXPECT_EQ(pen_at(p.x, p.y), p.pen);
-    if (p.line) EXPECT_EQ(run_driver_line_at(p.x, p.y), p.line);
+    if (p.line) {
+      EXPECT_EQ(run_driver_line_at(p.x, p.y), p.line);
+    }
     EXPECT_NE(run_driver_line_at(p.x, p.y), 0);  // every node was cut
   }
   // The material below the floors stays.
@@ -83,7 +90,7 @@ TEST_F(SampleRunTest, MachinesTheBoxAsProgrammed) {
   EXPECT_NEAR(run_driver_removed_volume(), expected, 0.001 * expected);
 }
 
-TEST_F(SampleRunTest, SkipAndRealModesCutTheSame) {
+TEST_P(SampleRunTest, SkipAndRealModesCutTheSame) {
   run_driver_start("box_sample.nc", RUN_SHOW_RESULT);
   const double volume = run_driver_removed_volume();
   for (int mode : {RUN_REAL, RUN_SKIP}) {
@@ -95,7 +102,7 @@ TEST_F(SampleRunTest, SkipAndRealModesCutTheSame) {
   }
 }
 
-TEST_F(SampleRunTest, WorkersCutLikeTheUiThread) {
+TEST_P(SampleRunTest, WorkersCutLikeTheUiThread) {
   run_driver_start("box_sample.nc", RUN_SHOW_RESULT);
   const double volume = run_driver_removed_volume();
   cut_pool.slices = 4;
@@ -107,7 +114,7 @@ TEST_F(SampleRunTest, WorkersCutLikeTheUiThread) {
   EXPECT_NEAR(run_driver_removed_volume(), volume, 1e-6 * volume);
 }
 
-TEST_F(SampleRunTest, PathModesCutNothing) {
+TEST_P(SampleRunTest, PathModesCutNothing) {
   for (int mode : {RUN_TOOL_TIP_PATH, RUN_PROGRAMMED_PATH}) {
     run_driver_start("box_sample.nc", mode);
     EXPECT_EQ(run_state.run_mode, RUN_IDLE);

@@ -104,6 +104,9 @@ TEST(CompSteps, PreReadGivesTheSameMoves) {
       "G90 G00 X-30 Y0\nG42 D1 G01 X0 Y0 F100\nX-20 Y20\nG40 X-40 Y20\n",
       // collinear blocks and a zero-length block
       "G90 G00 X-10 Y0\nG41 D1 G01 X0 Y0 F100\nX10 Y0\nX10 Y0\nX20 Y0\nG40 X30 Y0\n",
+      // canned cycles and a reference return with compensation off, then a contour
+      "G90 G00 X0 Y0 Z20\nG99 G81 X10 Y10 Z-5 R2 F100\nX20\nG98 Y20\nG80\nG91 G28 Z0\nG90\n"
+      "G41 D1 G01 X30 Y0 F100\nY20\nG40 X40 Y30\n",
   };
   int index = 0;
   for (const char* program : contours) {
