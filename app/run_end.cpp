@@ -16,6 +16,7 @@
 #include "nc/nc.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/numbers.h"
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "view/view.h"
@@ -167,6 +168,12 @@ void app_end_run(PlatWindow window) {
   nc_close_program();
   // 3.
   if (cut_pool.slices > 0) cut_stop_workers();
+  // Where the interpreter had to shorten a generated path (a queue limit),
+  // the run log says so.
+  for (int i = 0; i < nc_run_notes.count; ++i) app_log_line(nc_run_notes.lines[i]);
+  if (nc_run_notes.dropped > 0)
+    app_log_line(plat_format("%d further notes of the interpreter were not kept", nc_run_notes.dropped));
+  nc_clear_run_notes();
   // 4. The status line and stop cells are repainted by the view once it exists.
   // 5. Where the control point stays.
   if (r.move_state == MOVE_ALARM || r.stopped_by_alarm || r.run_mode > RUN_SHOW_RESULT || nc_alarm.code > 0) {

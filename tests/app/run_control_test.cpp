@@ -248,3 +248,16 @@ TEST_F(RunTest, ARunWithoutAMoveStepStillEnds) {
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);
   EXPECT_NEAR(run_driver_height_at(60, 40), -1.0, 1e-4);
 }
+
+// A peck cycle too long for the move queue is finished in one feed, and the
+// run log says where the path was shortened.
+TEST_F(RunTest, ShortenedCyclesAreNotedInTheRunLog) {
+  // Pecks are drawn one by one only in real machining (the other modes feed once).
+  run_program(std::string(kFace) + "G99 G83 X50. Y40. Z-20. R2. Q0.01 F100.\nG80\nM30\n", RUN_REAL);
+  EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+  EXPECT_NEAR(run_driver_height_at(50, 40), -20.0, 0.2);  // the hole still reaches its bottom
+  app_close_run_log();
+  const std::string log = read_text(path("milvex.log"));
+  EXPECT_NE(log.find("Line 5: canned cycle G83 cut short"), std::string::npos) << log;
+  EXPECT_EQ(nc_run_notes.count, 0);
+}
