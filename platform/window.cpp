@@ -217,6 +217,9 @@ bool plat_is_window(PlatWindow window) { return rec(window) != nullptr; }
 
 intptr_t plat_def_window_proc(PlatWindow window, uint32_t message, uintptr_t, intptr_t) {
   if (message == PLAT_WM_CLOSE) plat_destroy_window(window);
+  // A window that does not paint itself (a dialog whose controls the display
+  // draws) still has its region validated, or the paint message comes back forever.
+  if (message == PLAT_WM_PAINT) plat_end_paint(window, plat_begin_paint(window));
   return 0;
 }
 

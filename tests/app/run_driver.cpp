@@ -102,13 +102,7 @@ int run_driver_pump(int max_messages) {
   PlatMessage msg;
   while (n < max_messages) {
     if (plat_peek_message(&msg, true)) {
-      if (msg.message == PLAT_WM_PAINT && msg.window != driver_window) {
-        // Dialog windows (the progress window) leave their paint to the
-        // display; validate it as the display would, or it comes back forever.
-        plat_end_paint(msg.window, plat_begin_paint(msg.window));
-      } else {
-        plat_dispatch_message(msg);
-      }
+      plat_dispatch_message(msg);
       ++n;
       continue;
     }
