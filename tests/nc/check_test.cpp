@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/progress.h"
 #include "config/machine.h"
 #include "config/scan.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
+#include "platform/headless/headless.h"
+#include "platform/window.h"
 #include "tests/nc/nc_test_util.h"
 #include "tests/nc/step_trace.h"
 #include "tests/test_util.h"
@@ -55,11 +58,12 @@ class CheckPassTest : public ::testing::Test {
   }
 
   // Writes the program and runs the pass over it with the case settings.
-  int check(const std::string& program, const std::string& settings = "decimal_point 3\neor %\n") {
+  int check(const std::string& program, const std::string& settings = "decimal_point 3\neor %\n",
+            PlatWindow window = 0) {
     write_text(dir / "prog.nc", program);
     trace_apply_settings(settings);
     nc_program.nc_path = dir / "prog.nc";
-    return nc_check_program(0);
+    return nc_check_program(window);
   }
 
   void expect_point(const double got[3], double x, double y, double z) {
@@ -335,6 +339,22 @@ TEST_F(CheckPassTest, CodeMarksOnlyInCheckModes) {
   nc_mark_block_codes("N10G2M8(G3 M9)G250 M199 G\n");
   EXPECT_EQ(used(st.g_used, NC_USED_CODES), (std::vector<int>{2}));  // G250 is beyond the table
   EXPECT_EQ(used(st.m_used, NC_USED_CODES), (std::vector<int>{8, 199}));
+}
+
+TEST_F(CheckPassTest, ProgressShowsTheCheckCaptionAndReachesTheEnd) {
+  plat_reset();
+  headless_reset();
+  plat_clock_use_virtual(100000);
+  progress_state = ProgressState{};
+  PlatWindowDesc d;
+  PlatWindow window = plat_create_window(d);
+  app_state.automatic_mode = 1;  // the percentage goes into the main window's title
+  app_state.english_ui = 1;
+  app_state.progress_on = 1;
+  ASSERT_EQ(check("%\nG01 X10 F100\nG01 Y10\nM30\n%\n", "decimal_point 3\neor %\n", window), 1);
+  EXPECT_EQ(plat_get_window_text(window), "Check Data:100.0%");
+  app_state = AppState{};
+  plat_reset();
 }
 
 // ---- The sample program --------------------------------------------------------------------
