@@ -196,15 +196,17 @@ bool drilling_dwell_cycle() {
 
 double cycle_dwell() { return nc_is_heidenhain() ? nc_cycle_state.defined_dwell : nc_modal_state.dwell; }
 
-// Statistics of one executed step (after the transform).
-void gather_statistics() {
+// Statistics of one executed step (after the transform). `read_line`: the
+// step read a line (a generated move keeps the flags of the block it came from).
+void gather_statistics(bool read_line) {
   const NcBlockState& b = nc_block_state;
   CheckStatistics& s = check_statistics;
   bool data = nc_check_mode == NC_CHECK_DATA;
   int motion = b.motion;
   double feed = nc_block_feed();
 
-  if (data && nc_block_flags.g04) {
+  bool parsed = read_line || b.last_g != 0;  // the step clears last_g; a parse sets it
+  if (data && nc_block_flags.g04 && parsed) {
     nc_add_dwell_time(nc_modal_state.dwell, motion == NC_RAPID);
     return;
   }
@@ -386,7 +388,7 @@ int nc_check_program(PlatWindow window) {
     // (Point-list blocks transform their control points here once the curve module is in.)
     for (int i = 0; i < 3; ++i) run_state.control_point[i] = nc_move.move_end[i];
     if (nc_alarm.code > 0) break;
-    if (mode != NC_CHECK_NONE) gather_statistics();
+    if (mode != NC_CHECK_NONE) gather_statistics(read_line);
   }
 
   // 6. End of the pass.
