@@ -578,7 +578,7 @@ extern NcTimeRun nc_time_run;
 // counts as instant; a length of 0 or below takes no time.
 double nc_trapezoid_time(double length, double start_speed, double max_speed, double end_speed,
                          double acceleration);
-// Times one run (feeds in mm/min) and adds it to the totals and the tool entry.
+// Times one run (feeds in mm/min) with the pending run's geometry (nc_time_run) and adds it to the totals and the tool entry.
 // A single G01 is timed along its dominant axis; the speeds never exceed the
 // machine's MAXIMUM FEEDRATE of the axes the run moves.
 void nc_add_run_time(int motion, double length, double start_speed, double feed, double end_speed);
