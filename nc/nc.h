@@ -13,6 +13,9 @@
 //   NcTransformState rotation, mirror, scaling and the G52 table
 //   NcBlockFlags    per-block flags of the G codes (G10, G52, G92, OSP, ...)
 //   NcToolLink      what the parser needs from the tool and machine records
+//   MachiningTotals machining times and lengths of the check pass, per tool
+//   NcTimeRun       the pending feed run of the time model
+//   CheckStatistics extents, feed and spindle extremes and codes of the check pass
 //
 // Functions are grouped below by the file that defines them.
 #pragma once
@@ -22,6 +25,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/handles.h"
 
 // ---- Sizes -------------------------------------------------------------------
 
@@ -589,3 +593,116 @@ int nc_mirror_reverses_arc();
 // Rotation (levels from the last to the first) and mirror of points of a point-list block or the view.
 void nc_transform_point(double point[3]);
 void nc_transform_point_list(double (*points)[3], int count);
+
+// ==== nc/time_model.cpp: machining-time model ========================================================
+// Rapid moves are timed one by one; feed moves are merged into runs of equal
+// feed whose corners stay within the controller's SMOOTH ANGLE, each run timed
+// as one accelerate-cruise-decelerate profile. Times in s, lengths in mm,
+// feeds in mm/min; a feed at or above [Define] RAPID FEEDRATE counts as rapid.
+
+constexpr int NC_TOOL_ENTRIES = 200;  // per-tool entries of MachiningTotals
+
+struct MachiningTotals {
+  double time_runs = 0;           // all feed runs and dwells in feed blocks
+  double time_rapid_moves = 0;    // G00 moves, tool changes and dwells in G00 blocks
+  double time_feed = 0;           // feed runs below the rapid threshold and feed-block dwells
+  double time_rapid = 0;          // G00 moves, tool changes, G00-block dwells and rapid-feed runs
+  double length_rapid_moves = 0;  // G00 moves
+  double length_runs = 0;         // all feed runs
+  double length_feed = 0;         // feed runs below the threshold
+  double length_rapid = 0;        // G00 moves and feed runs at or above the threshold
+  int tool_count = 1;             // per-tool entries in use, at least 1
+  int tool_sequence[NC_TOOL_ENTRIES] = {};    // tool number of each entry
+  double tool_length[NC_TOOL_ENTRIES] = {};   // G00 and feed-run length per entry
+  double tool_feed_length[NC_TOOL_ENTRIES] = {};  // feed-run length below the threshold per entry
+  double tool_time[NC_TOOL_ENTRIES] = {};     // all time per entry except tool changes
+  int last_line = 0;              // line_no at the end of the pass
+};
+extern MachiningTotals machining_totals;
+
+// The feed run being merged, and the per-tool entry that times go to.
+struct NcTimeRun {
+  int motion = 0;            // motion of the run's last move
+  int move_count = 0;        // 0: no run pending
+  double feed = 0;           // mm/min
+  double start_speed = 0;    // mm/min
+  double length = 0;         // mm
+  double end_dir[3] = {};    // end direction of the last move
+  double start[3] = {}, end[3] = {};  // the run's start and current end point
+  double peak_dir[3] = {};   // largest |direction component| per axis over the run (feed limits)
+  int tool_entry = 0;        // entry of MachiningTotals that times and lengths go to
+  int entries_full_noted = 0;  // the run note about a full per-tool table was written
+};
+extern NcTimeRun nc_time_run;
+
+// Time (s) of a profile over length L (mm) from start speed vs up to vm and
+// down to ve (mm/s) with acceleration g in units of 9800 mm/s^2. A speed of 0
+// (or below, or not a number) counts as 10 mm/s; an acceleration of 0 or below
+// counts as instant; a length of 0 or below takes no time.
+double nc_trapezoid_time(double length, double start_speed, double max_speed, double end_speed,
+                         double acceleration);
+// Times one run (feeds in mm/min) with the pending run's geometry (nc_time_run) and adds it to the totals and the tool entry.
+// A single G01 is timed along its dominant axis; the speeds never exceed the
+// machine's MAXIMUM FEEDRATE of the axes the run moves.
+void nc_add_run_time(int motion, double length, double start_speed, double feed, double end_speed);
+// Adds one feed move of the current block (nc_move.move_start .. move_end).
+void nc_accumulate_feed_move(double length, const double start_dir[3], const double end_dir[3]);
+// Closes the pending run with end speed 0.
+void nc_flush_time_run();
+void nc_reset_time_run();
+// Zeroes every total and starts the one per-tool entry with `tool`.
+void nc_reset_machining_totals(int tool);
+// The feed of the current block: the F value, or with rigid tapping in a
+// tapping cycle (G74, G84) the tap speed times the tap feed.
+double nc_block_feed();
+// Times a rapid move from start to end; a zero-length rapid adds nothing.
+void nc_add_rapid_time(const double start[3], const double end[3]);
+// A dwell of `seconds`: closes the pending run; to the rapid times in a G00
+// block, else to the feed times; and to the tool entry.
+void nc_add_dwell_time(double seconds, int rapid_block);
+// A dwell inside a drilling cycle's feed: to the feed times and the tool entry
+// without closing the run.
+void nc_add_cycle_dwell_time(double seconds);
+// A tool change to `tool`: the machine's TOOL CHANGE TIME to the rapid times;
+// a new per-tool entry when the current one has time.
+void nc_add_tool_change(int tool);
+
+// ==== nc/check.cpp: whole-program check pass ================================================
+
+enum NcCheckMode {
+  NC_CHECK_NONE = 0,      // a simulation run
+  NC_CHECK_DATA = 1,      // all statistics ("Check Data")
+  NC_CHECK_MIN_MAX = 2,   // the cutting-move extents only ("Check Min-Max")
+};
+extern int nc_check_mode;  // NcCheckMode, set by the shell before nc_check_program
+
+constexpr int NC_USED_CODES = 200;   // G and M codes 0..199
+constexpr double NC_EXTENT_RESET = 9999999.0;
+
+// What the cutting report needs from the whole program. The T numbers used
+// are marked in tool_table.used (one entry per pocket 0..MAX MAGAZINE).
+struct CheckStatistics {
+  double min_all[3] = {NC_EXTENT_RESET, NC_EXTENT_RESET, NC_EXTENT_RESET};  // machine coordinates, tool tip
+  double max_all[3] = {-NC_EXTENT_RESET, -NC_EXTENT_RESET, -NC_EXTENT_RESET};
+  double min_cut[3] = {NC_EXTENT_RESET, NC_EXTENT_RESET, NC_EXTENT_RESET};  // moves with a cutting feed
+  double max_cut[3] = {-NC_EXTENT_RESET, -NC_EXTENT_RESET, -NC_EXTENT_RESET};
+  double max_feed = -NC_EXTENT_RESET;      // largest positive feed (mm/min)
+  double max_cut_feed = -NC_EXTENT_RESET;  // largest feed below the rapid threshold
+  double min_feed = NC_EXTENT_RESET;       // smallest positive feed
+  double max_spindle = -NC_EXTENT_RESET;   // largest S
+  uint8_t g_used[NC_USED_CODES] = {};
+  uint8_t m_used[NC_USED_CODES] = {};
+  uint8_t d_used[NC_OFFSET_ENTRIES] = {};
+  uint8_t h_used[NC_OFFSET_ENTRIES] = {};
+};
+extern CheckStatistics check_statistics;
+
+// Runs the whole program (nc_program.nc_path) through the block step and the
+// transform without cutting and gathers CheckStatistics and MachiningTotals by
+// nc_check_mode. `window` owns the progress display. An alarm that stopped the
+// pass stays in nc_alarm (a program without its start code ends with alarm 3).
+// 1 when the pass read the program to its end without an alarm, else 0.
+int nc_check_program(PlatWindow window);
+// Marks the G and M codes (0..199) of a block text as used while the check
+// mode is not NONE; comments are skipped.
+void nc_mark_block_codes(const char* text);
