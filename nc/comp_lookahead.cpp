@@ -113,7 +113,7 @@ void cancel_after_block() {
 void step_off(int before) {
   CutterComp& c = cutter_comp;
   parse_programmed();
-  nc_block_state.move_line_no = nc_block_state.line_no;
+  nc_block_state.move_line_no = nc_current_move_line();
   nc_step_flags.axis_word_given = 1;
   if (before == COMP_OFF && c.state == COMP_ACTIVE) {
     if (nc_comp_moves_in_plane()) {
@@ -319,6 +319,8 @@ void lookahead_step() {
     nc_step_flags.no_move = 1;
     return;
   }
+  // A new line: the reference-return words of the last one are spent.
+  for (int s = 0; s < 3; ++s) nc_move_queues.ref_intermediate_given[s] = nc_move_queues.ref_g29_given[s] = 0;
   if (!nc_read_next_line()) {
     if (c.state != COMP_OFF && nc_step_flags.end_state >= 1) finish_compensation();
     return;
