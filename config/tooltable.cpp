@@ -1,6 +1,7 @@
 #include "config/tooltable.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,14 @@ int truncate_clamped(double v, int lo, int hi) {
   if (!(v >= lo)) return lo;
   if (v >= hi) return hi;
   return static_cast<int>(v);
+}
+
+// A derived double stored in a float field: beyond the float range it becomes
+// an infinity instead of an undefined conversion.
+float to_float(double v) {
+  if (v > FLT_MAX) return INFINITY;
+  if (v < -FLT_MAX) return -INFINITY;
+  return static_cast<float>(v);
 }
 
 int table_size() { return static_cast<int>(tool_table.tool.size()); }
@@ -188,7 +197,7 @@ int kw_taperball(const char* line, int pos, int p) {
   r.upper_diameter = r.side_angle > 0 ? v.semicolon() : 0;
   r.effective_length = v.next();
   const double sr = r.side_angle * kRadPerDeg;
-  r.diameter = static_cast<float>(2.0 * r.corner_radius * (1.0 - std::sin(sr)) / std::cos(sr));
+  r.diameter = to_float(2.0 * r.corner_radius * (1.0 - std::sin(sr)) / std::cos(sr));
   if (r.upper_diameter > 0)
     cfg_clamp_taper_extent(r.diameter, r.corner_radius, 0, r.side_angle, r.effective_length, &r.upper_diameter);
   return v.name(&r);
@@ -246,7 +255,7 @@ int kw_radius(const char* line, int pos, int p) {
   r.diameter = v.next();
   r.corner_radius = v.next();
   r.corner_f = v.next();
-  r.corner_e = static_cast<float>(cfg_radius_tool_offset(r.diameter, r.corner_radius, r.corner_f));
+  r.corner_e = to_float(cfg_radius_tool_offset(r.diameter, r.corner_radius, r.corner_f));
   r.effective_length = r.corner_radius;
   return v.name(&r);
 }
@@ -471,7 +480,7 @@ void apply_base_point() {
       case TOOL_BASE_F_CENTER:
         current_tool.number = i;
         cut_select_tool(i, 1, 0);
-        t.shift[i] += static_cast<float>(tool_envelope.corner_centre_z);
+        t.shift[i] = to_float(t.shift[i] + tool_envelope.corner_centre_z);
         break;
       case TOOL_BASE_LENGTH_TOP:
         t.shift[i] += t.length[i].stick_out;
@@ -479,7 +488,7 @@ void apply_base_point() {
       case TOOL_BASE_ARBOR_TOP:
         current_tool.number = i;
         cut_select_tool(i, 1, 0);
-        t.shift[i] += static_cast<float>(holder_steps.holder_top);
+        t.shift[i] = to_float(t.shift[i] + holder_steps.holder_top);
         break;
       default:
         break;
@@ -595,7 +604,7 @@ void cfg_clamp_taper_extent(float d, float c, float a, float s, float l, float* 
   const double high = 2.0 * (r + (l - r * tan_deg(a)) * tan_deg(s));
   double v = std::max(static_cast<double>(*u), low);
   v = std::min(v, high);
-  *u = static_cast<float>(v);
+  *u = to_float(v);
 }
 
 double cfg_radius_tool_offset(double d, double c, double f) {
@@ -604,7 +613,7 @@ double cfg_radius_tool_offset(double d, double c, double f) {
 }
 
 void cfg_scale_percent_area(float* v, float d) {
-  *v = static_cast<float>(static_cast<double>(d) * d * *v * kPi / 400.0);
+  *v = to_float(static_cast<double>(d) * d * *v * kPi / 400.0);
 }
 
 int cfg_has_percent_value(const char* text) {

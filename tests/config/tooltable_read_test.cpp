@@ -1,0 +1,307 @@
+// The tool-table line scan: pockets, the initial tool, names, comments,
+// lengths, pens, offsets, limits, optimiser feeds and the base point rule.
+#include <cmath>
+
+#include "tests/config/tool_test_util.h"
+
+namespace {
+
+using ToolRead = ToolFilesTest;
+
+TEST_F(ToolRead, SeveralKeywordsOnOneMagazineLine) {
+  read_ttl("MAGAZINE 01 BALL 10, 60 \"R5 BALL\" LENGTH 40 PEN 2\n");
+  EXPECT_EQ(definition_files.ttl.state, DEF_LOADED);
+  const ToolRecord& r = tool(1);
+  EXPECT_EQ(r.kind, TOOL_BALL);
+  EXPECT_EQ(r.diameter, 10);
+  EXPECT_EQ(r.corner_radius, 5);
+  EXPECT_EQ(r.effective_length, 60);
+  ASSERT_TRUE(r.name.has_value());
+  EXPECT_EQ(*r.name, "R5 BALL");
+  EXPECT_EQ(tool_table.length[1].kind, TOOL_LENGTH1);
+  EXPECT_EQ(tool_table.length[1].stick_out, 40);
+  EXPECT_EQ(tool_table.pen[1], 2);
+}
+
+TEST_F(ToolRead, PocketNumbers) {
+  struct Case {
+    const char* text;
+    int pocket;     // the pocket that holds the ball, 0 when reading stopped first
+    int highest;
+  } cases[] = {
+      {"MAGAZINE 05 BALL 6, 20\n", 5, 11},
+      {"MAGAZINE5 BALL 6, 20\n", 5, 11},           // the number right after the eight letters
+      {"MAGAZINE   7 BALL 6, 20\n", 7, 11},        // blanks before it are allowed
+      {"MAGAZINE 1.9 BALL 6, 20\n", 1, 11},        // an integer: the fraction is not part of it
+      {"MAGAZINE 15 BALL 6, 20\n", 15, 15},        // highest follows the largest pocket
+      {"MAGAZINE 200 BALL 6, 20\n", 200, 200},     // MAX MAGAZINE itself is a pocket
+      {"MAGAZINE=3 BALL 6, 20\n", 0, 11},          // "=3" is no number at that offset: reading stops
+      {"MAGAZINE 0 BALL 6, 20\n", 0, 11},
+      {"MAGAZINE -1 BALL 6, 20\n", 0, 11},
+      {"MAGAZINE 201 BALL 6, 20\n", 0, 11},        // above MAX MAGAZINE
+      {"MAGAZINE 99999999999999999999 BALL 6, 20\n", 0, 11},  // does not fit an int
+      {"magazine 4 BALL 6, 20\n", 4, 11},          // keywords ignore case
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    read_ttl(c.text);
+    int found = 0;
+    for (int i = 0; i <= tool_table.count; ++i)
+      if (tool(i).kind == TOOL_BALL) found = i;
+    EXPECT_EQ(found, c.pocket);
+    EXPECT_EQ(tool_table.highest, c.highest);
+  }
+}
+
+TEST_F(ToolRead, PocketAboveMaxMagazineEndsTheReadingButTheToolIsStillMade) {
+  read_ttl(
+      "MAGAZINE 1 FLAT 10, 30 LENGTH 40\n"
+      "MAGAZINE 250 BALL 6, 20\n"
+      "MAGAZINE 2 BALL 6, 20\n");
+  EXPECT_EQ(tool(1).kind, TOOL_FLAT);
+  EXPECT_EQ(tool(2).defined, 0);  // after the stop
+  EXPECT_EQ(definition_files.ttl.state, DEF_LOADED);
+  // The current tool (1) was made: its record was copied.
+  EXPECT_EQ(current_tool.number, 1);
+  EXPECT_EQ(current_tool.tool.kind, TOOL_FLAT);
+  EXPECT_EQ(current_tool.tool.diameter, 10);
+}
+
+TEST_F(ToolRead, LinesBeforeTheFirstPocketGoToTheTemporaryTool) {
+  read_ttl("PEN 3 BALL 4, 8\nMAGAZINE 1 FLAT 6, 12\n");
+  EXPECT_EQ(tool(0).kind, TOOL_BALL);
+  EXPECT_EQ(tool(0).defined, 0);  // no MAGAZINE line named it
+  EXPECT_EQ(tool_table.pen[0], 3);
+  EXPECT_EQ(tool(1).kind, TOOL_FLAT);
+}
+
+TEST_F(ToolRead, FollowingLinesBelongToTheLastPocket) {
+  read_ttl(
+      "MAGAZINE 3\n"
+      "  BULL 12, 1, 30 \"D12 R1\"\n"
+      "  LENGTH 50\n"
+      "  PEN 4\n");
+  EXPECT_EQ(tool(3).kind, TOOL_BULL);
+  EXPECT_EQ(tool_table.length[3].stick_out, 50);
+  EXPECT_EQ(tool_table.pen[3], 4);
+}
+
+TEST_F(ToolRead, InitialToolLine) {
+  struct Case {
+    const char* line;
+    int current;
+  } cases[] = {
+      {"I 5\n", 5},
+      {"INITIAL TOOL = 7.8\n", 7},  // truncated toward zero
+      {"I 500\n", 1},               // outside the table: ignored
+      {"I -2\n", 1},
+      {"I 1e999\n", 1},
+      {"i 4\n", 1},                 // only an upper-case I at the line start
+      {" I 4\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    read_ttl(std::string(c.line) + "MAGAZINE 1 FLAT 10, 20\n");
+    EXPECT_EQ(current_tool.number, c.current);
+    EXPECT_EQ(current_tool.shown_pocket, c.current);
+  }
+}
+
+TEST_F(ToolRead, InitialToolFromTheCommandLineWins) {
+  tool_table.initial_tool = 4;
+  read_ttl("I 2\nMAGAZINE 4 FLAT 10, 20\n");
+  EXPECT_EQ(current_tool.number, 4);
+  EXPECT_EQ(current_tool.shown_pocket, 4);
+  EXPECT_EQ(current_tool.tool.kind, TOOL_FLAT);
+  tool_table.initial_tool = 999;  // outside the table: ignored
+  read_ttl("I 2\nMAGAZINE 4 FLAT 10, 20\n");
+  EXPECT_EQ(current_tool.number, 2);
+}
+
+TEST_F(ToolRead, NamesAndComments) {
+  read_ttl(
+      "# MAGAZINE 9 BALL 1, 1\n"
+      "MAGAZINE 1 BALL 10, 60 \"PEN 5 LENGTH 99\"\n"  // keywords inside a name are never read
+      "MAGAZINE 2 FLAT 10, 60 \"\"\n"                 // an empty name is a name
+      "MAGAZINE 3 FLAT 10, 60 PEN 6\n"               // no name at all
+      "MAGAZINE 4 FLAT 10, 60 \"OPEN\n"              // no closing quote: no name
+      "MAGAZINE 5 FLAT 10, 60 \"ENDMILL\" # PEN 3\n"  // '#' later on a line is no comment
+      "MAGAZINE 6 FLAT 10, 60 \"N\" NAME= PEN 3\n");  // NAME= ends the line
+  EXPECT_EQ(tool(9).defined, 0);
+  EXPECT_EQ(*tool(1).name, "PEN 5 LENGTH 99");
+  EXPECT_EQ(tool_table.pen[1], 0);
+  EXPECT_EQ(tool_table.length[1].kind, TOOL_LENGTH_NONE);
+  ASSERT_TRUE(tool(2).name.has_value());
+  EXPECT_EQ(*tool(2).name, "");
+  EXPECT_FALSE(tool(3).name.has_value());
+  EXPECT_EQ(tool_table.pen[3], 6);
+  EXPECT_FALSE(tool(4).name.has_value());
+  EXPECT_EQ(tool_table.pen[5], 3);
+  EXPECT_EQ(tool_table.pen[6], 0);
+}
+
+TEST_F(ToolRead, LengthKeywords) {
+  struct Case {
+    const char* keywords;
+    int kind;
+    float stick, neck, taper, a, b, shank;
+  } cases[] = {
+      {"LENGTH 40", TOOL_LENGTH1, 40, 0, 0, 0, 0, 0},
+      {"LENGTH2 50, 20, 4, 8", TOOL_LENGTH2, 50, 20, 4, 0, 0, 8},
+      {"LENGTH2A 50, 20, 4, 8", TOOL_LENGTH2, 50, 20, 4, 0, 0, 8},  // the file's A form stores 2
+      {"LENGTH3 60, 20, 5, 10, 5, 10", TOOL_LENGTH3, 60, 20, 5, 10, 5, 10},
+      {"LENGTH3A 60, 20, 5, 10, 5, 10", TOOL_LENGTH3, 60, 20, 5, 10, 5, 10},
+      {"length2 50, 20, 4, 8", TOOL_LENGTH2, 50, 20, 4, 0, 0, 8},
+      {"LENGTH 40 LENGTH2 50, 20, 4, 8", TOOL_LENGTH2, 50, 20, 4, 0, 0, 8},  // the later one wins
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keywords);
+    read_ttl(std::string("MAGAZINE 1 BALL 6, 12 ") + c.keywords + "\n");
+    const ToolLengthRecord& l = tool_table.length[1];
+    EXPECT_EQ(l.kind, c.kind);
+    EXPECT_EQ(l.stick_out, c.stick);
+    EXPECT_EQ(l.neck_length, c.neck);
+    EXPECT_EQ(l.taper_length, c.taper);
+    EXPECT_EQ(l.a_angle, c.a);
+    EXPECT_EQ(l.b_angle, c.b);
+    EXPECT_EQ(l.shank_diameter, c.shank);
+  }
+}
+
+TEST_F(ToolRead, ScribingToolHasNoLengthAndNoHolder) {
+  read_ttl(
+      "MAGAZINE 1 FLAT 0.5, 5 \"KEGAKI 0.1\" LENGTH 30\n"
+      " ARBOR 20, 30\n"
+      "MAGAZINE 2 KEGAKI 0.5, 5 LENGTH2 30, 10, 2, 6 ARBOR 20, 30\n");
+  for (int p : {1, 2}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(tool(p).kind, TOOL_KEGAKI);
+    EXPECT_EQ(tool_table.length[p].kind, TOOL_LENGTH_NONE);
+    EXPECT_EQ(tool_table.arbor[p].defined, 0);
+  }
+  EXPECT_EQ(tool_table.length[2].stick_out, 30);  // the values are stored all the same
+}
+
+TEST_F(ToolRead, PenShiftAndValueLimits) {
+  struct Case {
+    const char* value;
+    int pen;
+  } cases[] = {{"2", 2}, {"2.9", 2}, {"9", 7}, {"-3", 0}, {"1e999", 7}, {"-1e999", 0}, {"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    read_ttl(std::string("MAGAZINE 1 FLAT 10, 20 SHIFT -0.25 PEN ") + c.value + "\n");
+    EXPECT_EQ(tool_table.pen[1], c.pen);
+    EXPECT_EQ(tool_table.shift[1], -0.25f);
+  }
+}
+
+TEST_F(ToolRead, LoadLimits) {
+  const float q = static_cast<float>(M_PI / 4);  // 1 % of the area of a circle of diameter 10
+  struct Case {
+    const char* keywords;
+    int kind;
+    float v[4];
+  } cases[] = {
+      {"LIMIT 5", TOOL_LIMIT, {5, 5, 5, 5}},
+      // 50 % of the circle of diameter 10 is 12.5 pi.
+      {"LIMIT 50%", TOOL_LIMIT, {50 * q, 50 * q, 50 * q, 50 * q}},
+      {"LIMITP 3", TOOL_LIMIT_P, {3, 3, 3, 3}},
+      {"LIMITp 3", TOOL_LIMIT_P, {3, 3, 3, 3}},
+      {"LIMITS 1, 2, 3, 4", TOOL_LIMITS, {1, 2, 3, 4}},
+      {"LIMITSP 10%, 2, 30%, 4%", TOOL_LIMITS_P, {10 * q, 2, 30 * q, 4 * q}},
+      {"LIMITS 1, 20%, 3, 4", TOOL_LIMITS, {1, 20 * q, 3, 4}},
+      {"LIMITS 1, 2, 3, 40%", TOOL_LIMITS, {1, 2, 3, 40 * q}},
+      {"LIMIT 1, 2", TOOL_LIMIT, {1, 2, 0, 0}},  // missing values read as 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keywords);
+    read_ttl(std::string("MAGAZINE 1 FLAT 10, 20\n ") + c.keywords + "\n");
+    const ToolLimitRecord& lim = tool_table.limit[1];
+    EXPECT_EQ(lim.kind, c.kind);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(lim.value[i], c.v[i], 1e-4) << i;
+  }
+}
+
+TEST_F(ToolRead, OptimiserFeeds) {
+  struct Case {
+    const char* keywords;
+    int k;
+    float base;
+    int count;
+  } cases[] = {
+      {"OPT-F D 1000, 5, 800, 10, 600", FEED_DIR_DOWN, 1000, 2},
+      {"OPT-F U 1000, 5, 800", FEED_DIR_UP, 1000, 1},
+      {"OPT-F V 700", FEED_DIR_VERTICAL, 700, 0},
+      {"OPT-F 900, 5, 800", FEED_DIR_ANY, 900, 1},
+      {"OPT-F X 900, 5, 800", FEED_DIR_ANY, 900, 1},
+      {"OPT-F D 1000, 5, 0, 10, 600", FEED_DIR_DOWN, 1000, 0},  // a zero feed ends the row
+      {"OPT-F D 1000, 5, 800, 0, 600", FEED_DIR_DOWN, 1000, 1},  // a zero threshold too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keywords);
+    read_ttl(std::string("MAGAZINE 1 FLAT 10, 20\n ") + c.keywords + "\n");
+    const ToolFeedTable& t = tool_table.feed[1];
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(t.present[k], k == c.k ? 1 : 0) << k;
+    EXPECT_EQ(t.feed[c.k][0], c.base);
+    EXPECT_EQ(t.count[c.k], c.count);
+  }
+  read_ttl("MAGAZINE 1 FLAT 10, 20\n OPT-F D 1000, 5, 800, 10, 600\n");
+  const ToolFeedTable& t = tool_table.feed[1];
+  EXPECT_EQ(t.threshold[3][0], 5);
+  EXPECT_EQ(t.feed[3][1], 800);
+  EXPECT_EQ(t.threshold[3][1], 10);
+  EXPECT_EQ(t.feed[3][2], 600);
+
+  // More pairs than a row holds: 19 are kept.
+  std::string line = "MAGAZINE 1 FLAT 10, 20 OPT-F 1000";
+  for (int j = 1; j <= 25; ++j) line += ", " + std::to_string(j) + ", " + std::to_string(1000 - j);
+  read_ttl(line + "\n");
+  EXPECT_EQ(tool_table.feed[1].count[0], 19);
+  EXPECT_EQ(tool_table.feed[1].feed[0][19], 981);
+  EXPECT_EQ(tool_table.feed[1].threshold[0][18], 19);
+}
+
+TEST_F(ToolRead, BasePointAdjustsTheLengthOffsets) {
+  const char* text =
+      "MAGAZINE 1 BALL 10, 60 LENGTH 40 SHIFT 1.5\n"
+      "MAGAZINE 2 FLAT 10, 60 LENGTH 30 SHIFT 1.5\n"
+      "MAGAZINE 3 TAPERBALL 1, 3, 40 LENGTH 20\n";
+  struct Case {
+    int base_point;
+    float shift1, shift2, shift3;
+  } cases[] = {
+      {TOOL_BASE_BOTTOM, 1.5, 1.5, 0},
+      {TOOL_BASE_BALL_CENTER, 6.5, 1.5, 1},  // balls and taper balls: corner radius
+      {TOOL_BASE_LENGTH_TOP, 41.5, 31.5, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base_point);
+    tool_table.base_point = c.base_point;
+    read_ttl(text);
+    EXPECT_FLOAT_EQ(tool_table.shift[1], c.shift1);
+    EXPECT_FLOAT_EQ(tool_table.shift[2], c.shift2);
+    EXPECT_FLOAT_EQ(tool_table.shift[3], c.shift3);
+    EXPECT_FLOAT_EQ(tool_table.shift[4], 0);  // undefined pockets stay 0
+  }
+}
+
+TEST_F(ToolRead, MeasuringEveryToolKeepsTheCurrentTool) {
+  // The centre and holder-top rules select each tool in turn; the initial tool
+  // is current again afterwards.
+  for (int bp : {TOOL_BASE_F_CENTER, TOOL_BASE_ARBOR_TOP}) {
+    SCOPED_TRACE(bp);
+    tool_table.base_point = bp;
+    read_ttl("I 2\nMAGAZINE 1 BALL 10, 60 LENGTH 40\nMAGAZINE 2 FLAT 8, 20 LENGTH 30\nMAGAZINE 3 FLAT 4, 9\n");
+    EXPECT_EQ(current_tool.number, 2);
+    EXPECT_EQ(current_tool.shown_pocket, 2);
+    EXPECT_EQ(current_tool.tool.diameter, 8);
+  }
+}
+
+TEST_F(ToolRead, ReadingClearsThePluginToolMarker) {
+  current_tool.temporary = 1;
+  read_ttl("MAGAZINE 1 FLAT 10, 20\n");
+  EXPECT_EQ(current_tool.temporary, 0);
+}
+
+}  // namespace
