@@ -1,12 +1,15 @@
-// The cutting worker pool: long-lived threads, one per slot, parked between
-// steps on their slot's state word (a futex wait, no spinning), resumed for
-// each step with a row range, and told to exit at the end of a run. The
-// calling thread cuts the last slice itself and merges the slices' results.
+// The cutting worker pool: long-lived threads, one per worker slot, started
+// at the beginning of a run and told to exit at its end. Between steps they
+// sleep on the pool's step counter (a futex wait after a short poll). For
+// each step the calling thread splits the rows into ranges of equal expected
+// work, publishes the step, cuts ranges itself alongside the workers and
+// waits until every range is done; then it merges the ranges' results in row
+// order.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <vector>
 #include <cstring>
+#include <vector>
 #include <new>
 #include <system_error>
 
@@ -40,30 +43,6 @@ inline void cpu_relax() {
 // saves the sleep and wake-up of both sides. After this the thread sleeps in
 // the kernel (futex) until the word changes; a parked pool costs nothing.
 constexpr auto SPIN_TIME = std::chrono::microseconds(50);
-
-// Waits until the state word leaves every value for which keep(v) holds.
-template <typename Keep>
-int32_t wait_until_not(CutWorkerSlot* s, Keep keep) {
-  int32_t v = s->state.load(std::memory_order_acquire);
-  if (keep(v)) {
-    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
-    for (int i = 1; keep(v); ++i) {
-      cpu_relax();
-      v = s->state.load(std::memory_order_acquire);
-      if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
-    }
-  }
-  while (keep(v)) {
-    s->state.wait(v, std::memory_order_acquire);
-    v = s->state.load(std::memory_order_acquire);
-  }
-  return v;
-}
-
-// Waits until the state word leaves `from`.
-int32_t wait_while(CutWorkerSlot* s, int32_t from) {
-  return wait_until_not(s, [from](int32_t v) { return v == from; });
-}
 
 void worker_main(CutWorkerSlot* slot) { cut_process_rows(slot); }
 
@@ -258,7 +237,8 @@ void cut_start_workers() {
   // Each new thread reports in (state 2) before the first step.
   for (int i = 0; i < p.workers; ++i) {
     CutWorkerSlot* s = &p.slot[i];
-    if (s->is_thread) wait_while(s, SLOT_WORK);
+    while (s->is_thread && s->state.load(std::memory_order_acquire) == SLOT_WORK)
+      s->state.wait(SLOT_WORK, std::memory_order_acquire);
   }
   p.running = 1;
 }
