@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -191,9 +192,10 @@ void register_cases() {
       for (int pitch_um : {500, 100, 50, 10})
         for (int path : {PLUS_X, PLUS_Y, DIAGONAL, ARC})
           for (int slices : {0, 2, 4, 8}) {
-            std::string name = std::string("cut/") + shape_names[shape] + std::to_string(d) + "/p" +
-                               std::to_string(pitch_um) + "um/" + path_names[path] + "/" + std::to_string(slices);
-            benchmark::RegisterBenchmark(name.c_str(), bm_cut_step, static_cast<Shape>(shape), d, pitch_um,
+            char name[96];
+            std::snprintf(name, sizeof name, "cut/%s%d/p%dum/%s/%d", shape_names[shape], d, pitch_um,
+                          path_names[path], slices);
+            benchmark::RegisterBenchmark(name, bm_cut_step, static_cast<Shape>(shape), d, pitch_um,
                                          static_cast<Path>(path), slices)
                 ->Unit(benchmark::kMicrosecond)
                 ->UseRealTime();

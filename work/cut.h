@@ -175,7 +175,13 @@ struct CutPool {
   int running = 0;                  // the workers are started
   int64_t min_parallel_nodes = 16384;  // smaller steps run inline: the split would cost more than it saves
   int chunks = 0;                   // row ranges of the current step (slot[0 .. chunks-1] hold them)
-  alignas(64) int next_chunk = 0;   // the next range to take (atomic access); threads take ranges in turn
+  // Step hand-out, all accessed atomically. claim packs (step << 32) |
+  // (ranges << 16) | next range, so that a range is only ever claimed for the
+  // step it belongs to.
+  alignas(64) uint64_t claim = 0;
+  alignas(64) uint32_t step = 0;    // step counter the parked workers sleep on
+  alignas(64) int32_t done = 0;     // ranges finished in the current step
+  int32_t stop = 0;                 // the workers are asked to exit
 };
 extern CutPool cut_pool;
 

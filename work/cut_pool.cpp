@@ -1,12 +1,15 @@
-// The cutting worker pool: long-lived threads, one per slot, parked between
-// steps on their slot's state word (a futex wait, no spinning), resumed for
-// each step with a row range, and told to exit at the end of a run. The
-// calling thread cuts the last slice itself and merges the slices' results.
+// The cutting worker pool: long-lived threads, one per worker slot, started
+// at the beginning of a run and told to exit at its end. Between steps they
+// sleep on the pool's step counter (a futex wait after a short poll). For
+// each step the calling thread splits the rows into ranges of equal expected
+// work, publishes the step, cuts ranges itself alongside the workers and
+// waits until every range is done; then it merges the ranges' results in row
+// order.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <vector>
 #include <cstring>
+#include <vector>
 #include <new>
 #include <system_error>
 
@@ -39,42 +42,46 @@ inline void cpu_relax() {
 // steps follow each other within microseconds during a run, and a short poll
 // saves the sleep and wake-up of both sides. After this the thread sleeps in
 // the kernel (futex) until the word changes; a parked pool costs nothing.
-constexpr auto SPIN_TIME = std::chrono::microseconds(200);
-
-// Waits until the state word leaves every value for which keep(v) holds.
-template <typename Keep>
-int32_t wait_until_not(CutWorkerSlot* s, Keep keep) {
-  int32_t v = s->state.load(std::memory_order_acquire);
-  if (keep(v)) {
-    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
-    for (int i = 1; keep(v); ++i) {
-      cpu_relax();
-      v = s->state.load(std::memory_order_acquire);
-      if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
-    }
-  }
-  while (keep(v)) {
-    s->state.wait(v, std::memory_order_acquire);
-    v = s->state.load(std::memory_order_acquire);
-  }
-  return v;
-}
-
-// Waits until the state word leaves `from`.
-int32_t wait_while(CutWorkerSlot* s, int32_t from) {
-  return wait_until_not(s, [from](int32_t v) { return v == from; });
-}
+constexpr auto SPIN_TIME = std::chrono::microseconds(50);
 
 void worker_main(CutWorkerSlot* slot) { cut_process_rows(slot); }
 
-// Takes row ranges of the current step until none is left. Each range has
+// Claims and cuts row ranges of step g until none is left. Each range has
 // its own result, so the merge does not depend on which thread cut it.
-void process_chunks() {
+void take_ranges(uint32_t g) {
   CutPool& p = cut_pool;
-  std::atomic_ref<int> next(p.next_chunk);
-  for (int i = next.fetch_add(1, std::memory_order_relaxed); i < p.chunks;
-       i = next.fetch_add(1, std::memory_order_relaxed))
-    cut_process_slice(&p.slot[i]);
+  std::atomic_ref<uint64_t> claim(p.claim);
+  std::atomic_ref<int32_t> done(p.done);
+  uint64_t w = claim.load(std::memory_order_acquire);
+  for (;;) {
+    if (static_cast<uint32_t>(w >> 32) != g) return;
+    const uint32_t ranges = (w >> 16) & 0xFFFF, next = w & 0xFFFF;
+    if (next >= ranges) return;
+    if (!claim.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+    cut_process_slice(&p.slot[next]);
+    if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == static_cast<int32_t>(ranges)) done.notify_all();
+    w = claim.load(std::memory_order_acquire);
+  }
+}
+
+// Waits until the word differs from old: a short poll, then a futex sleep.
+template <typename T>
+T wait_for_change(T* word, T old) {
+  std::atomic_ref<T> a(*word);
+  T v = a.load(std::memory_order_acquire);
+  if (v == old) {
+    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+    for (int i = 1; v == old; ++i) {
+      cpu_relax();
+      v = a.load(std::memory_order_acquire);
+      if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+  }
+  while (v == old) {
+    a.wait(old, std::memory_order_acquire);
+    v = a.load(std::memory_order_acquire);
+  }
+  return v;
 }
 
 void merge_needs(ToolNeedStats& into, const ToolNeedStats& n) {
@@ -152,12 +159,16 @@ int32_t cut_process_rows(CutWorkerSlot* slot) {
     cut_process_slice(slot);
     return 1;
   }
+  CutPool& p = cut_pool;
+  uint32_t seen = std::atomic_ref<uint32_t>(p.step).load(std::memory_order_acquire);
+  set_state(slot, SLOT_DONE);  // reported in
   for (;;) {
-    set_state(slot, SLOT_DONE);
-    // Parked: sleep on the state word until the driver asks for work or exit.
-    int32_t v = wait_until_not(slot, [](int32_t x) { return x == SLOT_DONE || x == SLOT_PARKED; });
-    if (v == SLOT_EXIT) return 0;
-    process_chunks();
+    // Parked between steps: asleep on the step counter.
+    seen = wait_for_change(&p.step, seen);
+    if (std::atomic_ref<int32_t>(p.stop).load(std::memory_order_acquire)) return 0;
+    slot->state.store(SLOT_WORK, std::memory_order_relaxed);
+    take_ranges(seen);
+    slot->state.store(SLOT_DONE, std::memory_order_relaxed);
   }
 }
 
@@ -199,6 +210,7 @@ void cut_start_workers() {
   if (!p.slot || p.slot_capacity < p.slices || p.handle_capacity < p.workers) cut_alloc_worker_tables();
   if (!p.slot || p.slot_capacity < p.slices) return;
   p.workers = std::clamp(p.workers, 0, p.slices - 1);
+  std::atomic_ref<int32_t>(p.stop).store(0, std::memory_order_release);
   for (int i = 0; i < p.slices; ++i) {
     CutWorkerSlot* s = &p.slot[i];
     s->first_row = 0;
@@ -222,12 +234,11 @@ void cut_start_workers() {
       s->state.store(SLOT_PARKED);
     }
   }
-  // Each new thread reports in (state 2) and is then parked.
+  // Each new thread reports in (state 2) before the first step.
   for (int i = 0; i < p.workers; ++i) {
     CutWorkerSlot* s = &p.slot[i];
-    if (!s->is_thread) continue;
-    wait_while(s, SLOT_WORK);
-    s->state.store(SLOT_PARKED, std::memory_order_release);
+    while (s->is_thread && s->state.load(std::memory_order_acquire) == SLOT_WORK)
+      s->state.wait(SLOT_WORK, std::memory_order_acquire);
   }
   p.running = 1;
 }
@@ -235,10 +246,14 @@ void cut_start_workers() {
 void cut_stop_workers() {
   CutPool& p = cut_pool;
   if (!p.slot) return;
+  std::atomic_ref<int32_t>(p.stop).store(1, std::memory_order_release);
+  std::atomic_ref<uint32_t> step(p.step);
+  step.fetch_add(1, std::memory_order_acq_rel);
+  step.notify_all();
   for (int i = 0; i < p.slot_capacity && i < p.handle_capacity; ++i) {
     CutWorkerSlot* s = &p.slot[i];
     if (!s->is_thread) continue;
-    set_state(s, SLOT_EXIT);
+    s->state.store(SLOT_EXIT);
     if (p.handle[i].joinable()) p.handle[i].join();
     if (p.exit_code) p.exit_code[i] = 0;
     s->is_thread = 0;
@@ -302,20 +317,23 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
   }
   // More ranges than threads: a thread that finishes early (or one that the
   // system runs late) does not hold up the step.
+  // The join waits for the ranges, not for the threads: a worker that the
+  // system runs late finds nothing left and goes back to sleep.
   const int n = p.slices;
-  p.chunks = std::min(p.slot_capacity, n == 1 ? 1 : CHUNKS_PER_SLICE * n);
+  p.chunks = std::min({p.slot_capacity, n == 1 ? 1 : CHUNKS_PER_SLICE * n, 0xFFFF});
   cut_split_rows(row_lo, row_hi, p.slot, p.chunks);
   for (int i = 0; i < p.chunks; ++i) cut_reset_slice(&p.slot[i].result);
-  std::atomic_ref<int>(p.next_chunk).store(0, std::memory_order_relaxed);
-  // Resume the workers; the calling thread takes ranges as well.
-  for (int i = 0; i < n; ++i)
-    if (p.slot[i].is_thread) set_state(&p.slot[i], SLOT_WORK);
-  process_chunks();
-  for (int i = 0; i < n; ++i) {
-    CutWorkerSlot* s = &p.slot[i];
-    if (!s->is_thread) continue;
-    wait_while(s, SLOT_WORK);
-    s->state.store(SLOT_PARKED, std::memory_order_release);
-  }
+  std::atomic_ref<int32_t> done(p.done);
+  done.store(0, std::memory_order_relaxed);
+  std::atomic_ref<uint32_t> step(p.step);
+  const uint32_t g = step.load(std::memory_order_relaxed) + 1;
+  std::atomic_ref<uint64_t>(p.claim).store((static_cast<uint64_t>(g) << 32) | (static_cast<uint64_t>(p.chunks) << 16),
+                                           std::memory_order_release);
+  step.store(g, std::memory_order_release);
+  if (p.running && p.workers > 0) step.notify_all();
+  // The calling thread takes ranges as well, then waits for the last one.
+  take_ranges(g);
+  for (int32_t v = done.load(std::memory_order_acquire); v != p.chunks; v = done.load(std::memory_order_acquire))
+    wait_for_change(&p.done, v);
   merge_slices(p.slot, p.chunks);
 }

@@ -18,6 +18,8 @@ void (*cut_scriber_kernel)(double dx, double dy, double dz) = nullptr;
 
 namespace {
 
+constexpr double CUT_DEEPEST_TIP = 1.0e9;  // mm
+
 // A double to int conversion that cannot overflow: values are clamped into
 // [lo, hi] first (NaN gives lo).
 int32_t clamp_to_int(double v, int32_t lo, int32_t hi) {
@@ -216,10 +218,13 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2]) || !(pitch > 0) || nx < 1 ||
       ny < 1 || !z || !attr)
     return;
-  const int lmode = run_state.length_check;
-  const float height_limit = lmode != 0 ? static_cast<float>(pos[2] + current_tool.tool.effective_length) : 0.0f;
   // 5. A tip above the work cuts nothing.
   if (pos[2] > work_grid.top_z) return;
+  // A tip far below any work cuts to a finite depth: every height stays a
+  // finite float.
+  if (pos[2] < -CUT_DEEPEST_TIP) pos[2] = -CUT_DEEPEST_TIP;
+  const int lmode = run_state.length_check;
+  const float height_limit = lmode != 0 ? static_cast<float>(pos[2] + current_tool.tool.effective_length) : 0.0f;
   // 6. Contact test.
   const int contact_only = run_state.optimise_output ||
                            (mv.motion == CUT_MOTION_RAPID && !run_state.fast_engine && define_settings.tool_clearance_mode != 0);

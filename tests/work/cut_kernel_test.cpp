@@ -176,6 +176,12 @@ TEST_F(WorkTest, StepsThatChangeNothing) {
     for (int64_t i = 0; i < work_grid.cell_count; ++i) ASSERT_EQ(work_layers.z[i], 10.0f);
   }
   EXPECT_EQ(work_grid.state, WORK_BLOCK);
+  // A tip far below the work cuts a hole of finite depth.
+  place(5, 5, 20);
+  step_to(5, 5, -1e300, 1);
+  EXPECT_EQ(cut_result.cut, 1);
+  for (int64_t i = 0; i < work_grid.cell_count; ++i) ASSERT_TRUE(std::isfinite(work_layers.z[i]));
+  EXPECT_LT(height(10, 10), -1e8f);
 }
 
 TEST_F(WorkTest, DiscRange) {

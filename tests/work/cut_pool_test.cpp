@@ -153,7 +153,6 @@ TEST_F(CutPoolTest, RowsAreSplitIntoBalancedRanges) {
     next = s.last_row + 1;
   }
   EXPECT_EQ(next, 21);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(cut_pool.slot[i].state.load(), 0) << "workers are parked after the step";
   EXPECT_EQ(height(20, 15), 9.0f);
   stop_pool();
   EXPECT_EQ(cut_pool.running, 0);
