@@ -11,6 +11,7 @@
 //   NcMoveQueues    generated moves served one per step
 //   CutterComp      cutter radius compensation settings and look-ahead buffer
 //   NcTransformState rotation, mirror, scaling and the G52 table
+//   NcRapidProfile  the per-axis time profile of an independent-axis rapid
 //   NcBlockFlags    per-block flags of the G codes (G10, G52, G92, OSP, ...)
 //   NcToolLink      what the parser needs from the tool and machine records
 //   MachiningTotals machining times and lengths of the check pass, per tool
@@ -553,6 +554,26 @@ int nc_expand_drill_cycle(int code, const double start[3], const double end[3], 
                           NcCycleElement* out, int capacity);
 
 // ==== nc/rapid.cpp: rapid-leg planning ==========================================================
+
+// G00MODE ASYNC2: the per-axis time profile of the last planned rapid (axis
+// order X, Y, Z; lengths in mm, times in s).
+struct NcRapidProfile {
+  double distance[3] = {};       // |end - start|
+  double speed[3] = {};          // the machine's RAPID / 60 (mm/s)
+  double acceleration[3] = {};   // the machine's RAPID ACCELERATION * 1000 (mm/s^2)
+  double accel_time[3] = {};     // time to reach the speed, or half the time of a triangular profile
+  double cruise_length[3] = {};  // distance - speed^2 / acceleration (not positive: triangular)
+  double decel_start[3] = {};    // time at which deceleration starts
+  double accel_length[3] = {};   // distance covered while accelerating
+  double total_time[3] = {};     // time of the axis' whole move
+  double step_time = 0;          // total time of the slowest axis / leg_count
+  int leg_count = 0;
+  int slowest_axis = 0;          // the axis with the longest total time (the first of equal ones)
+  int planned = 0;               // 1 once a profile has been planned
+  double start[3] = {}, end[3] = {};
+};
+extern NcRapidProfile nc_rapid_profile;
+
 
 // Replaces a straight rapid by legs when the machine moves its axes
 // independently; *count stays 0 when the move stays straight.
