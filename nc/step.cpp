@@ -229,7 +229,12 @@ void nc_serve_parsed_move() {
   expand_cycle();
   if (q.cycle_count == 0) return;  // nothing to drill: the parsed move stands
   nc_save_block_state_b();
+  // The first element starts where the block started (the tool has not moved
+  // to the block's programmed point), which is also where its rapid legs begin.
+  double block_start[3];
+  copy3(block_start, nc_move.start_point);
   serve_cycle_element();
+  copy3(nc_move.start_point, block_start);
   if (nc_block_state.motion == NC_RAPID && !nc_step_flags.check_pass) plan_and_serve_rapid();
 }
 

@@ -399,6 +399,9 @@ TEST_F(RapidTest, BlockStepServesTheLegsOnePerStep) {
       {"from a raised start", G00_ASYNC1, "G00 X10 Y4 Z40\n", high, {"G00 4 4 46", "G00 10 4 40"}},
       {"incremental", G00_ASYNC1, "G91 G00 X10 Y4 Z-2\nX-10 Y-4 Z2\n", nullptr,
        {"G00 2 2 -2", "G00 4 4 -2", "G00 10 4 -2", "G00 8 2 0", "G00 6 0 0", "G00 0 0 0"}},
+      // The first element of a canned cycle is a rapid from where the tool stands.
+      {"canned cycle", G00_ASYNC1, "G99 G81 X10 Y4 Z-5 R2 F100\nG80\n", nullptr,
+       {"G00 4 4 0", "G00 10 4 0", "G00 10 4 2", "G01 10 4 -5", "G00 10 4 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
