@@ -48,7 +48,7 @@ void BM_ProjectGrid(benchmark::State& state) {
     view_update_angles();
     view_compute_display_step(thinned ? 1 : 0);
     view_project_work_grid();
-    benchmark::DoNotOptimize(screen_grid.node_xy.data());
+    benchmark::DoNotOptimize(work_layers.screen_xy);
     nodes += static_cast<int64_t>(paint_order.col_nodes) * paint_order.row_nodes;
   }
   state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);

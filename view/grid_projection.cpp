@@ -121,12 +121,9 @@ int view_project_work_grid() {
   if (g.state < WORK_CHANGED) redraw_flags.zoomed_in = 0;
   if (!paint_order_fits_grid()) view_compute_display_step(1);  // a new grid since the last step
   try {
-    const size_t need = 2 * static_cast<size_t>(g.cell_count);
-    if (s.node_xy.size() < need) s.node_xy.resize(need);
     s.col_wall.resize(static_cast<size_t>(o.col_nodes_2));
     s.row_wall.resize(static_cast<size_t>(o.row_nodes_2));
   } catch (const std::bad_alloc&) {
-    s.node_xy = {};
     s.col_wall = {};
     s.row_wall = {};
     return 0;
@@ -143,7 +140,10 @@ int view_project_work_grid() {
   const bool plan = view_state.elevation == 0.0;
   const double min_z = g.min_z;
   const double* coord = g.coord;
-  int32_t* xy = s.node_xy.data();
+  // The nodes' screen points live with the grid (work_layers.screen_xy), so
+  // the cutting kernels update the same points where they cut.
+  int32_t* xy = work_layers.screen_xy;
+  if (!xy) return 0;
   for (int kr = 0; kr < o.row_nodes; ++kr) {
     const int row = view_display_index(kr, o.row_last_node, o.display_step, g.last_row);
     if (filter && (row < f_row0 || row > f_row1)) continue;

@@ -176,7 +176,6 @@ inline int view_display_index(int k, int last_node, int step, int last) {
 // The displayed nodes projected to the screen. Coordinates are 32-bit and
 // saturated (view_screen_int), so no zoom wraps them.
 struct ScreenGrid {
-  std::vector<int32_t> node_xy;  // node (row * nx + col): x at 2 * index, y at 2 * index + 1
   int visible_col_first = 0, visible_col_last = 0;  // grid columns of on-screen displayed nodes
   int visible_row_first = 0, visible_row_last = 0;
   int col_start_cell = 0, col_end_cell = 0;  // visible ranges as cells in paint order

@@ -12,7 +12,7 @@ struct CutStepContext {
   float* z = nullptr;
   uint8_t* attr = nullptr;
   int32_t* line = nullptr;
-  int16_t* screen_xy = nullptr;
+  int32_t* screen_xy = nullptr;
   const double* coord = nullptr;
   int32_t nx = 0, last_col = 0, last_row = 0;
   double cell_area = 0;

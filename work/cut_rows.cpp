@@ -49,7 +49,6 @@ inline void grow(DirtyRect& d, int x, int y) {
   d.max_y = std::max(d.max_y, y);
 }
 
-inline int16_t to_screen16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 // Needs of arbor check mode 1 in the neck zone; returns the running height.
 double neck_needs(const CutStepContext& c, ToolNeedStats& n, double r, double r2, double e, double zn) {
@@ -291,10 +290,10 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
     if (c.reproject) {
       int sx, sy;
       c.project(c.coord[col], c.coord[rs.row], ez, &sx, &sy);
-      int16_t* p = c.screen_xy + 2 * idx;
+      int32_t* p = c.screen_xy + 2 * idx;
       if (rs.display_row && (col % c.display_step == 0 || col == c.last_col)) grow(res.dirty, p[0], p[1]);
-      p[0] = to_screen16(sx);
-      p[1] = to_screen16(sy);
+      p[0] = sx;
+      p[1] = sy;
       grow(res.dirty, p[0], p[1]);
     }
   } else {

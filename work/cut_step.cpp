@@ -101,7 +101,7 @@ void cut_reproject_node(int32_t col, int32_t row, int64_t index, float z) {
   if (app_state.automatic_mode || !v.project || !work_layers.screen_xy || !work_grid.coord) return;
   int sx, sy;
   v.project(work_grid.coord[col], work_grid.coord[row], z, &sx, &sy);
-  int16_t* p = work_layers.screen_xy + 2 * index;
+  int32_t* p = work_layers.screen_xy + 2 * index;
   auto grow = [](int x, int y) {
     dirty_rect.min_x = std::min(dirty_rect.min_x, x);
     dirty_rect.max_x = std::max(dirty_rect.max_x, x);
@@ -111,8 +111,8 @@ void cut_reproject_node(int32_t col, int32_t row, int64_t index, float z) {
   const int step = std::max(1, v.display_step);
   bool display_row = row == 0 || row == work_grid.last_row || row % step == 0;
   if (display_row && (col % step == 0 || col == work_grid.last_col)) grow(p[0], p[1]);
-  p[0] = static_cast<int16_t>(std::clamp(sx, -32768, 32767));
-  p[1] = static_cast<int16_t>(std::clamp(sy, -32768, 32767));
+  p[0] = sx;
+  p[1] = sy;
   grow(p[0], p[1]);
 }
 

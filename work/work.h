@@ -90,7 +90,8 @@ struct WorkLayers {
   int allocated = 0;               // the buffers hold an allocation
 
   // Buffers kept here for their owners, with the same life as the layers.
-  int16_t* screen_xy = nullptr;    // two 16-bit screen coordinates per node (the view's grid projection)
+  int32_t* screen_xy = nullptr;    // two 32-bit screen coordinates per node (row * nx + col): the
+                                   // view's grid projection, updated by the kernels where they cut
   WorkPoint* col_wall = nullptr;   // nx + 2 points
   WorkPoint* row_wall = nullptr;   // ny + 2 points
   WorkPoint* points = nullptr;     // max(nx, ny, 300) + 3 points for drawing

@@ -135,7 +135,7 @@ int work_alloc_grids(int fill_coords) {
   if (ok && (grow_all || l.capacity_cells < cells || !l.z_main)) {
     release_node_buffers();
     uint64_t n = static_cast<uint64_t>(cells);
-    l.screen_xy = static_cast<int16_t*>(request(4 * n));
+    l.screen_xy = static_cast<int32_t*>(request(8 * n));
     ok = l.screen_xy != nullptr;
     if (ok) {
       l.z_main = static_cast<float*>(l.shared ? request_shared("_TOP", 4 * n, &l.mapping_z) : request(4 * n));

@@ -110,8 +110,8 @@ TEST_F(ViewTest, ProjectedNodesMatchThePointProjection) {
     for (int col = 0; col < 21; ++col) {
       int sx, sy;
       view_project_point(col * 0.5, row * 0.5, work_layers.z[row * 21 + col], &sx, &sy);
-      ASSERT_EQ(screen_grid.node_xy[2 * (row * 21 + col)], sx);
-      ASSERT_EQ(screen_grid.node_xy[2 * (row * 21 + col) + 1], sy);
+      ASSERT_EQ(work_layers.screen_xy[2 * (row * 21 + col)], sx);
+      ASSERT_EQ(work_layers.screen_xy[2 * (row * 21 + col) + 1], sy);
     }
   }
   // Everything is on screen.
@@ -171,12 +171,12 @@ TEST_F(ViewTest, ZoomInProjectsOnlyInsideTheOldRanges) {
   view_state.screen_centre[0] = 140.5, view_state.screen_centre[1] = 615.5;
   view_compute_display_step(0);
   ASSERT_EQ(view_project_work_grid(), 1);
-  const int32_t far_x = screen_grid.node_xy[2 * (50 * 101 + 90)];
+  const int32_t far_x = work_layers.screen_xy[2 * (50 * 101 + 90)];
   redraw_flags.zoomed_in = 1;
   view_state.zoom = 11;
   ASSERT_EQ(view_project_work_grid(), 1);
-  EXPECT_EQ(screen_grid.node_xy[2 * (50 * 101 + 90)], far_x);  // outside the old ranges: not projected
-  EXPECT_EQ(screen_grid.node_xy[2 * (50 * 101 + 40)], 580);  // inside: projected at the new zoom
+  EXPECT_EQ(work_layers.screen_xy[2 * (50 * 101 + 90)], far_x);  // outside the old ranges: not projected
+  EXPECT_EQ(work_layers.screen_xy[2 * (50 * 101 + 40)], 580);  // inside: projected at the new zoom
   EXPECT_EQ(redraw_flags.zoomed_in, 0);
 }
 
@@ -186,11 +186,11 @@ TEST_F(ViewTest, ThinnedProjectionStoresOnlyDisplayedNodes) {
   display_options.optimize_dots = 3.0f;
   view_state.zoom = zoom_for_step(3);
   view_compute_display_step(1);
-  screen_grid.node_xy.assign(2 * 121, 12345);
+  std::fill(work_layers.screen_xy, work_layers.screen_xy + 2 * 121, 12345);
   ASSERT_EQ(view_project_work_grid(), 1);
-  EXPECT_NE(screen_grid.node_xy[2 * (3 * 11 + 9)], 12345);
-  EXPECT_NE(screen_grid.node_xy[2 * (10 * 11 + 10)], 12345);
-  EXPECT_EQ(screen_grid.node_xy[2 * (3 * 11 + 4)], 12345);
+  EXPECT_NE(work_layers.screen_xy[2 * (3 * 11 + 9)], 12345);
+  EXPECT_NE(work_layers.screen_xy[2 * (10 * 11 + 10)], 12345);
+  EXPECT_EQ(work_layers.screen_xy[2 * (3 * 11 + 4)], 12345);
   EXPECT_EQ(screen_grid.col_wall.size(), static_cast<size_t>(paint_order.col_nodes + 2));
 }
 

@@ -237,7 +237,7 @@ TEST_F(MovePathTest, ProjectedGridAndPathsAsAPicture) {
     for (int kc = 0; kc < paint_order.col_nodes; ++kc) {
       const int col = view_display_index(kc, paint_order.col_last_node, paint_order.display_step, work_grid.last_col);
       const int64_t i = static_cast<int64_t>(row) * work_grid.nx + col;
-      const int x = screen_grid.node_xy[2 * i], y = screen_grid.node_xy[2 * i + 1];
+      const int x = work_layers.screen_xy[2 * i], y = work_layers.screen_xy[2 * i + 1];
       const int shade = 10 + static_cast<int>(work_layers.z[i] - 11) * 4;
       plat_fill_rect_colour(dc, {x - 1, y - 1, x + 2, y + 2}, gdi_objects.shade_colour[RAMP_WORK + shade]);
       ++markers;

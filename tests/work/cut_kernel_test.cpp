@@ -247,6 +247,18 @@ TEST_F(WorkTest, ReprojectionGrowsTheDirtyRectangle) {
   EXPECT_EQ(dirty_rect.min_y, 45 + 9);
   EXPECT_EQ(dirty_rect.max_y, 55 + 10) << "display-grid nodes add their old screen point";
   EXPECT_EQ(work_layers.screen_xy[2 * (10 * 21 + 10) + 1], 59);
+
+  // At a high zoom the screen points leave the 16-bit range: they are kept whole.
+  cut_view_hooks.project = [](double x, double y, double z, int* sx, int* sy) {
+    *sx = static_cast<int>(x * 100000);
+    *sy = static_cast<int>(-y * 100000 + z);
+  };
+  place(5, 5, 12);
+  run_state.step_position[2] = 8;
+  cut_step_move(work_layers.z, work_layers.attr, work_layers.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch,
+                g.cell_area, 1, 1, 0, 0, -3);
+  EXPECT_EQ(work_layers.screen_xy[2 * (10 * 21 + 10)], 500000);
+  EXPECT_EQ(work_layers.screen_xy[2 * (10 * 21 + 10) + 1], -500000 + 8);
 }
 
 // Contact flags of the parts that must not cut, by check mode.
