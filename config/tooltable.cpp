@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "view/tool_figure.h"
 #include "work/current_tool.h"
+#include "work/work.h"
 
 ToolTable tool_table;
 
@@ -589,8 +590,8 @@ void cfg_read_ttl() {
   if (t.initial_tool > 0 && t.initial_tool <= t.count)
     current_tool.number = current_tool.shown_pocket = t.initial_tool;
   cut_select_tool(current_tool.number, 1, 0);
-  // The second selection widens for the grid pitch once the work grid exists.
-  cut_select_tool(current_tool.number, 0, 0.0);
+  // The second selection widens the clearance radii by the grid pitch.
+  cut_select_tool(current_tool.number, 0, work_grid.pitch);
   // Once the tool display lands: its scale mode returns to 0 here.
   current_tool.temporary = 0;
 }
