@@ -102,19 +102,21 @@ int view_redraw_dirty_region(PlatDC target, int defer) {
   const PlatRect& client = v.client_rect;
   if (!(d.max_x > vr.left && d.min_x < vr.right && d.max_y >= client.top && d.min_y < client.bottom)) return 1;
   const int m2 = view_screen_int(cell + 0.5);
-  // The dirty rectangle's maxima are pixels that changed, so the copy takes
-  // them in (right and bottom edges one past them).
-  const PlatRect c{clamp_int(int64_t{d.min_x} - m2), clamp_int(int64_t{d.min_y} - m2),
-                   clamp_int(int64_t{d.max_x} + m2 + 1), clamp_int(int64_t{d.max_y} + m2 + 1)};
+  // C with its right and bottom pixels included, as the dirty rectangle's maxima are.
+  const int c_left = clamp_int(int64_t{d.min_x} - m2), c_top = clamp_int(int64_t{d.min_y} - m2);
+  const int c_right = clamp_int(int64_t{d.max_x} + m2), c_bottom = clamp_int(int64_t{d.max_y} + m2);
   if (defer) {
     PendingBlitRect& p = pending_blit_rect;
     const bool empty = p.max_x < p.min_x || p.max_y < p.min_y;
-    p.min_x = empty ? c.left : std::min(p.min_x, c.left);
-    p.min_y = empty ? c.top : std::min(p.min_y, c.top);
-    p.max_x = empty ? c.right : std::max(p.max_x, c.right);
-    p.max_y = empty ? c.bottom : std::max(p.max_y, c.bottom);
+    p.min_x = empty ? c_left : std::min(p.min_x, c_left);
+    p.min_y = empty ? c_top : std::min(p.min_y, c_top);
+    p.max_x = empty ? c_right : std::max(p.max_x, c_right);
+    p.max_y = empty ? c_bottom : std::max(p.max_y, c_bottom);
     return 1;
   }
+  // The copy takes the maxima in, so that a margin of 0 still shows the
+  // changed pixels.
+  const PlatRect c{c_left, c_top, c_right + 1, c_bottom + 1};
   const PlatRect copy = plat_rect_intersect(c, vr);
   if (!plat_rect_empty(copy)) copy_to_window(target, copy);
   return 1;
