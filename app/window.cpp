@@ -11,6 +11,7 @@
 #include "platform/surface.h"
 #include "platform/window.h"
 #include "resources/commands.h"
+#include "view/view.h"
 
 uintptr_t app_startup_timer = 0;
 void (*app_startup_driver)() = nullptr;
@@ -99,13 +100,11 @@ intptr_t app_on_destroy(PlatWindow window) {
 }
 
 void app_on_paint(PlatWindow window) {
-  PlatRect region = plat_begin_paint(window);
   if (plat_is_iconic(window)) {
+    plat_begin_paint(window);  // only validated
     plat_end_paint(window, PlatRect{});
   } else {
-    // The view paints the work here; until it does, the view area shows its background.
-    if (PlatSurface* s = plat_window_surface(window)) plat_surface_fill(s, region, APP_VIEW_BACKGROUND);
-    plat_end_paint(window, region);
+    view_paint_main_window(window);
     app_update_title(window);
   }
   if (!app_state.automatic_mode) arm_startup_timer(window, 10);
@@ -113,7 +112,10 @@ void app_on_paint(PlatWindow window) {
 
 void app_on_size(PlatWindow window, uintptr_t, int, int) {
   if (app_state.automatic_mode) arm_startup_timer(window, 100);
-  if (!app_state.automatic_mode) app_place_progress_window(window);
+  if (!app_state.automatic_mode) {
+    view_resize_view_surface(window);
+    app_place_progress_window(window);
+  }
 }
 
 void app_timer_start_commands(PlatWindow window) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/handles.h"
@@ -266,6 +267,105 @@ extern int status_line_mode;  // StatusLineMode
 
 // Sets every fixed cell rectangle of the panel and the status line.
 void view_init_panel_layout();
+
+// What the status line and the panel cells show besides the records of other
+// subsystems: the caller's message, the line shown, the picked move of a
+// reader plug-in, the synchronisation plug-in's panels and the values last
+// drawn (so that only changed position values are redrawn).
+struct PanelState {
+  std::string status_message;  // MESSAGE text; with PICKED_POINT the picked line's block text
+  int shown_line = 0;          // line number the status line shows
+  int picked_motion = 0;       // reader plug-in: NcMotion of the picked move
+  double picked_xyz[3] = {};   // reader plug-in: its end point
+  int sync_get = 0;            // the synchronisation plug-in has a GET entry
+  int sync_put = 0;            // ... and a PUT entry
+  double shown_position[3] = {};
+  int position_shown = 0;      // shown_position holds what the value cells show
+  int first_paint_done = 0;
+};
+extern PanelState panel_state;
+
+// ---- PointList, MeasureState and the mouse mode -----------------------------------------
+
+constexpr int VIEW_POINT_LIST_SIZE = 10000;
+
+// Points picked for measuring or stroked by the hand tools, in work coordinates.
+struct PointList {
+  float point[VIEW_POINT_LIST_SIZE][3] = {};
+  uint8_t joined[VIEW_POINT_LIST_SIZE] = {};
+  int count = 0;
+};
+extern PointList point_list;
+
+struct MeasureState {
+  int picked_col = -1, picked_row = -1;
+  double picked_point[3] = {};  // work coordinates
+  double delta[3] = {};
+  double distance = 0;
+  double radius_x = 0, radius_y = 0;  // 10000 for collinear neighbours
+  double radius_3pt = 0;              // 100000 for collinear points
+  int picked_line = -99999999;
+};
+extern MeasureState measure_state;
+
+enum MouseMode {
+  MOUSE_PICK = 1, MOUSE_WELDING = 2, MOUSE_GRINDER = 3, MOUSE_PAPER = 4, MOUSE_PROBE = 5,
+  MOUSE_BRUSH = 6, MOUSE_HERA = 7, MOUSE_WATCH_AT_HEIGHT = 8, MOUSE_WATCH_ANY = 9,
+  MOUSE_ROTATE = 11, MOUSE_ZOOM = 12, MOUSE_PAN = 13, MOUSE_LIGHT = 14,
+};
+extern int mouse_mode;  // MouseMode
+
+// ---- Paint handler, panels, axis indicator (view/paint.cpp, view/panels.cpp) ---------------
+
+// Takes the main window's new client size into the view surface: view
+// rectangle and clip, sizes and centre (kept while minimised), the panel's
+// edges that follow the client area, and an off-screen image at least as
+// large as the desktop and the client area. A changed view size re-projects
+// the grid, asks for a full render and invalidates the view; an unchanged one
+// only marks the panel dirty. Returns 1 when the view size changed.
+int view_resize_view_surface(PlatWindow window);
+// The WM_PAINT handler: side panel, full render or refresh of the view, tool
+// figure, axis indicator.
+void view_paint_main_window(PlatWindow window);
+void view_paint_side_panel();
+void view_paint_status_line();
+void view_paint_stop_cells();
+void view_paint_position_labels();
+void view_paint_point_labels();
+void view_paint_positions(int force);
+void view_paint_work_extents();
+void view_paint_point_count();
+void view_paint_section_values(int kind, double first, double second);
+void view_paint_measure_results();
+void view_draw_axis_indicator(PlatDC dc);
+void view_draw_origin_marks(PlatDC dc);
+// A value in the display unit's format ("\t\t%9.3f", "\t\t%8.2f" or "\t\t%10.4f").
+std::string view_format_value(double value);
+
+// ---- Work rendering (view/render.cpp) -----------------------------------------------------
+
+void view_compute_shade_index(const float normal[3], int* shade);
+// Brush numbers (-1: the triangle faces away) and brightness of the two
+// triangles of the cell with corner (i, j) and size dc x dr grid nodes.
+void view_shade_cell(int i, int j, int dc, int dr, int brush[2], float brightness[2]);
+void view_draw_work_solid();
+void view_draw_work_box();
+void view_draw_work_wireframe();
+void view_draw_work_cell(PlatDC dc, int i, int j, int dc_nodes, int dr_nodes);
+
+// ---- Incremental redraw (view/redraw.cpp) ---------------------------------------------------
+
+// Changed screen area waiting to be copied from the off-screen image to the
+// window (client pixels, unclamped); empty while max < min.
+struct PendingBlitRect {
+  int min_x = 999999, min_y = 999999, max_x = -999999, max_y = -999999;
+};
+extern PendingBlitRect pending_blit_rect;
+
+// Redraws the cells under the dirty rectangle into the target (the off-screen
+// DC or the window's DC) and, for the off-screen DC, copies the area to the
+// window now (defer 0) or adds it to pending_blit_rect. Returns 1 when it drew.
+int view_redraw_dirty_region(PlatDC target, int defer);
 
 // ---- Colours -----------------------------------------------------------------------------
 

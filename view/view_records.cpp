@@ -10,6 +10,11 @@ ScreenGrid screen_grid;
 DisplayOptions display_options;
 PanelLayout panel_layout;
 int status_line_mode = STATUS_NO_PROGRAM;
+PanelState panel_state;
+PointList point_list;
+MeasureState measure_state;
+int mouse_mode = MOUSE_ROTATE;
+PendingBlitRect pending_blit_rect;
 ColorSet color_set;
 EditedColours edited_colours;
 
@@ -28,7 +33,7 @@ PanelRect rect(int l, int t, int r, int b) {
 
 void view_init_panel_layout() {
   PanelLayout& p = panel_layout;
-  p.panel = rect(0, 0, 140, 0);
+  p.panel = rect(0, 0, 140, view_surface.client_rect.bottom);
   p.caption = rect(5, 5, 135, 20);
   p.control_point = rect(5, 22, 135, 37);
   for (int k = 0; k < 3; ++k) {
@@ -63,7 +68,7 @@ void view_init_panel_layout() {
     p.extent_value[k] = rect(65, t, 135, t + 15);
   }
   p.status_label = rect(140, 0, 220, 15);
-  p.status_text = rect(220, 0, 0, 15);
+  p.status_text = rect(220, 0, view_surface.client_rect.right, 15);
 }
 
 void app_snapshot_colors() {

@@ -4,6 +4,8 @@
 // window's 32-bit surface; the menu bar and dialogs mirror the layer's state.
 #include <QtGui/QAction>
 #include <QApplication>
+#include <QBitmap>
+#include <QCursor>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,6 +34,7 @@
 #include <map>
 
 #include "platform/backend.h"
+#include "platform/cursor.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -360,6 +363,40 @@ void apply_geometry(PlatWindow w, Mirror& m) {
   reporting = false;
 }
 
+// The cursor the layer shows, as a Qt cursor: the two system cursors, none,
+// or a monochrome image (AND 0 XOR 0 black, AND 0 XOR 1 white, AND 1 XOR 0
+// the screen, AND 1 XOR 1 inverted).
+QCursor qt_cursor(PlatCursor cursor) {
+  if (cursor == 0) return QCursor(Qt::BlankCursor);
+  const PlatCursorImage* img = plat_cursor_image(cursor);
+  if (!img || img->system == PLAT_CURSOR_ARROW) return QCursor(Qt::ArrowCursor);
+  if (img->system == PLAT_CURSOR_WAIT) return QCursor(Qt::WaitCursor);
+  uchar bits[PLAT_CURSOR_SIZE * 4], mask[PLAT_CURSOR_SIZE * 4];
+  for (int row = 0; row < PLAT_CURSOR_SIZE; ++row) {
+    const uint32_t b = ~(img->and_mask[row] ^ img->xor_mask[row]);  // black or inverted
+    const uint32_t m = ~img->and_mask[row];                         // drawn at all
+    for (int k = 0; k < 4; ++k) {
+      bits[row * 4 + k] = static_cast<uchar>(b >> (24 - 8 * k));
+      mask[row * 4 + k] = static_cast<uchar>(m >> (24 - 8 * k));
+    }
+  }
+  const QSize size(PLAT_CURSOR_SIZE, PLAT_CURSOR_SIZE);
+  return QCursor(QBitmap::fromData(size, bits, QImage::Format_Mono), QBitmap::fromData(size, mask, QImage::Format_Mono),
+                 img->hot_x, img->hot_y);
+}
+
+PlatCursor shown_cursor = -1;  // last cursor put on the widgets; -1 none yet
+
+// Puts plat_get_cursor() on every surface widget when it changed.
+void apply_cursor() {
+  const PlatCursor c = plat_get_cursor();
+  if (c == shown_cursor || !app) return;
+  shown_cursor = c;
+  const QCursor q = qt_cursor(c);
+  for (auto& [w, m] : mirrors)
+    if (m.view) m.view->setCursor(q);
+}
+
 }  // namespace
 
 const char* plat_backend_name() { return "qt"; }
@@ -397,6 +434,10 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
       }
     });
   }
+  // The cursor follows the layer's choice, also inside long loops that poll.
+  auto* cursor_timer = new QTimer(app);
+  QObject::connect(cursor_timer, &QTimer::timeout, cursor_timer, [] { apply_cursor(); });
+  cursor_timer->start(30);
   if (QScreen* s = QGuiApplication::primaryScreen()) {
     QRect g = s->availableGeometry();
     plat_set_desktop_rect(PlatRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1});
@@ -405,6 +446,7 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
 }
 
 void plat_backend_shutdown() {
+  shown_cursor = -1;
   for (auto& [w, m] : mirrors) delete m.top;
   mirrors.clear();
   delete app;
@@ -432,6 +474,7 @@ void plat_backend_wake() {
 
 void plat_backend_poll() {
   if (app) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  apply_cursor();
 }
 
 void plat_backend_window_created(PlatWindow w) {
@@ -445,6 +488,7 @@ void plat_backend_window_created(PlatWindow w) {
     top->setCentralWidget(m.view);
   }
   mirrors[w] = m;
+  if (m.view) m.view->setCursor(qt_cursor(plat_get_cursor()));
   top->setWindowTitle(QString::fromStdString(plat_get_window_text(w)));
   apply_geometry(w, mirrors[w]);
 }
@@ -504,6 +548,7 @@ void plat_backend_dialog_changed(PlatWindow dlg, int id) {
 void plat_backend_flush(PlatWindow w, const PlatRect& r) {
   auto it = mirrors.find(w);
   if (it == mirrors.end() || !it->second.view) return;
+  apply_cursor();
   it->second.view->repaint(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
 }
 
