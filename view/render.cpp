@@ -94,7 +94,7 @@ void draw_walls_full() {
 bool view_grid_drawable() {
   const WorkGrid& g = work_grid;
   if (g.state == WORK_NONE || g.nx < 2 || g.ny < 2 || !work_layers.z || !work_layers.attr) return false;
-  if (screen_grid.node_xy.size() < 2 * static_cast<size_t>(g.cell_count)) return false;
+  if (!work_layers.screen_xy) return false;
   const PaintOrder& o = paint_order;
   // The paint order must describe this grid (a stale one would index past it).
   return o.col_last_node >= 1 && o.row_last_node >= 1 &&

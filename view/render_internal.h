@@ -26,7 +26,7 @@ inline bool view_columns_outer(int draw_case) {
 bool view_grid_drawable();
 
 inline PlatPoint view_node_point(int64_t index) {
-  const int32_t* xy = screen_grid.node_xy.data();
+  const int32_t* xy = work_layers.screen_xy;
   return PlatPoint{xy[2 * index], xy[2 * index + 1]};
 }
 

@@ -20,8 +20,8 @@ class RedrawTest : public RenderTest {
         work_layers.attr[i] = static_cast<uint8_t>(3 << 1);
         int sx, sy;
         view_project_point(col, row, work_layers.z[i], &sx, &sy);
-        screen_grid.node_xy[2 * i] = sx;
-        screen_grid.node_xy[2 * i + 1] = sy;
+        work_layers.screen_xy[2 * i] = sx;
+        work_layers.screen_xy[2 * i + 1] = sy;
         grow(PlatPoint{sx, sy});
       }
     }
