@@ -6,8 +6,13 @@
 #include "files/opt_nc.h"
 #include "platform/png.h"
 
+namespace {
+// Larger than any screen by far: a size beyond it is a caller's mistake, not a picture.
+constexpr int64_t PNG_MAX_PIXELS = int64_t{1} << 27;
+}  // namespace
+
 int out_write_png(const std::string& path, const uint8_t* const* rows, int width, int height) {
-  if (!rows || width <= 0 || height <= 0) return 0;
+  if (!rows || width <= 0 || height <= 0 || int64_t{width} * height > PNG_MAX_PIXELS) return 0;
   // The PNG encoder takes a surface (B, G, R, X per pixel).
   PlatSurface image;
   plat_surface_resize(&image, width, height);
@@ -28,7 +33,7 @@ int out_write_png(const std::string& path, const uint8_t* const* rows, int width
 
 int out_capture_window_png(const std::string& path, const PlatSurface& surface, int left, int top, int width,
                            int height) {
-  if (width <= 0 || height <= 0) return 0;
+  if (width <= 0 || height <= 0 || int64_t{width} * height > PNG_MAX_PIXELS) return 0;
   // A plain copy into a top-down 32-bit image; the part of the rectangle off
   // the surface stays black.
   PlatSurface image;

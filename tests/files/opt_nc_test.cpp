@@ -498,21 +498,34 @@ TEST_F(OptNc, AFolderThatCannotBeWrittenLeavesNoFileAndReportsFailure) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
 }
 
-TEST_F(OptNc, AFullDiskLeavesNoHalfWrittenFileAndKeepsTheEarlierOne) {
-  write_text("OPTNC.NC", "earlier\n");
-  open_outputs();
-  OptMove m;
-  m.end[0] = 10;
-  opt_feed_move(m);
-  plat_fault_set(PLAT_FAULT_DISK_FULL, 1);
-  EXPECT_EQ(0, out_close_optimizer_files());
-  EXPECT_EQ("earlier\n", read_text("OPTNC.NC"));
-  int files = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir_.path())) {
-    (void)e;
-    ++files;
+TEST_F(OptNc, AFailedOutputLeavesNoHalfWrittenFileAndKeepsTheEarlierOne) {
+  struct Case {
+    const char* what;
+    PlatFaultKind kind;
+    int open_result;
+  } cases[] = {
+      {"open", PLAT_FAULT_OPEN, 0},      {"write", PLAT_FAULT_WRITE, 1}, {"disk full", PLAT_FAULT_DISK_FULL, 1},
+      {"close", PLAT_FAULT_CLOSE, 1},    {"rename", PLAT_FAULT_RENAME, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_text("OPTNC.NC", "earlier\n");
+    if (c.kind == PLAT_FAULT_OPEN) plat_fault_set(c.kind, 1);
+    EXPECT_EQ(c.open_result, out_open_optimizer_files());
+    OptMove m;
+    m.end[0] = 10;
+    opt_feed_move(m);
+    plat_fault_set(c.kind, 1);
+    EXPECT_EQ(0, out_close_optimizer_files());
+    plat_fault_clear_all();
+    EXPECT_EQ("earlier\n", read_text("OPTNC.NC"));
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      (void)e;
+      ++files;
+    }
+    EXPECT_EQ(1, files);  // no temporary file left
   }
-  EXPECT_EQ(1, files);  // no temporary file left
 }
 
 TEST_F(OptNc, ALongRunFailingMidwayStopsWritingAndReports) {
