@@ -398,6 +398,55 @@ TEST_F(OptNc, AirCutsBecomeRapidEscapes) {
       read_text("OPTNC.NC"));
 }
 
+TEST_F(OptNc, AKeptRunAfterARapidReapproachesItsStart) {
+  // The last words stand at X0 Y0 Z10 after a G00; the cut run starts at
+  // X5 Y5 Z-1: across at rapid, down at rapid to 2 mm above the start, then
+  // at feed to the start, and the run itself.
+  controller_def.eor = ' ';
+  open_outputs();
+  OptWriter& w = opt_writer;
+  w.last_motion = NC_RAPID;
+  w.last_kind = w.last_keep = 0;
+  w.last_x = w.last_y = 0;
+  w.last_z = 10000;
+  w.last_f = 300;
+  w.pending_keep = 1;
+  w.pending_kind = OPT_MOVE_CUT;
+  w.pending_motion = NC_LINEAR;
+  w.pending_f = 800;
+  const double start[3] = {5, 5, -1}, end[3] = {15, 5, -1};
+  for (int i = 0; i < 3; ++i) {
+    w.run_start[i] = start[i];
+    w.run_end[i] = end[i];
+  }
+  out_flush_optimizer_run(0);
+  EXPECT_EQ("X5.0Y5.0\nZ1.0\nG01Z-1.0F800\nX15.0\n", optnc_text());
+  EXPECT_EQ(1, w.last_motion);
+}
+
+TEST_F(OptNc, AnApproachDistanceEndsTheEscapeAtFeed) {
+  controller_def.eor = ' ';
+  optimize_settings.v_approach = 2;
+  work_grid.top_z = 5;
+  open_outputs();
+  OptMove m;
+  m.end[0] = 10;
+  opt_feed_move(m);
+  m.line = 2;
+  m.kind = OPT_MOVE_AIR;
+  m.end[0] = 30;
+  m.end[2] = -3;
+  opt_feed_move(m);
+  m.line = 3;
+  m.kind = OPT_MOVE_CUT;
+  m.end[0] = 40;
+  opt_feed_move(m);
+  // Rise over the top (5 + 3), across, rapid to 2 mm above the end, then the
+  // optimised top feed (2000) down to it; the cut after it keeps G01.
+  out_flush_optimizer_run(1);
+  EXPECT_EQ("G01X10.0F300\nG00Z8.0\nX30.0\nZ-1.0\nG01Z-3.0F2000\nX40.0F1000\n", optnc_text());
+}
+
 TEST_F(OptNc, TheRiseTakesTheWorkOffsetAndToolLengthOffset) {
   // Contact at model height 2; work offset Z 10 and length offset 1: program
   // Z = 2 + 3 (escape height) + 1 - 10 = -4.
