@@ -4,6 +4,7 @@
 // escape (rise above the work, rapid across, down again).
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/app.h"
 #include "config/controller.h"
@@ -31,6 +32,14 @@ int64_t to_units(double mm) { return cut_scale_to_units_by(mm, units_per_mm()); 
 // X words carry the machine type: a lathe programs diameters.
 int64_t machine_factor() { return output_settings.machine_type == 2 ? 2 : 1; }
 
+// The X word's value of a units value (saturating like the rounding before it).
+int64_t x_word(int64_t v) {
+  int64_t f = machine_factor();
+  if (v > INT64_MAX / f) return INT64_MAX;
+  if (v < INT64_MIN / f) return INT64_MIN;
+  return v * f;
+}
+
 // Feeds are written as integers; a value outside int (never from a real table)
 // is clamped rather than converted undefined.
 int trunc_feed(double v) {
@@ -55,7 +64,7 @@ int write_changed_words(const double p[3], int x, int y, int z) {
   if (x) {
     int64_t v = to_units(p[0]);
     if (v != w.last_x) {
-      out_write_address_word('X', v * machine_factor());
+      out_write_address_word('X', x_word(v));
       w.last_x = v;
       written = 1;
     }
@@ -431,7 +440,7 @@ void out_write_g92_preset(const double p[3]) {
     w.last_y = to_units(p[1]);
     w.last_z = to_units(p[2]);
     nc_text("G92");
-    out_write_address_word('X', w.last_x * machine_factor());
+    out_write_address_word('X', x_word(w.last_x));
     out_write_address_word('Y', w.last_y);
     out_write_address_word('Z', w.last_z);
     end_line();

@@ -93,6 +93,14 @@ TEST_F(OptNc, LatheDoublesEveryXWord) {
   opt_writer.run_end[0] = -3.0005;
   out_write_changed_xyz(1, 1, 1);
   EXPECT_EQ("X-6.002", optnc_text());
+  // Values beyond the range saturate instead of overflowing; NaN counts as 0.
+  controller_def.decimal_point = 0;
+  opt_writer.optnc_file.buffer.clear();
+  opt_writer.run_end[0] = 1e300;
+  opt_writer.run_end[1] = std::nan("");
+  out_write_changed_xyz(1, 1, 1);
+  EXPECT_EQ("X9223372036854775807Y0", optnc_text());
+  controller_def.decimal_point = 3;
   // A machining centre writes X as programmed.
   output_settings.machine_type = 1;
   opt_writer.optnc_file.buffer.clear();
