@@ -1,0 +1,144 @@
+// The run's side outputs: the optimised NC program and the cutting data
+// (OptWriter), the limit log (LimitLog), the paint-stroke NC program and PNG
+// pictures of drawing surfaces.
+//
+// Every output is written through a PlatOutFile: the bytes go to a temporary
+// file that replaces the named file only when the output is complete, so an
+// output that failed (a folder that cannot be written, a full disk) leaves no
+// half-written file behind and the closing call reports the failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/surface.h"
+
+// ---- Optimised NC program and cutting data -------------------------------------------
+
+// Move kinds handed in by the run controller.
+enum OptMoveKind { OPT_MOVE_AIR = 0, OPT_MOVE_CUT = 1 };
+
+constexpr int OPT_TITLE_MAX = 64;  // characters of the NC file's title used in automatic names
+constexpr uint8_t CUTDATA_NO_CLASS = 255;
+
+// One record of the binary cutting data (the fields in file order).
+struct CutDataRecord {
+  int16_t tool = 0;     // current tool number
+  int32_t line = 0;     // NC line of the move
+  uint8_t motion = 0;   // NcMotion (92 in the start record)
+  float x = 0, y = 0, z = 0;  // control point (mm)
+  int32_t f = 0;        // programmed feed, truncated
+  uint8_t cut_class = CUTDATA_NO_CLASS;  // CutDirection of the step, 255 none
+  float value = 0;      // load measure (or torque value)
+  int32_t out_f = 0;    // output feed
+};
+
+struct OptWriter {
+  PlatOutFile optnc_file, cutdata_file;
+  std::string optnc_path, cutdata_path;
+  int optnc_on = 0, cutdata_on = 0;    // the output was asked for at the open
+  int cutdata_binary = 0;              // the cutting data is the binary stream
+  int64_t last_x = 0, last_y = 0, last_z = 0;  // last X, Y, Z words, units of 1/u mm
+  int last_motion = -1;
+  int last_kind = -1, last_keep = -1, last_block = -1;
+  int last_f = -1;
+  int last_plane = 17;
+  int pending_keep = -1;  // -1 no run, 0 escape run, 1 kept run
+  int pending_kind = -1, pending_motion = -1, pending_f = 0, pending_plane = 17, pending_block = 0;
+  double run_start[3] = {}, run_end[3] = {};
+  double arc_centre[3] = {};
+  double measured_value = 0;
+  int output_f = 0;
+  double escape_tolerance = 0;
+  int first_record = 1;
+  CutDataRecord previous, current;
+};
+extern OptWriter opt_writer;
+
+// The highest tool-tip contact height (model Z, mm) along the straight move
+// p1 -> p2 (program coordinates); filled in by the cutting engine's height
+// queries. While null the writer takes the higher of the two end points.
+extern double (*out_max_contact_height_hook)(const double p1[3], const double p2[3]);
+
+// File names: "OPTNC.NC" / "CUTDATA.TXT" / "CUTDATA.BIN", or the NC file's
+// title with its suffix replaced, joined to the output folder.
+std::string out_make_optnc_name();
+std::string out_make_cutdata_name();
+// Opens the switched-on outputs at the start of a run: 1 when every output
+// asked for is open, 0 when one could not be opened (that output stays absent).
+int out_open_optimizer_files();
+void out_reset_optimizer();
+// A G92 block that presets the position to p (program coordinates, mm).
+void out_write_g92_preset(const double p[3]);
+// One simulated move (or step of a move): kind OptMoveKind, index 1 for the
+// first part of an NC block. Reads the interpreter's move, the run state's
+// control point and load, and the step's cut direction.
+void out_add_optimizer_move(int kind, int index);
+// Before a tool change (and a block with M, S or T words).
+void out_flush_and_reset_optimizer();
+// At the end of the run: 1 when every output that was asked for is complete.
+int out_close_optimizer_files();
+// Text the run controller writes itself (tool-change lines); dropped while the
+// output is absent.
+void out_write_optnc_text(const std::string& text);
+void out_write_cutdata_text(const std::string& text);
+
+// Helpers, exposed for the tests.
+// "X12.3" or "X12300": one address word of a value in units.
+std::string out_format_address_word(char letter, int64_t value);
+void out_write_address_word(char letter, int64_t value);
+// Words of run_end whose units value changed; 1 when a word was written.
+int out_write_changed_xyz(int x, int y, int z);
+void out_write_arc_centre();
+void out_flush_optimizer_run(int final_flush);
+// The feed for the step's cut class from the current tool's feed table.
+int out_lookup_class_feed();
+int out_select_output_feed(int keep);
+void out_write_cutdata_record(int kind, int index);
+// The name built from an NC path: title (at most 64 characters) with everything
+// after its first '.' replaced by the suffix, or '.' and the suffix appended.
+std::string out_name_from_nc_path(const std::string& nc_path, const std::string& suffix);
+
+// ---- Limit log ----------------------------------------------------------------------
+
+constexpr const char* LIMIT_LOG_P_NAME = "limitp.txt";
+constexpr const char* LIMIT_LOG_SP_NAME = "limitsp.txt";
+
+struct LimitLog {
+  PlatOutFile file;  // open while a run logs limit lines
+  int lines = 0;     // limit lines written since the log was opened
+  int mode = 0;      // 0 never opened, 1 "limitp.txt", 2 "limitsp.txt"; kept after closing
+};
+extern LimitLog limit_log;
+
+// Opens the log for a tool whose limit kind is LIMIT P or LIMITS P; any other
+// tool opens nothing. 1 when a log is open afterwards.
+int out_open_limit_log(int tool);
+inline bool out_limit_log_open() { return plat_out_is_open(limit_log.file); }
+// "T%02d\n" at a change to a tool whose limit kind is above 10.
+void out_write_limit_tool(int tool);
+// One exceeded limit: NC line, control point, compared value, cut direction.
+void out_write_limit_line(int line, const double point[3], double value, int direction);
+// Closes the log: 1 when it was complete and is in place, 0 when the log
+// failed, -1 when none was open.
+int out_close_limit_log();
+
+// ---- Paint-stroke NC program ------------------------------------------------------------
+
+// Writes the PointList as an NC program to AppState.stroke_export_path:
+// 1 written, 0 failed (no file left), -1 nothing to write (no points, no file).
+int out_export_paint_strokes_nc();
+// The program text itself.
+std::string out_format_paint_strokes_nc();
+
+// ---- PNG pictures -----------------------------------------------------------------------
+
+// Writes height rows of width * 3 bytes (R, G, B, top row first) as an 8-bit
+// RGB PNG file: 1 on success, 0 when the size is empty or the write failed (an
+// earlier file at the path stays as it was).
+int out_write_png(const std::string& path, const uint8_t* const* rows, int width, int height);
+// The width x height rectangle of the surface whose top-left corner is (left,
+// top) as a PNG file; pixels outside the surface come out black. 1 or 0.
+int out_capture_window_png(const std::string& path, const PlatSurface& surface, int left, int top, int width,
+                           int height);
