@@ -1,11 +1,10 @@
-// Hand-tool strokes: the state kept between the mouse events of one stroke and
-// the list of recorded points (picked points and stroke points) that the
-// paint-stroke NC export traces.
+// Hand-tool strokes: the state kept between the mouse events of one stroke.
 #pragma once
 
 #include <cstdint>
 
-constexpr int POINT_LIST_CAPACITY = 10000;
+// The recorded points themselves are the view's PointList (view/view.h).
+#include "view/view.h"
 
 struct StrokeState {
   int32_t previous_col = -1, previous_row = -1;  // cell of the last step; -1 after the list wrapped
@@ -15,9 +14,3 @@ struct StrokeState {
 };
 inline StrokeState stroke_state;
 
-struct PointList {
-  float point[POINT_LIST_CAPACITY][3] = {};  // X, Y, Z in mm, work coordinates
-  uint8_t joined[POINT_LIST_CAPACITY] = {};  // 1 = the stroke goes on to the next point
-  int count = 0;                              // 0 .. POINT_LIST_CAPACITY
-};
-inline PointList point_list;
