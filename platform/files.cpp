@@ -227,6 +227,86 @@ int plat_write_file_atomic(const std::string& path_in, const std::string& conten
   return PLAT_WRITE_OK;
 }
 
+// ---- Streaming safe writes ---------------------------------------------------
+
+static constexpr size_t kAtomicBufferSize = 1 << 16;
+
+int plat_atomic_open(PlatAtomicFile* f, const std::string& path_in) {
+  *f = PlatAtomicFile{};
+  f->path = plat_normalize_path(path_in);
+  mode_t mode = 0666;
+  struct stat st;
+  if (stat(f->path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  f->tmp = f->path + ".tmp" + std::to_string(getpid());
+  if (fault_fires(PLAT_FAULT_OPEN)) {
+    f->result = PLAT_WRITE_FAILED;
+    return f->result;
+  }
+  f->fd = open(f->tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (f->fd < 0) f->result = errno == ENOSPC ? PLAT_WRITE_DISK_FULL : PLAT_WRITE_FAILED;
+  f->buffer.reserve(kAtomicBufferSize);
+  return f->result;
+}
+
+static void atomic_flush(PlatAtomicFile* f) {
+  if (f->result == PLAT_WRITE_OK && !f->buffer.empty())
+    f->result = plat_write_all(f->fd, f->buffer.data(), f->buffer.size());
+  f->buffer.clear();
+}
+
+void plat_atomic_write(PlatAtomicFile* f, const void* data, size_t size) {
+  if (f->result != PLAT_WRITE_OK) return;
+  f->size += size;
+  if (f->buffer.size() + size > kAtomicBufferSize) {
+    atomic_flush(f);
+    if (size >= kAtomicBufferSize) {
+      if (f->result == PLAT_WRITE_OK) f->result = plat_write_all(f->fd, data, size);
+      return;
+    }
+  }
+  f->buffer.append(static_cast<const char*>(data), size);
+}
+
+void plat_atomic_write(PlatAtomicFile* f, const std::string& text) { plat_atomic_write(f, text.data(), text.size()); }
+
+void plat_atomic_patch(PlatAtomicFile* f, uint64_t offset, const void* data, size_t size) {
+  if (f->result != PLAT_WRITE_OK) return;
+  if (offset + size > f->size) {
+    f->result = PLAT_WRITE_FAILED;
+    return;
+  }
+  atomic_flush(f);
+  if (f->result != PLAT_WRITE_OK) return;
+  if (lseek(f->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    f->result = PLAT_WRITE_FAILED;
+    return;
+  }
+  f->result = plat_write_all(f->fd, data, size);
+  if (f->result == PLAT_WRITE_OK && lseek(f->fd, 0, SEEK_END) < 0) f->result = PLAT_WRITE_FAILED;
+}
+
+void plat_atomic_abort(PlatAtomicFile* f) {
+  if (f->fd >= 0) {
+    close(f->fd);
+    unlink(f->tmp.c_str());
+  }
+  f->fd = -1;
+  f->buffer.clear();
+  if (f->result == PLAT_WRITE_OK) f->result = PLAT_WRITE_FAILED;
+}
+
+int plat_atomic_commit(PlatAtomicFile* f) {
+  if (f->fd < 0) return f->result == PLAT_WRITE_OK ? PLAT_WRITE_FAILED : f->result;
+  atomic_flush(f);
+  bool close_failed = fault_fires(PLAT_FAULT_CLOSE);
+  if (close(f->fd) != 0) close_failed = true;
+  f->fd = -1;
+  if (f->result == PLAT_WRITE_OK && close_failed) f->result = PLAT_WRITE_FAILED;
+  if (f->result == PLAT_WRITE_OK && !plat_rename_file(f->tmp, f->path)) f->result = PLAT_WRITE_FAILED;
+  if (f->result != PLAT_WRITE_OK) unlink(f->tmp.c_str());
+  return f->result;
+}
+
 bool plat_remove_file(const std::string& path) {
   return unlink(plat_normalize_path(path).c_str()) == 0;
 }

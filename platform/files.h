@@ -91,6 +91,31 @@ int plat_write_file_atomic(const std::string& path, const std::string& content);
 // checking every write and the close. On failure the partial file is removed.
 int plat_write_file(const std::string& path, const std::string& content);
 
+// Streaming form of plat_write_file_atomic for outputs too large to build in
+// memory first: bytes are buffered and go to a temporary file beside the path,
+// which replaces the path only in plat_atomic_commit after every write and the
+// close succeeded. The first failure is kept in `result`; later writes do
+// nothing. A failed or abandoned file leaves the original untouched and no
+// temporary file behind.
+struct PlatAtomicFile {
+  int fd = -1;
+  int result = PLAT_WRITE_OK;  // PlatWriteResult of the first failure
+  uint64_t size = 0;           // bytes written so far (buffered ones included)
+  std::string path, tmp;
+  std::string buffer;
+};
+// Creates the temporary file; returns its PlatWriteResult (the file is then
+// abandoned already when it is not PLAT_WRITE_OK).
+int plat_atomic_open(PlatAtomicFile* f, const std::string& path);
+void plat_atomic_write(PlatAtomicFile* f, const void* data, size_t size);
+void plat_atomic_write(PlatAtomicFile* f, const std::string& text);
+// Overwrites bytes already written at offset (a count in a header, say).
+void plat_atomic_patch(PlatAtomicFile* f, uint64_t offset, const void* data, size_t size);
+// Flushes, closes and renames over the path; the final PlatWriteResult.
+int plat_atomic_commit(PlatAtomicFile* f);
+// Closes and removes the temporary file; the original stays as it was.
+void plat_atomic_abort(PlatAtomicFile* f);
+
 bool plat_remove_file(const std::string& path);
 bool plat_rename_file(const std::string& from, const std::string& to);
 
