@@ -45,7 +45,8 @@ void write_facet(int kind, PlatAtomicFile* f, const float* a, const float* b, co
   const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   if (!(len > 0)) return;
   float nf[3];
-  for (int i = 0; i < 3; ++i) nf[i] = static_cast<float>(n[i] / len);
+  // + 0.0f: a zero component is written as 0, never as -0.
+  for (int i = 0; i < 3; ++i) nf[i] = static_cast<float>(n[i] / len) + 0.0f;
   const float* v[3] = {a, b, c};
   if (kind == WORK_SAVE_STL_TEXT) {
     file_out_format(f, "  facet normal %f %f %f\n", double{nf[0]}, double{nf[1]}, double{nf[2]});

@@ -15,6 +15,7 @@
 #include "files/stl.h"
 #include "platform/files.h"
 #include "tests/test_util.h"
+#include "view/view.h"
 #include "work/current_tool.h"
 #include "work/work.h"
 
@@ -115,6 +116,7 @@ inline void reset_stl_records() {
   basic_model = BasicModel{};
   stl_wireframe_hooks = StlWireframeHooks{};
   current_tool = CurrentTool{};
+  color_set = ColorSet{};
   app_state.automatic_mode = 0;
   app_state.progress_on = 0;
   app_state.pump_enabled = 0;
