@@ -10,6 +10,11 @@
 
 // printf-style text (C locale) appended to the file.
 void file_out_format(PlatAtomicFile* f, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// prefix, the three numbers as "%f %f %f" writes them, suffix: the bulk lines
+// of the writers without a printf call per line.
+void file_out_xyz(PlatAtomicFile* f, const char* prefix, double x, double y, double z, const char* suffix);
+// prefix, one number as "%f", suffix.
+void file_out_fixed(PlatAtomicFile* f, const char* prefix, double v, const char* suffix);
 
 // Model X and Y of a node column or row.
 inline double file_node_x(int32_t col) { return work_grid.origin_x + col * work_grid.pitch; }

@@ -47,15 +47,14 @@ void write_facet(int kind, PlatAtomicFile* f, const float* a, const float* b, co
   float nf[3];
   // + 0.0f: a zero component is written as 0, never as -0.
   for (int i = 0; i < 3; ++i) nf[i] = static_cast<float>(n[i] / len) + 0.0f;
-  const float* v[3] = {a, b, c};
   if (kind == WORK_SAVE_STL_TEXT) {
-    file_out_format(f, "  facet normal %f %f %f\n", double{nf[0]}, double{nf[1]}, double{nf[2]});
-    plat_atomic_write(f, "    outer loop\n");
-    for (const float* p : v) file_out_format(f, "      vertex %f %f %f\n", double{p[0]}, double{p[1]}, double{p[2]});
-    plat_atomic_write(f, "    endloop\n");
-    plat_atomic_write(f, "  endfacet\n");
+    file_out_xyz(f, "  facet normal ", nf[0], nf[1], nf[2], "\n    outer loop\n");
+    file_out_xyz(f, "      vertex ", a[0], a[1], a[2], "\n");
+    file_out_xyz(f, "      vertex ", b[0], b[1], b[2], "\n");
+    file_out_xyz(f, "      vertex ", c[0], c[1], c[2], "\n    endloop\n  endfacet\n");
     return;
   }
+  const float* v[3] = {a, b, c};
   const bool be = kind == WORK_SAVE_STL_BINARY_BE;
   unsigned char rec[50] = {};
   for (int i = 0; i < 3; ++i) put_float(rec + 4 * i, nf[i], be);

@@ -16,6 +16,24 @@ void file_out_format(PlatAtomicFile* f, const char* fmt, ...) {
   plat_atomic_write(f, s);
 }
 
+void file_out_xyz(PlatAtomicFile* f, const char* prefix, double x, double y, double z, const char* suffix) {
+  std::string line = prefix;
+  plat_append_fixed(&line, x, 6);
+  line += ' ';
+  plat_append_fixed(&line, y, 6);
+  line += ' ';
+  plat_append_fixed(&line, z, 6);
+  line += suffix;
+  plat_atomic_write(f, line);
+}
+
+void file_out_fixed(PlatAtomicFile* f, const char* prefix, double v, const char* suffix) {
+  std::string line = prefix;
+  plat_append_fixed(&line, v, 6);
+  line += suffix;
+  plat_atomic_write(f, line);
+}
+
 bool file_work_exportable() {
   const WorkGrid& g = work_grid;
   return work_layers.z && g.state != WORK_NONE && g.nx >= 2 && g.ny >= 2 && g.cell_count == int64_t{g.nx} * g.ny;
@@ -45,15 +63,14 @@ void file_write_vrml_face_header(PlatAtomicFile* f) {
   plat_atomic_write(f, "      point [\n");
   for (int32_t row = 0; row < g.ny; ++row)
     for (int32_t col = 0; col < g.nx; ++col)
-      file_out_format(f, "        %f %f %f,\n", file_node_x(col), file_node_y(row),
-                      static_cast<double>(file_node_z(col, row)));
+      file_out_xyz(f, "        ", file_node_x(col), file_node_y(row), file_node_z(col, row), ",\n");
   const double x0 = file_node_x(0), x1 = file_node_x(g.last_col);
   const double y0 = file_node_y(0), y1 = file_node_y(g.last_row);
   const double b = g.bottom_z;
-  file_out_format(f, "        %f %f %f,\n", x0, y0, b);
-  file_out_format(f, "        %f %f %f,\n", x1, y0, b);
-  file_out_format(f, "        %f %f %f,\n", x0, y1, b);
-  file_out_format(f, "        %f %f %f\n", x1, y1, b);
+  file_out_xyz(f, "        ", x0, y0, b, ",\n");
+  file_out_xyz(f, "        ", x1, y0, b, ",\n");
+  file_out_xyz(f, "        ", x0, y1, b, ",\n");
+  file_out_xyz(f, "        ", x1, y1, b, "\n");
   plat_atomic_write(f, "      ]\n");
   plat_atomic_write(f, "    }\n");
   plat_atomic_write(f, "    coordIndex [\n");
@@ -116,7 +133,7 @@ int file_export_work_elevation_grid(const std::string& path) {
   for (int32_t row = g.last_row; row >= 0; --row)
     for (int32_t col = 0; col < g.nx; ++col) {
       const bool very_last = row == 0 && col == g.last_col;
-      file_out_format(&f, very_last ? "  %f\n" : "  %f,\n", static_cast<double>(file_node_z(col, row)));
+      file_out_fixed(&f, "  ", file_node_z(col, row), very_last ? "\n" : ",\n");
     }
   plat_atomic_write(&f, "  ]\n");
   plat_atomic_write(&f, " }\n");
