@@ -390,6 +390,7 @@ int project_into(PlatWindow, int kind, const std::string& path, const TargetGrid
     add_progress(r.get());
     pump();
   }
+  add_progress(r.get());
   return 1;
 }
 
@@ -434,6 +435,7 @@ int file_define_work_from_stl(PlatWindow owner, int kind, const std::string& pat
     add_progress(r.get());
     pump();
   }
+  add_progress(r.get());  // the lines after the last facet
   close_progress();
   const bool truncated = r->truncated != 0;
   r.reset();
