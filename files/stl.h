@@ -84,6 +84,15 @@ int file_load_stl_into_model(PlatWindow owner, float* grid, int kind, const std:
 // control point, the undo copy, the hole filter and the view.
 int file_load_stl_work(PlatWindow owner, int source_kind, const std::string& path);
 
+// The work side of the end of an STL work load, in the load's order: the
+// control point by DefineSettings.new_control_point_d (box top, current point
+// raised to the top, or specified_point_d) unless the command line gave one
+// (that flag is cleared), penki state 0, the undo copy, the hole filter when
+// STL FILTER is on, and the reset of the effective work offset. A reversed
+// load turns the work over before this; the caller then empties the point
+// list and fits, projects and redraws the view.
+void file_finish_stl_work_load();
+
 // Fills single-node pits (one node at the bottom between two nodes above it)
 // along every row, then along every column, with the mean of the two.
 void file_fill_single_node_holes();

@@ -10,10 +10,14 @@
 
 #include "app/app.h"
 #include "app/progress.h"
+#include "app/startup_options.h"
+#include "config/settings.h"
 #include "files/stl.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "nc/nc.h"
 #include "work/current_tool.h"
+#include "work/cut.h"
 #include "work/work.h"
 
 TiltSettings tilt_settings;
@@ -530,6 +534,31 @@ int file_load_stl_work(PlatWindow owner, int source_kind, const std::string& pat
   work_clear_line_layer();
   work_clear_attr_layers();
   return FILE_STL_OK;
+}
+
+void file_finish_stl_work_load() {
+  WorkGrid& g = work_grid;
+  if (!startup_options.control_point_given) {
+    double* cp = cut_move_info.control_point;
+    switch (define_settings.new_control_point_d) {
+      case CONTROL_CURRENT:
+        if (cp[2] < g.top_z) cp[2] = g.top_z;
+        break;
+      case CONTROL_SPECIFY:
+        for (int i = 0; i < 3; ++i) cp[i] = define_settings.specified_point_d[i];
+        break;
+      default:
+        cp[0] = g.origin_x;
+        cp[1] = g.origin_y;
+        cp[2] = g.top_z;
+        break;
+    }
+  }
+  startup_options.control_point_given = 0;
+  g.penki_state = 0;
+  work_save_backup();
+  if (model_file_settings.stl_filter) file_fill_single_node_holes();
+  nc_reset_work_offset();
 }
 
 // ---- Hole filter ---------------------------------------------------------------------

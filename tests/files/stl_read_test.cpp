@@ -501,4 +501,49 @@ TEST_F(StlLoadTest, ProgressByBytesInTheTitleOfAnUnattendedRun) {
   headless_reset();
 }
 
+TEST_F(StlLoadTest, FinishingPlacesTheControlPointTakesTheUndoCopyAndFilters) {
+  // A 5 x 5 block at 5 with a one-node pit down to the bottom, through STL.
+  make_work(5, 5, 1, 0, 0, 0, [](int c, int r) { return c == 2 && r == 2 ? 0.0 : 5.0; });
+  const std::string path = dir / "pit.stl";
+  ASSERT_EQ(file_export_work_mesh(WORK_SAVE_STL_BINARY_LE, path), 1);
+  work_free_grids();
+  struct Case {
+    const char* name;
+    int mode;
+    int given;
+    double before[3];
+    double after[3];
+  } cases[] = {
+      {"box top", CONTROL_BOX_TOP, 0, {7, 7, 1}, {0, 0, 5}},
+      {"current, raised to the top", CONTROL_CURRENT, 0, {7, 8, 1}, {7, 8, 5}},
+      {"current, above the top", CONTROL_CURRENT, 0, {7, 8, 9}, {7, 8, 9}},
+      {"specified", CONTROL_SPECIFY, 0, {7, 8, 9}, {1, 2, 30}},
+      {"given on the command line", CONTROL_SPECIFY, 1, {7, 8, 9}, {7, 8, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    define_settings.new_control_point_d = c.mode;
+    define_settings.specified_point_d[0] = 1;
+    define_settings.specified_point_d[1] = 2;
+    define_settings.specified_point_d[2] = 30;
+    startup_options.control_point_given = c.given;
+    for (int i = 0; i < 3; ++i) cut_move_info.control_point[i] = c.before[i];
+    model_file_settings.stl_filter = 1;
+    ASSERT_EQ(load(path), FILE_STL_OK);
+    work_grid.penki_state = 2;
+    file_finish_stl_work_load();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cut_move_info.control_point[i], c.after[i]) << i;
+    EXPECT_EQ(startup_options.control_point_given, 0);
+    EXPECT_EQ(work_grid.penki_state, 0);
+    EXPECT_EQ(height(2, 2), 5.0f);  // filled after the undo copy
+    EXPECT_EQ(work_layers.z_backup[2 * 5 + 2], 0.0f);
+    EXPECT_EQ(work_backup.nx, 5);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(work_backup.control_point[i], c.after[i]);
+  }
+  model_file_settings.stl_filter = 0;
+  ASSERT_EQ(load(path), FILE_STL_OK);
+  file_finish_stl_work_load();
+  EXPECT_EQ(height(2, 2), 0.0f);  // STL FILTER off
+}
+
 }  // namespace

@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/startup_options.h"
+#include "config/settings.h"
 #include "config/tooltable.h"
 #include "files/stl.h"
 #include "platform/files.h"
 #include "tests/test_util.h"
 #include "view/view.h"
+#include "nc/nc.h"
 #include "work/current_tool.h"
+#include "work/cut.h"
 #include "work/work.h"
 
 struct TestFacet {
@@ -117,6 +121,11 @@ inline void reset_stl_records() {
   stl_wireframe_hooks = StlWireframeHooks{};
   current_tool = CurrentTool{};
   color_set = ColorSet{};
+  model_file_settings = ModelFileSettings{};
+  define_settings = DefineSettings{};
+  startup_options = StartupOptions{};
+  cut_move_info = CutMoveInfo{};
+  nc_modal_state = NcModalState{};
   app_state.automatic_mode = 0;
   app_state.progress_on = 0;
   app_state.pump_enabled = 0;
