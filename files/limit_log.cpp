@@ -25,14 +25,14 @@ int out_open_limit_log(int tool) {
   if (out_limit_log_open()) out_close_limit_log();
   limit_log.lines = 0;
   limit_log.mode = mode;
-  return plat_out_open(&limit_log.file, name) == PLAT_WRITE_OK ? 1 : 0;
+  return plat_atomic_open(&limit_log.file, name) == PLAT_WRITE_OK ? 1 : 0;
 }
 
-void out_write_limit_tool(int tool) { plat_out_write(&limit_log.file, plat_format("T%02d\n", tool)); }
+void out_write_limit_tool(int tool) { plat_atomic_write(&limit_log.file, plat_format("T%02d\n", tool)); }
 
 void out_write_limit_line(int line, const double point[3], double value, int direction) {
   const char* tail = direction == 1 ? "(V)\n" : direction == 2 ? "(U)\n" : direction == 3 ? "(D)\n" : "(A)\n";
-  plat_out_write(&limit_log.file,
+  plat_atomic_write(&limit_log.file,
                  plat_format("%d:X%fY%fZ%f:%f", line, point[0], point[1], point[2], value) + tail);
   ++limit_log.lines;
 }
@@ -41,10 +41,10 @@ int out_close_limit_log() {
   if (!out_limit_log_open()) {
     // A log that failed while the run wrote to it reports that failure once.
     int failed = limit_log.file.result != PLAT_WRITE_OK && !limit_log.file.path.empty();
-    limit_log.file = PlatOutFile();
+    limit_log.file = PlatAtomicFile();
     return failed ? 0 : -1;
   }
-  int ok = plat_out_commit(&limit_log.file) == PLAT_WRITE_OK ? 1 : 0;
-  limit_log.file = PlatOutFile();
+  int ok = plat_atomic_commit(&limit_log.file) == PLAT_WRITE_OK ? 1 : 0;
+  limit_log.file = PlatAtomicFile();
   return ok;
 }

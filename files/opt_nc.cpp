@@ -49,7 +49,7 @@ int trunc_feed(double v) {
   return v > 0 ? 2147483647 : -2147483647 - 1;
 }
 
-void nc_text(const std::string& text) { plat_out_write(&opt_writer.optnc_file, text); }
+void nc_text(const std::string& text) { plat_atomic_write(&opt_writer.optnc_file, text); }
 void end_line() { nc_text("\n"); }
 
 void write_feed_word(int f) {
@@ -130,14 +130,14 @@ bool same_file(const std::string& a, const std::string& b) {
   return plat_absolute_path(plat_normalize_path(a)) == plat_absolute_path(plat_normalize_path(b));
 }
 
-int open_output(PlatOutFile* file, const std::string& path, const std::string& other) {
+int open_output(PlatAtomicFile* file, const std::string& path, const std::string& other) {
   if (same_file(path, nc_program.nc_path) || same_file(path, other)) {
-    plat_out_abandon(file);
-    *file = PlatOutFile();
+    plat_atomic_abort(file);
+    *file = PlatAtomicFile();
     file->result = PLAT_WRITE_FAILED;
     return 0;
   }
-  return plat_out_open(file, path) == PLAT_WRITE_OK ? 1 : 0;
+  return plat_atomic_open(file, path) == PLAT_WRITE_OK ? 1 : 0;
 }
 
 void start_run(int kind, int keep, int motion) {
@@ -465,13 +465,13 @@ void out_flush_and_reset_optimizer() {
 
 // ---- Files -----------------------------------------------------------------------------
 
-void out_write_optnc_text(const std::string& text) { plat_out_write(&opt_writer.optnc_file, text); }
-void out_write_cutdata_text(const std::string& text) { plat_out_write(&opt_writer.cutdata_file, text); }
+void out_write_optnc_text(const std::string& text) { plat_atomic_write(&opt_writer.optnc_file, text); }
+void out_write_cutdata_text(const std::string& text) { plat_atomic_write(&opt_writer.cutdata_file, text); }
 
 int out_open_optimizer_files() {
   OptWriter& w = opt_writer;
-  plat_out_abandon(&w.optnc_file);
-  plat_out_abandon(&w.cutdata_file);
+  plat_atomic_abort(&w.optnc_file);
+  plat_atomic_abort(&w.cutdata_file);
   w = OptWriter();
   const OptimizeSettings& o = optimize_settings;
   int ok = 1;
@@ -514,11 +514,11 @@ int out_close_optimizer_files() {
   int ok = 1;
   if (w.optnc_on) {
     out_write_optnc_text(end_char);
-    if (plat_out_commit(&w.optnc_file) != PLAT_WRITE_OK) ok = 0;
+    if (plat_atomic_commit(&w.optnc_file) != PLAT_WRITE_OK) ok = 0;
   }
   if (w.cutdata_on) {
     if (!w.cutdata_binary) out_write_cutdata_text(end_char);
-    if (plat_out_commit(&w.cutdata_file) != PLAT_WRITE_OK) ok = 0;
+    if (plat_atomic_commit(&w.cutdata_file) != PLAT_WRITE_OK) ok = 0;
   }
   w.optnc_on = w.cutdata_on = 0;
   return ok;

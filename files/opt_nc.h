@@ -2,7 +2,7 @@
 // (OptWriter), the limit log (LimitLog), the paint-stroke NC program and PNG
 // pictures of drawing surfaces.
 //
-// Every output is written through a PlatOutFile: the bytes go to a temporary
+// Every output is written through a PlatAtomicFile: the bytes go to a temporary
 // file that replaces the named file only when the output is complete, so an
 // output that failed (a folder that cannot be written, a full disk) leaves no
 // half-written file behind and the closing call reports the failure.
@@ -35,7 +35,7 @@ struct CutDataRecord {
 };
 
 struct OptWriter {
-  PlatOutFile optnc_file, cutdata_file;
+  PlatAtomicFile optnc_file, cutdata_file;
   std::string optnc_path, cutdata_path;
   int optnc_on = 0, cutdata_on = 0;    // the output was asked for at the open
   int cutdata_binary = 0;              // the cutting data is the binary stream
@@ -106,7 +106,7 @@ constexpr const char* LIMIT_LOG_P_NAME = "limitp.txt";
 constexpr const char* LIMIT_LOG_SP_NAME = "limitsp.txt";
 
 struct LimitLog {
-  PlatOutFile file;  // open while a run logs limit lines
+  PlatAtomicFile file;  // open while a run logs limit lines
   int lines = 0;     // limit lines written since the log was opened
   int mode = 0;      // 0 never opened, 1 "limitp.txt", 2 "limitsp.txt"; kept after closing
 };
@@ -115,7 +115,7 @@ extern LimitLog limit_log;
 // Opens the log for a tool whose limit kind is LIMIT P or LIMITS P; any other
 // tool opens nothing. 1 when a log is open afterwards.
 int out_open_limit_log(int tool);
-inline bool out_limit_log_open() { return plat_out_is_open(limit_log.file); }
+inline bool out_limit_log_open() { return plat_atomic_is_open(limit_log.file); }
 // "T%02d\n" at a change to a tool whose limit kind is above 10.
 void out_write_limit_tool(int tool);
 // One exceeded limit: NC line, control point, compared value, cut direction.

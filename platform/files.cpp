@@ -227,88 +227,99 @@ int plat_write_file_atomic(const std::string& path_in, const std::string& conten
   return PLAT_WRITE_OK;
 }
 
-// ---- Files written piece by piece ---------------------------------------------
+// ---- Streaming safe writes ---------------------------------------------------
 
-static constexpr size_t OUT_FILE_CHUNK = 1 << 16;
+static constexpr size_t kAtomicBufferSize = 1 << 16;
 
-// Ends a failed output: the temporary file goes, the first failure stays.
-static void out_file_fail(PlatOutFile* f, int result) {
-  if (f->result == PLAT_WRITE_OK) f->result = result;
-  if (f->fd >= 0) {
-    close(f->fd);
-    unlink(f->temp_path.c_str());
-  }
-  f->fd = -1;
-  f->buffer.clear();
-  f->buffer.shrink_to_fit();
-}
-
-static void out_file_drain(PlatOutFile* f) {
-  if (f->fd < 0 || f->buffer.empty()) return;
-  int r = plat_write_all(f->fd, f->buffer.data(), f->buffer.size());
-  f->buffer.clear();
-  if (r != PLAT_WRITE_OK) out_file_fail(f, r);
-}
-
-int plat_out_open(PlatOutFile* f, const std::string& path_in) {
-  plat_out_abandon(f);
-  *f = PlatOutFile();
+int plat_atomic_open(PlatAtomicFile* f, const std::string& path_in) {
+  if (f->fd >= 0) plat_atomic_abort(f);  // a file still open is given up first
+  *f = PlatAtomicFile{};
   f->path = plat_normalize_path(path_in);
-  f->temp_path = f->path + ".tmp" + std::to_string(getpid());
   mode_t mode = 0666;
   struct stat st;
   if (stat(f->path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  f->tmp = f->path + ".tmp" + std::to_string(getpid());
   if (fault_fires(PLAT_FAULT_OPEN)) {
     f->result = PLAT_WRITE_FAILED;
     return f->result;
   }
-  f->fd = open(f->temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (f->fd < 0) {
-    f->result = errno == ENOSPC ? PLAT_WRITE_DISK_FULL : PLAT_WRITE_FAILED;
-    return f->result;
-  }
-  return PLAT_WRITE_OK;
+  f->fd = open(f->tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (f->fd < 0) f->result = errno == ENOSPC ? PLAT_WRITE_DISK_FULL : PLAT_WRITE_FAILED;
+  f->buffer.reserve(kAtomicBufferSize);
+  return f->result;
 }
 
-void plat_out_write(PlatOutFile* f, const void* data, size_t size) {
-  if (f->fd < 0 || size == 0) return;
-  f->buffer.append(static_cast<const char*>(data), size);
-  if (f->buffer.size() >= OUT_FILE_CHUNK) out_file_drain(f);
-}
-
-void plat_out_write(PlatOutFile* f, const std::string& text) { plat_out_write(f, text.data(), text.size()); }
-
-int plat_out_commit(PlatOutFile* f) {
-  if (f->fd < 0) {
-    int r = f->result == PLAT_WRITE_OK ? PLAT_WRITE_FAILED : f->result;
-    f->result = r;
-    return r;
-  }
-  out_file_drain(f);
-  if (f->fd < 0) return f->result;
-  bool close_failed = fault_fires(PLAT_FAULT_CLOSE);
-  if (close(f->fd) != 0) close_failed = true;
-  f->fd = -1;
-  if (close_failed) {
-    unlink(f->temp_path.c_str());
-    f->result = PLAT_WRITE_FAILED;
-    return f->result;
-  }
-  if (!plat_rename_file(f->temp_path, f->path)) {
-    unlink(f->temp_path.c_str());
-    f->result = PLAT_WRITE_FAILED;
-    return f->result;
-  }
-  return PLAT_WRITE_OK;
-}
-
-void plat_out_abandon(PlatOutFile* f) {
+// At the first failure the temporary file goes at once: a long run that keeps
+// writing after a full disk leaves nothing half-written behind.
+static void atomic_failed(PlatAtomicFile* f) {
   if (f->fd >= 0) {
     close(f->fd);
-    unlink(f->temp_path.c_str());
+    unlink(f->tmp.c_str());
   }
   f->fd = -1;
   f->buffer.clear();
+}
+
+static void atomic_flush(PlatAtomicFile* f) {
+  if (f->result == PLAT_WRITE_OK && !f->buffer.empty())
+    f->result = plat_write_all(f->fd, f->buffer.data(), f->buffer.size());
+  f->buffer.clear();
+  if (f->result != PLAT_WRITE_OK) atomic_failed(f);
+}
+
+void plat_atomic_write(PlatAtomicFile* f, const void* data, size_t size) {
+  if (f->result != PLAT_WRITE_OK) return;
+  f->size += size;
+  if (f->buffer.size() + size > kAtomicBufferSize) {
+    atomic_flush(f);
+    if (size >= kAtomicBufferSize) {
+      if (f->result == PLAT_WRITE_OK) f->result = plat_write_all(f->fd, data, size);
+      if (f->result != PLAT_WRITE_OK) atomic_failed(f);
+      return;
+    }
+  }
+  f->buffer.append(static_cast<const char*>(data), size);
+}
+
+void plat_atomic_write(PlatAtomicFile* f, const std::string& text) { plat_atomic_write(f, text.data(), text.size()); }
+
+void plat_atomic_patch(PlatAtomicFile* f, uint64_t offset, const void* data, size_t size) {
+  if (f->result != PLAT_WRITE_OK) return;
+  if (offset + size > f->size) {
+    f->result = PLAT_WRITE_FAILED;
+    return;
+  }
+  atomic_flush(f);
+  if (f->result != PLAT_WRITE_OK) return;
+  if (lseek(f->fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    f->result = PLAT_WRITE_FAILED;
+    return;
+  }
+  f->result = plat_write_all(f->fd, data, size);
+  if (f->result == PLAT_WRITE_OK && lseek(f->fd, 0, SEEK_END) < 0) f->result = PLAT_WRITE_FAILED;
+  if (f->result != PLAT_WRITE_OK) atomic_failed(f);
+}
+
+void plat_atomic_abort(PlatAtomicFile* f) {
+  if (f->fd >= 0) {
+    close(f->fd);
+    unlink(f->tmp.c_str());
+  }
+  f->fd = -1;
+  f->buffer.clear();
+  if (f->result == PLAT_WRITE_OK) f->result = PLAT_WRITE_FAILED;
+}
+
+int plat_atomic_commit(PlatAtomicFile* f) {
+  if (f->fd < 0) return f->result == PLAT_WRITE_OK ? PLAT_WRITE_FAILED : f->result;
+  atomic_flush(f);
+  bool close_failed = fault_fires(PLAT_FAULT_CLOSE);
+  if (close(f->fd) != 0) close_failed = true;
+  f->fd = -1;
+  if (f->result == PLAT_WRITE_OK && close_failed) f->result = PLAT_WRITE_FAILED;
+  if (f->result == PLAT_WRITE_OK && !plat_rename_file(f->tmp, f->path)) f->result = PLAT_WRITE_FAILED;
+  if (f->result != PLAT_WRITE_OK) unlink(f->tmp.c_str());
+  return f->result;
 }
 
 bool plat_remove_file(const std::string& path) {

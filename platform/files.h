@@ -91,33 +91,32 @@ int plat_write_file_atomic(const std::string& path, const std::string& content);
 // checking every write and the close. On failure the partial file is removed.
 int plat_write_file(const std::string& path, const std::string& content);
 
-// A file written piece by piece over a long operation (a run's outputs). The
-// bytes collect in a buffer and go to a temporary file beside the path; commit
-// puts the file in place only after every write and the close succeeded. A
-// failed write closes and removes the temporary file at once and later writes
-// are dropped, so a failed output never leaves a half-written file, and an
-// earlier file of that name stays as it was.
-struct PlatOutFile {
-  int fd = -1;                 // the temporary file, -1 when none is open
-  int result = PLAT_WRITE_OK;  // the first failure since the open (PlatWriteResult)
-  std::string path;            // where the file goes on commit
-  std::string temp_path;
-  std::string buffer;          // bytes not yet handed to the file
+// Streaming form of plat_write_file_atomic for outputs too large to build in
+// memory first: bytes are buffered and go to a temporary file beside the path,
+// which replaces the path only in plat_atomic_commit after every write and the
+// close succeeded. The first failure is kept in `result`; later writes do
+// nothing. A failed or abandoned file leaves the original untouched and no
+// temporary file behind.
+struct PlatAtomicFile {
+  int fd = -1;
+  int result = PLAT_WRITE_OK;  // PlatWriteResult of the first failure
+  uint64_t size = 0;           // bytes written so far (buffered ones included)
+  std::string path, tmp;
+  std::string buffer;
 };
-
-// Creates the temporary file for the path (an open file is abandoned first).
-// PLAT_WRITE_OK, or a failure code with nothing created.
-int plat_out_open(PlatOutFile* f, const std::string& path);
-inline bool plat_out_is_open(const PlatOutFile& f) { return f.fd >= 0; }
-// Appends bytes; nothing happens when the file is not open.
-void plat_out_write(PlatOutFile* f, const void* data, size_t size);
-void plat_out_write(PlatOutFile* f, const std::string& text);
-// Writes the rest, closes and renames the file over the path. PLAT_WRITE_OK,
-// or the first failure (the temporary file removed, the path untouched).
-// A file that was never opened gives PLAT_WRITE_FAILED.
-int plat_out_commit(PlatOutFile* f);
-// Closes and removes the temporary file; the path is untouched.
-void plat_out_abandon(PlatOutFile* f);
+// Creates the temporary file (a file still open in *f is given up first);
+// returns its PlatWriteResult (the file is then abandoned already when it is
+// not PLAT_WRITE_OK). The first failed write removes the temporary file.
+int plat_atomic_open(PlatAtomicFile* f, const std::string& path);
+inline bool plat_atomic_is_open(const PlatAtomicFile& f) { return f.fd >= 0; }
+void plat_atomic_write(PlatAtomicFile* f, const void* data, size_t size);
+void plat_atomic_write(PlatAtomicFile* f, const std::string& text);
+// Overwrites bytes already written at offset (a count in a header, say).
+void plat_atomic_patch(PlatAtomicFile* f, uint64_t offset, const void* data, size_t size);
+// Flushes, closes and renames over the path; the final PlatWriteResult.
+int plat_atomic_commit(PlatAtomicFile* f);
+// Closes and removes the temporary file; the original stays as it was.
+void plat_atomic_abort(PlatAtomicFile* f);
 
 bool plat_remove_file(const std::string& path);
 bool plat_rename_file(const std::string& from, const std::string& to);

@@ -237,3 +237,13 @@ std::string plat_format(const char* fmt, ...) {
   va_end(ap);
   return s;
 }
+
+void plat_append_fixed(std::string* out, double v, int precision) {
+  char buf[400];
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+  if (r.ec == std::errc()) {
+    out->append(buf, static_cast<size_t>(r.ptr - buf));
+    return;
+  }
+  *out += plat_format("%.*f", precision, v);  // a value too long for the buffer
+}

@@ -36,3 +36,7 @@ float plat_double_to_float(double v);
 // and the l, ll, z and h length modifiers.
 std::string plat_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string plat_vformat(const char* fmt, va_list ap);
+
+// Appends v exactly as plat_format("%.*f", precision, v) writes it, at a
+// fraction of the cost: for writers of large mesh and grid files.
+void plat_append_fixed(std::string* out, double v, int precision);

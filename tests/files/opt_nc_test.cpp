@@ -594,7 +594,7 @@ TEST_F(OptNc, ALongRunFailingMidwayStopsWritingAndReports) {
     m.end[0] = i;
     opt_feed_move(m);
   }
-  EXPECT_FALSE(plat_out_is_open(opt_writer.optnc_file));
+  EXPECT_FALSE(plat_atomic_is_open(opt_writer.optnc_file));
   EXPECT_EQ(0, out_close_optimizer_files());
   EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }

@@ -81,10 +81,10 @@ class OptOutputTest : public ::testing::Test {
     out_max_contact_height_hook = nullptr;
   }
   void TearDown() override {
-    plat_out_abandon(&opt_writer.optnc_file);
-    plat_out_abandon(&opt_writer.cutdata_file);
+    plat_atomic_abort(&opt_writer.optnc_file);
+    plat_atomic_abort(&opt_writer.cutdata_file);
     opt_writer = OptWriter();
-    plat_out_abandon(&limit_log.file);
+    plat_atomic_abort(&limit_log.file);
     limit_log = LimitLog();
     out_max_contact_height_hook = nullptr;
     plat_fault_clear_all();

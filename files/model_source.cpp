@@ -1,0 +1,3 @@
+#include "files/model_source.h"
+
+BasicModel basic_model;
