@@ -22,8 +22,6 @@
 
 StlWireframeHooks stl_wireframe_hooks;
 
-// ---- Tilt ---------------------------------------------------------------------
-
 // ---- Small geometry -------------------------------------------------------------
 
 int file_is_degenerate_triangle_f(const float v[3][3]) {
