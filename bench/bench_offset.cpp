@@ -1,8 +1,9 @@
 // Throughput of the grid offset engine: offset nodes per second for the ball
 // (along the normal) and flat (horizontal) kernels, inline and on 1, 2, 4 and
 // 8 offset threads, on a rolling 601 x 601 surface at pitch 0.1 mm with
-// reaches of 0.5 and 1.5 mm (5 and 15 nodes). Each iteration offsets the
-// whole grid from the same source.
+// reaches of 0.5, 1.5 (outward and inward) and 3 mm (5, 15 and 30 nodes; the
+// flat kernel's widest rows switch to running window maxima from 20 nodes).
+// Each iteration offsets the whole grid from the same source.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -56,7 +57,7 @@ void BM_Offset(benchmark::State& state) {
 
 void offset_args(benchmark::internal::Benchmark* b) {
   for (int kind : {int{OFFSET_KIND_NORMAL}, int{OFFSET_KIND_HORIZONTAL}})
-    for (int amount : {50, 150, -150})
+    for (int amount : {50, 150, -150, 300})
       for (int threads : {0, 1, 2, 4, 8}) b->Args({kind, threads, amount});
 }
 

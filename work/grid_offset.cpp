@@ -99,6 +99,42 @@ void erode_row(float* __restrict d, const float* __restrict s, int32_t lo, int32
   }
 }
 
+// Flat kernel over a wide reach: the largest (or smallest) source height of
+// row s within columns c - w .. c + w, for every c, in a few passes whatever
+// w is (van Herk / Gil-Werman: maxima running forward and backward within
+// blocks of 2w + 1, so that any window of that length is two lookups). Exact,
+// as it only compares heights. false when the scratch rows are not to be had.
+constexpr int32_t kWindowFrom = 20;  // narrower reaches are cheaper done directly (vectorised)
+
+bool window_row(float* d, const float* s, int32_t nx, int32_t w, bool grow) {
+  thread_local std::vector<float> scratch;
+  const int64_t len = static_cast<int64_t>(nx) + 2 * static_cast<int64_t>(w);
+  try {
+    if (static_cast<int64_t>(scratch.size()) < 3 * len) scratch.resize(static_cast<size_t>(3 * len));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const float pad = grow ? -HUGE_VALF : HUGE_VALF;
+  float* x = scratch.data();  // the row between w pads on each side
+  float* fwd = x + len;
+  float* bwd = fwd + len;
+  std::fill(x, x + w, pad);
+  std::copy(s, s + nx, x + w);
+  std::fill(x + w + nx, x + len, pad);
+  const int64_t block = 2 * static_cast<int64_t>(w) + 1;
+  auto pick = [grow](float a, float b) { return grow ? (a < b ? b : a) : (b < a ? b : a); };
+  for (int64_t b0 = 0; b0 < len; b0 += block) {
+    const int64_t b1 = std::min(len, b0 + block);  // block b0 .. b1 - 1
+    fwd[b0] = x[b0];
+    for (int64_t i = b0 + 1; i < b1; ++i) fwd[i] = pick(fwd[i - 1], x[i]);
+    bwd[b1 - 1] = x[b1 - 1];
+    for (int64_t i = b1 - 2; i >= b0; --i) bwd[i] = pick(bwd[i + 1], x[i]);
+  }
+  // Window of column c: padded positions c .. c + 2w.
+  for (int32_t c = 0; c < nx; ++c) d[c] = pick(d[c], pick(bwd[c], fwd[c + block - 1]));
+  return true;
+}
+
 // Offsets row a of the destination from the source.
 void offset_row(int32_t a) {
   const OffsetJob& j = offset_job;
@@ -116,6 +152,7 @@ void offset_row(int32_t a) {
     const float* s = j.source + row * nx;
     const float* k = &j.kernel[static_cast<size_t>(m) * j.kernel_cols];
     const int32_t w = j.half_width[m];
+    if (!normal && w >= kWindowFrom && window_row(d, s, g.nx, w, grow)) continue;
     for (int32_t n = -w; n <= w; ++n) {
       const int32_t lo = std::max(0, -n), hi = std::min(g.last_col, g.last_col - n);
       if (grow) grow_row(d, s, lo, hi, n, k[std::abs(n)]);

@@ -1,6 +1,7 @@
 // The grid offset engine: ball and flat kernels against analytic shapes, the
 // same result on any number of offset threads, Esc, the painted scopes, the Z
 // shifts, the mode codes and degenerate input.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,35 @@ double distance_to_rect(double x, double y, double x0, double x1, double y0, dou
 // A rolling surface with no two rows alike, for the thread comparisons.
 float rolling(int c, int r) {
   return static_cast<float>(3 * std::sin(0.37 * c) * std::cos(0.23 * r) + 0.05 * c - 0.02 * r * r / 10.0);
+}
+
+// The offset straight from its definition: for every node holding material,
+// the largest (growth) or smallest (erosion) source height + lift over all
+// nodes within the reach; the lift is the ball's height over the distance, or 0
+// for the flat kernel.
+std::vector<float> reference_offset(const std::vector<float>& src, int nx, int ny, double p, float a, bool ball) {
+  std::vector<float> out(src.size());
+  const double reach2 = std::trunc(static_cast<double>(a) * a / (p * p));
+  for (int r = 0; r < ny; ++r)
+    for (int c = 0; c < nx; ++c) {
+      float s0 = src[r * nx + c];
+      if (!(s0 > WORK_EMPTY_HEIGHT)) {
+        out[r * nx + c] = s0;
+        continue;
+      }
+      float best = ball ? s0 + a : s0;
+      for (int rr = 0; rr < ny; ++rr)
+        for (int cc = 0; cc < nx; ++cc) {
+          double q = static_cast<double>(rr - r) * (rr - r) + static_cast<double>(cc - c) * (cc - c);
+          if (q > reach2) continue;
+          float k = ball ? static_cast<float>(a * std::sqrt(std::max(0.0, 1.0 - q * p * p / (static_cast<double>(a) * a))))
+                         : 0.0f;
+          float v = src[rr * nx + cc] + k;
+          best = a > 0 ? std::max(best, v) : std::min(best, v);
+        }
+      out[r * nx + c] = best;
+    }
+  return out;
 }
 
 }  // namespace
@@ -113,6 +143,29 @@ TEST_F(GridTest, BallOnATiltedPlaneStaysWithinThePitchBound) {
       ASSERT_LE(z_at(c, row), exact + 1e-4) << c << "," << row;
       ASSERT_GE(z_at(c, row), exact - tolerance) << c << "," << row;
     }
+}
+
+TEST_F(GridTest, OffsetAgreesWithTheDefinitionOnARollingSurface) {
+  struct Case {
+    int kind;
+    float amount;
+  };
+  // Reaches from below one pitch to past the grid's width, with empty nodes.
+  const Case cases[] = {{OFFSET_KIND_NORMAL, 0.3f},  {OFFSET_KIND_NORMAL, 1.7f},   {OFFSET_KIND_NORMAL, -2.2f},
+                        {OFFSET_KIND_NORMAL, 40.0f}, {OFFSET_KIND_HORIZONTAL, 0.8f}, {OFFSET_KIND_HORIZONTAL, 2.3f},
+                        {OFFSET_KIND_HORIZONTAL, -3.1f}, {OFFSET_KIND_HORIZONTAL, 40.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " amount " << c.amount);
+    make_grid(23, 17, 0.4, 0, 0, [](int col, int row) {
+      return (col == 5 && row == 4) || (col == 22 && row == 16) ? WORK_EMPTY_HEIGHT : rolling(col, row);
+    });
+    std::vector<float> src(work_layers.z, work_layers.z + work_grid.cell_count), out(src.size());
+    offset_job.kind = c.kind;
+    offset_job.threads = 2;
+    ASSERT_EQ(work_offset_grid(out.data(), src.data(), c.amount), 1);
+    std::vector<float> want = reference_offset(src, 23, 17, 0.4, c.amount, c.kind == OFFSET_KIND_NORMAL);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_FLOAT_EQ(out[i], want[i]) << i;
+  }
 }
 
 // ---- Small cases --------------------------------------------------------------------------------
