@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/progress.h"
 #include "app/run.h"
+#include "files/report.h"
 #include "app/alarms.h"
 #include "app/shell.h"
 #include "app/sounds.h"
@@ -112,8 +113,9 @@ void change_tool(PlatWindow window, int t) {
     nc_block_state.tool_no = 0;
     return;
   }
-  // The cutting-data, limit-log and tool-report lines of the change are
-  // written by the output modules once they exist.
+  // The cutting-data and limit-log lines of the change are written by the
+  // output modules once they exist; the previous tool's report line here.
+  out_write_tool_need_line(0, 0);
   if ((r.run_mode == RUN_REAL || r.run_mode == RUN_SKIP)) {
     if (app_state.sound_on) {
       app_stop_sound();
