@@ -92,7 +92,7 @@ void app_update_menu_checks(PlatMenu menu) {
   check(menu, CMD_COLOUR_BY_DIRECTION, color_set.colour_mode == 1);
   enable(menu, CMD_COLOUR_BY_PEN, !d.mesh_mode);
   enable(menu, CMD_COLOUR_BY_DIRECTION, !d.mesh_mode);
-  if (plugin_registry.single_module[PLUGIN_NCCOM]) {
+  if (plugin_registry.nccom.module) {
     check(menu, CMD_TOGGLE_NCCOM_PLUGIN, !plugin_registry.nccom_enabled);
   }
   check(menu, CMD_TOGGLE_AXES, d.basic_axis);
