@@ -1,6 +1,8 @@
 #include "app/window.h"
 
 #include "app/app.h"
+#include "app/cmd_nc.h"
+#include "app/cmd_work.h"
 #include "app/plugin_host.h"
 #include "app/progress.h"
 #include "app/run.h"
@@ -167,6 +169,15 @@ intptr_t app_main_window_proc(PlatWindow window, uint32_t message, uintptr_t wpa
         if (app_run_defer_close(window)) return 0;
         plat_destroy_window(window);
         return 0;
+      }
+      switch (id) {
+        case CMD_NC_SELECT: return app_select_nc_program(window, 0);
+        case CMD_NC_SELECT_FIT_WORK: return app_select_nc_program(window, 1);
+        case CMD_REPORT: return app_output_report(window, static_cast<int>(lparam));
+        case CMD_SELECT_TTL: case CMD_SELECT_CTL: case CMD_SELECT_MTL: return app_select_definition_file(window, id);
+        case CMD_WORK_LOAD: case CMD_WORK_LOAD_REVERSED: case CMD_WORK_LOAD_TILTED: return app_load_work(window, id);
+        case CMD_WORK_SAVE: return app_save_work(window, static_cast<int>(lparam));
+        default: break;
       }
       if ((id >= CMD_RUN_REAL && id <= CMD_RUN_PROGRAMMED_PATH) || id == CMD_RUN_OPTIMISE) {
         return app_run_simulation(window, id);
