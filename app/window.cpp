@@ -3,6 +3,8 @@
 #include "app/app.h"
 #include "app/cmd_nc.h"
 #include "app/cmd_work.h"
+#include "app/menus.h"
+#include "app/ui_text.h"
 #include "app/plugin_host.h"
 #include "app/progress.h"
 #include "app/run.h"
@@ -60,8 +62,11 @@ void arm_startup_timer(PlatWindow window, int period) {
 
 intptr_t app_on_create(PlatWindow window) {
   app_state.main_menu = plat_get_menu(window);
-  // The menu text file (English texts) is loaded here once menus have their module.
+  // The UI text file comes before the plug-ins add their items, so it never covers them.
+  app_load_ui_text_file(app_state.main_menu);
   plugin_init_all(window, app_state.main_menu, app_state.english_ui);
+  app_update_menu_checks(app_state.main_menu);
+  plat_draw_menu_bar(window);
   PlatRect client = plat_get_client_rect(window);
   if (PlatSurface* s = plat_window_surface(window)) plat_surface_fill(s, client, APP_VIEW_BACKGROUND);
   app_state.stroke_export_path = "milvex";
