@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/cmdline.h"
+#include "app/menus.h"
 #include "app/run.h"
 #include "app/shell.h"
 #include "app/startup_options.h"
@@ -34,6 +35,10 @@ void memory_over(PlatWindow window) { show(window, "Memory over! Try again!", "W
 
 // Interactive only: view angles, fit, projection and repaint of the new work.
 void show_new_work(PlatWindow window) {
+  if (app_state.main_menu) {
+    app_enable_work_menus(app_state.main_menu);
+    app_update_menu_checks(app_state.main_menu);
+  }
   if (app_state.automatic_mode || !window) return;
   view_update_angles();
   view_fit_to_window();
