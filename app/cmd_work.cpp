@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/cmd_nc.h"
 #include "app/cmdline.h"
 #include "app/menus.h"
 #include "app/run.h"
@@ -264,4 +265,24 @@ intptr_t app_save_work(PlatWindow window, int save_kind) {
     show(window, "Write Error", "Disk Over?");
   }
   return 0;
+}
+
+intptr_t app_on_file_command(PlatWindow window, int id, intptr_t lparam, int* handled) {
+  *handled = 1;
+  switch (id) {
+    case CMD_NC_SELECT: case CMD_NC_SELECT_FIT_WORK: case CMD_REPORT: case CMD_SELECT_TTL: case CMD_SELECT_CTL:
+    case CMD_SELECT_MTL: case CMD_WORK_LOAD: case CMD_WORK_LOAD_REVERSED: case CMD_WORK_LOAD_TILTED:
+    case CMD_WORK_SAVE:
+      break;
+    default: *handled = 0; return 0;
+  }
+  if (app_run_blocks_command(window, id)) return 0;
+  switch (id) {
+    case CMD_NC_SELECT: return app_select_nc_program(window, 0);
+    case CMD_NC_SELECT_FIT_WORK: return app_select_nc_program(window, 1);
+    case CMD_REPORT: return app_output_report(window, static_cast<int>(lparam));
+    case CMD_WORK_LOAD: case CMD_WORK_LOAD_REVERSED: case CMD_WORK_LOAD_TILTED: return app_load_work(window, id);
+    case CMD_WORK_SAVE: return app_save_work(window, static_cast<int>(lparam));
+    default: return app_select_definition_file(window, id);
+  }
 }

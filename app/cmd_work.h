@@ -32,3 +32,9 @@ intptr_t app_load_work(PlatWindow window, int command);
 // 32786. save_kind 0 asks (dialog); else the WorkSaveKind of an unattended
 // save to StartupOptions.save_path. 1 when the file was written.
 intptr_t app_save_work(PlatWindow window, int save_kind);
+
+// The NC-program, definition-file and work-file commands of WM_COMMAND
+// (32771, 32772, 32773, 32781..32783, 32784, 32785, 32850, 32786): *handled
+// 1 and the command's answer; a command that the active run keeps away is
+// handled with answer 0. *handled 0 for every other id.
+intptr_t app_on_file_command(PlatWindow window, int id, intptr_t lparam, int* handled);

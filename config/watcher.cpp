@@ -65,6 +65,9 @@ void play(const SoundBlock& s) {
 
 void cfg_reload_changed_definitions(PlatWindow window) {
   if (app_state.watch_definition_files != 1) return;
+  // An unattended job keeps the definitions it started with; nobody is there
+  // to edit them or to read the messages.
+  if (app_state.automatic_mode) return;
   // The readers look files up relative to the start folder: while a dialog
   // has moved the current folder nothing is compared.
   // The whole folder name is compared, however long it is.
