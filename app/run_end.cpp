@@ -145,7 +145,7 @@ void app_abort_run(PlatWindow window, int by_key) {
   app_update_title(window);
   out_write_tool_need_line(1, 0);
   close_result_file();
-  if (by_key && startup_switches.unattended) app_state.exit_code = -1;
+  if (by_key && startup_options.unattended) app_state.exit_code = -1;
   r.run_mode = RUN_IDLE;
   r.stopped_by_alarm = 0;
   r.move_state = MOVE_IDLE;
@@ -153,7 +153,7 @@ void app_abort_run(PlatWindow window, int by_key) {
 
 void app_abort_running_run() {
   if (app_state.sound_on) app_stop_sound();
-  if (startup_switches.unattended) app_state.exit_code = -1;
+  if (startup_options.unattended) app_state.exit_code = -1;
   run_state.stopped_by_alarm = 1;
 }
 

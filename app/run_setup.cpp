@@ -11,6 +11,7 @@
 #include "app/shell.h"
 #include "app/sounds.h"
 #include "app/startup.h"
+#include "app/startup_options.h"
 #include "app/title.h"
 #include "config/controller.h"
 #include "config/machine.h"
@@ -36,7 +37,7 @@ bool window_in_front(PlatWindow window) { return window != 0 && plat_get_focus()
 bool sync_configured() { return sync_settings.mode != SYNC_NONE; }
 // Nobody is there to resume a pause: batch runs, automatic mode.
 bool run_unattended() {
-  return run_state.alarm_log_mode || startup_switches.unattended || app_state.automatic_mode;
+  return run_state.alarm_log_mode || startup_options.unattended || app_state.automatic_mode;
 }
 
 // The compute-needed result file's path for the first check in compute mode.
@@ -176,14 +177,14 @@ int app_begin_run(PlatWindow window, int command) {
   // 1. Shift at the start; a running view spin stops with the view.
   r.shift_at_start = plat_key_down(PLAT_VK_SHIFT) ? 1 : 0;
   // 2. Batch runs log their alarms.
-  if (startup_switches.batch_run_state > 4) {
+  if (startup_options.batch_run_state > 4) {
     app_open_run_log();
     app_write_run_log(app_state.nc_path);
     r.alarm_log_mode = 1;
   } else {
     r.alarm_log_mode = 0;
   }
-  startup_switches.batch_run_state = 0;
+  startup_options.batch_run_state = 0;
   // 3.
   r.optimise_output = 0;
   r.overload = 0;

@@ -1,6 +1,7 @@
 #include "app/window.h"
 
 #include "app/app.h"
+#include "app/cmd_work.h"
 #include "app/menus.h"
 #include "config/watcher.h"
 #include "platform/drop.h"
@@ -161,9 +162,15 @@ intptr_t dispatch(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_
       app_on_activate(window);
       return plat_def_window_proc(window, message, wparam, lparam);
     case PLAT_WM_PAINT: app_on_paint(window); return 0;
-    case PLAT_WM_COMMAND:
+    case PLAT_WM_COMMAND: {
+      // The NC-program, definition-file and work-file commands answer their
+      // sender (the start-up driver reads whether a load failed).
+      int handled = 0;
+      const intptr_t answer = app_on_file_command(window, plat_loword(wparam), lparam, &handled);
+      if (handled) return answer;
       if (app_on_command(window, plat_loword(wparam), lparam)) return 0;
       break;
+    }
     case PLAT_WM_KEYDOWN: app_on_key_down(window, static_cast<int>(wparam)); return 0;
     case PLAT_WM_KEYUP: app_on_key_up(window, static_cast<int>(wparam)); return 0;
     case PLAT_WM_TIMER:
