@@ -11,8 +11,6 @@
 
 int32_t rotate_mirror_mode = ROTATE_NONE;
 XyzCutSettings xyz_cut_settings;
-MoveWorkOptions move_work_options;
-PressLoadOptions press_load_options;
 
 namespace {
 

@@ -13,6 +13,8 @@
 // part like any other node.
 #pragma once
 
+#include "app/startup_options.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -61,24 +63,8 @@ struct XyzCutSettings {
 };
 extern XyzCutSettings xyz_cut_settings;
 
-// The move dialog and the command line write it.
-struct MoveWorkOptions {
-  int32_t kind = 1;          // 1 shift by a distance, otherwise move the minimum corner to a position
-  double shift[3] = {};      // mm
-  double position[3] = {};   // mm, target of the minimum corner (X, Y, Z)
-};
-extern MoveWorkOptions move_work_options;
-
-// The reverse setting dialog and the command line write it; a reversed load
-// turns the work over with it.
-struct PressLoadOptions {
-  int32_t active = 0;         // 1: the next work load is reversed
-  int32_t direction = 1;      // 1 X, 2 Y
-  int32_t keep_paint = 0;     // keep the paint mark of the turned nodes
-  int32_t keep_pen = 0;       // keep the pen colour
-  int32_t keep_direction = 0; // keep the bits 0xF0 (cut direction and the spare bits)
-};
-extern PressLoadOptions press_load_options;
+// The move and reversed-load parameters (MoveWorkOptions, PressLoadOptions)
+// come from the command line and its dialogs: app/startup_options.h.
 
 // ---- Offset engine (work/grid_offset.cpp) -----------------------------------------------
 
