@@ -118,7 +118,9 @@ TEST_F(RadiusTest, ScriberLowersBelowTheUndoCopyOnlyOnFeedMoves) {
       EXPECT_EQ(cut_result.cut, 0);  // the scriber reports no cut
       EXPECT_EQ(work_grid.state, WORK_CHANGED);
     }
-    if (c.depth == 0) EXPECT_TRUE(attr(20, 20) & CELL_PENKI);
+    if (c.depth == 0) {
+      EXPECT_TRUE(attr(20, 20) & CELL_PENKI);
+    }
   }
 }
 

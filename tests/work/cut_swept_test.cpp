@@ -292,7 +292,9 @@ TEST_F(SweptTest, MovesAboveOrOffTheGridAndDegenerateMovesCutNothing) {
     EXPECT_EQ(last_rc, 0);
     for (size_t i = 0; i < before.size(); ++i) {
       ASSERT_TRUE(std::isfinite(work_layers.z[i]));
-      if (c.d != 0 && std::string(c.name) != "arc of radius 0") ASSERT_EQ(work_layers.z[i], before[i]) << i;
+      if (c.d != 0 && std::string(c.name) != "arc of radius 0") {
+        ASSERT_EQ(work_layers.z[i], before[i]) << i;
+      }
     }
   }
 }
@@ -345,6 +347,8 @@ TEST_F(SweptTest, HolderBelowTheTopMarksAndReportsHits) {
     EXPECT_FALSE(attr(40, 44) & CELL_PENKI);    // y = 11, under the cutting edge
     EXPECT_EQ(cut_result.arbor_hit, mode == 3 ? 1 : 0);
     EXPECT_EQ(work_grid.penki_state, 2);
-    if (mode == 3) EXPECT_EQ(interference_record.tool, 1);
+    if (mode == 3) {
+      EXPECT_EQ(interference_record.tool, 1);
+    }
   }
 }
