@@ -9,6 +9,7 @@
 #include "nc/nc.h"
 #include "platform/window.h"
 #include "view/render_internal.h"
+#include "view/tool_figure.h"
 
 namespace {
 
@@ -148,8 +149,10 @@ void view_paint_main_window(PlatWindow window) {
       copy_view_to_window(dc);
     }
     shown = plat_rect_union(shown, v.view_rect);
-    // The tool figure joins here once it is built (it needs the current
-    // tool's rings).
+    if (display_options.tool_display && work_grid.state != WORK_NONE) {
+      view_project_tool_figure(run_state.control_point);
+      view_draw_tool_figure(dc);
+    }
     view_draw_axis_indicator(dc);
     plat_delete_dc(dc);
     v.paint = outer_dc;
