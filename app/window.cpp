@@ -7,6 +7,7 @@
 #include "config/watcher.h"
 #include "platform/drop.h"
 #include "app/ui_text.h"
+#include "view/tool_figure.h"
 #include "app/plugin_host.h"
 #include "app/progress.h"
 #include "app/run.h"
@@ -98,6 +99,7 @@ intptr_t app_on_destroy(PlatWindow window) {
     app_trace("cfg_write_settings");
     cfg_write_settings(window);
   }
+  view_free_tool_figure();
   app_trace("plugin_free_all");
   plugin_free_all();
   if (app_mouse_popup_menu) {

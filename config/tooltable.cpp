@@ -13,6 +13,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "view/tool_figure.h"
+#include "view/tool_display.h"
 #include "work/current_tool.h"
 #include "work/work.h"
 
@@ -592,7 +593,7 @@ void cfg_read_ttl() {
   cut_select_tool(current_tool.number, 1, 0);
   // The second selection widens the clearance radii by the grid pitch.
   cut_select_tool(current_tool.number, 0, work_grid.pitch);
-  // Once the tool display lands: its scale mode returns to 0 here.
+  tool_display_state.scale_mode = 0;
   current_tool.temporary = 0;
 }
 

@@ -37,10 +37,6 @@ void out_write_used_codes(FILE* file, int first, int last, const uint8_t* flags)
 void out_write_hms(std::string* out, double seconds);
 void out_write_hms(FILE* file, double seconds);
 
-// The display name of a tool: its own name, else the kind's name in the UI
-// language; "No Tool" / "工具無し" for an undefined pocket.
-std::string view_format_tool_name(const ToolRecord& tool);
-
 // One line of the compute-needed result file (run_state.result_file) for the
 // current tool, when a compute check mode is on, the run mode is at most 3 and
 // tool_need_stats holds a pending line. Resets the gathered needs afterwards.

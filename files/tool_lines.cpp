@@ -7,27 +7,9 @@
 #include "config/settings.h"
 #include "files/report.h"
 #include "platform/numbers.h"
+#include "view/tool_display.h"
 #include "work/current_tool.h"
 #include "work/cut.h"
-
-std::string view_format_tool_name(const ToolRecord& tool) {
-  const bool en = app_state.english_ui != 0;
-  if (tool.defined != 1) return en ? "No Tool" : "工具無し";
-  if (tool.name) return *tool.name;
-  switch (tool.kind) {
-    case TOOL_BALL: return en ? "Ball End mill" : "ボールエンドミル";
-    case TOOL_FLAT: return en ? "Flat End mill" : "フラットエンドミル";
-    case TOOL_BULL: return en ? "Bull End mill" : "ブルエンドミル";
-    case TOOL_TAPERBALL: return en ? "Taper Ball End mill" : "テーパーボールエンドミル";
-    case TOOL_VERTICAL: return en ? "Vertical Mill" : "バーティカルミル";
-    case TOOL_OVAL:
-      if (tool.corner_e <= tool.diameter / 2) return en ? "Oval Mill" : "オーバルミル";
-      return en ? "Oval-R Mill" : "複合楕円ミル";
-    case TOOL_RADIUS: return en ? "Radius Mill" : "ラジアスミル";
-    case TOOL_KEGAKI: return en ? "Kegaki Tool" : "ケガキ工具";
-    default: return en ? "Other Tool" : "その他の工具";
-  }
-}
 
 namespace {
 
@@ -45,7 +27,8 @@ std::string out_format_tool_need_line(int stopped_by_operation, int alarm) {
   const CurrentTool& ct = current_tool;
   std::string line;
   // 1. The tool.
-  const std::string name = view_format_tool_name(ct.tool);
+  std::string name;
+  view_format_tool_name(ct.tool, &name);
   if (ct.number == 0) line += plat_format("TMP:%s", name.c_str());
   else line += plat_format("T%02d:%s", ct.number, name.c_str());
   // 2. Stick-out length, raised to what the holder needs to clear the neck.

@@ -315,7 +315,7 @@ void view_draw_tool_data(PlatDC dc, const PlatRect* area, int number, ToolRecord
   caption += arbor.defined ? tr("(Arbor Exists)", "(保持具定義有り)") : tr("(None Arbor)", "(保持具定義無し)");
   if (!current_tool.temporary) caption += " in " + definition_files.ttl.path;
   caption += plat_format(app_state.english_ui ? " Move Pitch=%2.2f" : " 移動ピッチ=%2.2f", pitch_settings.move_step);
-  if (plugin_registry.single_module[PLUGIN_NCCOM]) caption += " *";
+  if (plugin_registry.nccom.module) caption += " *";
   if (plat_is_window(app_state.tool_window)) plat_set_window_text(app_state.tool_window, caption);
 }
 

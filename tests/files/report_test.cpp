@@ -15,6 +15,7 @@
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "files/report.h"
+#include "view/tool_display.h"
 #include "nc/nc.h"
 #include "platform/files.h"
 #include "tests/test_util.h"
@@ -421,10 +422,13 @@ TEST_F(ReportTest, ToolDisplayNames) {
     t.kind = c.kind;
     t.diameter = c.d;
     t.corner_e = c.e;
+    std::string name;
     app_state.english_ui = 1;
-    EXPECT_EQ(view_format_tool_name(t), c.en);
+    view_format_tool_name(t, &name);
+    EXPECT_EQ(name, c.en);
     app_state.english_ui = 0;
-    EXPECT_EQ(view_format_tool_name(t), c.jp);
+    view_format_tool_name(t, &name);
+    EXPECT_EQ(name, c.jp);
   }
 }
 

@@ -139,11 +139,11 @@ TEST_F(ToolDisplayTest, PanelOfALengthThreeToolWithHolder) {
   EXPECT_EQ(h2->rect.left - diameter->rect.left, 80);
   EXPECT_EQ(plat_get_window_text(app_state.tool_window),
             "ボールエンドミル(保持具定義有り) in /tools/set.ttl 移動ピッチ=0.50");
-  plugin_registry.single_module[PLUGIN_NCCOM] = &plugin_registry;
+  plugin_registry.nccom.module = &plugin_registry;
   app_state.english_ui = 1;
   draw_data(4);
   EXPECT_EQ(plat_get_window_text(app_state.tool_window), "Ball End mill(Arbor Exists) in /tools/set.ttl Move Pitch=0.50 *");
-  plugin_registry.single_module[PLUGIN_NCCOM] = nullptr;
+  plugin_registry.nccom.module = nullptr;
 }
 
 TEST_F(ToolDisplayTest, LengthLinesThatWouldNotFitAreLeftOut) {
