@@ -2,6 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include "config/scan.h"
 #include "config/settings.h"
 
 #include "app/app.h"
@@ -29,6 +31,7 @@ class AppFixture : public ::testing::Test {
     app_state = AppState{};
     app_system_info = AppSystemInfo{};
     run_state = RunState{};
+    definition_files = DefinitionFiles{};  // the title names them
     progress_state = ProgressState{};
     output_settings.log_dir.clear();
     define_settings.ime_new = 1;
