@@ -11,6 +11,7 @@
 #include "app/shell.h"
 #include "app/sounds.h"
 #include "app/startup.h"
+#include "app/sync.h"
 #include "app/title.h"
 #include "config/controller.h"
 #include "config/machine.h"
@@ -222,6 +223,8 @@ int app_begin_run(PlatWindow window, int command) {
       break;
     default: return 0;
   }
+  // The lock-step block starts clear for this run.
+  sync_run_started();
   // 5. Compute-needed result file.
   open_result_file();
   // 6. The program text for in-memory sub-programs, and the interpreter.
@@ -304,11 +307,22 @@ int app_run_next_block(PlatWindow window, int command) {
       } else if (cut_result.watch_hit) {
         cut_result.watch_hit = 0;
         if (!run_unattended()) r.stop_requested = 1;
-      } else if (controller_def.wait_count > 0 && !r.optimise_output && !run_unattended()) {
+      } else if (controller_def.wait_count > 0 && !r.optimise_output && !run_unattended() && !sync_configured()) {
+        // Wait files belong to runs without synchronisation: a synchronised
+        // run has its own pause, and nobody would watch the file there.
         start_wait_file();
       }
     }
-    // 3. Instance synchronisation holds the run through its own module once it exists.
+    // 3. Instance synchronisation: the lock-step barrier (a hold pauses before
+    // the block, an end ends the run as stopped), or the MAPFILE hand-over.
+    if (sync_configured()) {
+      int end_run = 0;
+      sync_before_block(run_unattended(), &end_run);
+      if (end_run) {
+        r.stopped_by_alarm = 1;
+        return RUN_END;
+      }
+    }
     // In an unattended run nothing pauses: stop modes act as non-stop.
     if (run_unattended()) {
       r.stop_requested = 0;
