@@ -8,6 +8,7 @@
 #include "app/run.h"
 #include "files/report.h"
 #include "app/alarms.h"
+#include "app/editor.h"
 #include "app/shell.h"
 #include "app/sounds.h"
 #include "app/startup.h"
@@ -258,7 +259,9 @@ intptr_t app_run_simulation(PlatWindow window, int command) {
   if (!r.paused) {
     if (!app_begin_run(window, command)) return 0;
   }
-  // The editor follows the resumed line through its bridge once it exists.
+  // The editor that follows the program shows the resumed line.
+  if (r.paused && editor_following())
+    editor_jump_to_line(editor_state.kind, nc_block_state.display_line_no, static_cast<int>(progress_state.done));
   if (!app_state.automatic_mode && !sync_configured()) plat_set_focus(window);
   if (!app_state.automatic_mode) view_begin_window_dc(window);
   app_run_inside = 1;
