@@ -11,6 +11,7 @@
 #include "app/sounds.h"
 #include "app/startup.h"
 #include "app/startup_options.h"
+#include "app/sync.h"
 #include "app/title.h"
 #include "config/controller.h"
 #include "config/settings.h"
@@ -90,6 +91,8 @@ intptr_t app_pause_run(PlatWindow window) {
     if (sounds_play() && r.move_state == MOVE_CUTTING) app_play_sound_loop(sound_bank.aircut1);
     r.move_state = MOVE_IDLE;
   }
+  // A MAPFILE pause hands the held block to the peer.
+  sync_at_pause();
   const int period = r.wait_pending ? (sync_settings.mode == SYNC_MAPFILE ? 0 : 100) : 500;
   r.pause_timer = plat_set_timer(window, APP_PAUSE_TIMER, period);
   return 0;
@@ -111,6 +114,10 @@ void app_timer_paused_run(PlatWindow window) {
       kill_pause_timer(window);
       post_resume(window);
     }
+  } else if (sync_configured() && sync_may_resume()) {
+    // The MAPFILE peer acknowledged, or a lock-step hold was released or ended.
+    kill_pause_timer(window);
+    post_resume(window);
   }
   timer_busy = 0;
 }
@@ -118,6 +125,8 @@ void app_timer_paused_run(PlatWindow window) {
 void app_resume_run(PlatWindow window) {
   RunState& r = run_state;
   if (!r.paused || r.wait_pending) return;
+  // A holding instance releases the hold for every instance.
+  sync_at_resume();
   r.interference_kinds = InterferenceKinds{};
   r.interference_state = 0;
   nc_alarm.radius_alarm_raised = 0;
@@ -129,6 +138,8 @@ void app_abort_run(PlatWindow window, int by_key) {
   RunState& r = run_state;
   if (!r.paused || app_run_inside) return;
   if (by_key && r.wait_pending) return;
+  // Every synchronised run ends; the MAPFILE peer is told.
+  sync_at_abort();
   app_close_alarm_report();
   app_close_interference_report();
   if (app_state.sound_on) app_stop_sound();
@@ -161,6 +172,8 @@ void app_abort_running_run() {
 void app_end_run(PlatWindow window) {
   RunState& r = run_state;
   NcMove& mv = nc_move;
+  // The other synchronised runs end; the MAPFILE peer is told.
+  sync_at_end();
   // 2.
   r.paused = 0;
   nc_block_state.last_g = 0;

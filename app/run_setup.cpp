@@ -8,10 +8,12 @@
 #include "app/run.h"
 #include "files/report.h"
 #include "app/alarms.h"
+#include "app/editor.h"
 #include "app/shell.h"
 #include "app/sounds.h"
 #include "app/startup.h"
 #include "app/startup_options.h"
+#include "app/sync.h"
 #include "app/title.h"
 #include "config/controller.h"
 #include "config/machine.h"
@@ -227,6 +229,8 @@ int app_begin_run(PlatWindow window, int command) {
       break;
     default: return 0;
   }
+  // The lock-step block starts clear for this run.
+  sync_run_started();
   // 5. Compute-needed result file.
   if (!r.fast_engine) open_result_file();
   // 6. The program text for in-memory sub-programs, and the interpreter.
@@ -260,7 +264,9 @@ intptr_t app_run_simulation(PlatWindow window, int command) {
   if (!r.paused) {
     if (!app_begin_run(window, command)) return 0;
   }
-  // The editor follows the resumed line through its bridge once it exists.
+  // The editor that follows the program shows the resumed line.
+  if (r.paused && editor_following())
+    editor_jump_to_line(editor_state.kind, nc_block_state.display_line_no, static_cast<int>(progress_state.done));
   if (!app_state.automatic_mode && !sync_configured()) plat_set_focus(window);
   if (!app_state.automatic_mode) view_begin_window_dc(window);
   app_run_inside = 1;
@@ -310,11 +316,22 @@ int app_run_next_block(PlatWindow window, int command) {
       } else if (cut_result.watch_hit) {
         cut_result.watch_hit = 0;
         if (!run_unattended()) r.stop_requested = 1;
-      } else if (controller_def.wait_count > 0 && !r.optimise_output && !run_unattended()) {
+      } else if (controller_def.wait_count > 0 && !r.optimise_output && !run_unattended() && !sync_configured()) {
+        // Wait files belong to runs without synchronisation: a synchronised
+        // run has its own pause, and nobody would watch the file there.
         start_wait_file();
       }
     }
-    // 3. Instance synchronisation holds the run through its own module once it exists.
+    // 3. Instance synchronisation: the lock-step barrier (a hold pauses before
+    // the block, an end ends the run as stopped), or the MAPFILE hand-over.
+    if (sync_configured()) {
+      int end_run = 0;
+      sync_before_block(run_unattended(), &end_run);
+      if (end_run) {
+        r.stopped_by_alarm = 1;
+        return RUN_END;
+      }
+    }
     // In an unattended run nothing pauses: stop modes act as non-stop.
     if (run_unattended()) {
       r.stop_requested = 0;
