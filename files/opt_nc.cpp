@@ -34,10 +34,11 @@ double out_max_contact_height_in_program(const double p1[3], const double p2[3])
   const double a[3] = {off[0] + p1[0] - work_grid.origin_x, off[1] + p1[1] - work_grid.origin_y, p1[2] + lift};
   const double b[3] = {off[0] + p2[0] - work_grid.origin_x, off[1] + p2[1] - work_grid.origin_y, p2[2] + lift};
   const double contact = cut_find_max_contact_height(a, b);
-  // Where the tool meets no material the query answers far below the work;
-  // the tip heights at the two ends then bound the rise, so that an escape
-  // never dives below where the tool already stands.
-  return std::max(contact, std::max(a[2], b[2]));
+  // Where the tool meets no material at all the query answers far below any
+  // work; the escape then rises from the higher tip of the two ends instead of
+  // diving to that depth.
+  if (!(contact > CUT_NO_CONTACT_HEIGHT)) return std::max(a[2], b[2]);
+  return contact;
 }
 
 namespace {

@@ -61,7 +61,8 @@ extern OptWriter opt_writer;
 // queries. While null the writer takes the work's top.
 extern double (*out_max_contact_height_hook)(const double p1[3], const double p2[3]);
 // The hook's own answer, from the cutting engine's height query over the
-// current heights and tool; never below the tip height at either end.
+// current heights and tool; the higher end's tip height when the tool meets
+// no material along the move.
 double out_max_contact_height_in_program(const double p1[3], const double p2[3]);
 
 // File names: "OPTNC.NC" / "CUTDATA.TXT" / "CUTDATA.BIN", or the NC file's
