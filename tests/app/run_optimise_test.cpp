@@ -220,6 +220,26 @@ TEST_P(LimitLogRunTest, LogsTheOverloadsOfAPLimit) {
   }
 }
 
+// A paused run that is aborted keeps the lines its limit log got so far.
+TEST_F(OptimiseRunTest, AnAbortedRunCompletesItsLimitLog) {
+  edit_tool_table(" LIMIT 60%", " LIMITP 5");
+  run_state.stop_mode = STOP_SINGLE_BLOCK;
+  run_program("G90 G54\nT1 M06\nG00 X-10. Y40. Z5.\nG01 Z-3. F300.\nX50.\nX60.\nM30\n", RUN_SHOW_RESULT);
+  for (int pauses = 0; run_state.paused && limit_log.lines == 0 && pauses < 50; ++pauses) {
+    app_resume_run(run_driver_window());
+    run_driver_pump();
+  }
+  ASSERT_EQ(run_state.paused, 1);
+  ASSERT_GT(limit_log.lines, 0);
+  app_abort_run(run_driver_window(), 0);
+  EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+  EXPECT_FALSE(out_limit_log_open());
+  const std::vector<std::string> log = lines_of(read_text(LIMIT_LOG_P_NAME));
+  ASSERT_EQ(static_cast<int>(log.size()), limit_log.lines + 1);
+  EXPECT_EQ(log[0], "T01");
+  EXPECT_FALSE(has_temporary_file(dir.path()));
+}
+
 // Every way the optimised output can fail on its way to the disk.
 struct FaultCase {
   const char* name;
