@@ -78,9 +78,8 @@ int alarm_code() {
 }
 
 // The optimised output and the cutting data are completed. An output that
-// could not be written leaves no file and is named in the run log (and in a
-// message when somebody is there to read it); a complete one is opened with
-// the editor when the settings ask for it.
+// could not be written leaves no file (an earlier one stays as it was) and is
+// named in the run log, and in a message when somebody is there to read it.
 void close_optimised_output(PlatWindow window) {
   const OptWriter& w = opt_writer;
   const int optnc_on = w.optnc_on, cutdata_on = w.cutdata_on;
