@@ -28,7 +28,8 @@ const char* const kSaveWords[] = {"SUFFIX", "INIT", "KIND", "PARAMETER", "GETBAS
                                   "SAVEWORK", "FREE", nullptr};
 const char* const kNccomWords[] = {"INIT", "TOOL", "TOOLLEN", "ARBOR", "TOOLF", "TOOLLENF", "ARBORF",
                                    "FREE", nullptr};
-const char* const kEditorWords[] = {"FINDWINDOW", nullptr};
+const char* const kEditorWords[] = {"FINDWINDOW", "EXECPROGRAM", "EXECOPTION", "TOP", "DOWN2", "DOWN",
+                                    "JUMP2", "JUMP", "EXIT", nullptr};
 const char* const kSyncWords[] = {"INIT", "GETNAME", "GET", "PUT", "FREE", nullptr};
 
 }  // namespace
@@ -71,6 +72,17 @@ std::string plugin_entry_name(PluginKind kind, const char* word, bool underscore
   name += plugin_entry_prefix(kind);
   name += word ? word : "";
   return name;
+}
+
+PluginSlotsBase* plugin_slots(PluginKind kind) {
+  switch (kind) {
+    case PLUGIN_READ: return &plugin_registry.read;
+    case PLUGIN_SIM: return &plugin_registry.sim;
+    case PLUGIN_LOAD: return &plugin_registry.load;
+    case PLUGIN_MOD: return &plugin_registry.mod;
+    case PLUGIN_SAVE: return &plugin_registry.save;
+    default: return nullptr;
+  }
 }
 
 bool plugin_kind_has_slots(PluginKind kind) { return kind >= PLUGIN_READ && kind <= PLUGIN_SAVE; }

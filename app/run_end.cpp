@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/progress.h"
 #include "app/run.h"
+#include "files/report.h"
 #include "app/alarms.h"
 #include "app/shell.h"
 #include "app/sounds.h"
@@ -177,9 +178,9 @@ void app_abort_run(PlatWindow window, int by_key) {
   r.wait_pending = 0;
   r.stop_requested = 0;
   app_update_title(window);
-  // The previous tool's report line is written by the report module once it exists.
+  out_write_tool_need_line(1, 0);
   close_result_file();
-  if (by_key && startup_switches.unattended) app_state.exit_code = -1;
+  if (by_key && startup_options.unattended) app_state.exit_code = -1;
   r.run_mode = RUN_IDLE;
   r.stopped_by_alarm = 0;
   r.move_state = MOVE_IDLE;
@@ -187,7 +188,7 @@ void app_abort_run(PlatWindow window, int by_key) {
 
 void app_abort_running_run() {
   if (app_state.sound_on) app_stop_sound();
-  if (startup_switches.unattended) app_state.exit_code = -1;
+  if (startup_options.unattended) app_state.exit_code = -1;
   run_state.stopped_by_alarm = 1;
 }
 
@@ -263,7 +264,8 @@ void app_end_run(PlatWindow window) {
     }
     app_report_alarm(window, r.alarm_log_mode, app_state.nc_path, r.interference_code);
   }
-  // 12. The last tool's report line is written by the report module once it exists.
+  // 12.
+  out_write_tool_need_line(r.stopped_by_alarm, r.interference_code);
   // 13.
   close_result_file();
   // 14.

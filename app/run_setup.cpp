@@ -6,10 +6,12 @@
 #include "app/app.h"
 #include "app/progress.h"
 #include "app/run.h"
+#include "files/report.h"
 #include "app/alarms.h"
 #include "app/shell.h"
 #include "app/sounds.h"
 #include "app/startup.h"
+#include "app/startup_options.h"
 #include "app/title.h"
 #include "config/controller.h"
 #include "config/machine.h"
@@ -37,7 +39,7 @@ bool window_in_front(PlatWindow window) { return window != 0 && plat_get_focus()
 bool sync_configured() { return sync_settings.mode != SYNC_NONE; }
 // Nobody is there to resume a pause: batch runs, automatic mode.
 bool run_unattended() {
-  return run_state.alarm_log_mode || startup_switches.unattended || app_state.automatic_mode;
+  return run_state.alarm_log_mode || startup_options.unattended || app_state.automatic_mode;
 }
 
 // The compute-needed result file's path for the first check in compute mode.
@@ -114,13 +116,15 @@ void change_tool(PlatWindow window, int t) {
     nc_block_state.tool_no = 0;
     return;
   }
-  // The tool-report line of the change is written by the report module once it exists.
+  // The change's lines: the new tool in the text cutting data and in the
+  // limit log, then the previous tool's report line.
   if (r.optimise_output && (optimize_settings.cut_data == 1 || optimize_settings.cut_data == 2))
     out_write_cutdata_text(plat_format("T%02d\n", t));
   if (!r.fast_engine && static_cast<size_t>(t) < tool_table.limit.size() && tool_table.limit[t].kind > 10) {
     if (!out_limit_log_open() && !out_limit_log_failed()) out_open_limit_log(t);
     if (out_limit_log_open()) out_write_limit_tool(t);
   }
+  out_write_tool_need_line(0, 0);
   if ((r.run_mode == RUN_REAL || r.run_mode == RUN_SKIP)) {
     if (app_state.sound_on) {
       app_stop_sound();
@@ -181,14 +185,14 @@ int app_begin_run(PlatWindow window, int command) {
   // 1. Shift at the start; a running view spin stops with the view.
   r.shift_at_start = plat_key_down(PLAT_VK_SHIFT) ? 1 : 0;
   // 2. Batch runs log their alarms.
-  if (startup_switches.batch_run_state > 4) {
+  if (startup_options.batch_run_state > 4) {
     app_open_run_log();
     app_write_run_log(app_state.nc_path);
     r.alarm_log_mode = 1;
   } else {
     r.alarm_log_mode = 0;
   }
-  startup_switches.batch_run_state = 0;
+  startup_options.batch_run_state = 0;
   // 3.
   r.optimise_output = 0;
   r.overload = 0;
@@ -208,8 +212,8 @@ int app_begin_run(PlatWindow window, int command) {
       r.run_mode = command - 32773;
       break;
     case CMD_RUN_OPTIMISE:
-      // The optimisation dialog asks first in interactive runs; the optimised
-      // output itself is written by its module once it exists.
+      // The optimisation dialog asks first in interactive runs once it exists;
+      // the optimised output opens with the run (step 9).
       if (app_state.progress_on) app_start_progress_for_source(window, app_state.nc_path, "最適化中", "Optimizing");
       r.start_preset_pending = 1;
       work_save_backup();

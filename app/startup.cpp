@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/cmdline.h"
 #include "app/osinfo.h"
 #include "app/plugin_host.h"
 #include "app/shell.h"
 #include "app/sounds.h"
+#include "app/startup_options.h"
 #include "app/window.h"
 #include "config/controller.h"
 #include "config/machine.h"
@@ -30,7 +32,6 @@
 
 std::vector<std::string> app_startup_trace;
 PlatShm app_sync_memory;
-StartupSwitches startup_switches;
 
 void app_trace(const std::string& step) {
   app_startup_trace.push_back(step);
@@ -55,56 +56,6 @@ void app_create_sync_mapping() {
 
 void app_free_sync_mapping() {
   if (app_sync_memory.base) plat_shm_close(&app_sync_memory);
-}
-
-int app_read_startup_switches(int argc, char** argv) {
-  StartupSwitches& s = startup_switches;
-  s = StartupSwitches{};
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (strcmp(a, "--version") == 0) {
-      printf("MILVEX2000\n");
-      return 0;
-    }
-    if (a[0] == '-') {
-      if (plat_prefix_ieq(a, "-X") && a[2] >= '5' && a[2] <= '7') s.batch_run_state = a[2] - '0';
-      if (plat_prefix_ieq(a, "-V") && (a[2] == '5' || a[2] == '6')) s.report_mode = a[2] - '0';
-      continue;
-    }
-    app_state.nc_path = a;
-    s.nc_given = 1;
-  }
-  if (!s.nc_given) s.batch_run_state = 0;
-  s.unattended = s.batch_run_state >= 5 ? 1 : 0;
-  if (s.batch_run_state >= 6 || (s.batch_run_state == 0 && s.report_mode == 6)) app_state.automatic_mode = 1;
-  if (s.batch_run_state > 0 && s.report_mode >= 2) s.report_mode = 1;
-  app_state.startup_pending = s.nc_given;
-  return 1;
-}
-
-void app_run_startup_switches() {
-  StartupSwitches& s = startup_switches;
-  PlatWindow w = app_state.main_window;
-  auto end = [&] { plat_send_message(w, PLAT_WM_DESTROY); };
-  if (s.nc_given) plat_send_message(w, PLAT_WM_COMMAND, CMD_NC_SELECT);
-  s.nc_given = 0;
-  if (s.report_mode > 0) {
-    plat_send_message(w, PLAT_WM_COMMAND, CMD_REPORT, s.batch_run_state >= 5 || s.report_mode >= 5 ? 1 : 0);
-    if (s.batch_run_state == 0 && s.report_mode > 4) {
-      end();
-      return;
-    }
-    s.report_mode = 0;
-  }
-  if (s.batch_run_state == 5 || s.batch_run_state == 6) plat_send_message(w, PLAT_WM_COMMAND, CMD_RUN_SHOW_RESULT);
-  if (s.batch_run_state == 7) plat_send_message(w, PLAT_WM_COMMAND, CMD_RUN_OPTIMISE);
-  if (s.batch_run_state >= 5) {
-    if (app_open_run_log()) {
-      fputs("\n", app_state.run_log);
-      app_close_run_log();
-    }
-    end();
-  }
 }
 
 namespace {
@@ -147,10 +98,18 @@ int app_main(int argc, char** argv) {
   app_state.reference_path.clear();
   app_state.work_path.clear();
   app_trace("app_parse_command_line");
-  if (!app_read_startup_switches(argc, argv)) return 0;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--version") == 0) {
+      printf("MILVEX2000\n");
+      return 0;
+    }
+  }
+  startup_options = StartupOptions{};
+  app_parse_command_line(app_join_arguments(argc, argv));
+  for (const std::string& line : startup_options.rejected) fprintf(stderr, "milvex: ignored %s\n", line.c_str());
   app_trace("app_get_processor_count");
   app_system_info.processor_count = app_get_processor_count();
-  app_set_ui_ideal_processor(-1);
+  app_set_ui_ideal_processor(startup_options.ideal_processor);
 
   PlatBackendOptions options;
   options.automatic = app_state.automatic_mode != 0;
@@ -159,7 +118,7 @@ int app_main(int argc, char** argv) {
     fprintf(stderr, "milvex: no display can be opened\n");
     return 1;
   }
-  bool unattended = app_state.automatic_mode || startup_switches.unattended;
+  bool unattended = app_state.automatic_mode || startup_options.unattended;
   plat_set_unattended(unattended);
   plat_set_unattended_sink(unattended_sink);
   if (app_state.automatic_mode) plat_set_spawn_allowed(false);
@@ -186,7 +145,7 @@ int app_main(int argc, char** argv) {
   app_create_sync_mapping();
 
   plat_copy_bounded(app_state.class_name, sizeof(app_state.class_name), res_class_name);
-  app_startup_driver = app_run_startup_switches;
+  app_startup_driver = app_run_startup_commands;
   app_trace("app_create_main_window");
   if (!create_main_window()) {
     plat_backend_shutdown();

@@ -27,17 +27,11 @@ extern PlatShm app_sync_memory;
 void app_create_sync_mapping();
 void app_free_sync_mapping();
 
-// The switches this start-up reads from the command line: the automatic-mode
-// forms of the batch runs (-X5, -X6, -X7) and reports (-V5, -V6), and bare
-// arguments as the NC program. 1 when the command line was read, 0 for
-// --version (printed, nothing else to do).
-struct StartupSwitches {
-  int batch_run_state = 0;  // 5, 6 or 7
-  int report_mode = 0;      // 5 or 6
-  int unattended = 0;
-  int nc_given = 0;
-};
-extern StartupSwitches startup_switches;
-int app_read_startup_switches(int argc, char** argv);
-// The driver that timer 7 runs for these switches.
-void app_run_startup_switches();
+// The start-up driver that timer 7 runs: replays the command line's request
+// as menu commands sent to the main window and, in the unattended batch
+// forms, ends the program.
+void app_run_startup_commands();
+// The report after a batch run of the kind (2 to 5): unless the NC program
+// has an alarm, command 32773, quiet (lParam 1) for kinds 5 and above or with
+// quiet_results; then the report request is cleared.
+void app_request_report(int kind);

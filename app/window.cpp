@@ -1,6 +1,11 @@
 #include "app/window.h"
 
 #include "app/app.h"
+#include "app/cmd_work.h"
+#include "app/menus.h"
+#include "config/watcher.h"
+#include "platform/drop.h"
+#include "app/ui_text.h"
 #include "app/plugin_host.h"
 #include "app/progress.h"
 #include "app/run.h"
@@ -58,8 +63,11 @@ void arm_startup_timer(PlatWindow window, int period) {
 
 intptr_t app_on_create(PlatWindow window) {
   app_state.main_menu = plat_get_menu(window);
-  // The menu text file (English texts) is loaded here once menus have their module.
+  // The UI text file comes before the plug-ins add their items, so it never covers them.
+  app_load_ui_text_file(app_state.main_menu);
   plugin_init_all(window, app_state.main_menu, app_state.english_ui);
+  app_update_menu_checks(app_state.main_menu);
+  plat_draw_menu_bar(window);
   PlatRect client = plat_get_client_rect(window);
   if (PlatSurface* s = plat_window_surface(window)) plat_surface_fill(s, client, APP_VIEW_BACKGROUND);
   app_state.stroke_export_path = "milvex";
@@ -99,6 +107,10 @@ intptr_t app_on_destroy(PlatWindow window) {
   return 0;
 }
 
+void app_on_activate(PlatWindow window) {
+  if (app_state.watch_definition_files == 1 && !app_state.file_preselected) cfg_reload_changed_definitions(window);
+}
+
 void app_on_paint(PlatWindow window) {
   if (plat_is_iconic(window)) {
     plat_begin_paint(window);  // only validated
@@ -107,6 +119,7 @@ void app_on_paint(PlatWindow window) {
     view_paint_main_window(window);
     app_update_title(window);
   }
+  if (app_state.watch_definition_files == 1) cfg_reload_changed_definitions(window);
   if (!app_state.automatic_mode) arm_startup_timer(window, 10);
 }
 
@@ -125,7 +138,10 @@ void app_timer_start_commands(PlatWindow window) {
   if (app_startup_driver) app_startup_driver();
 }
 
-intptr_t app_main_window_proc(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+namespace {
+
+intptr_t dispatch(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  const int x = plat_get_x(lparam), y = plat_get_y(lparam);
   switch (message) {
     case PLAT_WM_CREATE: return app_on_create(window);
     case PLAT_WM_DESTROY: return app_on_destroy(window);
@@ -134,46 +150,74 @@ intptr_t app_main_window_proc(PlatWindow window, uint32_t message, uintptr_t wpa
       if (app_run_defer_close(window)) return 0;
       plat_destroy_window(window);
       return 0;
-    case PLAT_WM_PAINT: app_on_paint(window); return 0;
+    case PLAT_WM_MOVE: app_on_move(window, x, y); return 0;
     case PLAT_WM_SIZE:
       app_on_size(window, wparam, plat_loword(static_cast<uintptr_t>(lparam)),
                   plat_hiword(static_cast<uintptr_t>(lparam)));
       return 0;
-    case PLAT_WM_TIMER:
-      if (wparam == APP_STARTUP_TIMER) app_timer_start_commands(window);
-      if (wparam == APP_PAUSE_TIMER) app_timer_paused_run(window);
+    case PLAT_WM_ACTIVATE:
+      if (plat_loword(wparam) != 0) app_on_activate(window);  // active or click-active
       return 0;
-    case PLAT_WM_KEYDOWN:
-      // The abort key ends a paused run; G continues it.
-      if (static_cast<int>(wparam) == run_state.abort_key && run_state.paused) {
-        app_abort_run(window, 1);
-        return 0;
-      }
-      if (wparam == 'G') {
-        app_resume_run(window);
-        return 0;
-      }
+    case PLAT_WM_WINDOWPOSCHANGED:
+      app_on_activate(window);
+      return plat_def_window_proc(window, message, wparam, lparam);
+    case PLAT_WM_PAINT: app_on_paint(window); return 0;
+    case PLAT_WM_COMMAND: {
+      // The NC-program, definition-file and work-file commands answer their
+      // sender (the start-up driver reads whether a load failed).
+      int handled = 0;
+      const intptr_t answer = app_on_file_command(window, plat_loword(wparam), lparam, &handled);
+      if (handled) return answer;
+      if (app_on_command(window, plat_loword(wparam), lparam)) return 0;
       break;
+    }
+    case PLAT_WM_KEYDOWN: app_on_key_down(window, static_cast<int>(wparam)); return 0;
+    case PLAT_WM_KEYUP: app_on_key_up(window, static_cast<int>(wparam)); return 0;
+    case PLAT_WM_TIMER:
+      switch (wparam) {
+        case 1: app_timer_repeat_control_point(window); break;
+        case 2: app_timer_spin_view(window); break;
+        case 3: app_timer_spin_light(window); break;
+        case 4: app_timer_settle_wheel(window); break;
+        case APP_PAUSE_TIMER: app_timer_paused_run(window); break;
+        case 6: app_timer_settle_resize(window); break;
+        case APP_STARTUP_TIMER: app_timer_start_commands(window); break;
+        default: break;
+      }
+      return 0;
+    case PLAT_WM_MENUSELECT:
+      // A running view spin stops here once spins exist.
+      return 0;
+    case PLAT_WM_MOUSEMOVE: app_on_mouse_move(window, x, y); return 0;
+    case PLAT_WM_LBUTTONDOWN: app_on_lbutton_down(window, x, y); return 0;
+    case PLAT_WM_LBUTTONUP: app_on_lbutton_up(window, x, y); return 0;
+    case PLAT_WM_RBUTTONDOWN: app_on_rbutton_down(window, x, y); return 0;
+    // WM_RBUTTONUP has no flow of its own yet: it takes the default handling.
+    case PLAT_WM_MOUSEWHEEL: app_on_mouse_wheel(window, wparam, lparam); return 0;
     case PLAT_WM_DROPFILES:
       if (app_run_active()) {
         app_run_blocks_command(window, CMD_WORK_LOAD);
         return 0;
       }
-      break;
-    case PLAT_WM_COMMAND: {
-      const int id = plat_loword(wparam);
-      if (app_run_blocks_command(window, id)) return 0;
-      if (id == CMD_EXIT) {
-        if (app_run_defer_close(window)) return 0;
-        plat_destroy_window(window);
+      app_on_drop_files(window, reinterpret_cast<const PlatDropFiles*>(wparam));
+      return 0;
+    default:
+      if (app_system_info.wheel_kind == 1 && app_system_info.wheel_message != 0 &&
+          message == app_system_info.wheel_message) {
+        app_on_wheel_message(window, wparam, lparam);
         return 0;
       }
-      if ((id >= CMD_RUN_REAL && id <= CMD_RUN_PROGRAMMED_PATH) || id == CMD_RUN_OPTIMISE) {
-        return app_run_simulation(window, id);
-      }
       break;
-    }
-    default: break;
   }
   return plat_def_window_proc(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+intptr_t app_main_window_proc(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  const intptr_t result = dispatch(window, message, wparam, lparam);
+  // A pause returns here from the run command, a resume or an abort ends
+  // the pause: the greyed entries follow.
+  if (message != PLAT_WM_DESTROY && plat_is_window(window)) app_sync_run_menus(window, app_state.main_menu);
+  return result;
 }

@@ -1,6 +1,7 @@
-// The main window procedure: creation, destruction, close, paint, size, the
-// start-up timer 7 and the exit command. Every other message goes to the
-// default handling until its flow lands.
+// The main window procedure: the one place where every user request arrives
+// (menu commands, keys, side-panel clicks, mouse, drops, timers) and is
+// dispatched to its flow. Messages and commands that no flow claims go to the
+// default window procedure.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,34 @@ intptr_t app_on_create(PlatWindow window);
 intptr_t app_on_destroy(PlatWindow window);
 void app_on_paint(PlatWindow window);
 void app_on_size(PlatWindow window, uintptr_t kind, int width, int height);
+// Activation and every window-position change run the definition-file watcher.
+void app_on_activate(PlatWindow window);
+// The commands of WM_COMMAND: 1 when the id is one of the main window's.
+int app_on_command(PlatWindow window, int command, intptr_t lparam);
+// The keyboard map.
+void app_on_key_down(PlatWindow window, int key);
+void app_on_key_up(PlatWindow window, int key);
+// Files dropped on the window (the record of platform/drop.h).
+void app_on_drop_files(PlatWindow window, const struct PlatDropFiles* drop);
+// The wheel driver's registered message, re-posted as WM_MOUSEWHEEL.
+void app_on_wheel_message(PlatWindow window, uintptr_t wparam, intptr_t lparam);
+// Mouse messages; the side-panel cells are handled by the left button.
+void app_on_lbutton_down(PlatWindow window, int x, int y);
+void app_on_lbutton_up(PlatWindow window, int x, int y);
+void app_on_rbutton_down(PlatWindow window, int x, int y);
+void app_on_mouse_move(PlatWindow window, int x, int y);
+void app_on_mouse_wheel(PlatWindow window, uintptr_t wparam, intptr_t lparam);
+void app_on_move(PlatWindow window, int x, int y);
+// View timers 1, 2, 3, 4 and 6.
+void app_timer_repeat_control_point(PlatWindow window);
+void app_timer_spin_view(PlatWindow window);
+void app_timer_spin_light(PlatWindow window);
+void app_timer_settle_wheel(PlatWindow window);
+void app_timer_settle_resize(PlatWindow window);
+// Runs of the fast engine (32881, 32882) and of a simulation plug-in (32941..32943).
+intptr_t app_run_fast_simulation(PlatWindow window, int command);
+intptr_t app_run_plugin_simulation(PlatWindow window, int command);
+
 // Timer 7: runs the start-up driver once.
 void app_timer_start_commands(PlatWindow window);
 

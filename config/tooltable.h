@@ -65,6 +65,7 @@ struct ToolRecord {
   float upper_diameter = 0;     // U
   float tip_width = 0;          // W (VERTICAL)
   float effective_length = 0;   // L
+  float t_throw[3] = {};        // second to fourth T-Throw values of a plug-in tool (the file never sets them)
   std::optional<std::string> name;  // the quoted tool name, or none
 };
 

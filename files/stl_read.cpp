@@ -12,6 +12,7 @@
 #include "app/progress.h"
 #include "app/startup_options.h"
 #include "config/settings.h"
+#include "files/basic_model.h"
 #include "files/stl.h"
 #include "platform/numbers.h"
 #include "platform/text.h"

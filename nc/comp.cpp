@@ -4,6 +4,7 @@
 //
 // The executed move lags one moving block behind the text: a block's offset
 // element can only be finished once the next plane-moving block is known.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -214,6 +215,7 @@ int nc_resolve_comp_corner(NcCornerQueue* queue) {
     }
     double points[NC_CORNER_MOVES][3];
     int count = nc_compute_arc_corners(p.end, k.start, c.previous.end, std::fabs(r), direction, a, b, n, points);
+    count = std::clamp(count, 0, NC_CORNER_MOVES);  // never more points than the buffer holds
     bool held = nc_comp_held_waiting();
     double held_n = held ? nc_move_queues.held[nc_move_queues.held_count - 1].value : 0;
     for (int i = 0; i < count; ++i) {

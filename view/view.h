@@ -103,8 +103,9 @@ void view_recentre_on_cursor_cell();
 // Mode 1: light_vector from light_azimuth and light_polar; mode 2: from the drag
 // decomposition, then both angles from the new vector.
 void view_update_light_vector(int mode);
-// The cell under the mouse cursor: 1 and its column and row, or 0 when no
-// cell is there.
+// The cell under the mouse cursor: remembers the cursor (client pixels) in
+// drag_state, sets view_state.cursor_point and finds the node. 1 and its
+// column and row, or 0 with col -1 and row 0 when no cell is there.
 int view_pick_cell_at_cursor(int* col, int* row);
 // Installs the view's side of the work and cutting hooks (node projection,
 // centring on a new work, display-step changes).
@@ -137,10 +138,17 @@ struct RedrawFlags {
 };
 extern RedrawFlags redraw_flags;
 
-// The mouse drag's state (only what the cursor choice reads so far).
+// The mouse drag's state: where the last step left the cursor and what the
+// spin after a flick needs (axis, steps, tick of the last rotation step).
 struct DragState {
-  int spinning = 0;     // the view or the light keeps turning after a release
-  int rotate_mode = 1;  // 1 while the mouse mode is ROTATE: a spin turns the view, else the light
+  PlatPoint cursor;           // last cursor position used (client pixels)
+  PlatPoint previous_cursor;  // the position before the last pick
+  int64_t drag_tick = 0;      // clock (ms) of the last rotation step; 0 after a pan or zoom step
+  int spin_axis = 1;          // 1 azimuth, 2 elevation (of the view, or of the light in mode LIGHT)
+  int spin_steps = 0;         // signed 2.5-degree steps of the last rotation step
+  int skip_cursor_pick = 0;   // the next cursor pick reports no cell (a dialog sends a view key)
+  int spinning = 0;           // the view or the light keeps turning after a release
+  int rotate_mode = 1;        // 1 while the spin turns the view, 0 while it turns the light
 };
 extern DragState drag_state;
 
@@ -314,6 +322,43 @@ enum MouseMode {
   MOUSE_ROTATE = 11, MOUSE_ZOOM = 12, MOUSE_PAN = 13, MOUSE_LIGHT = 14,
 };
 extern int mouse_mode;  // MouseMode
+
+// ---- Mouse interaction, picking and measuring (view/mouse.cpp, view/pick.cpp, view/measure.cpp) ----
+
+// The "no node was hit" value of MeasureState.picked_line.
+constexpr int VIEW_NO_PICKED_LINE = -99999999;
+// Radii reported for collinear nodes and points.
+constexpr double VIEW_PLANE_RADIUS = 10000.0;
+constexpr double VIEW_LINE_RADIUS = 100000.0;
+
+// Client point to the model point on the plane through the rotation centre
+// parallel to the screen.
+void view_screen_to_world(int x, int y, double out[3]);
+// The displayed grid node nearest to the point inside the front-most cell
+// under it: 1 with its column and row, or 0 with col -1 and row 0.
+int view_find_cell_at_point(int x, int y, int* col, int* row);
+// The cursor in client pixels of the main window.
+void view_cursor_client_pos(int* x, int* y);
+// A mouse move to (x, y) with the button down in ROTATE, ZOOM or PAN.
+void view_drag_view(int x, int y);
+// Signed wheel notches: > 0 zooms in by 1.1 a notch, <= 0 zooms out.
+void view_zoom_by_wheel(int notches);
+// A mouse move to (x, y) with the button down in LIGHT.
+void view_drag_light_direction(int x, int y);
+void view_draw_light_direction(PlatDC dc, int dragging);
+void view_draw_work_box_outline(PlatDC dc);
+// Left click (and drag) in PICK, PROBE and the two watch modes: picks the
+// node under the cursor, measures and stores it, draws the results.
+void view_pick_point_on_work(PlatWindow window);
+// Radius of the circle through three points; VIEW_LINE_RADIUS when they are
+// (nearly) collinear.
+double view_compute_radius_3pt(const float p1[3], const float p2[3], const double p3[3]);
+// Signed radius through the node and its two neighbours along one axis
+// (heights a = z(i-1) - z(i), b = z(i+1) - z(i), spacing p), in 0.1 mm steps;
+// VIEW_PLANE_RADIUS when the three are collinear.
+double view_neighbour_radius(double a, double b, double pitch);
+// Empties the point list (the measured points of the last picks).
+void view_clear_point_list();
 
 // ---- Paint handler, panels, axis indicator (view/paint.cpp, view/panels.cpp) ---------------
 

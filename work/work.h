@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/shm.h"
 #include "work/cut.h"  // the cutting pool and the per-step records
@@ -153,11 +154,33 @@ extern WorkViewHooks work_view_hooks;
 
 // ---- Worker pools --------------------------------------------------------------------
 
-// The grid offset job (offset dialog, OFFSET VALUE, threadno).
+// One band of rows of a grid offset (work/grid_offset.cpp): rows first_row ..
+// end_row - 1, on its own offset thread or inline on the calling thread.
+struct OffsetBand {
+  int32_t first_row = 0;
+  int32_t end_row = 0;      // exclusive
+  int32_t is_thread = 0;    // 1: runs on an offset thread
+  int32_t rows_done = 0;    // rows finished from first_row on (read after the band has ended)
+  int64_t nodes_done = 0;   // nodes finished; the polling thread adds them to the progress (atomic access)
+  int32_t finished = 0;     // 1 once the band has returned (atomic access)
+};
+
+// The grid offset job (offset dialog, OFFSET VALUE, threadno). The inputs keep
+// their values between commands; the tables live for one work_offset_grid call.
 struct OffsetJob {
   int kind = 0;          // 1 along the normal, 2 straight up or down, 3 horizontal
   float amount = 5.0f;   // mm, negative inward
   int threads = 0;       // offset threads; 0 inline
+  int32_t cells = 0;     // trunc(abs(amount) / pitch), capped by the grid's extent
+  int32_t kernel_cols = 0;               // columns of the kernel table (column distances 0 .. kernel_cols - 1)
+  std::vector<int32_t> half_width;       // per row distance m: reach in columns (its negation is the left reach)
+  std::vector<float> kernel;             // [m * kernel_cols + n]: lift (amount < 0: drop) at row distance m, column distance n
+  const float* source = nullptr;         // heights read (never written during the offset)
+  float* destination = nullptr;          // heights written, each band its own rows
+  std::vector<OffsetBand> band;
+  int32_t cancel = 0;    // set by the polling thread on Esc; bands stop before their next row (atomic access)
+  int32_t run_kind = 0;  // kind in force for the running call
+  float run_amount = 0;  // amount in force for the running call
 };
 extern OffsetJob offset_job;
 

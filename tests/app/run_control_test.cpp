@@ -26,8 +26,8 @@ TEST_F(RunTest, RapidIntoMaterialStopsWithItsAlarmAndLine) {
 TEST_F(RunTest, BatchRunLogsTheAlarmWithItsLine) {
   app_state.english_ui = 1;
   run_state.rapid_check = RAPID_STOP;
-  startup_switches.batch_run_state = 5;
-  startup_switches.unattended = 1;
+  startup_options.batch_run_state = 5;
+  startup_options.unattended = 1;
   run_program(std::string(kFace) + "G00 Z-3.\nM30\n");
   EXPECT_EQ(run_state.interference_code, ALARM_G00);
   EXPECT_TRUE(headless_record.message_boxes.empty());
@@ -105,8 +105,8 @@ TEST_F(RunTest, SingleBlockPausesBeforeEveryBlock) {
 }
 
 TEST_F(RunTest, UnattendedRunsNeverPause) {
-  startup_switches.batch_run_state = 5;
-  startup_switches.unattended = 1;
+  startup_options.batch_run_state = 5;
+  startup_options.unattended = 1;
   run_state.stop_mode = STOP_SINGLE_BLOCK;
   run_program(std::string(kFace) + "G01 Z-1. F300.\nX60. M00\nM100\nM30\n");
   EXPECT_EQ(run_state.paused, 0);
@@ -116,7 +116,7 @@ TEST_F(RunTest, UnattendedRunsNeverPause) {
 }
 
 TEST_F(RunTest, AbortKeyEndsARunningRun) {
-  startup_switches.unattended = 1;
+  startup_options.unattended = 1;
   plat_set_key_state(PLAT_VK_ESCAPE, true);
   run_program(std::string(kFace) + "G01 Z-1. F300.\nX60.\nM30\n");
   plat_set_key_state(PLAT_VK_ESCAPE, false);
@@ -133,7 +133,7 @@ TEST_F(RunTest, AbortKeyEndsAPausedRun) {
   run_program(std::string(kFace) + "M00\nG01 Z-1. F300.\nM30\n");
   ASSERT_EQ(run_state.paused, 1);
   EXPECT_EQ(cut_pool.running, 1);  // the workers wait parked
-  startup_switches.unattended = 1;
+  startup_options.unattended = 1;
   plat_send_message(run_driver_window(), PLAT_WM_KEYDOWN, PLAT_VK_ESCAPE);
   EXPECT_EQ(run_state.paused, 0);
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);

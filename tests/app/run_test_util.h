@@ -36,7 +36,7 @@ inline void reset_run_records() {
   app_state = AppState{};
   run_state = RunState{};
   progress_state = ProgressState{};
-  startup_switches = StartupSwitches{};
+  startup_options = StartupOptions{};
   startup_options = StartupOptions{};
   controller_def = ControllerDef{};
   machine_def = MachineDef{};

@@ -39,8 +39,10 @@ class StartupTest : public AppFixture {
 TEST_F(StartupTest, AutomaticRunStartsAndEndsInOrder) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
+  PlatLocalTime t{2024, 5, 1, 9, 3, 7};
+  plat_set_fixed_time(&t);
   write_text(dir / "part.nc", "G0X0\n");
-  EXPECT_EQ(run({"-X6", "part.nc"}), 0);
+  EXPECT_EQ(run({"-X6", "-D(10,10,0,0,0,-5)", "part.nc"}), 0);
   EXPECT_TRUE(in_order({"app_describe_os", "plugin_load_all", "app_parse_command_line", "app_get_processor_count",
                         "cfg_read_ini", "cfg_read_ttl", "cfg_read_ctl", "cfg_read_mtl", "app_load_sounds",
                         "view_create_gdi_resources", "app_query_dwm_composition", "cut_alloc_worker_tables",
@@ -54,8 +56,8 @@ TEST_F(StartupTest, AutomaticRunStartsAndEndsInOrder) {
   EXPECT_EQ(std::count(app_startup_trace.begin(), app_startup_trace.end(), "plugin_free_all"), 1);
   EXPECT_EQ(app_state.automatic_mode, 1);
   EXPECT_EQ(app_state.pump_enabled, 0);
-  // The batch end writes its empty line to the run log.
-  EXPECT_EQ(read_text(dir / "milvex.log"), "\n");
+  // The run writes the program's dated line; the batch end closes it.
+  EXPECT_EQ(read_text(dir / "milvex.log"), "2024/05/01 09:03:07：" + plat_find_file(dir / "part.nc") + "\n");
   // It never waited: the virtual clock moved only by the start-up timer.
   EXPECT_LT(plat_clock_ms() - 100000, 1000);
 }
@@ -157,11 +159,12 @@ TEST_F(StartupTest, UnattendedMessageBoxesGoToTheRunLog) {
   plat_set_fixed_time(&t);
   write_text(dir / "part.nc", "G0X0\n");
   // An automatic start leaves the unattended sink in place for every message box.
-  run({"-X6", "part.nc"});
+  run({"-X6", "-D(10,10,0,0,0,-5)", "part.nc"});
+  const std::string batch_log = read_text(dir / "milvex.log");
   testing::internal::CaptureStderr();
   EXPECT_EQ(plat_message_box(0, "No tool", "Alarm", PLAT_MB_OKCANCEL | PLAT_MB_DEFBUTTON2), PLAT_IDCANCEL);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Alarm: No tool\n");
-  EXPECT_EQ(read_text(dir / "milvex.log"), "\n2024/05/01 09:03:07：Alarm: No tool\n");
+  EXPECT_EQ(read_text(dir / "milvex.log"), batch_log + "2024/05/01 09:03:07：Alarm: No tool\n");
 }
 
 }  // namespace

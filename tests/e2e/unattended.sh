@@ -10,12 +10,13 @@ cd "$work"
 printf 'G0X0Y0Z10\nM30\n' > part.nc
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen MILVEX_DEBUG_LOG="$work/debug.log" \
-  timeout 60 "$milvex" -X6 part.nc >out.txt 2>err.txt || status=$?
+  timeout 60 "$milvex" -X6 "-D(10,10,0,0,0,-5)" part.nc >out.txt 2>err.txt || status=$?
 if [ "$status" -ne 0 ]; then
   echo "exit code $status"; cat err.txt; exit 1
 fi
 [ -f milvex.log ] || { echo "no run log"; exit 1; }
-[ "$(cat milvex.log)" = "" ] || { echo "unexpected run log:"; cat milvex.log; exit 1; }
+# One line: the run's dated program name, ended by the batch.
+[ "$(wc -l < milvex.log)" -eq 1 ] && grep -q 'part\.nc$' milvex.log || { echo "unexpected run log:"; cat milvex.log; exit 1; }
 # The teardown runs in its fixed order after the message loop.
 want="message_loop plugin_free_all app_free_sync_mapping cut_free_worker_tables cfg_free_replace_pairs \
 view_delete_gdi_resources cfg_free_tool_table app_free_theme_library app_free_sounds cfg_free_ctl_tables \

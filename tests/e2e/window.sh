@@ -10,6 +10,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# Started with its working set of definition files, as a user starts it (a
+# missing one would be reported in a message box at the first paint).
+cp "$2"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl} .
 status=0
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM MILVEX_DEBUG_LOG="$work/debug.log" \
   MILVEX_SNAPSHOT_AND_CLOSE="$work/window.png" \

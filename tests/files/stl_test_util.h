@@ -14,6 +14,7 @@
 #include "app/startup_options.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
+#include "files/basic_model.h"
 #include "files/stl.h"
 #include "platform/files.h"
 #include "tests/test_util.h"

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/shell.h"
 #include "app/startup.h"
+#include "app/startup_options.h"
 #include "files/dmf.h"
 #include "nc/nc.h"
 #include "platform/backend.h"
@@ -54,8 +55,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "run_demo: the work cannot be defined\n");
     return 1;
   }
-  startup_switches.batch_run_state = 6;
-  startup_switches.unattended = 1;
+  startup_options.batch_run_state = 6;
+  startup_options.unattended = 1;
   const auto t0 = std::chrono::steady_clock::now();
   run_driver_start(program, RUN_SHOW_RESULT);
   run_driver_pump();

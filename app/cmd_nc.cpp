@@ -1,0 +1,255 @@
+#include "app/cmd_nc.h"
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/alarms.h"
+#include "app/shell.h"
+#include "app/startup_options.h"
+#include "app/title.h"
+#include "app/run.h"
+#include "app/cmd_work.h"
+#include "config/controller.h"
+#include "config/machine.h"
+#include "config/scan.h"
+#include "config/settings.h"
+#include "config/tooltable.h"
+#include "nc/nc.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/menu.h"
+#include "platform/dialog.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "resources/commands.h"
+#include "view/view.h"
+#include "work/current_tool.h"
+#include "work/work.h"
+
+namespace {
+
+const char* pick(const char* english, const char* japanese) { return app_state.english_ui ? english : japanese; }
+
+// The entries that a chosen program enables.
+void enable_program_menus() {
+  if (!app_state.main_menu) return;
+  const int ids[] = {CMD_REPORT,          CMD_OPEN_EDITOR,          CMD_RUN_REAL,          CMD_RUN_SKIP,
+                     CMD_RUN_SHOW_RESULT, CMD_FAST_RUN_SKIP,        CMD_FAST_RUN_SHOW_RESULT, CMD_RUN_OPTIMISE,
+                     CMD_RUN_TOOL_TIP_PATH, CMD_RUN_PROGRAMMED_PATH, CMD_SIM_PLUGIN_1};
+  for (int id : ids) plat_enable_menu_item(app_state.main_menu, static_cast<uint32_t>(id), PLAT_MF_ENABLED);
+  // The entries of the loaded simulation plug-in slots join these once the plug-in host loads them.
+}
+
+// The dated run-log line of an alarm of the check pass.
+void log_check_alarm(std::string text = "") {
+  if (text.empty()) text = app_alarm_text(100 + nc_alarm.code, app_state.english_ui, 1);
+  if (!app_open_run_log()) return;
+  app_write_run_log(app_state.nc_path);
+  std::fprintf(app_state.run_log, " - %s\n", text.c_str());
+  app_close_run_log();
+}
+
+// The whole-program check pass over AppState.nc_path, gathering at least the
+// extents (the report needs the data check); the check mode is restored after.
+int run_check_pass(PlatWindow window, int need) {
+  nc_program.nc_path = app_state.nc_path;
+  const int saved = nc_check_mode;
+  if (nc_check_mode == NC_CHECK_NONE || need == NC_CHECK_DATA) nc_check_mode = need;
+  const int ok = nc_check_program(window);
+  nc_check_mode = saved;
+  return ok;
+}
+
+}  // namespace
+
+std::string app_find_command_line_nc(const std::string& path, int builtin_reader, int* in_program_dir) {
+  *in_program_dir = 0;
+  if (path.empty()) return "";
+  const std::string resolved = cfg_resolve_definition_path(output_settings.nc_dir, path);
+  std::string hit = plat_find_file(resolved);
+  if (hit.empty() && builtin_reader) hit = plat_find_file(resolved + ".NC");
+  if (!hit.empty()) return hit;
+  if (plat_path_has_folder(path) && path[0] == '/') return "";
+  const std::string in_program = plat_join_path(app_state.program_dir, path);
+  hit = plat_find_file(in_program);
+  if (hit.empty() && builtin_reader) hit = plat_find_file(in_program + ".NC");
+  if (!hit.empty()) *in_program_dir = 1;
+  return hit;
+}
+
+intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
+  StartupOptions& o = startup_options;
+  bool chosen = false;
+  if (!o.nc_given && !app_state.file_preselected) {
+    // The NC open dialog (pattern [NCdata] Target_NCfile, folder Target_NCdir)
+    // comes here once the file dialogs exist; until then nothing is chosen,
+    // as after a cancel.
+  } else if (app_state.file_preselected) {
+    plat_set_focus(window);
+    chosen = true;
+  } else {
+    const int builtin = 1;  // reader plug-ins are chosen by suffix once the plug-in host lists them
+    int in_program_dir = 0;
+    const std::string hit = app_find_command_line_nc(app_state.nc_path, builtin, &in_program_dir);
+    if (!hit.empty() && in_program_dir) {
+      const int answer = plat_message_box(
+          window, hit, pick("Is the one of the program side folder acceptable?", "プログラム側ディレクトリのものでもよいですか？"),
+          PLAT_MB_YESNO | PLAT_MB_ICONQUESTION | PLAT_MB_TOPMOST);
+      if (answer != PLAT_IDYES) {
+        o.batch_run_state = 0;
+        app_state.file_preselected = 0;
+        return 1;
+      }
+    }
+    if (hit.empty()) {
+      nc_alarm.code = 101;
+      const std::string path = app_state.nc_path;
+      if (o.batch_run_state >= 5 || o.report_mode >= 5) {
+        if (app_open_run_log()) {
+          app_write_run_log(path);
+          std::fputs(pick(" - The NC data does not exist.\n", " - NCデータが存在しません\n"), app_state.run_log);
+          app_close_run_log();
+        }
+        o.batch_run_state = 0;
+        app_state.file_preselected = 0;
+        plat_send_message(window, PLAT_WM_DESTROY);
+        return 1;
+      }
+      plat_message_box(window, path, pick("The NC data does not exist.", "NCデータが存在しません"),
+                       PLAT_MB_OK | PLAT_MB_TOPMOST);
+      o.batch_run_state = 0;
+      app_state.file_preselected = 0;
+      return 1;
+    }
+    app_state.nc_path = hit;
+    chosen = true;
+  }
+  // Common part, also without a choice: the line counters start again.
+  panel_state.shown_line = 0;
+  // A temporary tool of a reader or NC-communication plug-in is dropped here
+  // once those plug-ins exist.
+  if (!chosen) return 0;
+
+  enable_program_menus();
+  app_state.file_preselected = 0;
+  app_state.nc_selected = app_state.nc_selected == 0 ? 1 : 2;
+  if (!app_state.automatic_mode) app_update_title(window);
+  if (nc_program.sub_in_memory) {
+    nc_program.text_time = 0;
+    nc_program.nc_path = app_state.nc_path;
+    nc_load_program_text();
+  }
+
+  // Work fitting.
+  if (o.work_given || app_state.work_dropped) return 0;
+  if (o.batch_run_state != 0) {
+    app_fit_work_to_program(window);
+    return 0;
+  }
+  if (o.report_mode != 0) return 0;
+  const bool have_work = work_grid.state != WORK_NONE && work_layers.allocated;
+  const uint32_t ask = PLAT_MB_YESNO | PLAT_MB_ICONQUESTION | PLAT_MB_TOPMOST;
+  if (!fit_variant) {
+    if (have_work) {
+      if (app_state.nc_selected == 2) work_clear_line_layer();
+    } else if (plat_message_box(window, app_state.nc_path, pick("Is the most suitable work set?", "最適な被切削材をセットしますか？"),
+                                ask) == PLAT_IDYES) {
+      app_fit_work_to_program(window);
+    } else {
+      plat_message_box(window, app_state.nc_path, pick("Please Load Work.", "被切削材をLOADして下さい"),
+                       PLAT_MB_OK | PLAT_MB_TOPMOST);
+    }
+  } else if (have_work) {
+    const int answer =
+        plat_message_box(window, app_state.nc_path, pick("Do you update the work?", "被切削材を更新してよいですね？"), ask);
+    app_state.work_path.clear();
+    if (answer == PLAT_IDYES) app_fit_work_to_program(window);
+  } else {
+    app_fit_work_to_program(window);
+  }
+  // The editor follows the selection ([ExecEditor] SELECT OPEN) once the editor bridge exists.
+  return 0;
+}
+
+int app_fit_work_to_program(PlatWindow window) {
+  StartupOptions& o = startup_options;
+  if (o.batch_run_state == 1) o.batch_run_state = 0;
+  const int ok = run_check_pass(window, NC_CHECK_MIN_MAX);
+  nc_reset_work_offset();
+  if (!ok || nc_alarm.code != 0) {
+    if (o.batch_run_state != 0 || app_state.automatic_mode) log_check_alarm();
+    else app_report_alarm(window, 0, app_state.nc_path, 100 + nc_alarm.code);
+    return 0;
+  }
+  const CheckStatistics& c = check_statistics;
+  double lo[3], hi[3];
+  for (int k = 0; k < 3; ++k) lo[k] = c.min_cut[k], hi[k] = c.max_cut[k];
+  if (c.min_cut[0] > c.max_cut[0] || c.min_cut[1] > c.max_cut[1]) {
+    // No cutting move: the box of all moves, 5 mm below the lowest point reached.
+    lo[0] = c.min_all[0], lo[1] = c.min_all[1];
+    hi[0] = c.max_all[0], hi[1] = c.max_all[1];
+    hi[2] = c.min_all[2] - 5.0;
+    lo[2] = hi[2] - 10.0;
+  }
+  if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) {
+    // A program without any move leaves nothing to fit.
+    const char* text = pick("No work fits a program without moves.", "移動のないプログラムには被切削材を合わせられません");
+    if (o.batch_run_state != 0 || app_state.automatic_mode) log_check_alarm(text);
+    else plat_message_box(window, app_state.nc_path, text, PLAT_MB_OK | PLAT_MB_TOPMOST);
+    return 0;
+  }
+  const float* m = define_settings.work_margin;
+  lo[0] -= m[0], lo[1] -= m[1];
+  hi[0] += m[0], hi[1] += m[1];
+  lo[2] -= 10.0;
+  hi[2] += m[2];
+  for (int k = 0; k < 3; ++k) work_grid.box_min[k] = lo[k], work_grid.box_max[k] = hi[k];
+  // The program's start point becomes the control point; the new block keeps it.
+  app_set_control_point(nc_move.program_start);
+  return app_make_block_work(window, -1);
+}
+
+intptr_t app_output_report(PlatWindow window, int quiet) {
+  StartupOptions& o = startup_options;
+  const int ok = run_check_pass(window, NC_CHECK_DATA);
+  if (!ok || nc_alarm.code != 0) {
+    if (o.batch_run_state >= 4 || (o.batch_run_state == 0 && o.report_mode >= 5) || app_state.automatic_mode)
+      log_check_alarm();
+    else
+      app_report_alarm(window, 0, app_state.nc_path, 100 + nc_alarm.code);
+    return 0;
+  }
+  nc_reset_work_offset();
+  // The cutting report from its template is written here (quiet: not opened)
+  // once the report writer exists.
+  (void)quiet;
+  return 0;
+}
+
+intptr_t app_select_definition_file(PlatWindow window, int command) {
+  if (!app_state.file_preselected) {
+    // The open dialog of the kind comes here once the file dialogs exist.
+    return 0;
+  }
+  plat_set_focus(window);
+  switch (command) {
+    case CMD_SELECT_TTL:
+      cfg_read_ttl();
+      break;
+    case CMD_SELECT_CTL:
+      cfg_read_ctl();
+      break;
+    case CMD_SELECT_MTL:
+      cfg_read_mtl();
+      cut_select_tool(current_tool.number, 1, 0);
+      cut_select_tool(current_tool.number, 0, work_grid.pitch);
+      break;
+    default: return 0;
+  }
+  app_state.file_preselected = 0;
+  if (!app_state.automatic_mode) {
+    app_update_title(window);
+    plat_invalidate(window, nullptr);
+  }
+  return 0;
+}

@@ -1,0 +1,288 @@
+#include "app/cmd_work.h"
+
+#include <cmath>
+
+#include "app/app.h"
+#include "app/cmd_nc.h"
+#include "app/cmdline.h"
+#include "app/menus.h"
+#include "app/run.h"
+#include "app/shell.h"
+#include "app/startup_options.h"
+#include "config/scan.h"
+#include "config/settings.h"
+#include "files/dmf.h"
+#include "files/tilt.h"
+#include "nc/nc.h"
+#include "platform/files.h"
+#include "platform/dialog.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "resources/commands.h"
+#include "view/view.h"
+#include "work/cut.h"
+#include "work/current_tool.h"
+#include "work/work.h"
+
+namespace {
+
+const char* pick(const char* english, const char* japanese) { return app_state.english_ui ? english : japanese; }
+
+void show(PlatWindow window, const std::string& text, const std::string& caption) {
+  plat_message_box(window, text, caption, PLAT_MB_OK | PLAT_MB_TOPMOST);
+}
+
+void memory_over(PlatWindow window) { show(window, "Memory over! Try again!", "Work Size"); }
+
+// Interactive only: view angles, fit, projection and repaint of the new work.
+void show_new_work(PlatWindow window) {
+  if (app_state.main_menu) {
+    app_enable_work_menus(app_state.main_menu);
+    app_update_menu_checks(app_state.main_menu);
+  }
+  if (app_state.automatic_mode || !window) return;
+  view_update_angles();
+  view_fit_to_window();
+  view_project_work_grid();
+  redraw_flags.full_render = 1;
+  plat_invalidate(window, nullptr);
+  plat_update_window(window);
+}
+
+int64_t nodes_for(double extent, double pitch) {
+  const double n = std::trunc(extent / pitch + 1.5);
+  if (!(n >= 2)) return 2;
+  return n > 2.0e9 ? static_cast<int64_t>(2.0e9) : static_cast<int64_t>(n);
+}
+
+}  // namespace
+
+void app_place_control_point(int mode, const double specified[3]) {
+  const WorkGrid& g = work_grid;
+  double p[3] = {run_state.control_point[0], run_state.control_point[1], run_state.control_point[2]};
+  if (mode == CONTROL_BOX_TOP) {
+    p[0] = g.origin_x, p[1] = g.origin_y, p[2] = g.top_z;
+  } else if (mode == CONTROL_CURRENT) {
+    if (p[2] < g.top_z) p[2] = g.top_z;
+  } else if (mode == CONTROL_SPECIFY && specified) {
+    for (int k = 0; k < 3; ++k) p[k] = specified[k];
+  } else {
+    return;
+  }
+  app_set_control_point(p);
+}
+
+int app_check_define_box(PlatWindow window) {
+  static const char* const english[3] = {"The maximum and the minimum of X value are reversed.",
+                                         "The maximum and the minimum of Y value are reversed.",
+                                         "The maximum and the minimum of Z value are reversed."};
+  static const char* const japanese[3] = {"X値の最大最小が逆転しています", "Y値の最大最小が逆転しています",
+                                          "Z値の最大最小が逆転しています"};
+  for (int k = 0; k < 3; ++k) {
+    if (!(work_grid.box_max[k] > work_grid.box_min[k])) {
+      show(window, pick(english[k], japanese[k]), "MILVEX2000");
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int app_make_block_work(PlatWindow window, int control_mode, const double* specified) {
+  WorkGrid& g = work_grid;
+  work_choose_pitch();
+  if (!(g.pitch > 0) || !std::isfinite(g.pitch)) {
+    memory_over(window);
+    return 0;
+  }
+  cut_select_tool(current_tool.number, 0, g.pitch);
+  const int64_t nx = nodes_for(g.box_max[0] - g.box_min[0], g.pitch);
+  const int64_t ny = nodes_for(g.box_max[1] - g.box_min[1], g.pitch);
+  if (nx * ny > DMF_MAX_CELLS || nx > 0x7FFFFFFF || ny > 0x7FFFFFFF) {
+    memory_over(window);
+    return 0;
+  }
+  g.nx = static_cast<int32_t>(nx);
+  g.ny = static_cast<int32_t>(ny);
+  work_update_derived();
+  g.origin_x = g.box_min[0];
+  g.origin_y = g.box_min[1];
+  g.max_x = g.last_col * g.pitch + g.origin_x;
+  g.max_y = g.last_row * g.pitch + g.origin_y;
+  g.box_max[0] = g.max_x;
+  g.box_max[1] = g.max_y;
+  g.bottom_z = g.box_min[2];
+  g.top_z = g.box_max[2];
+  g.state = WORK_NONE;
+  if (!work_alloc_grids(1)) {
+    memory_over(window);
+    if (window && !app_state.automatic_mode) plat_invalidate(window, nullptr);
+    return 0;
+  }
+  work_layers.allocated = 1;
+  point_list.count = 0;
+  g.penki_state = 0;
+  g.state = WORK_NONE;
+  work_init_new_grid();
+  work_clear_line_layer();
+  work_clear_attr_layers();
+  work_save_backup();
+  cut_compute_clearance_radii();
+  if (control_mode >= 0) app_place_control_point(control_mode, specified);
+  show_new_work(window);
+  return 1;
+}
+
+intptr_t app_load_work(PlatWindow window, int command) {
+  StartupOptions& o = startup_options;
+  if (command == CMD_WORK_LOAD_TILTED) tilt_load_options.active = 1;
+  if (command == CMD_WORK_LOAD_REVERSED) press_load_options.active = 1;
+  auto finish = [&](intptr_t result) {
+    tilt_load_options.active = 0;
+    press_load_options.active = 0;
+    tilt_settings.active = 0;
+    return result;
+  };
+  const bool from_command_line = !app_state.file_preselected && o.work_given;
+  if (!app_state.file_preselected && !o.work_given) {
+    // The work open dialog (and the tilt or reverse dialog) comes here once
+    // the file dialogs exist; until then nothing is chosen, as after a cancel.
+    return finish(0);
+  }
+  // A failed load of a command-line work answers 1 so that the batch ends.
+  const intptr_t failed = from_command_line ? 1 : 0;
+
+  // A work box from the command line: a block.
+  if (from_command_line && app_state.work_path.empty()) {
+    app_state.file_preselected = 0;
+    const int mode = o.control_point_given ? -1 : define_settings.new_control_point_d;
+    if (!app_make_block_work(window, mode, define_settings.specified_point_d)) return finish(failed);
+    o.control_point_given = 0;
+    nc_reset_work_offset();
+    return finish(0);
+  }
+
+  std::string path = plat_normalize_path(app_state.work_path);
+  if (app_state.file_preselected) {
+    plat_set_focus(window);
+  } else {
+    const std::string resolved = cfg_resolve_definition_path(model_file_settings.work_dir, path);
+    std::string hit = plat_find_file(resolved);
+    if (hit.empty() && !(plat_path_has_folder(path) && path[0] == '/')) {
+      const std::string there = plat_find_file(plat_join_path(app_state.program_dir, path));
+      if (!there.empty()) {
+        const int answer = plat_message_box(
+            window, there, pick("Is the one of the program side folder acceptable?", "プログラム側ディレクトリのものでもよいですか？"),
+            PLAT_MB_YESNO | PLAT_MB_ICONQUESTION | PLAT_MB_TOPMOST);
+        if (answer != PLAT_IDYES) {
+          o.batch_run_state = 0;
+          app_state.file_preselected = 0;
+          return finish(1);
+        }
+        hit = there;
+      }
+    }
+    if (hit.empty()) {
+      app_state.file_preselected = 0;
+      const bool unattended = o.batch_run_state >= 5 || o.offset_mode > 0 || o.paint_mode > 0 || o.strip_pen > 0 ||
+                              app_state.automatic_mode;
+      if (unattended) {
+        if (app_open_run_log()) {
+          app_write_run_log(path);
+          std::fputs(pick(" - The Work data does not exist.\n", " - 被切削材データが存在しません\n"), app_state.run_log);
+          app_close_run_log();
+        }
+      } else {
+        show(window, path, pick("The Work data does not exist.", "被切削材データが存在しません"));
+      }
+      return finish(1);
+    }
+    path = hit;
+  }
+  app_state.work_path = path;
+  model_file_settings.work_dir = plat_dir_name(path);
+  app_state.file_preselected = 0;
+
+  if (!app_ends_with_ci(path, ".DMF")) {
+    // STL import, the ".DME" form and the work-load plug-ins are read here
+    // once the mesh reader and the plug-in host exist.
+    show(window, path, "This work file format cannot be read by this build (only .DMF).");
+    return finish(failed);
+  }
+  if (press_load_options.active) {
+    // The reversed load turns the work over once the grid edits exist; a
+    // plain load would give a wrong work, so nothing is loaded.
+    show(window, path, "The reversed load is not available in this build.");
+    return finish(failed);
+  }
+  const int tilted = tilt_load_options.active;
+  if (tilted) {
+    tilt_settings.axis = tilt_load_options.axis;
+    tilt_settings.sin_angle = tilt_load_options.sin_angle;
+    tilt_settings.cos_angle = tilt_load_options.cos_angle;
+    for (int k = 0; k < 3; ++k) tilt_settings.centre[k] = tilt_load_options.centre[k];
+    tilt_settings.active = 1;
+  }
+  const int result = file_load_dmf_work(path, tilted);
+  if (result != DMF_LOADED) {
+    std::string text, caption;
+    file_dmf_load_message(result, &text, &caption);
+    if (result == DMF_LOAD_CANNOT_OPEN) text = path, caption = pick("The Work data does not exist.", "被切削材データが存在しません");
+    show(window, text.empty() ? path : text, caption);
+    return finish(failed);
+  }
+
+  // Common end of a load.
+  cut_compute_clearance_radii();
+  if (!o.control_point_given) app_place_control_point(define_settings.new_control_point_d, define_settings.specified_point_d);
+  o.control_point_given = 0;
+  work_grid.penki_state = 0;
+  work_save_backup();
+  if (model_file_settings.bottom_filter) work_clamp_to_bottom();
+  point_list.count = 0;
+  nc_reset_work_offset();
+  show_new_work(window);
+  return finish(0);
+}
+
+intptr_t app_save_work(PlatWindow window, int save_kind) {
+  if (save_kind == 0) {
+    // The work save dialog (path and kind) comes here once the file dialogs exist.
+    return 0;
+  }
+  std::string path = plat_normalize_path(startup_options.save_path);
+  if (path.empty()) return 0;
+  if (!plat_path_has_folder(path)) path = plat_join_path(model_file_settings.dmf_dir, path);
+  if (app_ends_with_ci(path, ".STL") || app_ends_with_ci(path, ".WRL") || save_kind >= 7) {
+    // The STL and VRML writers and the save plug-ins take these once they exist.
+    show(window, path, "This output format cannot be written by this build (only .DMF).");
+    return 0;
+  }
+  const int result = file_save_dmf(path);
+  if (result == DMF_SAVED) return 1;
+  if (result == DMF_NO_RESOURCES) {
+    show(window, "Please close some applications and try again!", "Resource Over!");
+  } else {
+    show(window, "Write Error", "Disk Over?");
+  }
+  return 0;
+}
+
+intptr_t app_on_file_command(PlatWindow window, int id, intptr_t lparam, int* handled) {
+  *handled = 1;
+  switch (id) {
+    case CMD_NC_SELECT: case CMD_NC_SELECT_FIT_WORK: case CMD_REPORT: case CMD_SELECT_TTL: case CMD_SELECT_CTL:
+    case CMD_SELECT_MTL: case CMD_WORK_LOAD: case CMD_WORK_LOAD_REVERSED: case CMD_WORK_LOAD_TILTED:
+    case CMD_WORK_SAVE:
+      break;
+    default: *handled = 0; return 0;
+  }
+  if (app_run_blocks_command(window, id)) return 0;
+  switch (id) {
+    case CMD_NC_SELECT: return app_select_nc_program(window, 0);
+    case CMD_NC_SELECT_FIT_WORK: return app_select_nc_program(window, 1);
+    case CMD_REPORT: return app_output_report(window, static_cast<int>(lparam));
+    case CMD_WORK_LOAD: case CMD_WORK_LOAD_REVERSED: case CMD_WORK_LOAD_TILTED: return app_load_work(window, id);
+    case CMD_WORK_SAVE: return app_save_work(window, static_cast<int>(lparam));
+    default: return app_select_definition_file(window, id);
+  }
+}

@@ -1,0 +1,40 @@
+// The work commands: define a block, load a work (model file; a tilted load
+// by TiltLoadOptions), save it. Every path sets the WorkGrid descriptors,
+// allocates the grids, initialises the new grid with its undo copy, places
+// the control point and fits and redraws the view.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/handles.h"
+
+// A block from WorkGrid.box_min and box_max at the automatic pitch, by the
+// grid size rule: nx = (int)((box_max X - box_min X) / pitch + 1.5), at least
+// 2, likewise ny; box_max X, Y shrink to the last node. The control point is
+// placed by the mode (0 box top, 1 current raised to the top, 2 the specified
+// point; -1 left alone). 1, or 0 after "Memory over! Try again!".
+int app_make_block_work(PlatWindow window, int control_mode, const double* specified = nullptr);
+
+// The box test of a define: per axis X, Y, Z the maximum must exceed the
+// minimum; the first axis that fails is reported ("The maximum and the
+// minimum of X value are reversed.") and 0 returned.
+int app_check_define_box(PlatWindow window);
+
+// Places the control point by a NewControlPoint mode with the specified point.
+void app_place_control_point(int mode, const double specified[3]);
+
+// 32784 plain, 32785 reversed, 32850 tilted. 1 when a work named on the
+// command line could not be loaded (missing, damaged, too large or of a form
+// this build cannot read), else 0.
+intptr_t app_load_work(PlatWindow window, int command);
+
+// 32786. save_kind 0 asks (dialog); else the WorkSaveKind of an unattended
+// save to StartupOptions.save_path. 1 when the file was written.
+intptr_t app_save_work(PlatWindow window, int save_kind);
+
+// The NC-program, definition-file and work-file commands of WM_COMMAND
+// (32771, 32772, 32773, 32781..32783, 32784, 32785, 32850, 32786): *handled
+// 1 and the command's answer; a command that the active run keeps away is
+// handled with answer 0. *handled 0 for every other id.
+intptr_t app_on_file_command(PlatWindow window, int id, intptr_t lparam, int* handled);

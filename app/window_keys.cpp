@@ -1,0 +1,86 @@
+// The keyboard map of the main window. The view keys (the zoom rectangle,
+// fit, home, presets, elevation, zoom, centre, perspective, tool swaps, the
+// detailed render, the difference keys), the editor keys (F1 with Ctrl, F2,
+// F3, F4), X (another instance), B and C (undo copy) and Ctrl+C / Ctrl+P
+// join this map with their flows.
+#include "app/app.h"
+#include "app/menus.h"
+#include "app/run.h"
+#include "app/shell.h"
+#include "app/window.h"
+#include "platform/menu.h"
+#include "platform/window.h"
+#include "resources/commands.h"
+#include "view/view.h"
+#include "work/work.h"
+
+namespace {
+
+void post(PlatWindow window, int command) { plat_post_message(window, PLAT_WM_COMMAND, static_cast<uintptr_t>(command)); }
+
+bool nc_selected() { return app_state.nc_selected > 0; }
+
+// A simulation plug-in slot is loaded when its menu item was inserted.
+bool sim_plugin_loaded(int command) {
+  return plat_get_menu_state(app_state.main_menu, static_cast<uint32_t>(command), 0) != PLAT_MENU_NOT_FOUND;
+}
+
+void toggle_tool_display(PlatWindow window) {
+  display_options.tool_display = display_options.tool_display ? 0 : 1;
+  app_update_menu_checks(app_state.main_menu);
+  if (work_grid.state > WORK_NONE) {
+    redraw_flags.view_only = 1;
+    plat_invalidate(window, nullptr);
+  }
+}
+
+}  // namespace
+
+void app_on_key_down(PlatWindow window, int key) {
+  if (key == PLAT_VK_CONTROL) {
+    view_state.ctrl_key_down = 1;
+    return;
+  }
+  // The key's action comes instead of a pending full render.
+  redraw_flags.full_render = 0;
+  plat_set_focus(window);
+  if (key == run_state.abort_key) {
+    if (run_state.paused && !run_state.wait_pending) app_abort_run(window, 1);
+    return;
+  }
+  switch (key) {
+    case PLAT_VK_F1:
+      if (!plat_key_down(PLAT_VK_CONTROL)) app_shell_open(app_state.help_path);
+      return;
+    case PLAT_VK_F1 + 4:
+      if (nc_selected()) post(window, CMD_RUN_SHOW_RESULT);
+      return;
+    case PLAT_VK_F1 + 5:
+      if (nc_selected()) post(window, CMD_RUN_TOOL_TIP_PATH);
+      return;
+    case PLAT_VK_F1 + 6:
+      if (nc_selected()) post(window, CMD_FAST_RUN_SHOW_RESULT);
+      return;
+    case PLAT_VK_F1 + 7:
+    case PLAT_VK_F1 + 8: {
+      const int command = key == PLAT_VK_F1 + 7 ? CMD_SIM_PLUGIN_1 : CMD_SIM_PLUGIN_2;
+      if (nc_selected() && sim_plugin_loaded(command)) post(window, command);
+      return;
+    }
+    case 'G': app_resume_run(window); return;
+    case 'E': post(window, CMD_OPEN_EDITOR); return;
+    case 'Y':
+      if (!display_options.mesh_mode) post(window, color_set.colour_mode == 0 ? CMD_COLOUR_BY_DIRECTION : CMD_COLOUR_BY_PEN);
+      return;
+    case 'N':
+      if (display_options.optimize_dots > 1.0f) post(window, CMD_TOGGLE_DISPLAY_OPTIMISATION);
+      return;
+    case 'H': post(window, CMD_TOGGLE_MESH); return;
+    case 'T': toggle_tool_display(window); return;
+    default: return;
+  }
+}
+
+void app_on_key_up(PlatWindow, int key) {
+  if (key == PLAT_VK_CONTROL) view_state.ctrl_key_down = 0;
+}

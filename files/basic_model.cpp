@@ -1,0 +1,327 @@
+#include "files/basic_model.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "app/app.h"
+#include "config/settings.h"
+#include "files/dmf.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "view/view.h"
+#include "work/work.h"
+
+BasicModel basic_model;
+
+namespace {
+
+void show_memory_over(PlatWindow window, const char* title) {
+  plat_message_box(window, "Memory over!", title, PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+}
+
+bool has_suffix(const std::string& path, const char* suffix) {
+  return path.size() >= 3 && plat_prefix_ieq(path.c_str() + path.size() - 3, suffix);
+}
+
+void fill_empty(float* grid, int64_t cells) {
+  for (int64_t k = 0; k < cells; ++k) grid[k] = FILE_MODEL_EMPTY;
+}
+
+// Reads a model file into the target grid: straight when its grid is the
+// work's, else through a grid of its own size and the resampling.
+int load_dmf(PlatWindow window, const std::string& path, float* target) {
+  const bool same_grid = file_compare_dmf_with_work(path) == DMF_SAME_GRID;
+  if (!file_open_dmf(path)) return 0;
+  double origin[3] = {};
+  int32_t nx = 0, ny = 0;
+  if (!file_read_dmf_header(origin, &nx, &ny)) {
+    file_close_dmf();
+    plat_message_box(window, "Data Destroyed!", path, PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+    return 0;
+  }
+  const WorkGrid& g = work_grid;
+  double pitch = 0;
+  int ok = 0;
+  if (same_grid && nx == g.nx && ny == g.ny) {
+    ok = file_read_dmf_heights(nx, ny, &pitch, target);
+  } else {
+    float* source = new (std::nothrow) float[static_cast<size_t>(nx) * static_cast<size_t>(ny)];
+    if (!source) {
+      file_close_dmf();
+      show_memory_over(window, "Calculation for Basic Model");
+      return 0;
+    }
+    ok = file_read_dmf_heights(nx, ny, &pitch, source);
+    if (ok) {
+      const double src_origin[2] = {origin[0], origin[1]};
+      const double dst_origin[2] = {g.origin_x, g.origin_y};
+      file_resample_height_grid(nx, ny, src_origin, pitch, source, g.nx, g.ny, dst_origin, g.pitch, target);
+    }
+    delete[] source;
+  }
+  file_close_dmf();
+  return ok;
+}
+
+double node_x(int col) { return work_grid.origin_x + col * work_grid.pitch; }
+double node_y(int row) { return work_grid.origin_y + row * work_grid.pitch; }
+
+void set_pen(uint8_t* attr, int pen) {
+  if (pen == 99) {
+    *attr |= CELL_PENKI;
+  } else {
+    *attr = static_cast<uint8_t>((*attr & ~CELL_PEN) | ((pen * 2) & CELL_PEN));
+  }
+}
+
+// Gives every node within the radius of a seed the pen (99: the paint mark).
+void spread_from_seeds(const std::vector<int64_t>& seeds, int pen, double radius) {
+  const WorkGrid& g = work_grid;
+  float* z = work_layers.z;
+  uint8_t* attr = work_layers.attr;
+  if (!z || !attr || seeds.empty() || !(g.pitch > 0)) return;
+  const double reach = std::floor(radius / g.pitch);
+  const int n = reach >= 1 ? (reach < g.nx + g.ny ? static_cast<int>(reach) : g.nx + g.ny) : 1;
+  const double r2 = radius * radius, p2 = g.pitch * g.pitch;
+  for (int64_t seed : seeds) {
+    const int sc = static_cast<int>(seed % g.nx), sr = static_cast<int>(seed / g.nx);
+    const int c0 = sc - n < 0 ? 0 : sc - n, c1 = sc + n > g.last_col ? g.last_col : sc + n;
+    const int r0 = sr - n < 0 ? 0 : sr - n, r1 = sr + n > g.last_row ? g.last_row : sr + n;
+    for (int r = r0; r <= r1; ++r) {
+      for (int c = c0; c <= c1; ++c) {
+        const int64_t k = static_cast<int64_t>(r) * g.nx + c;
+        const double dx = c - sc, dy = r - sr, dz = z[k] - z[seed];
+        if ((dx * dx + dy * dy) * p2 + dz * dz <= r2) set_pen(&attr[k], pen);
+      }
+    }
+  }
+  if (pen == 99) work_grid.penki_state = 2;
+  work_grid.state = WORK_CHANGED;
+}
+
+}  // namespace
+
+void file_free_merge_grid() {
+  delete[] work_layers.merge;
+  work_layers.merge = nullptr;
+}
+
+int file_load_basic_model(PlatWindow window, const std::string& path, float** out_grid) {
+  const WorkGrid& g = work_grid;
+  float* target = nullptr;
+  // 1. The grid to fill.
+  if (basic_model.merging) {
+    file_free_merge_grid();
+    if (g.cell_count > 0) work_layers.merge = new (std::nothrow) float[static_cast<size_t>(g.cell_count)];
+    if (!work_layers.merge) {
+      show_memory_over(window, "Merge Model");
+      return 0;
+    }
+    target = work_layers.merge;
+  } else {
+    if (!work_alloc_model_grid()) {
+      show_memory_over(window, "Basic Model");
+      return 0;
+    }
+    target = work_layers.model;
+  }
+  fill_empty(target, g.cell_count);
+  if (out_grid) *out_grid = target;
+  // 2. The kind by the name's suffix.
+  basic_model.source_kind = MODEL_SOURCE_NONE;
+  if (has_suffix(path, "DMF")) {
+    basic_model.source_kind = MODEL_SOURCE_DMF;
+    if (load_dmf(window, path, target)) return 1;
+    basic_model.source_kind = MODEL_SOURCE_NONE;
+    if (basic_model.merging) {
+      file_free_merge_grid();
+      if (out_grid) *out_grid = nullptr;
+    } else {
+      fill_empty(target, g.cell_count);
+    }
+    return 0;
+  }
+  // STL files are rasterised by the STL reader and plug-in formats by their
+  // load plug-ins; until those are connected such a file leaves the grid
+  // empty and the source unrecognised.
+  return 1;
+}
+
+void file_resample_height_grid(int src_nx, int src_ny, const double src_origin[2], double src_pitch,
+                               const float* src, int dst_nx, int dst_ny, const double dst_origin[2],
+                               double dst_pitch, float* dst) {
+  const int64_t cells = static_cast<int64_t>(dst_nx) * dst_ny;
+  fill_empty(dst, cells);
+  if (src_nx < 2 || src_ny < 2 || !(src_pitch > 0) || !src) return;
+  const double p = src_pitch;
+  const double span_x = (src_nx - 1) * p, span_y = (src_ny - 1) * p;
+  for (int row = 0; row < dst_ny; ++row) {
+    const double oy = dst_origin[1] + row * dst_pitch - src_origin[1];
+    if (oy < 0 || oy > span_y) continue;
+    int j = static_cast<int>(oy / p);
+    if (j > src_ny - 2) j = src_ny - 2;
+    const double v = oy - j * p;
+    for (int col = 0; col < dst_nx; ++col) {
+      const double ox = dst_origin[0] + col * dst_pitch - src_origin[0];
+      if (ox < 0 || ox > span_x) continue;
+      int i = static_cast<int>(ox / p);
+      if (i > src_nx - 2) i = src_nx - 2;
+      const double u = ox - i * p;
+      const int64_t k00 = static_cast<int64_t>(j) * src_nx + i;
+      const float z00 = src[k00], z10 = src[k00 + 1], z01 = src[k00 + src_nx], z11 = src[k00 + src_nx + 1];
+      double z;
+      // A triangle with an empty corner has no surface: the node stays empty.
+      if (u + v > p) {
+        if (z10 <= FILE_MODEL_EMPTY || z01 <= FILE_MODEL_EMPTY || z11 <= FILE_MODEL_EMPTY) continue;
+        z = z11 + (z11 - z01) * (u - p) / p + (z11 - z10) * (v - p) / p;
+      } else {
+        if (z00 <= FILE_MODEL_EMPTY || z10 <= FILE_MODEL_EMPTY || z01 <= FILE_MODEL_EMPTY) continue;
+        z = z00 + (z10 - z00) * u / p + (z01 - z00) * v / p;
+      }
+      dst[static_cast<int64_t>(row) * dst_nx + col] = static_cast<float>(z);
+    }
+  }
+}
+
+void file_merge_model_into_work(int direction) {
+  WorkGrid& g = work_grid;
+  WorkLayers& l = work_layers;
+  if (!l.merge || !l.z || g.cell_count <= 0) return;
+  bool changed = false;
+  double highest = g.top_z;
+  for (int64_t k = 0; k < g.cell_count; ++k) {
+    const float m = l.merge[k];
+    if (m <= FILE_MODEL_EMPTY) continue;
+    const bool take = direction <= 0 ? (m >= g.bottom_z && l.z[k] > m) : l.z[k] < m;
+    if (!take) continue;
+    l.z[k] = m;
+    if (l.attr) l.attr[k] = 0;
+    if (l.line) l.line[k] = 0;
+    if (direction > 0 && m > highest) highest = m;
+    if (m < g.min_z) g.min_z = m;
+    changed = true;
+  }
+  if (direction <= 0) {
+    highest = -999999.0;
+    for (int64_t k = 0; k < g.cell_count; ++k)
+      if (l.z[k] > highest) highest = l.z[k];
+  }
+  g.top_z = highest;
+  g.box_max[2] = highest;
+  if (changed) g.state = WORK_CHANGED;
+}
+
+void file_mark_difference_node(uint8_t* attr) {
+  const DifferenceSettings& d = difference_settings;
+  if (d.use_pen) {
+    *attr = static_cast<uint8_t>((*attr & (CELL_SPARE_80 | CELL_DOWN_CUT | CELL_UP_CUT | CELL_PENKI)) |
+                                 ((d.pen * 2) & CELL_PEN));
+  } else {
+    *attr |= CELL_PENKI;
+  }
+  work_grid.penki_state = 2;
+  work_grid.state = WORK_CHANGED;
+}
+
+void file_unmark_difference_node(uint8_t* attr) {
+  const DifferenceSettings& d = difference_settings;
+  if (d.use_pen) {
+    if ((*attr & CELL_PEN) == ((d.pen * 2) & CELL_PEN)) *attr &= static_cast<uint8_t>(~CELL_PEN);
+  } else {
+    *attr &= static_cast<uint8_t>(~CELL_PENKI);
+  }
+}
+
+int file_paint_model_difference(int* mask) {
+  const WorkGrid& g = work_grid;
+  const WorkLayers& l = work_layers;
+  if (!mask || !l.model || !l.z || !l.attr || g.cell_count <= 0) return 0;
+  const DifferenceSettings& d = difference_settings;
+  std::memset(mask, 0, sizeof(int) * static_cast<size_t>(g.cell_count));
+  // The comparison along the surface normal needs the grid offset engine; the
+  // vertical comparison serves until it is connected.
+  for (int64_t k = 0; k < g.cell_count; ++k) {
+    const float m = l.model[k];
+    if (m > FILE_MODEL_EMPTY) {
+      const bool marked = d.sign > 0 ? l.z[k] > m + d.margin : l.z[k] < m - d.margin;
+      if (marked) {
+        mask[k] = 1;
+        file_mark_difference_node(&l.attr[k]);
+        continue;
+      }
+    }
+    if (d.recolour) file_unmark_difference_node(&l.attr[k]);
+  }
+  return 0;
+}
+
+void file_spread_pen_by_radius(int pen, double radius) {
+  const WorkGrid& g = work_grid;
+  const uint8_t* attr = work_layers.attr;
+  if (!attr) return;
+  std::vector<int64_t> seeds;
+  for (int64_t k = 0; k < g.cell_count; ++k) {
+    const bool seed = pen == 99 ? (attr[k] & CELL_PENKI) != 0 : (attr[k] & CELL_PEN) == ((pen * 2) & CELL_PEN);
+    if (seed) seeds.push_back(k);
+  }
+  spread_from_seeds(seeds, pen, radius);
+}
+
+void file_spread_mask_by_radius(int pen, double radius, const int* mask) {
+  if (!mask) return;
+  std::vector<int64_t> seeds;
+  for (int64_t k = 0; k < work_grid.cell_count; ++k)
+    if (mask[k] != 0) seeds.push_back(k);
+  spread_from_seeds(seeds, pen, radius);
+}
+
+int file_measure_model_at_node(float* difference, float* distance, double model_point[3], double nearest[3]) {
+  const WorkGrid& g = work_grid;
+  const WorkLayers& l = work_layers;
+  const int col = measure_state.picked_col, row = measure_state.picked_row;
+  if (col < 0 || row < 0 || col >= g.nx || row >= g.ny || !l.z) return MODEL_MEASURE_NO_NODE;
+  const int64_t node = static_cast<int64_t>(row) * g.nx + col;
+  if (!l.model || l.model[node] <= FILE_MODEL_EMPTY) return MODEL_MEASURE_NO_MODEL;
+  const double w = l.z[node], m = l.model[node];
+  const double d = w - m;
+  const double x = node_x(col), y = node_y(row);
+  model_point[0] = nearest[0] = x;
+  model_point[1] = nearest[1] = y;
+  model_point[2] = nearest[2] = m;
+  *difference = static_cast<float>(d);
+  if (g.state == WORK_BLOCK) {
+    *distance = static_cast<float>(d);
+    return MODEL_MEASURED;
+  }
+  if (std::fabs(d) <= g.pitch) {
+    if (std::fabs(d) < 1e-6) *difference = *distance = 0;
+    else *distance = static_cast<float>(d);
+    return MODEL_MEASURED;
+  }
+  double best = std::fabs(d);
+  const double reach = std::ceil(std::fabs(d) / g.pitch);
+  const int n = reach < g.nx + g.ny ? static_cast<int>(reach) : g.nx + g.ny;
+  for (int r = row - n < 0 ? 0 : row - n; r <= row + n && r < g.ny; ++r) {
+    for (int c = col - n < 0 ? 0 : col - n; c <= col + n && c < g.nx; ++c) {
+      // The picked node itself is what is measured, not a neighbour at distance 0.
+      if (r == row && c == col) continue;
+      const float mq = l.model[static_cast<int64_t>(r) * g.nx + c];
+      if (mq <= FILE_MODEL_EMPTY) continue;
+      const double dx = node_x(c) - x, dy = node_y(r) - y, dz = mq - w;
+      // Where the model rises above the picked work height the work meets it
+      // sideways when it lies below the model; elsewhere the model point counts.
+      const bool sideways = mq > w ? d < 0 : d >= 0;
+      const double dist = sideways ? std::sqrt(dx * dx + dy * dy) : std::sqrt(dx * dx + dy * dy + dz * dz);
+      if (dist < best) {
+        best = dist;
+        nearest[0] = node_x(c);
+        nearest[1] = node_y(r);
+        nearest[2] = sideways ? w : mq;
+      }
+    }
+  }
+  *distance = static_cast<float>(d < 0 ? -best : best);
+  return MODEL_MEASURED;
+}

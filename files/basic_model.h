@@ -1,0 +1,63 @@
+// The reference shape ("Basic Model") and the merge model: height grids on the
+// work's own grid (one float per node, FILE_MODEL_EMPTY where no model lies
+// over the node), loaded from a model file and resampled when its grid
+// differs; the comparison of the work with the reference (difference paint,
+// spreading, measuring) and the merge of a model into the work. UI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "files/model_source.h"
+#include "platform/handles.h"
+
+constexpr float FILE_MODEL_EMPTY = -100000.0f;
+
+struct BasicModel {
+  int source_kind = MODEL_SOURCE_NONE;  // ModelSourceKind of the last model loaded
+  int selecting = 0;           // 1 while the file dialog picks a reference shape
+  int merging = 0;             // 1 while the merge command loads: the loader fills a new merge grid
+  int difference_display = 0;  // 1: the paint handler draws difference strokes
+  int difference_side = 1;     // 1 both sides, 2 only where the work is above, 3 only where below
+};
+extern BasicModel basic_model;
+
+// Loads the model at path into the reference grid (work_layers.model), or in
+// merge mode into a new merge grid (work_layers.merge). *out_grid receives the
+// grid filled (may be null). 1 loaded, 0 failed (the message was shown).
+int file_load_basic_model(PlatWindow window, const std::string& path, float** out_grid);
+
+// Resamples a source height grid onto a target grid of the given origin and
+// pitch by the two triangles of each source cell; target nodes outside the
+// source extents get FILE_MODEL_EMPTY.
+void file_resample_height_grid(int src_nx, int src_ny, const double src_origin[2], double src_pitch,
+                               const float* src, int dst_nx, int dst_ny, const double dst_origin[2],
+                               double dst_pitch, float* dst);
+
+// Lowers (direction <= 0) or raises (> 0) the work to the merge grid.
+void file_merge_model_into_work(int direction);
+
+// Marks the nodes where the work deviates from the reference beyond the margin
+// (DifferenceSettings); `mask` (nx * ny ints) receives 1 at the marked nodes.
+int file_paint_model_difference(int* mask);
+void file_mark_difference_node(uint8_t* attr);
+void file_unmark_difference_node(uint8_t* attr);
+// Spreads a pen (99: the paint mark) from the nodes holding it, respectively
+// from the nodes of a mask, to every node within the 3-D radius.
+void file_spread_pen_by_radius(int pen, double radius);
+void file_spread_mask_by_radius(int pen, double radius, const int* mask);
+
+// Results of the measuring functions.
+enum ModelMeasureResult {
+  MODEL_MEASURED = 0,
+  MODEL_MEASURE_NO_NODE = 1,        // also: the model file cannot be opened
+  MODEL_MEASURE_NO_MODEL = 2,       // also: the file's origin differs
+  MODEL_MEASURE_SIZE_DIFFERS = 3,
+  MODEL_MEASURE_PITCH_DIFFERS = 4,
+};
+// The deviation of the work from the reference at the picked node
+// (measure_state): the signed vertical difference, the signed distance to the
+// nearest model or work point within reach, the model point and that point.
+int file_measure_model_at_node(float* difference, float* distance, double model_point[3], double nearest[3]);
+// Releases the merge grid of a merge.
+void file_free_merge_grid();

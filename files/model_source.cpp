@@ -1,3 +1,0 @@
-#include "files/model_source.h"
-
-BasicModel basic_model;
