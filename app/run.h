@@ -53,6 +53,25 @@ void app_set_control_point(const double p[3]);
 // for a move step that is not a positive finite length.
 int app_move_step_count(double move_length, double move_step, int scribing, double diameter);
 
+// The facts of the current move that the kernels read (CutMoveInfo).
+void app_fill_move_info();
+// The move state (and its sound) after a cut of a step or of a whole move.
+void app_update_move_state();
+
+// ---- Fast engine ---------------------------------------------------------------------------
+
+// Commands 32881 and 32882: a run whose moves are swept whole where the swept
+// kernel knows their shape. Returns 0.
+intptr_t app_run_fast_simulation(PlatWindow window, int command);
+// The by-command set-up of a fresh fast run (progress, undo copy, run mode).
+int app_begin_fast_run(PlatWindow window, int command);
+// The run mode of a fast command (2 or 3).
+int app_fast_run_mode(int command);
+// Cuts the current move in a fast run: RUN_GO_ON, or RUN_END when a stop is due.
+int app_run_fast_move(PlatWindow window);
+// Leaves the fast engine (end or abort of a fast run): the normal clearances return.
+void app_end_fast_run();
+
 // ---- Pause, resume, abort and end ------------------------------------------------------
 
 intptr_t app_pause_run(PlatWindow window);

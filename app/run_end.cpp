@@ -184,6 +184,7 @@ void app_abort_run(PlatWindow window, int by_key) {
   r.run_mode = RUN_IDLE;
   r.stopped_by_alarm = 0;
   r.move_state = MOVE_IDLE;
+  app_end_fast_run();
 }
 
 void app_abort_running_run() {

@@ -225,6 +225,10 @@ int app_begin_run(PlatWindow window, int command) {
       if (app_state.progress_on) app_start_progress_for_source(window, app_state.nc_path, "工具先端パス表示", "Drawing Path");
       r.run_mode = RUN_TOOL_TIP_PATH;
       break;
+    case CMD_FAST_RUN_SKIP:
+    case CMD_FAST_RUN_SHOW_RESULT:
+      app_begin_fast_run(window, command);
+      break;
     case CMD_RUN_PROGRAMMED_PATH:
       if (app_state.progress_on) app_start_progress_for_source(window, app_state.nc_path, "指令点パス表示", "Drawing Path");
       r.run_mode = RUN_PROGRAMMED_PATH;
@@ -232,10 +236,10 @@ int app_begin_run(PlatWindow window, int command) {
     default: return 0;
   }
   // 5. Compute-needed result file.
-  open_result_file();
+  if (!r.fast_engine) open_result_file();
   // 6. The program text for in-memory sub-programs, and the interpreter.
   nc_program.nc_path = app_state.nc_path;
-  if (nc_program.sub_in_memory) nc_load_program_text();
+  if (nc_program.sub_in_memory && !r.fast_engine) nc_load_program_text();
   // The interpreter starts from the control point (the tool position).
   std::memcpy(nc_move.move_end, r.control_point, sizeof nc_move.move_end);
   app_set_control_point(r.control_point);
@@ -243,7 +247,7 @@ int app_begin_run(PlatWindow window, int command) {
   std::memcpy(r.previous_point, r.control_point, sizeof r.previous_point);
   std::memcpy(app_run_start_offset, nc_modal_state.work_offset, sizeof app_run_start_offset);
   // 7. Workers.
-  if (cut_pool.slices > 0) cut_start_workers();
+  if (cut_pool.slices > 0 && !r.fast_engine) cut_start_workers();
   // 8.
   if (work_layers.shared) r.redraw_counter = 0;
   // 9. The optimised output; an output that cannot be opened stays absent.
@@ -294,6 +298,7 @@ int app_run_next_block(PlatWindow window, int command) {
     // The first pass after a pause: the held line is executed.
     r.run_mode = command == CMD_RUN_OPTIMISE ? RUN_SHOW_RESULT : command - 32773;
     if (r.run_mode < RUN_REAL || r.run_mode > RUN_PROGRAMMED_PATH) r.run_mode = RUN_SHOW_RESULT;
+    if (r.fast_engine) r.run_mode = app_fast_run_mode(command);
     step_block();
     if (!sync_configured()) app_update_title(window);
   } else {
@@ -433,7 +438,7 @@ int app_run_next_block(PlatWindow window, int command) {
     view_draw_move_path(pens.solid, pens.dot, pens.dash_dot);
   }
   // 15. Step the move.
-  if (app_run_move_steps(window) == RUN_END) return RUN_END;
+  if ((r.fast_engine ? app_run_fast_move(window) : app_run_move_steps(window)) == RUN_END) return RUN_END;
   if (r.interference_state == 1) {
     app_write_interference_entry();
     // A run that never pauses at a logged contact starts the next block clean,

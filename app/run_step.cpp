@@ -155,6 +155,9 @@ void fill_move_info() {
 
 }  // namespace
 
+void app_fill_move_info() { fill_move_info(); }
+void app_update_move_state() { step_move_state(); }
+
 void app_set_control_point(const double p[3]) {
   for (int k = 0; k < 3; ++k) {
     run_state.control_point[k] = p[k];

@@ -1,4 +1,5 @@
 #include "app/window.h"
+#include "app/mouse.h"
 
 #include "app/app.h"
 #include "app/cmd_work.h"
@@ -185,15 +186,15 @@ intptr_t dispatch(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_
         default: break;
       }
       return 0;
-    case PLAT_WM_MENUSELECT:
-      // A running view spin stops here once spins exist.
+    case PLAT_WM_MENUSELECT: app_on_menu_select(window); return 0;
+    case PLAT_WM_MOUSEMOVE: app_on_mouse_move(window, x, y, static_cast<uint32_t>(wparam)); return 0;
+    case PLAT_WM_LBUTTONDOWN:
+      if (!app_on_panel_click(window, x, y)) app_on_lbutton_down(window, x, y, static_cast<uint32_t>(wparam));
       return 0;
-    case PLAT_WM_MOUSEMOVE: app_on_mouse_move(window, x, y); return 0;
-    case PLAT_WM_LBUTTONDOWN: app_on_lbutton_down(window, x, y); return 0;
     case PLAT_WM_LBUTTONUP: app_on_lbutton_up(window, x, y); return 0;
     case PLAT_WM_RBUTTONDOWN: app_on_rbutton_down(window, x, y); return 0;
-    // WM_RBUTTONUP has no flow of its own yet: it takes the default handling.
-    case PLAT_WM_MOUSEWHEEL: app_on_mouse_wheel(window, wparam, lparam); return 0;
+    case PLAT_WM_RBUTTONUP: app_on_rbutton_up(window); return 0;
+    case PLAT_WM_MOUSEWHEEL: app_on_mouse_wheel(window, wparam); return 0;
     case PLAT_WM_DROPFILES:
       if (app_run_active()) {
         app_run_blocks_command(window, CMD_WORK_LOAD);

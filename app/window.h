@@ -25,18 +25,12 @@ void app_on_key_up(PlatWindow window, int key);
 void app_on_drop_files(PlatWindow window, const struct PlatDropFiles* drop);
 // The wheel driver's registered message, re-posted as WM_MOUSEWHEEL.
 void app_on_wheel_message(PlatWindow window, uintptr_t wparam, intptr_t lparam);
-// Mouse messages; the side-panel cells are handled by the left button.
-void app_on_lbutton_down(PlatWindow window, int x, int y);
-void app_on_lbutton_up(PlatWindow window, int x, int y);
-void app_on_rbutton_down(PlatWindow window, int x, int y);
-void app_on_mouse_move(PlatWindow window, int x, int y);
-void app_on_mouse_wheel(PlatWindow window, uintptr_t wparam, intptr_t lparam);
+// A left click on a side-panel cell: true when a cell took it. Clicks in the
+// view go to the mouse handlers (app/mouse.h).
+bool app_on_panel_click(PlatWindow window, int x, int y);
 void app_on_move(PlatWindow window, int x, int y);
-// View timers 1, 2, 3, 4 and 6.
+// View timers 1 and 6 (2, 3 and 4 are the mouse handlers').
 void app_timer_repeat_control_point(PlatWindow window);
-void app_timer_spin_view(PlatWindow window);
-void app_timer_spin_light(PlatWindow window);
-void app_timer_settle_wheel(PlatWindow window);
 void app_timer_settle_resize(PlatWindow window);
 // Runs of the fast engine (32881, 32882) and of a simulation plug-in (32941..32943).
 intptr_t app_run_fast_simulation(PlatWindow window, int command);

@@ -8,6 +8,8 @@
 #include "app/run.h"
 #include "app/shell.h"
 #include "app/window.h"
+#include "app/cmd_view.h"
+#include "app/mouse.h"
 #include "platform/menu.h"
 #include "platform/window.h"
 #include "resources/commands.h"
@@ -38,7 +40,7 @@ void toggle_tool_display(PlatWindow window) {
 
 void app_on_key_down(PlatWindow window, int key) {
   if (key == PLAT_VK_CONTROL) {
-    view_state.ctrl_key_down = 1;
+    app_on_ctrl_key(window, 1);
     return;
   }
   // The key's action comes instead of a pending full render.
@@ -77,10 +79,14 @@ void app_on_key_down(PlatWindow window, int key) {
       return;
     case 'H': post(window, CMD_TOGGLE_MESH); return;
     case 'T': toggle_tool_display(window); return;
-    default: return;
+    default:
+      // The view keys (zoom, fit, turn, the numbered views, ...).
+      if (key >= PLAT_VK_NUMPAD0 && key <= PLAT_VK_NUMPAD0 + 9) key = '0' + (key - PLAT_VK_NUMPAD0);
+      app_on_view_key(window, key);
+      return;
   }
 }
 
-void app_on_key_up(PlatWindow, int key) {
-  if (key == PLAT_VK_CONTROL) view_state.ctrl_key_down = 0;
+void app_on_key_up(PlatWindow window, int key) {
+  if (key == PLAT_VK_CONTROL) app_on_ctrl_key(window, 0);
 }

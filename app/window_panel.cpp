@@ -33,7 +33,7 @@ void flip_position_mode(PlatWindow window) {
 
 }  // namespace
 
-void app_on_lbutton_down(PlatWindow window, int x, int y) {
+bool app_on_panel_click(PlatWindow window, int x, int y) {
   const PanelLayout& p = panel_layout;
   struct CommandCell {
     const PanelRect* cell;
@@ -45,34 +45,38 @@ void app_on_lbutton_down(PlatWindow window, int x, int y) {
   for (const CommandCell& c : commands) {
     if (hit(*c.cell, x, y)) {
       post(window, c.command);
-      return;
+      return true;
     }
   }
   for (int i = 0; i < 3; ++i) {
     if (hit(p.position_label[i], x, y) || hit(p.position_value[i], x, y)) {
       flip_position_mode(window);
-      return;
+      return true;
     }
   }
-  if (hit(p.none, x, y)) return click_stop_cell(window, STOP_NONE);
-  if (hit(p.m01, x, y)) return click_stop_cell(window, STOP_M00_M01);
-  if (hit(p.single, x, y)) return click_stop_cell(window, STOP_SINGLE_BLOCK);
-  if (hit(p.define, x, y)) return click_stop_cell(window, STOP_POSITIONS);
+  if (hit(p.none, x, y)) { click_stop_cell(window, STOP_NONE); return true; }
+  if (hit(p.m01, x, y)) { click_stop_cell(window, STOP_M00_M01); return true; }
+  if (hit(p.single, x, y)) { click_stop_cell(window, STOP_SINGLE_BLOCK); return true; }
+  if (hit(p.define, x, y)) { click_stop_cell(window, STOP_POSITIONS); return true; }
   if (hit(p.go, x, y)) {
     app_resume_run(window);
-    return;
+    return true;
   }
   if (hit(p.esc, x, y)) {
     if (run_state.paused) app_abort_run(window, 0);
-    return;
+    return true;
   }
   if (hit(p.status_text, x, y)) {
     post(window, CMD_OPEN_EDITOR);
-    return;
+    return true;
   }
   if (hit(p.work, x, y)) {
     post(window, CMD_WORK_DEFINE_POINTS);
-    return;
+    return true;
   }
-  if (hit(p.pitch, x, y)) post(window, CMD_PITCH_SETTINGS);
+  if (hit(p.pitch, x, y)) {
+    post(window, CMD_PITCH_SETTINGS);
+    return true;
+  }
+  return false;
 }

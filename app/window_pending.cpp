@@ -3,15 +3,7 @@
 // messages here, and each does nothing until its flow arrives.
 #include "app/window.h"
 
-void app_on_lbutton_up(PlatWindow, int, int) {}
-void app_on_rbutton_down(PlatWindow, int, int) {}
-void app_on_mouse_move(PlatWindow, int, int) {}
-void app_on_mouse_wheel(PlatWindow, uintptr_t, intptr_t) {}
 void app_on_move(PlatWindow, int, int) {}
 void app_timer_repeat_control_point(PlatWindow) {}
-void app_timer_spin_view(PlatWindow) {}
-void app_timer_spin_light(PlatWindow) {}
-void app_timer_settle_wheel(PlatWindow) {}
 void app_timer_settle_resize(PlatWindow) {}
-intptr_t app_run_fast_simulation(PlatWindow, int) { return 0; }
 intptr_t app_run_plugin_simulation(PlatWindow, int) { return 0; }

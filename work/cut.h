@@ -199,6 +199,26 @@ void cut_fail_thread_start_after(int countdown);
 void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                    int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
                    double dx, double dy, double dz);
+// The swept kernel: cuts the whole current move (nc_move) in one pass. 0 when
+// processed (also when nothing was cut), -1 for a ZX or YZ arc that passes the
+// horizontal extreme of its circle (the caller steps it; nothing was cut).
+int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                       int32_t last_row, double pitch, int32_t update_mode);
+// XY box of an arc move widened by a tool radius (direction 2 clockwise).
+void cut_compute_arc_swept_box(int32_t direction, const double* start, const double* end, const double* centre,
+                               double arc_radius, double sweep, double tool_radius, double box_min[2],
+                               double box_max[2]);
+// Quadrant 1..4 of the XY direction from q to p; 0 when they are closer than 0.001.
+int32_t cut_find_direction_quadrant(const double* p, const double* q);
+// Box of an arc in the plane of axes i and j (k the normal axis).
+void cut_compute_arc_box(int32_t i, int32_t j, int32_t k, int32_t direction, const double start[3],
+                         const double end[3], const double centre[3], double radius, double sweep, double box_min[3],
+                         double box_max[3]);
+// One step of a RADIUS tool and of the scribing tool (dispatched by cut_step_move).
+void cut_step_radius_tool(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                          int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
+                          int32_t sweep, double dx, double dy);
+void cut_step_scriber(float* z, uint8_t* attr, int32_t* line, int32_t update_mode, int32_t step_index);
 void cut_set_grid_params(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                          int32_t last_row, double cell_area);
 void cut_set_move_params(int32_t update_mode, int32_t left_half, int32_t right_half, int32_t left_end_col,

@@ -21,6 +21,9 @@ struct CutStepContext {
   double pitch = 0;
   double reach = 0;          // reach radius of the step
   double back_x = 0;         // the step's X increment (the trailing band of an X sweep)
+  double back_y = 0;         // the step's Y increment
+  int radius_tool = 0;       // a RADIUS tool: its own profile, sweep distances, skip and tip check
+  double radius_h0 = 0;      // its centre disc's height above the tip
   float height_limit_z = 0;
   int32_t sweep = SWEEP_NONE;
   int32_t left_half = 0, right_half = 0;
@@ -64,6 +67,19 @@ struct CutStepContext {
 };
 extern CutStepContext cut_step_context;
 
+// Steps 3 to 10 of a step (reset, tip, reach radius, node rectangle, half-rows
+// and the snapshot in cut_step_context): 1 with the row range to process, 0
+// when the step cuts nothing.
+int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                     int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
+                     int32_t sweep, double dx, double dy, int32_t* row_lo, int32_t* row_hi);
+// Height of a RADIUS tool's profile inside its cutting edge (absolute Z).
+// h0 is the centre disc's height above the tip, ccz the corner centres' absolute Z.
+double cut_radius_profile(const ToolEnvelope& e, double h0, double tip, double ccz, double r2);
+// Height of a RADIUS tool at radial distance r for the contact test with clearance.
+double cut_radius_contact_height(const ToolEnvelope& e, double h0, double tip, double ccz, double r);
+// Processes rows first_row .. last_row for a RADIUS tool (one slice, calling thread).
+void cut_process_radius_slice(CutWorkerSlot* slot);
 // Processes rows first_row .. last_row of the slot into its result.
 void cut_process_slice(CutWorkerSlot* slot);
 // Resets a slice result for a new step.

@@ -91,6 +91,7 @@ void merge_needs(ToolNeedStats& into, const ToolNeedStats& n) {
   into.lt_slope = std::max(into.lt_slope, n.lt_slope);
   into.height = std::max(into.height, n.height);
   into.tip_width = std::max(into.tip_width, n.tip_width);
+  into.centre_height = std::max(into.centre_height, n.centre_height);
 }
 
 // Folds the slices' results into the step's records, in slice (row) order so
@@ -303,7 +304,8 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
   const CutStepContext& c = cut_step_context;
   const int64_t rows = static_cast<int64_t>(row_hi) - row_lo + 1;
   const int64_t cols = static_cast<int64_t>(c.right_end) - c.left_end + 1;
-  const bool split = p.slices > 0 && !run_state.fast_engine && p.slot && p.slot_capacity >= p.slices &&
+  // A RADIUS tool's rows run in one slice on the calling thread.
+  const bool split = !c.radius_tool && p.slices > 0 && !run_state.fast_engine && p.slot && p.slot_capacity >= p.slices &&
                      (p.workers == 0 || rows * cols >= p.min_parallel_nodes || !p.running);
   if (!split) {
     CutWorkerSlot* s = &p.inline_slot;
@@ -311,7 +313,8 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
     s->last_row = row_hi;
     s->is_thread = 0;
     cut_reset_slice(&s->result);
-    cut_process_slice(s);
+    if (c.radius_tool) cut_process_radius_slice(s);
+    else cut_process_slice(s);
     merge_slices(s, 1);
     return;
   }

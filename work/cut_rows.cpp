@@ -121,7 +121,8 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
     double rp = std::sqrt(r2) - v.tool_clearance;
     if (rp < 0) rp = 0;
     if (rp <= v.edge_radius) {
-      double e = cut_edge_height(v, c.tip, c.ccz, rp * rp, c.concave);
+      double e = c.radius_tool ? cut_radius_contact_height(v, c.radius_h0, c.tip, c.ccz, std::sqrt(r2))
+                               : cut_edge_height(v, c.tip, c.ccz, rp * rp, c.concave);
       if (e < old) {
         res.rapid_contact = 1;
         record(&res, r2, e, c.tip);
@@ -148,7 +149,8 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
   double r = 0;
   switch (zone) {
     case ZONE_EDGE:
-      e = cut_edge_height(v, c.tip, c.ccz, r2, c.concave);
+      e = c.radius_tool ? cut_radius_profile(v, c.radius_h0, c.tip, c.ccz, r2)
+                        : cut_edge_height(v, c.tip, c.ccz, r2, c.concave);
       break;
     case ZONE_NECK:
       r = std::sqrt(r2);
@@ -251,6 +253,19 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
     res.penki = 2;
     res.marks.push_back(idx);
     record(&res, r2, e, c.tip);
+  } else if (c.radius_tool) {
+    // The recessed centre disc of a RADIUS tool does not cut.
+    if (r2 < v.radius_value2 && c.tip_mode == 1) {
+      res.needs.centre_height = std::max(res.needs.centre_height, static_cast<double>(old) - e);
+      c.attr[idx] = a;
+      return;  // the node keeps its height
+    }
+    if (r2 < v.radius_value2 && (c.tip_mode == 2 || c.tip_mode == 3)) {
+      res.marks.push_back(idx);
+      res.tip_hit = 1;
+      res.penki = 2;
+      record(&res, r2, e, c.tip);
+    }
   } else {
     if (v.vertical_r2 > 0) {
       if (c.tip_mode == 1) {
@@ -392,3 +407,44 @@ void cut_process_slice(CutWorkerSlot* slot) {
   }
 }
 
+void cut_process_radius_slice(CutWorkerSlot* slot) {
+  const CutStepContext& c = cut_step_context;
+  CutSliceResult* res = &slot->result;
+  const double ring = c.env.corner_centre_radius;
+  const double sdx = std::fabs(c.back_x), sdy = std::fabs(c.back_y);
+  for (int32_t row = slot->first_row; row <= slot->last_row; ++row) {
+    RowState rs;
+    rs.c = &c;
+    rs.res = res;
+    rs.row = row;
+    rs.row_index = static_cast<int64_t>(row) * c.nx;
+    rs.dy = c.y - c.coord[row];
+    const bool edge_row = row == 0 || row == c.last_row;
+    rs.weight = edge_row ? c.cell_area * 0.5 : c.cell_area;
+    rs.display_row = edge_row || c.display_step <= 1 || row % c.display_step == 0;
+    const double dy2 = rs.dy * rs.dy, ady = std::fabs(rs.dy);
+    const bool y_behind = (c.sweep == SWEEP_PLUS_Y && rs.dy >= 0) || (c.sweep == SWEEP_MINUS_Y && rs.dy <= 0);
+    for (int side = 0; side < 2; ++side) {
+      if (side == 0 ? !c.left_half : !c.right_half) continue;
+      const bool x_behind = side == 0 ? c.sweep == SWEEP_PLUS_X : c.sweep == SWEEP_MINUS_X;
+      // The profile falls toward the ring: the running height skips only
+      // after the half-row has reached the ring (or behind an X sweep).
+      bool armed = x_behind;
+      double h = c.tip;
+      const int32_t step = side == 0 ? -1 : 1;
+      const int32_t from = side == 0 ? c.left_start : c.right_start, to = side == 0 ? c.left_end : c.right_end;
+      for (int32_t col = from; side == 0 ? col >= to : col <= to; col += step) {
+        const double dx = c.x - c.coord[col], adx = std::fabs(dx);
+        double r2 = dx * dx + dy2;
+        if (y_behind && adx >= ring && ady < sdy) r2 = dx * dx;
+        else if (x_behind && ady >= ring && adx < sdx) r2 = dy2;
+        double hh = armed ? h : -HUGE_VAL;
+        if (!process_node_full(rs, col, dx, r2, hh)) break;
+        if (armed || r2 >= c.env.tip_end2) {
+          armed = true;
+          h = hh;
+        }
+      }
+    }
+  }
+}

@@ -13,9 +13,6 @@
 #include "work/envelope_eval.h"
 #include "work/work.h"
 
-void (*cut_radius_kernel)(double dx, double dy, double dz) = nullptr;
-void (*cut_scriber_kernel)(double dx, double dy, double dz) = nullptr;
-
 namespace {
 
 constexpr double CUT_DEEPEST_TIP = 1.0e9;  // mm
@@ -195,13 +192,28 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   // 2. Kernels of their own.
   const int kind = current_tool.tool.kind;
   if (kind == TOOL_KEGAKI) {
-    if (mv.motion != CUT_MOTION_RAPID && cut_scriber_kernel) cut_scriber_kernel(dx, dy, dz);
+    if (mv.motion != CUT_MOTION_RAPID) cut_step_scriber(z, attr, line, update_mode, step_index);
     return;
   }
   if (kind == TOOL_RADIUS) {
-    if (cut_radius_kernel) cut_radius_kernel(dx, dy, dz);
+    cut_step_radius_tool(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, step_index, sweep,
+                         dx, dy);
     return;
   }
+  cut_step_context.radius_tool = 0;
+  int32_t row_lo, row_hi;
+  if (!cut_prepare_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, step_index, sweep,
+                        dx, dy, &row_lo, &row_hi))
+    return;
+  cut_run_rows(row_lo, row_hi);
+  // 11. The work has changed.
+  if (cut_result.cut) work_grid.state = WORK_CHANGED;
+}
+
+int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                     int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
+                     int32_t sweep, double dx, double dy, int32_t* row_lo_out, int32_t* row_hi_out) {
+  const CutMoveInfo& mv = cut_move_info;
   // 3. Reset the step's results.
   CutResult& res = cut_result;
   res.cut = res.tip_hit = res.length_hit = res.taper_hit = res.arbor_hit = res.attachment_hit = 0;
@@ -217,9 +229,9 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   pos[2] -= current_tool.length_offset;
   if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2]) || !(pitch > 0) || nx < 1 ||
       ny < 1 || !z || !attr)
-    return;
+    return 0;
   // 5. A tip above the work cuts nothing.
-  if (pos[2] > work_grid.top_z) return;
+  if (pos[2] > work_grid.top_z) return 0;
   // A tip far below any work cuts to a finite depth: every height stays a
   // finite float.
   if (pos[2] < -CUT_DEEPEST_TIP) pos[2] = -CUT_DEEPEST_TIP;
@@ -234,7 +246,7 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   const double radius = reach_radius(contact_only);
   int32_t col_lo, col_hi, row_lo, row_hi;
   if (!cut_compute_disc_range(pos, radius, pitch, nx, ny, sweep, dx, dy, &col_lo, &col_hi, &row_lo, &row_hi))
-    return;
+    return 0;
   col_lo = std::max(col_lo, 0);
   row_lo = std::max(row_lo, 0);
   col_hi = std::min(col_hi, last_col);
@@ -262,6 +274,7 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   c.pitch = pitch;
   c.reach = radius;
   c.back_x = dx;
+  c.back_y = dy;
   c.ccz = ccz;
   c.height_limit_z = height_limit;
   c.sweep = sweep;
@@ -315,7 +328,7 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   c.holder = holder_steps;
   c.arbor = current_tool.arbor;
   c.length = current_tool.length;
-  cut_run_rows(row_lo, row_hi);
-  // 11. The work has changed.
-  if (res.cut) work_grid.state = WORK_CHANGED;
+  *row_lo_out = row_lo;
+  *row_hi_out = row_hi;
+  return 1;
 }

@@ -282,7 +282,7 @@ TEST_F(WindowDispatch, StopCellsSwitchWithM00) {
   };
   for (const Case& c : cases) {
     run_state.stop_mode = c.before;
-    app_on_lbutton_down(window, c.cell->left + 1, c.cell->top + 1);
+    EXPECT_TRUE(app_on_panel_click(window, c.cell->left + 1, c.cell->top + 1));
     EXPECT_EQ(run_state.stop_mode, c.after);
     EXPECT_EQ(posted(), Ids{CMD_STOP_NONE + c.after});
   }
@@ -300,7 +300,7 @@ TEST_F(WindowDispatch, PanelCellsPostTheirCommands) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    app_on_lbutton_down(window, c.cell->left + 1, c.cell->top + 1);
+    EXPECT_TRUE(app_on_panel_click(window, c.cell->left + 1, c.cell->top + 1));
     EXPECT_EQ(posted(), Ids{c.command});
   }
 }

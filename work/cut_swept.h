@@ -1,0 +1,56 @@
+// The swept kernel's working record: what one whole-move sweep needs about
+// the grid, the tool and the modes, gathered once at the entry and shared by
+// the straight, ball and arc cases.
+#pragma once
+
+#include <cstdint>
+
+#include "work/cut.h"
+
+struct SweepContext {
+  float* z = nullptr;
+  uint8_t* attr = nullptr;
+  int32_t* line = nullptr;
+  const double* coord = nullptr;
+  int32_t nx = 0, last_col = 0, last_row = 0;
+  double pitch = 0;
+  int update_mode = 0;
+  // Tool tips at the start and the end, the arc centre (grid coordinates).
+  double s[3] = {}, e[3] = {}, c[3] = {};
+  double r = 0, r2 = 0;    // edge radius
+  double q2 = 0;           // corner radius squared
+  double h_off = 0;        // corner (ball) centre above the tip
+  double reach = 0, reach2 = 0;
+  // Modes of this move.
+  int straight = 0;        // cases A to D: the rapid check may mark
+  int rapid_mark = 0;
+  int alarm_mark = 0;
+  int reproject = 0;
+  int arbor_mode = 0;
+  int automatic = 0;
+  uint8_t pen_bits = 0;
+  int32_t line_value = 0;
+  int64_t watched = -1;
+  int watch_at_height = 0;
+  float watched_height = 0;
+  double neck_radius2 = 0, holder_radius2 = 0;
+};
+
+// Lowers node (col, row) to zt when it lies above it. d2 is the squared
+// contact distance from the axis (cases A, B, E; a negative value skips the
+// check of the parts above the cutting edge). Returns 1 when the node was cut.
+int cut_sweep_node(SweepContext& x, int32_t col, int32_t row, double zt, double d2);
+
+// The cases; each returns 0, or -1 for an arc it cannot sweep.
+int cut_sweep_axis_line(SweepContext& x);     // A
+int cut_sweep_oblique_line(SweepContext& x);  // B
+int cut_sweep_ball_axis(SweepContext& x);     // C
+int cut_sweep_ball_oblique(SweepContext& x);  // D
+int cut_sweep_arc_xy(SweepContext& x, int motion, const double* start_dir, double radius, double sweep,
+                     const double* box_min, const double* box_max);  // E
+// F: the box and the end points in NC coordinates, shift = NC to grid coordinates.
+int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radius, const double* box_min,
+                       const double* box_max, const double* shift, const double* start_nc, const double* end_nc);
+
+// Index range ceil(lo / p) .. trunc(hi / p) clamped to 0 .. last; 0 when it misses.
+int cut_sweep_range(double lo, double hi, double p, int32_t last, int32_t* first, int32_t* end);

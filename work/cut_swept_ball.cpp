@@ -1,0 +1,213 @@
+// The swept kernel's ball cases: a ball moving with a change of height, along
+// one axis (the swept circle of each row section with its lower tangent
+// line) or obliquely (a cylinder around the 3-D segment with the end ball),
+// and a ball moving on an arc in the ZX or YZ plane.
+#include <algorithm>
+#include <cmath>
+
+#include "work/cut_swept.h"
+#include "work/work.h"
+
+namespace {
+
+double root0(double v) { return v > 0 ? std::sqrt(v) : 0.0; }
+
+}  // namespace
+
+// ---- Case C: change of height, XY part along one axis (or none) -------------------------
+
+int cut_sweep_ball_axis(SweepContext& x) {
+  const double R = x.r, R2 = x.r2, H = x.h_off, Q2 = x.q2, p = x.pitch;
+  if (!(R > 0)) return 0;
+  // Along X when Y stays (this includes a plunge), else along Y.
+  const bool along_x = x.s[1] == x.e[1];
+  const int ua = along_x ? 0 : 1, va = 1 - ua;
+  const int32_t last_u = along_x ? x.last_col : x.last_row, last_v = along_x ? x.last_row : x.last_col;
+  const int64_t u_stride = along_x ? 1 : x.nx, v_stride = along_x ? x.nx : 1;
+  const double su = x.s[ua], eu = x.e[ua], sv = x.s[va], sz = x.s[2], ez = x.e[2];
+  int32_t v0, v1;
+  if (!cut_sweep_range(sv - R, sv + R, p, last_v, &v0, &v1)) return 0;
+  const double m = std::fabs(eu - su) / std::fabs(ez - sz);  // horizontal run per unit of height
+  const bool desc = ez <= sz, plus = su < eu;
+  const double km = std::sqrt(m * m + 1);
+  for (int32_t v = v0; v <= v1; ++v) {
+    const double dv = sv - x.coord[v], dv2 = dv * dv;
+    if (dv2 > R2) continue;
+    const double w = std::sqrt(R2 - dv2);  // half-width of the ball's section in this row
+    const double g2 = Q2 - dv2;
+    const double q = w / km;                // offset of the lower tangent point
+    const double L0 = sz + R - q * m;       // its height at the start
+    double lo, hi;
+    if (desc) lo = plus ? su - q : eu - w, hi = plus ? eu + w : su + q;
+    else lo = plus ? su + q : eu - w, hi = plus ? eu + w : su - q;
+    int32_t u0, u1;
+    if (!cut_sweep_range(lo, hi, p, last_u, &u0, &u1)) continue;
+    auto height = [&](double U) {
+      if (m > 0) {
+        if (desc && plus && U < eu - q) return L0 - (U - (su - q)) / m;
+        if (desc && !plus && U > eu + q) return L0 - ((su + q) - U) / m;
+        if (!desc && plus && U < eu + q) return L0 + (U - (su + q)) / m;
+        if (!desc && !plus && U > eu - q) return L0 + ((su - q) - U) / m;
+      }
+      const double du = U - eu;
+      return ez + H - root0(g2 - du * du);  // the end ball
+    };
+    const int64_t base = v * v_stride;
+    // One run of columns along which the envelope rises.
+    auto run = [&](int32_t from, int32_t to, int32_t step, double running) {
+      for (int32_t u = from; step > 0 ? u <= to : u >= to; u += step) {
+        const float old = x.z[base + u * u_stride];
+        if (old <= running) continue;
+        const double zt = height(x.coord[u]);
+        running = zt;
+        cut_sweep_node(x, along_x ? u : v, along_x ? v : u, zt, -1.0);
+      }
+    };
+    if (desc) {
+      // Split at the end column: back along the tangent line and out over the end ball.
+      const double ce_d = std::floor(eu / p);
+      const int32_t ce = ce_d < -1 ? -1 : ce_d > last_u ? last_u : static_cast<int32_t>(ce_d);
+      const double low = ez + H - w;
+      run(std::min(ce, u1), u0, -1, low);
+      run(std::max(ce + 1, u0), u1, 1, low);
+    } else if (plus) {
+      run(u0, u1, 1, L0);
+    } else {
+      run(u1, u0, -1, L0);
+    }
+  }
+  return 0;
+}
+
+// ---- Case D: change of height, oblique in XY ----------------------------------------------
+
+int cut_sweep_ball_oblique(SweepContext& x) {
+  const double R = x.r, R2 = x.r2, H = x.h_off, Q2 = x.q2, p = x.pitch;
+  if (!(R > 0)) return 0;
+  const double dx = x.e[0] - x.s[0], dy = x.e[1] - x.s[1];
+  const double L2 = dx * dx + dy * dy, L = std::sqrt(L2);
+  if (L < 0.0001) {
+    // Practically a plunge: swept as one along X.
+    SweepContext y = x;
+    y.e[1] = y.s[1];
+    return cut_sweep_ball_axis(y);
+  }
+  int32_t c0, c1, r0, r1;
+  if (!cut_sweep_range(std::min(x.s[0], x.e[0]) - R, std::max(x.s[0], x.e[0]) + R, p, x.last_col, &c0, &c1)) return 0;
+  if (!cut_sweep_range(std::min(x.s[1], x.e[1]) - R, std::max(x.s[1], x.e[1]) + R, p, x.last_row, &r0, &r1)) return 0;
+  const double dz = x.e[2] - x.s[2];
+  const double L3 = std::sqrt(dz * dz + L2);
+  const double u = (L + R) / L;
+  const double q = std::fabs(dz) * R / L3 / L;  // shift of the lowest point, in units of t
+  const bool desc = x.e[2] <= x.s[2];
+  const double t_hi = desc ? 1 - q : 1 + q;
+  const double v = L3 * R / L;
+  const double hs = x.s[2] + H, he = x.e[2] + H;
+  enum { SKIP, OUTSIDE, CYLINDER, END_BALL };
+  // Inside the ball of radius R around the start (f(t) = 0) or the end (f(t - 1)).
+  auto under = [&](double tt, double e2) { return e2 < (1 - (tt / q) * (tt / q)) * R2; };
+  auto under_or_on = [&](double tt, double e2) { return e2 <= (1 - (tt / q) * (tt / q)) * R2; };
+  for (int32_t row = r0; row <= r1; ++row) {
+    const double Y = x.coord[row], sy = x.s[1] - Y;
+    bool seen = false;
+    for (int32_t col = c0; col <= c1; ++col) {
+      const double X = x.coord[col], sx = x.s[0] - X;
+      const double t = -(sx * dx + sy * dy) / L2;
+      const double e = std::fabs(sx * dy - sy * dx) / L, e2 = e * e;
+      int kind;
+      if (desc) {
+        if (t < -q) kind = SKIP;
+        else if (t < t_hi) kind = e > R ? OUTSIDE : (t >= 0 || under(t, e2)) ? CYLINDER : SKIP;
+        else if (t < 1) kind = e > R ? OUTSIDE : under_or_on(t - 1, e2) ? END_BALL
+                                               : (t >= 0 || under(t, e2)) ? CYLINDER : SKIP;
+        else kind = t <= u ? END_BALL : OUTSIDE;
+      } else {
+        if (t <= 0) kind = SKIP;
+        else if (t <= q) kind = e > R ? OUTSIDE : under_or_on(t, e2) ? SKIP
+                                               : (t <= 1 || under(t - 1, e2)) ? CYLINDER : END_BALL;
+        else if (t < t_hi) kind = e > R ? OUTSIDE : (t >= 1 && !under(t - 1, e2)) ? END_BALL : CYLINDER;
+        else kind = t < u ? END_BALL : OUTSIDE;
+      }
+      double zt = 0;
+      if (kind == END_BALL) {
+        const double ex = X - x.e[0], ey = Y - x.e[1], d2 = ex * ex + ey * ey;
+        if (d2 > R2) kind = OUTSIDE;
+        else zt = he - root0(Q2 - d2);
+      } else if (kind == CYLINDER) {
+        zt = hs + dz * t - root0(1 - e2 / R2) * v;
+      }
+      if (kind == SKIP) continue;
+      if (kind == OUTSIDE) {
+        if (seen) break;
+        continue;
+      }
+      seen = true;
+      cut_sweep_node(x, col, row, zt, -1.0);
+    }
+  }
+  return 0;
+}
+
+// ---- Case F: ball on an arc in the ZX or YZ plane -------------------------------------------
+
+int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radius, const double* box_min,
+                       const double* box_max, const double* shift, const double* start_nc, const double* end_nc) {
+  const double R = x.r, R2 = x.r2, H = x.h_off, p = x.pitch;
+  if (normal_axis != 0 && normal_axis != 1) return 0;
+  // ZX plane (normal Y): rows across the plane, columns along X; YZ likewise exchanged.
+  const int ua = normal_axis == 1 ? 0 : 1, va = normal_axis;
+  if (box_min[2] + shift[2] > work_grid.top_z) return 0;
+  if (!(R > 0)) return 0;
+  const int32_t last_u = ua == 0 ? x.last_col : x.last_row, last_v = ua == 0 ? x.last_row : x.last_col;
+  const double x_min = box_min[ua] + shift[ua], x_max = box_max[ua] + shift[ua];
+  int32_t u0, u1, v0, v1;
+  if (!cut_sweep_range(x_min - R, x_max + R, p, last_u, &u0, &u1)) return 0;
+  if (!cut_sweep_range(box_min[va] + shift[va] - R, box_max[va] + shift[va] + R, p, last_v, &v0, &v1)) return 0;
+  // Arc shape from the box's horizontal extent (compared in NC coordinates).
+  bool cw = motion == CUT_MOTION_ARC_CW;
+  if (normal_axis == 0) cw = !cw;
+  const bool start_low = box_min[ua] == start_nc[ua] && box_max[ua] == end_nc[ua];
+  const bool end_low = box_min[ua] == end_nc[ua] && box_max[ua] == start_nc[ua];
+  const bool upper = (start_low && !cw) || (end_low && cw);
+  const bool lower = !upper && ((start_low && cw) || (end_low && !cw));
+  const double* p_min = start_low ? x.s : x.e;
+  const double* p_max = start_low ? x.e : x.s;
+  const double h_min = p_min[2] + H, h_max = p_max[2] + H;
+  const double cu = x.c[ua], cz = x.c[2], hc = cz + H;
+  for (int32_t v = v0; v <= v1; ++v) {
+    const double dn = std::fabs(x.coord[v] - x.s[va]);
+    if (dn > R) continue;
+    // An arc over the leftmost or rightmost point of its circle is stepped instead.
+    if (!upper && !lower) return -1;
+    const double g = std::sqrt(R2 - dn * dn), g2 = g * g;
+    auto transition = [&](const double* P) {
+      const double o = P[ua] - cu;
+      if (o == 0) return P[ua];
+      const double k = std::sqrt((P[2] - cz) * (P[2] - cz) / (o * o) + 1);
+      const bool minus = upper ? o > 0 : o < 0;
+      return minus ? P[ua] - g / k : P[ua] + g / k;
+    };
+    const double x1 = transition(p_min), x2 = transition(p_max);
+    const double ri = radius - g, ro = radius + g;
+    bool seen = false;
+    for (int32_t u = u0; u <= u1; ++u) {
+      const double X = x.coord[u];
+      double zt;
+      if (X < x_min - g || !(X < x_max + g)) {
+        if (seen) break;
+        continue;
+      }
+      if (X < x1) {
+        zt = h_min - root0(g2 - (X - x_min) * (X - x_min));
+      } else if (X < x2) {
+        const double dc2 = (X - cu) * (X - cu);
+        zt = upper ? hc + root0(ri * ri - dc2) : hc - root0(ro * ro - dc2);
+      } else {
+        zt = h_max - root0(g2 - (X - x_max) * (X - x_max));
+      }
+      seen = true;
+      cut_sweep_node(x, ua == 0 ? u : v, ua == 0 ? v : u, zt, -1.0);
+    }
+  }
+  return 0;
+}
