@@ -252,10 +252,11 @@ int app_begin_run(PlatWindow window, int command) {
   if (work_layers.shared) r.redraw_counter = 0;
   // 9. The optimised output; an output that cannot be opened stays absent.
   if (r.optimise_output) out_open_optimizer_files();
-  // 10. The limit log of the current tool. A log still open here (a run that
-  // never reached its end) is finished first, so that its lines are kept.
+  // 10. The limit log of the current tool (the fast engine tests no limits).
+  // A log still open here (a run that never reached its end) is finished
+  // first, so that its lines are kept.
   out_close_limit_log();
-  out_open_limit_log(current_tool.number);
+  if (!r.fast_engine) out_open_limit_log(current_tool.number);
   // 11. The NC program (a reader plug-in opens its tool exchange instead once the host has it).
   if (!nc_reader_plugin_active()) nc_open_program();
   return 1;
