@@ -15,6 +15,8 @@
 #include "app/title.h"
 #include "config/controller.h"
 #include "config/settings.h"
+#include "config/tooltable.h"
+#include "files/opt_nc.h"
 #include "nc/nc.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -75,6 +77,37 @@ int alarm_code() {
   if (nc_block_state.motion == NC_RAPID) return 1;
   if (r.overload) return 7;
   return 6;
+}
+
+// The optimised output and the cutting data are completed. An output that
+// could not be written leaves no file (an earlier one stays as it was) and is
+// named in the run log, and in a message when somebody is there to read it.
+void close_optimised_output(PlatWindow window) {
+  const OptWriter& w = opt_writer;
+  const int optnc_on = w.optnc_on, cutdata_on = w.cutdata_on;
+  if (out_close_optimizer_files()) {
+    // The editor opens the optimised program (OPT-NC 2) and the cutting data
+    // (CUT-DATA 2 and 4) through its bridge once it exists.
+    return;
+  }
+  std::string names;
+  if (optnc_on && w.optnc_file.result != PLAT_WRITE_OK) names += "\n" + w.optnc_path;
+  if (cutdata_on && w.cutdata_file.result != PLAT_WRITE_OK) names += "\n" + w.cutdata_path;
+  const bool en = app_state.english_ui != 0;
+  const std::string text = (en ? "The optimised output could not be written:" : "最適化出力を書き込めませんでした:") + names;
+  app_log_line(text);
+  if (!run_state.alarm_log_mode && !app_state.automatic_mode)
+    plat_message_box(window, text, en ? "Optimize" : "最適化", PLAT_MB_OK | PLAT_MB_ICONWARNING);
+}
+
+// The limit log is completed; at the end of a run (show set) one with lines
+// is shown unless the command line keeps the logs quiet.
+void close_limit_log(bool show) {
+  const int closed = out_close_limit_log();
+  const char* name = limit_log.mode == 2 ? LIMIT_LOG_SP_NAME : LIMIT_LOG_P_NAME;
+  if (closed == 0) app_log_line(plat_format("%s could not be written", name));
+  if (closed == 1 && show && limit_log.lines > 0 && !startup_options.quiet_logs && !app_state.automatic_mode)
+    app_shell_open(name);
 }
 
 }  // namespace
@@ -150,6 +183,8 @@ void app_abort_run(PlatWindow window, int by_key) {
     app_close_progress_for_source();
   }
   if (cut_pool.slices > 0) cut_stop_workers();
+  if (r.optimise_output) close_optimised_output(window);
+  close_limit_log(false);
   r.paused = 0;
   r.wait_pending = 0;
   r.stop_requested = 0;
@@ -247,7 +282,10 @@ void app_end_run(PlatWindow window) {
   out_write_tool_need_line(r.stopped_by_alarm, r.interference_code);
   // 13.
   close_result_file();
-  // 14, 15. The optimised output and the limit log close with their modules.
+  // 14.
+  if (r.optimise_output) close_optimised_output(window);
+  // 15.
+  close_limit_log(true);
   // 16.
   app_close_alarm_report();
   app_close_interference_report();

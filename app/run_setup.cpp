@@ -20,7 +20,9 @@
 #include "config/scan.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
+#include "files/opt_nc.h"
 #include "nc/nc.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "resources/commands.h"
@@ -116,8 +118,14 @@ void change_tool(PlatWindow window, int t) {
     nc_block_state.tool_no = 0;
     return;
   }
-  // The cutting-data and limit-log lines of the change are written by the
-  // output modules once they exist; the previous tool's report line here.
+  // The change's lines: the new tool in the text cutting data and in the
+  // limit log, then the previous tool's report line.
+  if (r.optimise_output && (optimize_settings.cut_data == 1 || optimize_settings.cut_data == 2))
+    out_write_cutdata_text(plat_format("T%02d\n", t));
+  if (!r.fast_engine && static_cast<size_t>(t) < tool_table.limit.size() && tool_table.limit[t].kind > 10) {
+    if (!out_limit_log_open() && !out_limit_log_failed()) out_open_limit_log(t);
+    if (out_limit_log_open()) out_write_limit_tool(t);
+  }
   out_write_tool_need_line(0, 0);
   if ((r.run_mode == RUN_REAL || r.run_mode == RUN_SKIP)) {
     if (app_state.sound_on) {
@@ -206,8 +214,8 @@ int app_begin_run(PlatWindow window, int command) {
       r.run_mode = command - 32773;
       break;
     case CMD_RUN_OPTIMISE:
-      // The optimisation dialog asks first in interactive runs; the optimised
-      // output itself is written by its module once it exists.
+      // The optimisation dialog asks first in interactive runs once it exists;
+      // the optimised output opens with the run (step 9).
       if (app_state.progress_on) app_start_progress_for_source(window, app_state.nc_path, "最適化中", "Optimizing");
       r.start_preset_pending = 1;
       work_save_backup();
@@ -246,7 +254,13 @@ int app_begin_run(PlatWindow window, int command) {
   if (cut_pool.slices > 0 && !r.fast_engine) cut_start_workers();
   // 8.
   if (work_layers.shared) r.redraw_counter = 0;
-  // 9, 10. The optimised output and the limit log open here once their writers exist.
+  // 9. The optimised output; an output that cannot be opened stays absent.
+  if (r.optimise_output) out_open_optimizer_files();
+  // 10. The limit log of the current tool (the fast engine tests no limits).
+  // A log still open here (a run that never reached its end) is finished
+  // first, so that its lines are kept.
+  out_close_limit_log();
+  if (!r.fast_engine) out_open_limit_log(current_tool.number);
   // 11. The NC program (a reader plug-in opens its tool exchange instead once the host has it).
   if (!nc_reader_plugin_active()) nc_open_program();
   return 1;
@@ -377,6 +391,7 @@ int app_run_next_block(PlatWindow window, int command) {
   // 5. G92 presets.
   if (nc_block_state.last_g == 92) {
     r.start_preset_pending = 0;
+    if (r.optimise_output) out_write_g92_preset(mv.move_end);
     return RUN_GO_ON;
   }
   // 6. Rotation blocks.
@@ -411,7 +426,19 @@ int app_run_next_block(PlatWindow window, int command) {
   if (app_state.pump_enabled) app_pump_messages();
   // 10.
   for (int k = 0; k < 3; ++k) mv.move_delta[k] = mv.move_end[k] - mv.move_start[k];
-  // 11. The optimised NC line of M, S and T words is written by its module once it exists.
+  // 11. A block with M, S or T words ends the gathered run and keeps its
+  // words in the optimised program.
+  if (r.optimise_output && optimize_settings.opt_nc > 0) {
+    const NcBlockState& b = nc_block_state;
+    if (b.last_m >= 0 || b.spindle_speed != 0 || b.tool_word != 0) {
+      out_flush_and_reset_optimizer();
+      std::string words;
+      if (b.tool_word != 0) words += plat_format("T%02d", b.tool_word);
+      if (b.last_m >= 0) words += plat_format("M%02d", b.last_m);
+      if (b.spindle_speed != 0) words += plat_format("S%d", b.spindle_speed);
+      out_write_optnc_text(words + "\n");
+    }
+  }
   // 12. Classification.
   r.pure_z = 0;
   if (!f.machine_coord_move && nc_move_queues.ref_stage != 2 && (motion == NC_RAPID || motion == NC_LINEAR)) {

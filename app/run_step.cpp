@@ -14,6 +14,7 @@
 #include "config/controller.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
+#include "files/opt_nc.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
 #include "platform/window.h"
@@ -95,12 +96,13 @@ void compute_load() {
   }
 }
 
-// Load limits of the current tool after a step (no limit in an optimised run).
-void check_load() {
+// Load limits of the current tool after step i (no limit in an optimised run:
+// the step goes to the optimised output instead).
+void check_load(int i) {
   RunState& r = run_state;
   if (r.optimise_output) {
     compute_load();
-    // The optimised-output writer takes the step here once it exists.
+    out_add_optimizer_move(cut_result.cut || cut_result.rapid_contact ? OPT_MOVE_CUT : OPT_MOVE_AIR, i);
     return;
   }
   if (move_is_rapid() || !cut_result.cut) return;
@@ -123,7 +125,12 @@ void check_load() {
     interference_record.cut_kind = dir;
     std::memcpy(interference_record.position, r.control_point, sizeof interference_record.position);
   }
-  // LIMIT P and LIMITS P log the step in the limit log, written by its own module.
+  // LIMIT P and LIMITS P log the step and go on; a log that cannot be opened
+  // gets no lines.
+  if (lim->kind == TOOL_LIMIT_P || lim->kind == TOOL_LIMITS_P) {
+    if (!out_limit_log_open() && !out_limit_log_failed()) out_open_limit_log(current_tool.number);
+    if (out_limit_log_open()) out_write_limit_line(nc_block_state.line_no, r.control_point, compared, dir);
+  }
 }
 
 bool window_in_front(PlatWindow window) { return window != 0 && plat_get_focus() == window; }
@@ -242,8 +249,14 @@ int app_run_move_steps(PlatWindow window) {
                    ((!arc || normal_is_z) && tip_start > work_grid.top_z && tip_end > work_grid.top_z &&
                     current_tool.tool.kind != TOOL_KEGAKI);
   if (air) {
-    // The positions panel and the optimised output take the air move here once they exist.
+    // The positions panel takes the air move here once it exists.
     cut_result.cut = 0;
+    if (r.optimise_output) {
+      // Nothing was removed: the load of an earlier step does not follow the
+      // move into the output.
+      r.load_area = r.load_moment = 0;
+      out_add_optimizer_move(OPT_MOVE_AIR, 1);
+    }
     air_state();
     return RUN_GO_ON;
   }
@@ -319,7 +332,7 @@ int app_run_move_steps(PlatWindow window) {
     cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
                   mode == RUN_SHOW_RESULT ? 0 : i, step_a, step_b, step_n);
     // 5, 6. Load and move state.
-    check_load();
+    check_load(i);
     step_move_state();
     // 7. Redraw: run mode 2 at the end of the move (or at an alarm); the
     // view's incremental redraw is called here once it exists.

@@ -3,6 +3,7 @@
 // from the current tool's feed table; runs of the escaped kind become an
 // escape (rise above the work, rapid across, down again).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -17,11 +18,28 @@
 #include "platform/text.h"
 #include "work/current_tool.h"
 #include "work/cut.h"
+#include "work/height_query.h"
 #include "work/vector.h"
 #include "work/work.h"
 
 OptWriter opt_writer;
-double (*out_max_contact_height_hook)(const double p1[3], const double p2[3]) = nullptr;
+double (*out_max_contact_height_hook)(const double p1[3], const double p2[3]) = out_max_contact_height_in_program;
+
+double out_max_contact_height_in_program(const double p1[3], const double p2[3]) {
+  // Program coordinates to grid coordinates: the work offset moves the
+  // program's origin, the grid counts from its first node, and on the tool
+  // axis the control point stands the tool's length offset above the tip.
+  const double* off = nc_modal_state.work_offset;
+  const double lift = off[2] - current_tool.length_offset;
+  const double a[3] = {off[0] + p1[0] - work_grid.origin_x, off[1] + p1[1] - work_grid.origin_y, p1[2] + lift};
+  const double b[3] = {off[0] + p2[0] - work_grid.origin_x, off[1] + p2[1] - work_grid.origin_y, p2[2] + lift};
+  const double contact = cut_find_max_contact_height(a, b);
+  // Where the tool meets no material at all the query answers far below any
+  // work; the escape then rises from the higher tip of the two ends instead of
+  // diving to that depth.
+  if (!(contact > CUT_NO_CONTACT_HEIGHT)) return std::max(a[2], b[2]);
+  return contact;
+}
 
 namespace {
 

@@ -58,8 +58,12 @@ extern OptWriter opt_writer;
 
 // The highest tool-tip contact height (model Z, mm) along the straight move
 // p1 -> p2 (program coordinates); filled in by the cutting engine's height
-// queries. While null the writer takes the higher of the two end points.
+// queries. While null the writer takes the work's top.
 extern double (*out_max_contact_height_hook)(const double p1[3], const double p2[3]);
+// The hook's own answer, from the cutting engine's height query over the
+// current heights and tool; the higher end's tip height when the tool meets
+// no material along the move.
+double out_max_contact_height_in_program(const double p1[3], const double p2[3]);
 
 // File names: "OPTNC.NC" / "CUTDATA.TXT" / "CUTDATA.BIN", or the NC file's
 // title with its suffix replaced, joined to the output folder.
@@ -116,6 +120,11 @@ extern LimitLog limit_log;
 // tool opens nothing. 1 when a log is open afterwards.
 int out_open_limit_log(int tool);
 inline bool out_limit_log_open() { return plat_atomic_is_open(limit_log.file); }
+// The log of this run could not be opened or written: it is not opened again
+// (a fresh file would replace the lines already lost) until it is closed.
+inline bool out_limit_log_failed() {
+  return !plat_atomic_is_open(limit_log.file) && limit_log.file.result != PLAT_WRITE_OK;
+}
 // "T%02d\n" at a change to a tool whose limit kind is above 10.
 void out_write_limit_tool(int tool);
 // One exceeded limit: NC line, control point, compared value, cut direction.
