@@ -136,7 +136,7 @@ bool plat_file_time(const std::string& path, PlatFileTime* out) {
 // ---- Reading -------------------------------------------------------------------
 
 FILE* plat_open_read(const std::string& path) {
-  if (fault_fires(PLAT_FAULT_OPEN)) return nullptr;
+  if (fault_fires(PLAT_FAULT_READ_OPEN)) return nullptr;
   std::string p = plat_find_file(path);
   if (p.empty()) return nullptr;
   return fopen(p.c_str(), "rbe");

@@ -123,7 +123,9 @@ bool plat_rename_file(const std::string& from, const std::string& to);
 
 // ---- Fault injection (tests) ------------------------------------------------
 // The Nth following call of a kind fails (1 = the next one); 0 switches it off.
+// PLAT_FAULT_OPEN fails the creation of a file that is written,
+// PLAT_FAULT_READ_OPEN the opening of one that is read.
 enum PlatFaultKind { PLAT_FAULT_OPEN, PLAT_FAULT_WRITE, PLAT_FAULT_DISK_FULL, PLAT_FAULT_CLOSE,
-                     PLAT_FAULT_RENAME, PLAT_FAULT_KINDS };
+                     PLAT_FAULT_RENAME, PLAT_FAULT_READ_OPEN, PLAT_FAULT_KINDS };
 void plat_fault_set(PlatFaultKind kind, int countdown);
 void plat_fault_clear_all();

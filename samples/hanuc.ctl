@@ -23,6 +23,8 @@ G92MODE = NORMAL
 G49MODE = NORMAL
 G00MODE = LINE
 G00PATH = LINE
+# Sub-programs (O numbers) are read from the program text in memory.
+RUN TYPE = MEMORY
 OPTIONAL BLOCK SKIP = 1
 STOP CHARACTER = M00, M01
 STOP OPTION = NONE

@@ -143,7 +143,7 @@ TEST_F(ControllerWriteback, FailedWritesLeaveTheFileIntact) {
       {"disk full", PLAT_FAULT_DISK_FULL, 1},
       {"write error", PLAT_FAULT_WRITE, 1},
       {"close error", PLAT_FAULT_CLOSE, 1},
-      {"new file cannot be created", PLAT_FAULT_OPEN, 2},  // the first open reads the file
+      {"new file cannot be created", PLAT_FAULT_OPEN, 1},
       {"file cannot be moved to the backup", PLAT_FAULT_RENAME, 1},
       {"new file cannot take the name", PLAT_FAULT_RENAME, 2},
   };

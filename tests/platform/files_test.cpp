@@ -101,3 +101,23 @@ TEST(Files, AtomicWriteFailuresKeepTheOriginal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Read and write opens fail separately, so a test can fail an output's
+// creation while the program it reads still opens.
+TEST(Files, ReadAndWriteOpenFaultsAreSeparate) {
+  TempDir d;
+  write_text(d / "in.txt", "x");
+  plat_fault_set(PLAT_FAULT_OPEN, 1);
+  FILE* f = plat_open_read(d / "in.txt");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  EXPECT_EQ(plat_write_file_atomic(d / "out.txt", "y"), PLAT_WRITE_FAILED);
+  plat_fault_set(PLAT_FAULT_READ_OPEN, 1);
+  EXPECT_EQ(plat_open_read(d / "in.txt"), nullptr);
+  EXPECT_EQ(plat_write_file_atomic(d / "out.txt", "y"), PLAT_WRITE_OK);
+  plat_fault_clear_all();
+}
+
+}  // namespace
