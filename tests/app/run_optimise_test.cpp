@@ -245,6 +245,8 @@ struct FaultCase {
   const char* name;
   PlatFaultKind kind;
 };
+// Test names show the case's name, not its bytes.
+[[maybe_unused]] void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 class FailedOutputRunTest : public OptimiseRunTest, public testing::WithParamInterface<FaultCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedOutputRunTest,
