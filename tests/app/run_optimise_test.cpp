@@ -182,6 +182,7 @@ struct LimitCase {
   const char* log;      // nullptr: no log file
   double compared_min;  // every logged value lies above the limit
 };
+[[maybe_unused]] void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 class LimitLogRunTest : public OptimiseRunTest, public testing::WithParamInterface<LimitCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Limits, LimitLogRunTest,
