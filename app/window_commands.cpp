@@ -3,6 +3,8 @@
 // work, definition-file, print and work-edit commands join this table with
 // their flows; until then their ids take the default handling.
 #include "app/app.h"
+#include "app/cmd_edit.h"
+#include "app/cmd_print.h"
 #include "app/options_cmd.h"
 #include "app/run.h"
 #include "app/shell.h"
@@ -48,7 +50,6 @@ bool select_mouse_mode(int command) {
 }  // namespace
 
 int app_on_command(PlatWindow window, int id, intptr_t lparam) {
-  (void)lparam;  // carried to the commands that take a parameter instead of a dialog
   // The run controller keeps a second run and run-input changes away from an active run.
   if (app_run_blocks_command(window, id)) return 1;
   if (id == CMD_EXIT) {
@@ -69,15 +70,20 @@ int app_on_command(PlatWindow window, int id, intptr_t lparam) {
   }
   if (app_on_option_command(window, id)) return 1;
   if (select_mouse_mode(id)) return 1;
+  // ---- Work edits, marks, comparison and the stroke export ----
+  // 32895, 32826, 32827, 32788, 32817, 32896, 32789, 32790, 32820, 32894,
+  // 32822, 32851, 32893, 32793; lparam carries the start-up driver's parameter.
+  if (app_on_edit_command(window, id, lparam)) return 1;
+  // Print and image save (32815, 32889).
+  if (app_on_print_command(window, id)) return 1;
+  // ---- end of the work edits ----
   switch (id) {
     case CMD_HELP: app_shell_open(app_state.help_path); return 1;
     case CMD_ABOUT: app_run_modal_dialog(window, 103); return 1;
     // The NC program, work and definition-file commands (32771, 32772, 32773,
     // 32813, 32784, 32850, 32785, 32787, 32901, 32786, 32781..32783, 32931),
-    // print and image (32815, 32889), the work edits, marks and comparison
-    // (32895, 32826, 32827, 32788, 32817, 32911..32913, 32896, 32789, 32790,
-    // 32820, 32894, 32822, 32851, 32893) and the stroke export (32793) are
-    // added here with their flows.
+    // and the work-modification plug-ins (32911..32913) are added here with
+    // their flows.
     default: return 0;
   }
 }
