@@ -4,6 +4,8 @@
 // F3, F4), X (another instance), B and C (undo copy) and Ctrl+C / Ctrl+P
 // join this map with their flows.
 #include "app/app.h"
+#include "app/cmd_print.h"
+#include "app/cmd_edit.h"
 #include "app/menus.h"
 #include "app/run.h"
 #include "app/shell.h"
@@ -79,6 +81,20 @@ void app_on_key_down(PlatWindow window, int key) {
       return;
     case 'H': post(window, CMD_TOGGLE_MESH); return;
     case 'T': toggle_tool_display(window); return;
+    case 'B': app_backup_work_key(window); return;
+    case 'C':
+      // Ctrl+C copies the view to the clipboard; C alone swaps with the undo copy.
+      if (plat_key_down(PLAT_VK_CONTROL)) app_copy_view_to_clipboard(window);
+      else app_undo_work_key(window);
+      return;
+    case 'P':
+      // Ctrl+P writes the snapshot "tmp.png"; P alone is a view key.
+      if (plat_key_down(PLAT_VK_CONTROL)) {
+        app_show_view_snapshot(window);
+        return;
+      }
+      app_on_view_key(window, key);
+      return;
     default:
       // The view keys (zoom, fit, turn, the numbered views, ...).
       if (key >= PLAT_VK_NUMPAD0 && key <= PLAT_VK_NUMPAD0 + 9) key = '0' + (key - PLAT_VK_NUMPAD0);

@@ -191,6 +191,23 @@ TEST_F(CmdEditTest, UndoKeySwapsAndASecondPressRedoes) {
   EXPECT_EQ(app_backup_work_key(window), 0);
 }
 
+// The same through the keyboard: C undoes, B backs up, Ctrl+C copies instead.
+TEST_F(CmdEditTest, KeysBAndCReachTheUndoCopy) {
+  offset_job.amount = 2.0f;
+  app_on_command(window, CMD_WORK_OFFSET, OFFSET_Z_ALL);
+  ASSERT_FLOAT_EQ(z(1, 1), 12.0f);
+  app_on_key_down(window, 'C');
+  EXPECT_FLOAT_EQ(z(1, 1), 10.0f);
+  app_on_key_down(window, 'C');
+  EXPECT_FLOAT_EQ(z(1, 1), 12.0f);
+  app_on_key_down(window, 'B');
+  EXPECT_FLOAT_EQ(undo_z(1, 1), 12.0f);
+  plat_set_key_state(PLAT_VK_CONTROL, true);
+  app_on_key_down(window, 'C');
+  plat_set_key_state(PLAT_VK_CONTROL, false);
+  EXPECT_FLOAT_EQ(z(1, 1), 12.0f);  // the clipboard copy leaves the work alone
+}
+
 TEST_F(CmdEditTest, XyzCutClipsOrCropsOrEndsAtOnce) {
   dialog_answer = 1;
   // Whole rectangle and a Z window that changes nothing: no undo copy.
