@@ -1,4 +1,5 @@
 #include "app/cmd_print.h"
+#include "view/tool_figure.h"
 
 #include "app/alarms.h"
 #include "app/app.h"
@@ -61,7 +62,10 @@ void app_detail_render(PlatWindow window) {
 }
 
 void app_complete_view_image() {
-  // The tool figure joins here once the figure's drawing is connected.
+  if (display_options.tool_display && work_grid.state > WORK_NONE) {
+    view_project_tool_figure(run_state.control_point);
+    view_draw_tool_figure(view_surface.memory_dc);
+  }
   view_draw_axis_indicator(view_surface.memory_dc);
 }
 
