@@ -12,6 +12,7 @@
 #include "resources/commands.h"
 #include "view/gdi.h"
 #include "view/view.h"
+#include "work/stroke.h"
 #include "work/work.h"
 
 MouseState mouse_state;
@@ -46,6 +47,8 @@ void end_strokes() {
   MouseState& m = mouse_state;
   m.pick_drag = m.weld_stroke = m.grind_stroke = m.sand_stroke = m.brush_stroke = m.hera_stroke = 0;
   m.watch_pick = 0;
+  stroke_state.grinder_level = 999999.0f;
+  stroke_state.painting = 0;
 }
 
 void start_spin(PlatWindow window, uintptr_t timer, int rotate) {
@@ -247,6 +250,15 @@ void app_on_mouse_move(PlatWindow window, int x, int y, uint32_t modifiers) {
     return;
   }
   if (m.pick_drag) view_pick_point_on_work(window);
+  const HandToolSettings& ht = settings.hand_tool;
+  if (m.weld_stroke) work_sculpt_stroke(window, STROKE_WELDING, ht.welding_height, ht.welding_width);
+  else if (m.grind_stroke) work_sculpt_stroke(window, STROKE_GRINDER, -ht.grinder_depth, ht.grinder_width);
+  else if (m.sand_stroke) work_sculpt_stroke(window, STROKE_PAPER, -ht.paper_depth, ht.paper_width);
+  else if (m.brush_stroke || m.hera_stroke) {
+    stroke_state.paint_sets = m.brush_stroke ? 1 : 0;
+    work_paint_stroke(window, m.brush_stroke ? ht.brush_width : ht.hera_width);
+    stroke_state.painting = 1;
+  }
 }
 
 void app_on_lbutton_up(PlatWindow window, int x, int y) {

@@ -153,6 +153,46 @@ void fill_move_info() {
   m.radius_interference = nc_alarm.radius_alarm_raised;
 }
 
+// One step of a point-list curve: the curve code has made the step's point
+// the executable move (move_start the previous point, move_end the new one).
+// 1 stops the walk for a contact, 2 for the abort key.
+struct PointListWalk {
+  PlatWindow window;
+  int step_index;
+};
+int point_list_step(void* context, int last) {
+  PointListWalk& w = *static_cast<PointListWalk*>(context);
+  RunState& r = run_state;
+  const NcMove& mv = nc_move;
+  const WorkGrid& g = work_grid;
+  const WorkLayers& L = work_layers;
+  const int mode = r.run_mode;
+  const int* ax = nc_modal_state.plane_axes;
+  ++w.step_index;
+  std::memcpy(r.previous_point, mv.move_start, sizeof r.previous_point);
+  app_set_control_point(mv.move_end);
+  double d[3];
+  for (int k = 0; k < 3; ++k) d[k] = mv.move_end[k] - mv.move_start[k];
+  // The load of the step divides by its own chord.
+  r.step_length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  r.step_position[0] = mv.move_end[0] - g.origin_x;
+  r.step_position[1] = mv.move_end[1] - g.origin_y;
+  r.step_position[2] = mv.move_end[2];
+  if (app_state.pump_enabled) app_pump_messages();
+  cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                mode == RUN_SHOW_RESULT ? 0 : w.step_index, d[ax[0]], d[ax[1]], d[ax[2]]);
+  check_load();
+  step_move_state();
+  // Redraw: run mode 2 at the end of the curve (or at an alarm).
+  if (mode == RUN_SKIP && !last && r.move_state != MOVE_ALARM) return 0;
+  if (r.move_state == MOVE_ALARM && app_collect_interference_kinds()) return 1;
+  if (abort_key_down(w.window)) {
+    app_abort_running_run();
+    return 2;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void app_fill_move_info() { fill_move_info(); }
@@ -229,10 +269,14 @@ int app_run_move_steps(PlatWindow window) {
     if (nc_block_state.motion == NC_POINT_LIST) nc_block_state.motion = NC_RAPID;
     return RUN_GO_ON;
   }
-  // 1. Point-list curves are stepped by the curve module's evaluation, which
-  // this build does not have yet: such a block cuts nothing.
+  // 1. Point-list curves: the curve code walks the curve, each step cut here.
   if (nc_block_state.motion == NC_POINT_LIST) {
+    fill_move_info();
+    PointListWalk walk{window, 0};
+    const int stop = nc_step_nurbs_curve(pitch_settings.move_step, point_list_step, &walk);
     nc_block_state.motion = NC_RAPID;
+    if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop == 1 || app_collect_interference_kinds())))
+      return RUN_END;
     return RUN_GO_ON;
   }
   // 2. G00 moves ignored by the settings.

@@ -262,9 +262,10 @@ void nc_apply_g_code(int code, int* pos, const char* text) {
       return;
     case 6:
       if (suffix == 2) {
-        // A point-list block: the rest of the line belongs to it.
-        b.motion = NC_POINT_LIST;
-        *pos = line_end(text);
+        // A point-list block: the rest of the line (and the lines that
+        // follow) belong to it; the parse ends with it.
+        nc_parse_point_list_block(*pos, text, 'K');
+        *pos = NC_BLOCK_TEXT_SIZE;
       }
       return;
     case 10:
@@ -373,8 +374,8 @@ void nc_apply_g_code(int code, int* pos, const char* text) {
     case 98: nc_cycle_state.return_mode = 1; return;
     case 99: nc_cycle_state.return_mode = 0; return;
     case 132:
-      b.motion = NC_POINT_LIST;
-      *pos = line_end(text);
+      nc_parse_point_list_block(*pos, text, 'Q');
+      *pos = NC_BLOCK_TEXT_SIZE;
       return;
     default: break;
   }

@@ -478,6 +478,8 @@ int nc_value_length(int pos, const char* line);
 int nc_skip_blanks_expect(int pos, const char* line, char ch);
 
 // ==== nc/parse.cpp: block parser =================================================================
+// The F word at pos (pos on the 'F') with the feed-code rules; pos moves past it.
+void nc_read_feed_word(int* pos, const char* text);
 
 // Interprets one block text (or, with a reader plug-in active, its element).
 void nc_parse_block(const char* text);
@@ -727,3 +729,60 @@ int nc_check_program(PlatWindow window);
 // Marks the G and M codes (0..199) of a block text as used while the check
 // mode is not NONE; comments are skipped.
 void nc_mark_block_codes(const char* text);
+
+// ==== nc/nurbs.cpp: point-list (rational B-spline) curves ===========================================
+// A G06.2 or G132 block gives a rational B-spline as weighted control points,
+// one a line, followed by the rest of its knot vector. The arrays live from
+// the first point-list block of a run or check pass to its end.
+
+constexpr int NC_NURBS_POINTS = 1000;   // control points (and weights) a block can hold
+constexpr int NC_NURBS_KNOTS = 1010;    // knots a block can hold
+constexpr int NC_NURBS_MAX_ORDER = 10;  // count + order knots must fit, and the basis has order values
+
+struct NcPointList {
+  double* x = nullptr;  // control points, NC_NURBS_POINTS each
+  double* y = nullptr;
+  double* z = nullptr;
+  double* weight = nullptr;
+  double* knot = nullptr;  // NC_NURBS_KNOTS
+  int32_t count = 0;       // control points
+  int32_t knot_count = 0;  // count + order
+  int32_t order = 4;       // P word
+  int32_t allocated = 0;   // 1 while the arrays exist
+  char knot_letter = 'K';  // 'K' for G06.2, 'Q' for G132
+};
+extern NcPointList nc_point_list;
+
+// Allocates the arrays unless they exist (1 when they do afterwards).
+int nc_alloc_nurbs();
+void nc_free_nurbs();
+// Reads a point-list block: the first line from pos of text (the position after
+// the G code), the others through the line source. knot_letter 'K' or 'Q'.
+// Leaves motion 132 and the last control point as the end point; 1 when at
+// least the first line was read.
+int nc_parse_point_list_block(int pos, const char* text, char knot_letter);
+// The k non-zero basis functions of span i at u (Cox-de Boor); they belong to
+// control points i - k + 1 .. i. A knot difference of 0 makes its term 0. An
+// order or span outside the knot vector gives all zeros and 0, else 1.
+int nc_eval_bspline_basis(int order, int point_count, const double* knots, int span, double u, double* basis);
+// The curve point of span i at u: the weighted combination of the span's
+// control points. Weights that sum to 0 there fall back to the unweighted
+// combination (0 returned), so the point is always finite for finite input.
+int nc_eval_nurbs_point(int span, double u, double out[3]);
+// 1 when span i lies inside the curve's spans and its knots increase.
+int nc_nurbs_span_used(int span);
+// Length of one knot span as 10 chords; 0 for an empty or outside span.
+double nc_measure_nurbs_span(int span);
+// Total length of the spans order - 1 .. knot_count - order - 1 whose knots increase.
+double nc_measure_nurbs_length();
+// Steps of a span of the given length for a step length: trunc(length / step) + 1, capped.
+int nc_nurbs_span_steps(double span_length, double step);
+// Walks the curve of the current block for the run controller: every step's
+// curve point becomes nc_move.end_point (the previous point its start_point)
+// and goes through nc_transform_block, then step(context, last) is called, last
+// being 1 for the final step of the final span. A non-zero answer ends the
+// walk and is returned; 0 when the walk ran to its end.
+int nc_step_nurbs_curve(double move_step, int (*step)(void* context, int last), void* context);
+// Draws the curve of the current block into the view with the pen (with the
+// construction-point markers when they are on).
+void nc_draw_nurbs_path(int32_t pen);  // a PlatPen

@@ -677,6 +677,8 @@ void nc_compute_arc(int motion, bool check_tolerance) {
 
 // ---- The parse ---------------------------------------------------------------------------
 
+void nc_read_feed_word(int* pos, const char* text) { f_word(pos, text); }
+
 void nc_parse_block(const char* text) {
   if (nc_reader_plugin_active()) {
     parse_plugin_element();

@@ -123,7 +123,8 @@ void view_draw_move_path(PlatPen solid, PlatPen dot, PlatPen dash_dot) {
     case NC_ARC_CCW:
       draw_arc(dc, solid);
       break;
-    default:  // point-list blocks: drawn by the point-list curve code once it exists, with its own markers
+    default:  // point-list blocks: the curve code draws them, with its own markers
+      if (nc_block_state.motion == NC_POINT_LIST) nc_draw_nurbs_path(solid);
       marker = false;
       break;
   }

@@ -14,3 +14,20 @@ struct StrokeState {
 };
 inline StrokeState stroke_state;
 
+
+// Hand tools of the mouse: welding builds material up, the grinder and the
+// paper take it away, the brush sets the paint mark and the spatula scrapes it.
+enum StrokeTool { STROKE_WELDING = 1, STROKE_GRINDER = 2, STROKE_PAPER = 3 };
+
+// One mouse-move event of a welding, grinder or paper stroke (amount positive
+// for welding, negated for the others): extends the stroke to the cell under
+// the cursor, changes the nodes, records the point and redraws.
+void work_sculpt_stroke(PlatWindow window, int32_t type, float amount, float width);
+// One mouse-move event of a brush (paint_sets 1) or spatula stroke.
+void work_paint_stroke(PlatWindow window, float width);
+
+// The same strokes with the cursor cell given (col -1: not over the work);
+// `moved_up` tells the spatula that the cursor went up the screen. 1 when a
+// node changed (sculpting) or a point was recorded (painting).
+int work_sculpt_stroke_at(int32_t type, float amount, float width, int col, int row);
+int work_paint_stroke_at(float width, int col, int row, int moved_up);
