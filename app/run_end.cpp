@@ -224,6 +224,7 @@ void app_end_run(PlatWindow window) {
   if (nc_run_notes.dropped > 0)
     app_log_line(plat_format("%d further notes of the interpreter were not kept", nc_run_notes.dropped));
   nc_clear_run_notes();
+  nc_free_nurbs();  // the point-list curve arrays of the run
   // 4. The status line and stop cells are repainted by the view once it exists.
   // 5. Where the control point stays.
   if (r.move_state == MOVE_ALARM || r.stopped_by_alarm || r.run_mode > RUN_SHOW_RESULT || nc_alarm.code > 0) {

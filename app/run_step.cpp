@@ -181,7 +181,7 @@ int point_list_step(void* context, int last) {
   if (app_state.pump_enabled) app_pump_messages();
   cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
                 mode == RUN_SHOW_RESULT ? 0 : w.step_index, d[ax[0]], d[ax[1]], d[ax[2]]);
-  check_load();
+  check_load(w.step_index);
   step_move_state();
   // Redraw: run mode 2 at the end of the curve (or at an alarm).
   if (mode == RUN_SKIP && !last && r.move_state != MOVE_ALARM) return 0;

@@ -409,5 +409,6 @@ int nc_check_program(PlatWindow window) {
   if (progress) app_close_progress_for_source();
   // (The radius-offset alarm report is closed by the alarm module once it is in.)
   f.check_pass = 0;
+  nc_free_nurbs();  // the pass's curve arrays
   return completed;
 }

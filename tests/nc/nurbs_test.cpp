@@ -201,7 +201,9 @@ TEST_F(NurbsTest, DegenerateCurvesStayFinite) {
     set_curve(c.order, c.points, c.knots);
     const double length = nc_measure_nurbs_length();
     EXPECT_TRUE(std::isfinite(length));
-    if (c.length >= 0) EXPECT_NEAR(c.length, length, 1e-12);
+    if (c.length >= 0) {
+      EXPECT_NEAR(c.length, length, 1e-12);
+    }
     Walk w;
     nc_step_nurbs_curve(0.5, record_step, &w);
     for (const auto& p : w.points)
