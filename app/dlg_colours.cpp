@@ -111,7 +111,7 @@ intptr_t dlg_emphasis_color_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, i
     dlg_label(d, 1340, "Width : ");
     emphasis_selected_code = (emphasis_code >= 1 && emphasis_code <= 7) || emphasis_code == 99 ? emphasis_code : 1;
     emphasis_show(d, emphasis_selected_code);
-    dlg_set_number(d, 1341, "%8.3f", emphasis_width);
+    app_set_dialog_number(d, 1341, "%8.3f", emphasis_width);
     return 1;
   }
   if (msg != PLAT_WM_COMMAND) return 0;
@@ -123,11 +123,9 @@ intptr_t dlg_emphasis_color_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, i
     emphasis_selected_code = 99;
     emphasis_show(d, 99);
   } else if (id == PLAT_IDOK) {
-    DlgFieldReader r{d};
-    const double w = r.number(1341);
-    if (!r.ok()) return 1;
+    if (!dlg_numbers_ok(d, {1341})) return 1;
     emphasis_code = emphasis_selected_code;
-    emphasis_width = w;
+    emphasis_width = app_get_dialog_number(d, 1341);
     dlg_finish(d, 1);
   } else if (id == PLAT_IDCANCEL) {
     dlg_finish(d, 0);
@@ -190,8 +188,8 @@ intptr_t dlg_discoloration_region_proc(PlatWindow d, uint32_t msg, uintptr_t wpa
     dlg_label(d, 1169, "from Measured Data");
     discolour_copy.on = color_set.discoloration_on ? 1 : 0;
     plat_check_dlg_button(d, 1017, discolour_copy.on);
-    dlg_set_number(d, 1018, "%9.3f", color_set.discoloration_upper);
-    dlg_set_number(d, 1019, "%9.3f", color_set.discoloration_lower);
+    app_set_dialog_number(d, 1018, "%9.3f", color_set.discoloration_upper);
+    app_set_dialog_number(d, 1019, "%9.3f", color_set.discoloration_lower);
     discolour_enable(d);
     return 1;
   }
@@ -201,15 +199,13 @@ intptr_t dlg_discoloration_region_proc(PlatWindow d, uint32_t msg, uintptr_t wpa
       discolour_copy.on = plat_is_dlg_button_checked(d, 1017) ? 1 : 0;
       discolour_enable(d);
       break;
-    case 1170: dlg_set_number(d, 1018, "%9.3f", measure_state.picked_point[2]); break;
-    case 1169: dlg_set_number(d, 1019, "%9.3f", measure_state.picked_point[2]); break;
+    case 1170: app_set_dialog_number(d, 1018, "%9.3f", measure_state.picked_point[2]); break;
+    case 1169: app_set_dialog_number(d, 1019, "%9.3f", measure_state.picked_point[2]); break;
     case PLAT_IDOK: {
-      DlgFieldReader r{d};
-      const double upper = r.number(1018), lower = r.number(1019);
-      if (!r.ok()) break;
+      if (!dlg_numbers_ok(d, {1018, 1019})) break;
       color_set.discoloration_on = discolour_copy.on;
-      color_set.discoloration_upper = plat_double_to_float(upper);
-      color_set.discoloration_lower = plat_double_to_float(lower);
+      color_set.discoloration_upper = plat_double_to_float(app_get_dialog_number(d, 1018));
+      color_set.discoloration_lower = plat_double_to_float(app_get_dialog_number(d, 1019));
       dlg_finish(d, 1);
       break;
     }

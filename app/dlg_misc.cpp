@@ -16,7 +16,11 @@
 
 namespace {
 
-std::string grouped(int64_t value) { return dlg_thousands(plat_format("%lld", static_cast<long long>(value))); }
+std::string grouped(int64_t value) {
+  std::string text = plat_format("%lld", static_cast<long long>(value));
+  app_insert_thousands_separators(&text);
+  return text;
+}
 
 // ---- difference paint (271) -----------------------------------------------------------
 DifferenceSettings diff_copy;
@@ -116,9 +120,9 @@ intptr_t dlg_difference_paint_proc(PlatWindow d, uint32_t msg, uintptr_t wparam,
                   {1336, "Penki"},  {1337, "Pen"},    {1340, "Width : "}, {1352, "Keep Original Color"}};
     for (const auto& l : labels) dlg_label(d, l.id, l.english);
     diff_copy = difference_settings;
-    dlg_set_number(d, 1324, "%8.3f", diff_copy.margin);
+    app_set_dialog_number(d, 1324, "%8.3f", diff_copy.margin);
     plat_set_dlg_item_text(d, 1338, plat_format("%d", diff_copy.pen));
-    dlg_set_number(d, 1341, "%8.3f", diff_copy.offset);
+    app_set_dialog_number(d, 1341, "%8.3f", diff_copy.offset);
     plat_check_dlg_button(d, 1352, diff_copy.recolour ? 0 : 1);
     diff_refresh(d);
     return 1;
@@ -141,9 +145,8 @@ intptr_t dlg_difference_paint_proc(PlatWindow d, uint32_t msg, uintptr_t wparam,
         dlg_warn(d, "Pen No = 1-7", "Warning");
         return 1;
       }
-      DlgFieldReader r{d};
-      const double margin = r.number(1324), offset = r.number(1341);
-      if (!r.ok()) return 1;
+      if (!dlg_numbers_ok(d, {1324, 1341})) return 1;
+      const double margin = app_get_dialog_number(d, 1324), offset = app_get_dialog_number(d, 1341);
       DifferenceSettings& s = difference_settings;
       // With the paint mark chosen a pen number that is no number keeps the old one.
       if (ok_int && pen >= 1 && pen <= 7) s.pen = pen;

@@ -60,8 +60,8 @@ void offset_read_page(PlatWindow d) {
   for (int row = 1; row <= OFFSET_ROWS; ++row) {
     const int n = OFFSET_ROWS * c.tab + row;
     if (n >= CTL_OFFSET_TABLE) continue;
-    c.geometry[n] = field_float(dlg_get_number(d, 1090 + row));
-    if (wear_used()) c.wear[n] = field_float(dlg_get_number(d, 1110 + row));
+    c.geometry[n] = field_float(app_get_dialog_number(d, 1090 + row));
+    if (wear_used()) c.wear[n] = field_float(app_get_dialog_number(d, 1110 + row));
   }
 }
 
@@ -118,7 +118,7 @@ double coord_value(double v) { return std::isfinite(v) ? v : 0.0; }
 // Evaluates one edit as an expression into the copy and shows the result.
 void coord_take(PlatWindow d, int row, int axis) {
   const int n = COORD_ROWS * coord_copy->tab + row;
-  coord_copy->offset[n][axis] = coord_value(dlg_get_expression(d, coord_edit(row, axis)));
+  coord_copy->offset[n][axis] = coord_value(app_get_dialog_expression(d, coord_edit(row, axis)));
   coord_show(d, row, axis);
 }
 
@@ -126,7 +126,7 @@ void coord_ok(PlatWindow d) {
   CoordCopy& c = *coord_copy;
   for (int row = 1; row <= COORD_ROWS; ++row)
     for (int a = 0; a < 3; ++a)
-      c.offset[COORD_ROWS * c.tab + row][a] = coord_value(dlg_get_number(d, coord_edit(row, a)));
+      c.offset[COORD_ROWS * c.tab + row][a] = coord_value(app_get_dialog_number(d, coord_edit(row, a)));
   bool differs = false;
   if (modify_ctl_file) {
     for (int n = 1; n < CTL_WORK_OFFSETS && !differs; ++n)

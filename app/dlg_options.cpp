@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "app/app.h"
 #include "app/options_cmd.h"
@@ -29,12 +30,11 @@ PlatColor colour_custom[16] = {};
 int auto_resize_work = 0;
 int modify_ctl_file = 1;
 int interactive_merge_direction = 1;
-PlatWindow dlg_current = 0;
 
 // ---- shared helpers ------------------------------------------------------------------
 
 void dlg_begin(PlatWindow d, const char* english_title) {
-  dlg_current = d;
+  dlg_opened(d);
   if (app_state.english_ui && english_title) plat_set_window_text(d, english_title);
 }
 
@@ -47,81 +47,11 @@ void dlg_warn(PlatWindow d, const char* text, const char* caption) {
 }
 
 void dlg_finish(PlatWindow d, int result) {
-  if (dlg_current == d) dlg_current = 0;
   plat_end_dialog(d, result);
 }
 
 int dlg_command_id(uintptr_t wparam) { return plat_loword(wparam); }
 int dlg_notification(uintptr_t wparam) { return plat_hiword(wparam); }
-
-namespace {
-// The first 24 characters of an edit, never cut inside a UTF-8 character.
-std::string field_text(PlatWindow d, int id) {
-  std::string s = plat_get_dlg_item_text(d, id);
-  if (s.size() > 24) {
-    size_t n = 24;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    s.resize(n);
-  }
-  return s;
-}
-
-double eval_expression(const std::string& text) {
-  const char* s = text.c_str();
-  double value = plat_parse_double(s, nullptr);
-  const char* start = std::strpbrk(s, "1234567890-.\n");
-  if (!start) return value;
-  const char* op = std::strpbrk(start + 1, "-+*/");
-  if (!op) return value;
-  const double second = plat_parse_double(op + 1, nullptr);
-  switch (*op) {
-    case '+': return value + second;
-    case '-': return value - second;
-    case '*': return value * second;
-    default: return second == 0 ? value : value / second;
-  }
-}
-}  // namespace
-
-void dlg_set_number(PlatWindow d, int id, const char* format, double value) {
-  plat_set_dlg_item_text(d, id, plat_format(format, value));
-}
-
-double dlg_get_number(PlatWindow d, int id) { return plat_parse_double(field_text(d, id).c_str(), nullptr); }
-
-double dlg_get_expression(PlatWindow d, int id) { return eval_expression(field_text(d, id)); }
-
-std::string dlg_thousands(const std::string& digits) {
-  std::string out;
-  const size_t n = digits.size();
-  for (size_t i = 0; i < n; ++i) {
-    out += digits[i];
-    const size_t left = n - 1 - i;
-    if (left > 0 && left % 3 == 0 && digits[i] != '-') out += ',';
-  }
-  return out;
-}
-
-double DlgFieldReader::number(int id) {
-  const double v = dlg_get_number(dialog, id);
-  if (std::isfinite(v)) return v;
-  if (!bad_id) bad_id = id;
-  return 0;
-}
-
-double DlgFieldReader::expression(int id) {
-  const double v = dlg_get_expression(dialog, id);
-  if (std::isfinite(v)) return v;
-  if (!bad_id) bad_id = id;
-  return 0;
-}
-
-bool DlgFieldReader::ok() {
-  if (!bad_id) return true;
-  dlg_warn(dialog, app_state.english_ui ? "The value is not a valid number." : "数値が正しくありません。",
-           app_state.english_ui ? "Warning" : "警告");
-  return false;
-}
 
 namespace {
 
@@ -156,7 +86,7 @@ void pitch_refresh(PlatWindow d) {
 // With automatic move step the moving pitch follows rate x work pitch.
 void pitch_follow(PlatWindow d) {
   if (!pitch_settings.auto_move_step) return;
-  dlg_set_number(d, 141, "%5.3f", dlg_get_number(d, 1174) * dlg_get_number(d, 140));
+  app_set_dialog_number(d, 141, "%5.3f", app_get_dialog_number(d, 1174) * app_get_dialog_number(d, 140));
 }
 
 // ---- optimise NC (227) ------------------------------------------------------------------
@@ -279,10 +209,10 @@ intptr_t dlg_pitch_settings_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, i
                                           {1005, nullptr, "Moving Pitch(&T) :"}, {1006, nullptr, "( Rate per Work Pitch(&R) :"},
                                           {1171, nullptr, "Auto Setting(&W)"},  {1173, nullptr, "Auto Setting(&M)"}};
     for (const SimpleFields& l : labels) dlg_label(d, l.id, l.english);
-    dlg_set_number(d, 140, "%5.3f", p.edit_pitch);
-    dlg_set_number(d, 142, "%5.3f", p.minimum_pitch);
-    dlg_set_number(d, 141, "%5.3f", p.move_step);
-    dlg_set_number(d, 1174, "%5.3f", p.move_step_factor);
+    app_set_dialog_number(d, 140, "%5.3f", p.edit_pitch);
+    app_set_dialog_number(d, 142, "%5.3f", p.minimum_pitch);
+    app_set_dialog_number(d, 141, "%5.3f", p.move_step);
+    app_set_dialog_number(d, 1174, "%5.3f", p.move_step_factor);
     plat_set_dlg_item_text(d, 1172, plat_format("%10d", p.cell_limit));
     plat_check_dlg_button(d, 1171, p.auto_pitch ? 1 : 0);
     plat_check_dlg_button(d, 1173, p.auto_move_step ? 1 : 0);
@@ -307,11 +237,11 @@ intptr_t dlg_pitch_settings_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, i
       if (dlg_notification(wparam) == PLAT_EN_CHANGE) pitch_follow(d);
       break;
     case PLAT_IDOK: {
-      DlgFieldReader r{d};
+      if (!dlg_numbers_ok(d, {140, 142, 141, 1174})) break;
       bool ok_int = false;
       int limit = plat_get_dlg_item_int(d, 1172, &ok_int);
-      const double pitch = r.number(140), minimum = r.number(142), step = r.number(141), rate = r.number(1174);
-      if (!r.ok()) break;
+      const double pitch = app_get_dialog_number(d, 140), minimum = app_get_dialog_number(d, 142);
+      const double step = app_get_dialog_number(d, 141), rate = app_get_dialog_number(d, 1174);
       if (!ok_int || limit < 1) {
         dlg_warn(d, app_state.english_ui ? "The maximum cell count must be a whole number of 1 or more."
                                          : "最大値は1以上の整数を設定して下さい。",
@@ -357,17 +287,15 @@ intptr_t dlg_optimize_nc_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, intp
     radio_show(d, opt_nc_ids, opt_copy.opt_nc);
     plat_check_dlg_button(d, 1259, opt_copy.cut_data_auto_name ? 1 : 0);
     plat_check_dlg_button(d, 1260, opt_copy.opt_nc_auto_name ? 1 : 0);
-    dlg_set_number(d, 1261, "%8.3f", opt_copy.escape_height);
+    app_set_dialog_number(d, 1261, "%8.3f", opt_copy.escape_height);
     opt_refresh(d);
     return 1;
   }
   if (msg != PLAT_WM_COMMAND) return 0;
   const int id = dlg_command_id(wparam);
   if (id == PLAT_IDOK) {
-    DlgFieldReader r{d};
-    const double h = r.number(1261);
-    if (!r.ok()) return 1;
-    opt_copy.escape_height = plat_double_to_float(h);
+    if (!dlg_numbers_ok(d, {1261})) return 1;
+    opt_copy.escape_height = plat_double_to_float(app_get_dialog_number(d, 1261));
     OptimizeSettings& live = optimize_settings;
     live.opt_cut = opt_copy.opt_cut;
     live.opt_aircut = opt_copy.opt_aircut;
@@ -398,15 +326,12 @@ intptr_t dlg_control_point_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, in
     dlg_begin(d, "Control Point");
     app_apply_dialog_theme(d);
     axis_labels(d, " :");
-    for (int a = 0; a < 3; ++a) dlg_set_number(d, 156 + a, "%9.3f", control_point_edit[a]);
+    for (int a = 0; a < 3; ++a) app_set_dialog_number(d, 156 + a, "%9.3f", control_point_edit[a]);
     return 1;
   }
   if (is_ok(msg, wparam)) {
-    DlgFieldReader r{d};
-    double v[3];
-    for (int a = 0; a < 3; ++a) v[a] = r.number(156 + a);
-    if (!r.ok()) return 1;
-    for (int a = 0; a < 3; ++a) control_point_edit[a] = v[a];
+    if (!dlg_numbers_ok(d, {156, 157, 158})) return 1;
+    for (int a = 0; a < 3; ++a) control_point_edit[a] = app_get_dialog_number(d, 156 + a);
     dlg_finish(d, 1);
     return 1;
   }
@@ -436,14 +361,12 @@ intptr_t dlg_expand_rate_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, intp
   if (msg == PLAT_WM_INITDIALOG) {
     dlg_begin(d, "Expand Rate");
     dlg_label(d, 1000, "Expand Rate :");
-    dlg_set_number(d, 164, "%4.2f", view_state.expand_rate);
+    app_set_dialog_number(d, 164, "%4.2f", view_state.expand_rate);
     return 1;
   }
   if (is_ok(msg, wparam)) {
-    DlgFieldReader r{d};
-    const double v = r.number(164);
-    if (!r.ok()) return 1;
-    view_state.expand_rate = v;
+    if (!dlg_numbers_ok(d, {164})) return 1;
+    view_state.expand_rate = app_get_dialog_number(d, 164);
     dlg_finish(d, 1);
   } else if (is_cancel(msg, wparam)) {
     dlg_finish(d, 0);
@@ -458,16 +381,13 @@ intptr_t dlg_tool_parameter_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, i
     dlg_begin(d, "Tool Parameter");
     for (int i = 0; i < 8; ++i) {
       dlg_label(d, 1000 + i, f[i].english);
-      dlg_set_number(d, f[i].id, "%4.2f", *f[i].field);
+      app_set_dialog_number(d, f[i].id, "%4.2f", *f[i].field);
     }
     return 1;
   }
   if (is_ok(msg, wparam)) {
-    DlgFieldReader r{d};
-    double v[8];
-    for (int i = 0; i < 8; ++i) v[i] = r.number(f[i].id);
-    if (!r.ok()) return 1;
-    for (int i = 0; i < 8; ++i) *f[i].field = plat_double_to_float(v[i]);
+    if (!dlg_numbers_ok(d, {129, 130, 131, 132, 133, 134, 135, 136})) return 1;
+    for (int i = 0; i < 8; ++i) *f[i].field = plat_double_to_float(app_get_dialog_number(d, f[i].id));
     dlg_finish(d, 1);
   } else if (is_cancel(msg, wparam)) {
     dlg_finish(d, 0);
@@ -500,8 +420,6 @@ intptr_t dlg_initial_condition_proc(PlatWindow d, uint32_t msg, uintptr_t wparam
 // ---- opening by number ------------------------------------------------------------------
 
 namespace {
-AppModalDialogRunner previous_runner = nullptr;
-
 struct DialogEntry {
   int number;
   PlatDialogProc proc;
@@ -515,36 +433,35 @@ const DialogEntry entries[] = {
     {271, dlg_difference_paint_proc},  {103, dlg_version_proc},          {273, dlg_merge_work_proc},
     {274, dlg_thin_proc},
 };
+constexpr int entry_count = sizeof entries / sizeof entries[0];
 
-int option_runner(PlatWindow owner, int number) {
-  bool handled = false;
-  const int r = dlg_run_option_dialog(owner, number, &handled);
-  if (handled) return r;
-  return previous_runner ? previous_runner(owner, number) : 0;
+// The table's entry for entry i: one function per dialog number.
+template <int I>
+int run_entry(PlatWindow owner) {
+  return dlg_run_option_dialog(owner, entries[I].number);
+}
+template <int... I>
+void register_all(std::integer_sequence<int, I...>) {
+  (dlg_register_modal(entries[I].number, run_entry<I>), ...);
 }
 }  // namespace
 
-int dlg_run_option_dialog(PlatWindow owner, int number, bool* handled) {
-  *handled = false;
+int dlg_run_option_dialog(PlatWindow owner, int number) {
   for (const DialogEntry& e : entries) {
     if (e.number != number) continue;
     const PlatDialogTemplate* t = res_option_dialog(number);
     if (!t) return 0;
-    *handled = true;
     // The control point dialog opened by its command edits a copy of the
     // control point and takes it on OK.
     if (number == 155) std::memcpy(control_point_edit, run_state.control_point, sizeof control_point_edit);
-    PlatWindow outer = dlg_current;
     const intptr_t r = plat_dialog_box(t, owner, e.proc);
-    dlg_current = outer;
     if (r == 1 && number == 155) app_set_control_point(control_point_edit);
     return r == 1 ? 1 : 0;
   }
   return 0;
 }
 
-void dlg_install_option_dialogs() {
-  if (app_modal_dialog_runner == option_runner) return;
-  previous_runner = app_modal_dialog_runner;
-  app_modal_dialog_runner = option_runner;
+void dlg_register_option_dialogs() {
+  register_all(std::make_integer_sequence<int, entry_count>{});
+  if (!app_modal_dialog_runner) app_modal_dialog_runner = dlg_run_modal;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/dialog.h"
 #include "platform/handles.h"
+#include "app/dlg_fields.h"
 
 // ---- values read by the commands --------------------------------------------------
 extern int strip_pen_choice;          // 1..7 a pen, 8 all pens (clear paint)
@@ -18,9 +19,6 @@ extern PlatColor colour_custom[16];   // the colour chooser's custom colours
 extern int auto_resize_work;          // a window resize also resizes the work view
 extern int modify_ctl_file;           // table OKs also rewrite the controller file
 extern int interactive_merge_direction;  // +1 higher, -1 lower
-
-// The modal dialog open now (0 when none); message boxes are owned by it.
-extern PlatWindow dlg_current;
 
 // ---- procedures --------------------------------------------------------------------
 intptr_t dlg_block_skip_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, intptr_t lparam);
@@ -52,41 +50,26 @@ PlatWindow dlg_create_command_bar(PlatWindow owner);
 
 // ---- opening by number --------------------------------------------------------------
 // Runs dialog `number` modally when it is one of these dialogs: 1 for OK, 0
-// otherwise; *handled false when the number is not one of them.
-int dlg_run_option_dialog(PlatWindow owner, int number, bool* handled);
-// Installs the runner behind app_modal_dialog_runner; numbers that are not
-// ours go on to the runner installed before.
-void dlg_install_option_dialogs();
+// otherwise (also for a number that is not one of them).
+int dlg_run_option_dialog(PlatWindow owner, int number);
+// Registers these dialogs with the modal dialog table, and installs the
+// table's runner behind app_modal_dialog_runner when no runner is there yet.
+void dlg_register_option_dialogs();
 
 // ---- shared by the dialog files ------------------------------------------------------
-// Start of every modal dialog: records it as current and applies the English
-// title when English texts are on.
+// Start of every modal dialog: records it as the dialog that opened last and
+// applies the English title when English texts are on.
 void dlg_begin(PlatWindow d, const char* english_title);
 // English label of a control when English texts are on.
 void dlg_label(PlatWindow d, int id, const char* english);
 // A topmost warning owned by the dialog.
 void dlg_warn(PlatWindow d, const char* text, const char* caption);
-// Ends a modal dialog and forgets it as current.
+// Ends a modal dialog.
 void dlg_finish(PlatWindow d, int result);
+// dlg_check_numbers over the listed edits: 1 when OK may store them.
+template <size_t N>
+int dlg_numbers_ok(PlatWindow d, const int (&items)[N]) {
+  return dlg_check_numbers(d, items, static_cast<int>(N));
+}
 int dlg_command_id(uintptr_t wparam);
 int dlg_notification(uintptr_t wparam);
-
-// Number fields. The value formatted with a printf format into the edit.
-void dlg_set_number(PlatWindow d, int id, const char* format, double value);
-// At most 24 characters of the edit read as a number; no number reads 0.
-double dlg_get_number(PlatWindow d, int id);
-// The same, evaluated as one operator between two numbers ("10+5").
-double dlg_get_expression(PlatWindow d, int id);
-// "1234567" -> "1,234,567".
-std::string dlg_thousands(const std::string& digits);
-
-// Reads the number fields of an OK: the first field whose value is not a
-// finite number (1e999) is remembered, so that OK can refuse it.
-struct DlgFieldReader {
-  PlatWindow dialog = 0;
-  int bad_id = 0;
-  double number(int id);
-  double expression(int id);
-  // False (after a warning) when a field was not a finite number.
-  bool ok();
-};

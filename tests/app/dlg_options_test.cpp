@@ -105,7 +105,7 @@ TEST_F(OptionDialogs, PitchAutoFlagSwitchesAtOnceAndBadPitchIsRefused) {
     const char* pitch;
     const char* step;
     const char* caption;
-  } bad[] = {{"0", "1", "警告"}, {"-1", "1", "警告"}, {"1", "-0.5", "警告"}, {"1e999", "1", "警告"}};
+  } bad[] = {{"0", "1", "警告"}, {"-1", "1", "警告"}, {"1", "-0.5", "警告"}, {"1e999", "1", "数値が範囲外です"}};
   for (const Case& c : bad) {
     SCOPED_TRACE(c.pitch);
     std::string caption;
@@ -198,7 +198,7 @@ TEST_F(OptionDialogs, SimpleFieldDialogsStoreOnOkOnly) {
       plat_dlg_user_edit(d, c.id, "1e999");
       ok_refused(d, &caption);
     });
-    EXPECT_EQ(caption, "警告");
+    EXPECT_EQ(caption, "数値が範囲外です");
     EXPECT_DOUBLE_EQ(c.read(), c.expected);
   }
 }
@@ -266,17 +266,9 @@ TEST_F(OptionDialogs, EnglishTitles) {
   });
 }
 
-TEST_F(OptionDialogs, UnknownNumbersGoToTheRunnerBefore) {
-  app_modal_dialog_runner = [](PlatWindow, int n) { return n == 148 ? 1 : 0; };
-  dlg_install_option_dialogs();
-  EXPECT_EQ(app_run_modal_dialog(owner_, 148), 1);
+TEST_F(OptionDialogs, NumbersOutsideTheTableAreCancelled) {
   EXPECT_EQ(app_run_modal_dialog(owner_, 999), 0);
-}
-
-TEST(DialogNumbers, ExpressionsAndSeparators) {
-  EXPECT_EQ(dlg_thousands("1234567"), "1,234,567");
-  EXPECT_EQ(dlg_thousands("123"), "123");
-  EXPECT_EQ(dlg_thousands("-1234"), "-1,234");
+  EXPECT_EQ(dlg_run_option_dialog(owner_, 148), 0);
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ class DialogFixture : public AppFixture {
     AppFixture::SetUp();
     headless_clear_colour_script();
     app_modal_dialog_runner = nullptr;
-    dlg_install_option_dialogs();
-    dlg_current = 0;
+    dlg_register_option_dialogs();
     PlatWindowDesc desc;
     desc.proc = owner_proc;
     owner_ = plat_create_window(desc);
@@ -64,11 +63,11 @@ class DialogFixture : public AppFixture {
   static intptr_t owner_proc(PlatWindow, uint32_t m, uintptr_t, intptr_t) {
     if (m == PLAT_WM_USER && actions()) {
       auto a = actions();
-      if (!dlg_current) {
+      if (!dlg_active) {
         ADD_FAILURE() << "no dialog open";
         return 0;
       }
-      a(dlg_current);
+      a(dlg_active);
     }
     return 0;
   }
