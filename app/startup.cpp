@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/dlg_options.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,7 @@ int app_main(int argc, char** argv) {
   app_load_sounds();
   app_trace("view_create_gdi_resources");
   view_create_gdi_resources();
+  dlg_register_option_dialogs();
   app_trace("app_query_dwm_composition");
   app_query_dwm_composition(&app_system_info.has_dwm, &app_system_info.dwm_composition);
   app_trace("cut_alloc_worker_tables");

@@ -1,0 +1,3 @@
+#include "app/dlg_edit.h"
+
+void dlg_register_edit_dialogs() {}
