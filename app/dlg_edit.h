@@ -18,3 +18,11 @@ void app_show_cannot_enlarge(PlatWindow owner);
 
 // Registers 223, 224, 235, 159, 201 and 216 with the modal dialog table.
 void dlg_register_edit_dialogs();
+
+// The scope switches of the offset dialog, read by the offset command:
+// only the painted nodes, and (with it) beyond the painted boundary.
+extern int offset_painted_only;
+extern int offset_beyond_boundary;
+
+// Wparam of WM_VSCROLL from a dialog's scroll bar (lparam: the control id).
+enum { DLG_SB_LINEUP = 0, DLG_SB_LINEDOWN = 1 };

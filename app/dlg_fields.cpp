@@ -13,6 +13,7 @@
 #include "platform/window.h"
 
 PlatWindow dlg_active = 0;
+double dlg_control_point_buffer[3] = {};
 
 namespace {
 
@@ -93,12 +94,16 @@ int dlg_check_numbers(PlatWindow dialog, const int* items, int count) {
     double v = 0;
     app_eval_field_expression(text, &v);
     if (std::isfinite(v) && std::isfinite(plat_parse_double(text.c_str(), nullptr))) continue;
-    plat_message_box(dialog, text, dlg_text("The value is out of range.", "数値が範囲外です"),
-                     PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
-    plat_set_focus(dialog);
+    dlg_report_out_of_range(dialog, items[i]);
     return 0;
   }
   return 1;
+}
+
+void dlg_report_out_of_range(PlatWindow dialog, int item) {
+  plat_message_box(dialog, field_text(dialog, item), dlg_text("The value is out of range.", "数値が範囲外です"),
+                   PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+  plat_set_focus(dialog);
 }
 
 const char* dlg_text(const char* english, const char* japanese) { return app_state.english_ui ? english : japanese; }

@@ -35,6 +35,8 @@ void app_copy_directory(const std::string& path, std::string* destination);
 // ("The value is out of range." with the field's text) and 0 returned so that
 // the dialog stays open.
 int dlg_check_numbers(PlatWindow dialog, const int* items, int count);
+// The message of dlg_check_numbers for one field (a value the record cannot hold).
+void dlg_report_out_of_range(PlatWindow dialog, int item);
 
 // ---- Texts ---------------------------------------------------------------------------------
 
@@ -66,3 +68,7 @@ void app_install_dialogs();
 // initialisation; 0 once it is gone). Tests act on it like a person.
 extern PlatWindow dlg_active;
 void dlg_opened(PlatWindow dialog);
+
+// The point that the control point dialog (155) edits: a dialog that lets the
+// person set a point copies it here before opening 155 and takes it back after OK.
+extern double dlg_control_point_buffer[3];

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/cmdline.h"
+#include "app/dlg_fields.h"
 #include "app/osinfo.h"
 #include "app/plugin_host.h"
 #include "app/shell.h"
@@ -64,6 +65,7 @@ namespace {
 void unattended_sink(const std::string& line) { app_log_line(line); }
 
 PlatWindow create_main_window() {
+  app_install_dialogs();
   PlatWindowDesc d;
   d.class_name = app_state.class_name;
   d.style = PLAT_WS_ACCEPT_FILES;
