@@ -177,7 +177,7 @@ void app_abort_run(PlatWindow window, int by_key) {
   app_close_interference_report();
   if (app_state.sound_on) app_stop_sound();
   kill_pause_timer(window);
-  nc_close_program();
+  app_close_run_program();
   if (app_state.progress_on) {
     nc_program.depth = 0;
     app_close_progress_for_source();
@@ -215,7 +215,7 @@ void app_end_run(PlatWindow window) {
   nc_step_flags.machine_coord_move = 0;
   nc_block_flags.g53 = 0;
   nc_move_queues.ref_stage = 0;
-  nc_close_program();
+  app_close_run_program();
   // 3.
   if (cut_pool.slices > 0) cut_stop_workers();
   // Where the interpreter had to shorten a generated path (a queue limit),
