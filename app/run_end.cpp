@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/editor.h"
 #include "app/progress.h"
 #include "app/run.h"
 #include "files/report.h"
@@ -182,6 +183,8 @@ void app_abort_run(PlatWindow window, int by_key) {
     nc_program.depth = 0;
     app_close_progress_for_source();
   }
+  // The editor that follows the program goes back to its first line.
+  if (editor_following()) editor_move_caret(editor_state.kind, 1);
   if (cut_pool.slices > 0) cut_stop_workers();
   if (r.optimise_output) close_optimised_output(window);
   close_limit_log(false);
