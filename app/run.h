@@ -35,6 +35,11 @@ intptr_t app_run_simulation(PlatWindow window, int command);
 int app_begin_run(PlatWindow window, int command);
 // One pass of the block loop: RUN_GO_ON, RUN_PAUSE (the held line waits) or RUN_END.
 int app_run_next_block(PlatWindow window, int command);
+// Opens the NC program of a run: through the selected reader plug-in (its
+// tool and start point are taken) or as the program file.
+void app_open_run_program();
+// Closes it again: the reader plug-in's CLOSE, or the program file.
+void app_close_run_program();
 // The tool change or preparation of the current block (NcBlockState.tool_no set).
 void app_run_tool_change(PlatWindow window);
 

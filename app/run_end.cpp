@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/editor.h"
 #include "app/progress.h"
 #include "app/run.h"
 #include "files/report.h"
@@ -177,11 +178,13 @@ void app_abort_run(PlatWindow window, int by_key) {
   app_close_interference_report();
   if (app_state.sound_on) app_stop_sound();
   kill_pause_timer(window);
-  nc_close_program();
+  app_close_run_program();
   if (app_state.progress_on) {
     nc_program.depth = 0;
     app_close_progress_for_source();
   }
+  // The editor that follows the program goes back to its first line.
+  if (editor_following()) editor_move_caret(editor_state.kind, 1);
   if (cut_pool.slices > 0) cut_stop_workers();
   if (r.optimise_output) close_optimised_output(window);
   close_limit_log(false);
@@ -215,7 +218,7 @@ void app_end_run(PlatWindow window) {
   nc_step_flags.machine_coord_move = 0;
   nc_block_flags.g53 = 0;
   nc_move_queues.ref_stage = 0;
-  nc_close_program();
+  app_close_run_program();
   // 3.
   if (cut_pool.slices > 0) cut_stop_workers();
   // Where the interpreter had to shorten a generated path (a queue limit),

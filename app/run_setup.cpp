@@ -261,8 +261,8 @@ int app_begin_run(PlatWindow window, int command) {
   // first, so that its lines are kept.
   out_close_limit_log();
   if (!r.fast_engine) out_open_limit_log(current_tool.number);
-  // 11. The NC program (a reader plug-in opens its tool exchange instead once the host has it).
-  if (!nc_reader_plugin_active()) nc_open_program();
+  // 11. The NC program, or the reader plug-in with its tool and start point.
+  app_open_run_program();
   return 1;
 }
 

@@ -8,6 +8,8 @@
 #include "platform/drop.h"
 #include "app/ui_text.h"
 #include "view/tool_figure.h"
+#include "app/editor.h"
+#include "config/settings.h"
 #include "app/plugin_host.h"
 #include "app/progress.h"
 #include "app/run.h"
@@ -100,6 +102,8 @@ intptr_t app_on_destroy(PlatWindow window) {
     cfg_write_settings(window);
   }
   view_free_tool_figure();
+  // The editor that shows the NC program closes with the program when asked to.
+  if (editor_settings.close_end && editor_state.window_found) editor_close(editor_state.kind);
   app_trace("plugin_free_all");
   plugin_free_all();
   if (app_mouse_popup_menu) {

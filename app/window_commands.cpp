@@ -4,6 +4,7 @@
 // their flows; until then their ids take the default handling.
 #include "app/app.h"
 #include "app/cmd_edit.h"
+#include "app/cmd_plugin.h"
 #include "app/cmd_print.h"
 #include "app/options_cmd.h"
 #include "app/run.h"
@@ -77,13 +78,15 @@ int app_on_command(PlatWindow window, int id, intptr_t lparam) {
   // Print and image save (32815, 32889).
   if (app_on_print_command(window, id)) return 1;
   // ---- end of the work edits ----
+  // The work-modification plug-ins (32911..32913).
+  if (app_on_plugin_command(window, id)) return 1;
   switch (id) {
     case CMD_HELP: app_shell_open(app_state.help_path); return 1;
     case CMD_ABOUT: app_run_modal_dialog(window, 103); return 1;
+    case CMD_OPEN_EDITOR: app_open_nc_in_editor(window); return 1;
     // The NC program, work and definition-file commands (32771, 32772, 32773,
-    // 32813, 32784, 32850, 32785, 32787, 32901, 32786, 32781..32783, 32931),
-    // and the work-modification plug-ins (32911..32913) are added here with
-    // their flows.
+    // 32784, 32850, 32785, 32787, 32901, 32786, 32781..32783, 32931) are
+    // added here with their flows.
     default: return 0;
   }
 }

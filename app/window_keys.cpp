@@ -1,11 +1,11 @@
 // The keyboard map of the main window. The view keys (the zoom rectangle,
 // fit, home, presets, elevation, zoom, centre, perspective, tool swaps, the
-// detailed render, the difference keys), the editor keys (F1 with Ctrl, F2,
-// F3, F4), X (another instance), B and C (undo copy) and Ctrl+C / Ctrl+P
+// detailed render, the difference keys), X (another instance), B and C (undo copy) and Ctrl+C / Ctrl+P
 // join this map with their flows.
 #include "app/app.h"
 #include "app/cmd_print.h"
 #include "app/cmd_edit.h"
+#include "app/cmd_plugin.h"
 #include "app/menus.h"
 #include "app/run.h"
 #include "app/shell.h"
@@ -52,9 +52,11 @@ void app_on_key_down(PlatWindow window, int key) {
     if (run_state.paused && !run_state.wait_pending) app_abort_run(window, 1);
     return;
   }
+  // Ctrl+F1, F2 (with or without Ctrl), F3 and F4: files in their editors.
+  if (app_on_editor_key(window, key, plat_key_down(PLAT_VK_CONTROL) ? 1 : 0)) return;
   switch (key) {
     case PLAT_VK_F1:
-      if (!plat_key_down(PLAT_VK_CONTROL)) app_shell_open(app_state.help_path);
+      app_shell_open(app_state.help_path);
       return;
     case PLAT_VK_F1 + 4:
       if (nc_selected()) post(window, CMD_RUN_SHOW_RESULT);

@@ -6,4 +6,3 @@
 void app_on_move(PlatWindow, int, int) {}
 void app_timer_repeat_control_point(PlatWindow) {}
 void app_timer_settle_resize(PlatWindow) {}
-intptr_t app_run_plugin_simulation(PlatWindow, int) { return 0; }

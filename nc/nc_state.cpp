@@ -42,6 +42,8 @@ void nc_clear_step_words() {
 }
 
 void nc_reset_interpreter() {
+  // Every exchange entry of the NC-communication plug-in is offered lines again.
+  cut_reset_plugin_tool_state();
   NcModalState& m = nc_modal_state;
   // Plane from the controller's initial plane.
   m.plane = controller_def.initial_plane;

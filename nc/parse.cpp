@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/plugin.h"
 #include "config/controller.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
@@ -776,7 +777,8 @@ void nc_parse_block(const char* text) {
         pos = p;
       }
     } else if (ch == '(') {
-      // The NC-communication plug-in is offered the line here once it exists.
+      // The NC-communication plug-in is offered the line at its comment.
+      cut_exchange_plugin_tool();
       nc_skip_comment(&pos, text);
     } else if (ch == ';' && nc_is_heidenhain()) {
       stop = true;

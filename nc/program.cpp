@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/editor.h"
 #include "app/plugin.h"
 #include "config/controller.h"
 #include "nc/comp.h"
@@ -102,6 +103,9 @@ void normalise_line_end() {
   }
 }
 
+// 1 while a run drives the external editor (its window was found and it can jump).
+bool editor_drives() { return run_state.run_mode > 0 && editor_following(); }
+
 // Reads one line of the level in memory; 0 when its span (or the text) ends.
 int read_memory_level(int level) {
   NcProgram& p = nc_program;
@@ -118,6 +122,11 @@ int read_memory_level(int level) {
   p.level_line[level] += 1;
   nc_block_state.display_line_no = p.level_line[level];
   if (cutter_comp.state == COMP_OFF) nc_block_state.move_line_no += 1;
+  // The editor shows the sub-program's first line and then follows it.
+  if (editor_drives()) {
+    if (p.level_offset[level] == 0) editor_jump_to_line(editor_state.kind, nc_block_state.display_line_no, 0);
+    else editor_move_caret(editor_state.kind, nc_block_state.display_line_no);
+  }
   p.level_offset[level] += static_cast<int>(whole ? n + 1 : n);
   return 1;
 }
@@ -330,6 +339,10 @@ int nc_read_next_line() {
       b.line_no += 1;
       b.display_line_no = b.line_no;
       if (cutter_comp.state == COMP_OFF) b.move_line_no += 1;
+      // The editor's caret follows the run (with look-ahead only while nothing is buffered).
+      if (run_state.run_mode > 0 && editor_state.window_found &&
+          (cutter_comp.lookahead_blocks == 0 || cutter_comp.lookahead_count == 0))
+        editor_move_caret(editor_state.kind, b.line_no);
       b.block_len = static_cast<int>(std::strlen(b.block_text));
     }
     if (controller_def.replace_count > 0) nc_apply_substitutions(&b.block_len, b.block_text);
@@ -513,6 +526,8 @@ void nc_return_from_subprogram() {
   int left = p.depth - 1;
   p.depth -= 1;
   nc_block_state.display_line_no = p.depth == 0 ? nc_block_state.line_no : p.level_line[p.depth - 1];
+  if ((p.depth == 0 || p.level_in_memory[p.depth - 1]) && editor_drives())
+    editor_jump_to_line(editor_state.kind, nc_block_state.display_line_no, 0);
   if (!p.level_in_memory[left]) close_level(left);
   p.level_in_memory[left] = 0;
 }
