@@ -56,6 +56,11 @@ struct AppState {
 };
 extern AppState app_state;
 
+// The text of the interface language: English when the UI text file was loaded.
+inline const char* app_text(const char* english, const char* japanese) {
+  return app_state.english_ui ? english : japanese;
+}
+
 struct AppSystemInfo {
   int os_code = 0;
   int os_build = 0;

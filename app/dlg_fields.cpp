@@ -106,7 +106,7 @@ void dlg_report_out_of_range(PlatWindow dialog, int item) {
   plat_set_focus(dialog);
 }
 
-const char* dlg_text(const char* english, const char* japanese) { return app_state.english_ui ? english : japanese; }
+const char* dlg_text(const char* english, const char* japanese) { return app_text(english, japanese); }
 
 void dlg_apply_english(PlatWindow dialog, const char* english_title, const DlgLabel* labels, int count) {
   if (!app_state.english_ui) return;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/shell.h"
+#include "work/vector.h"
 #include "config/controller.h"
 #include "nc/comp.h"
 #include "platform/numbers.h"
@@ -16,7 +17,6 @@
 namespace {
 
 bool is_arc(int motion) { return motion == NC_ARC_CW || motion == NC_ARC_CCW; }
-void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
 
 int block_line() {
   return nc_program.depth == 0 ? nc_block_state.line_no : nc_program.level_line[nc_program.depth - 1];
@@ -87,11 +87,11 @@ void nc_restore_block_state_a() {
   const NcCompBlock& k = cutter_comp.current;
   NcMove& mv = nc_move;
   nc_block_state.motion = k.motion;
-  copy3(mv.start_point, k.start);
-  copy3(mv.end_point, k.end);
-  copy3(mv.arc_centre, k.centre);
-  copy3(mv.arc_start_dir, k.start_dir);
-  copy3(mv.arc_end_dir, k.end_dir);
+  cut_copy_vec3(mv.start_point, k.start);
+  cut_copy_vec3(mv.end_point, k.end);
+  cut_copy_vec3(mv.arc_centre, k.centre);
+  cut_copy_vec3(mv.arc_start_dir, k.start_dir);
+  cut_copy_vec3(mv.arc_end_dir, k.end_dir);
   mv.arc_start_radius = k.start_radius;
   mv.arc_end_radius = k.end_radius;
   mv.arc_sweep = k.sweep;
@@ -101,11 +101,11 @@ void nc_restore_block_state_a() {
 void nc_save_block_state_b() {
   CutterComp& c = cutter_comp;
   c.restore_element.motion = nc_block_state.motion;
-  copy3(c.restore_element.start, nc_move.start_point);
-  copy3(c.restore_element.end, nc_move.end_point);
-  copy3(c.restore_element.centre, nc_move.arc_centre);
-  copy3(c.restore_element.start_dir, nc_move.arc_start_dir);
-  copy3(c.restore_element.end_dir, nc_move.arc_end_dir);
+  cut_copy_vec3(c.restore_element.start, nc_move.start_point);
+  cut_copy_vec3(c.restore_element.end, nc_move.end_point);
+  cut_copy_vec3(c.restore_element.centre, nc_move.arc_centre);
+  cut_copy_vec3(c.restore_element.start_dir, nc_move.arc_start_dir);
+  cut_copy_vec3(c.restore_element.end_dir, nc_move.arc_end_dir);
   c.restore_element.start_radius = nc_move.arc_start_radius;
   c.restore_element.end_radius = nc_move.arc_end_radius;
   c.restore_element.sweep = nc_move.arc_sweep;
@@ -127,12 +127,12 @@ void nc_comp_load_element(const NcCompElement& e, int line_no) {
   // An arc whose offset radius vanished is a point: it is executed as a line.
   if (is_arc(motion) && !(std::fabs(e.start_radius) > 0 || std::fabs(e.end_radius) > 0)) motion = NC_LINEAR;
   nc_block_state.motion = motion;
-  copy3(mv.start_point, e.start);
-  copy3(mv.end_point, e.end);
+  cut_copy_vec3(mv.start_point, e.start);
+  cut_copy_vec3(mv.end_point, e.end);
   if (is_arc(motion)) {
-    copy3(mv.arc_centre, e.centre);
-    copy3(mv.arc_start_dir, e.start_dir);
-    copy3(mv.arc_end_dir, e.end_dir);
+    cut_copy_vec3(mv.arc_centre, e.centre);
+    cut_copy_vec3(mv.arc_start_dir, e.start_dir);
+    cut_copy_vec3(mv.arc_end_dir, e.end_dir);
     mv.arc_start_radius = e.start_radius;
     mv.arc_end_radius = e.end_radius;
     mv.arc_sweep = e.sweep;
@@ -183,14 +183,14 @@ void push_corner(NcCornerQueue* queue, int motion, const double point[3]) {
   if (queue) {
     if (queue->count >= NC_CORNER_MOVES) return;  // a corner never has more than three moves
     queue->moves[queue->count].motion = motion;
-    copy3(queue->moves[queue->count].point, point);
+    cut_copy_vec3(queue->moves[queue->count].point, point);
     queue->count += 1;
     return;
   }
   NcMoveQueues& q = nc_move_queues;
   if (q.cycle_count >= NC_CYCLE_ELEMENTS) return;
   q.cycle[q.cycle_count].motion = motion;
-  copy3(q.cycle[q.cycle_count].point, point);
+  cut_copy_vec3(q.cycle[q.cycle_count].point, point);
   q.cycle_count += 1;
 }
 
@@ -206,8 +206,8 @@ int nc_resolve_comp_corner(NcCornerQueue* queue) {
   nc_test_comp_corner();
   if (c.outer_corner) {
     int direction = r > 0 ? NC_ARC_CW : NC_ARC_CCW;
-    copy3(c.corner_centre, c.previous.end);
-    if (queue) copy3(queue->centre, c.previous.end);
+    cut_copy_vec3(c.corner_centre, c.previous.end);
+    if (queue) cut_copy_vec3(queue->centre, c.previous.end);
     if (m.corner_arc) {
       push_corner(queue, direction, k.start);
       m.corner_arc = 0;
@@ -235,7 +235,7 @@ int nc_resolve_comp_corner(NcCornerQueue* queue) {
   nc_intersect_elements(nc_comp_segment(p), nc_comp_segment(k), a, b, n, &x);
   if (x.count == 1 && x.status == 0) {
     double at_k[3];
-    copy3(at_k, x.point[0]);
+    cut_copy_vec3(at_k, x.point[0]);
     at_k[n] = (1 - x.t2[0]) * k.start[n] + x.t2[0] * k.end[n];
     nc_comp_trim_arc_end(&p, 1, x.point[0], x.t1[0], a, b);
     nc_comp_trim_arc_end(&k, 0, at_k, 1 - x.t2[0], a, b);
@@ -278,7 +278,7 @@ void execute_start_up_element() {
   int a = nc_modal_state.plane_axes[0], b = nc_modal_state.plane_axes[1];
   // Only the plane position follows: moves held along the normal axis come after it.
   double to[3];
-  copy3(to, e.end);
+  cut_copy_vec3(to, e.end);
   to[a] = c.current_offset.start[a];
   to[b] = c.current_offset.start[b];
   nc_comp_trim_arc_end(&e, 1, to, 1.0, a, b);
@@ -388,14 +388,14 @@ void nc_comp_end_of_input() {
   if (q.cycle_count < NC_CYCLE_ELEMENTS) {
     NcCycleElement& k = q.cycle[q.cycle_count++];
     k.motion = e.motion == NC_RAPID ? NC_LINEAR : e.motion;
-    copy3(k.point, e.end);
-    if (is_arc(e.motion)) copy3(c.corner_centre, e.centre);
+    cut_copy_vec3(k.point, e.end);
+    if (is_arc(e.motion)) cut_copy_vec3(c.corner_centre, e.centre);
   }
   // Moves held after the element follow it, at its end point.
   while (q.held_pos < q.held_count && q.cycle_count < NC_CYCLE_ELEMENTS) {
     NcCycleElement& k = q.cycle[q.cycle_count++];
     k.motion = q.held[q.held_pos].motion;
-    copy3(k.point, e.end);
+    cut_copy_vec3(k.point, e.end);
     k.point[n] = q.held[q.held_pos].value;
     q.held_pos += 1;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/controller.h"
+#include "work/vector.h"
 #include "nc/comp.h"
 
 namespace {
@@ -13,7 +14,6 @@ constexpr double kHalfPi = 1.5707963267948966192313216916398;
 
 bool is_arc(int motion) { return motion == NC_ARC_CW || motion == NC_ARC_CCW; }
 
-void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
 
 double cross2(double ua, double ub, double va, double vb) { return ua * vb - ub * va; }
 
@@ -45,7 +45,7 @@ void keep_counting(NcCompIntersection* out, int candidates) {
     if (kept != k) {
       out->t1[kept] = out->t1[k];
       out->t2[kept] = out->t2[k];
-      copy3(out->point[kept], out->point[k]);
+      cut_copy_vec3(out->point[kept], out->point[k]);
     }
     ++kept;
   }
@@ -62,18 +62,18 @@ NcCompBlock nc_comp_block_from_move() {
   NcCompBlock r;
   r.line_no = nc_program.depth == 0 ? nc_block_state.line_no : nc_program.level_line[nc_program.depth - 1];
   r.motion = nc_block_state.motion;
-  copy3(r.start, mv.start_point);
-  copy3(r.end, mv.end_point);
-  copy3(r.centre, mv.arc_centre);
-  copy3(r.start_dir, mv.arc_start_dir);
-  copy3(r.end_dir, mv.arc_end_dir);
+  cut_copy_vec3(r.start, mv.start_point);
+  cut_copy_vec3(r.end, mv.end_point);
+  cut_copy_vec3(r.centre, mv.arc_centre);
+  cut_copy_vec3(r.start_dir, mv.arc_start_dir);
+  cut_copy_vec3(r.end_dir, mv.arc_end_dir);
   r.start_radius = mv.arc_start_radius;
   r.end_radius = mv.arc_end_radius;
   r.sweep = mv.arc_sweep;
   r.arc_length = mv.arc_length;
   r.feed = nc_modal_state.feed;
-  copy3(r.arc_normal, mv.arc_normal);
-  copy3(r.arc_axis, mv.arc_axis);
+  cut_copy_vec3(r.arc_normal, mv.arc_normal);
+  cut_copy_vec3(r.arc_axis, mv.arc_axis);
   return r;
 }
 
@@ -86,14 +86,14 @@ void nc_offset_block(int mode) {
   NcCompElement e;
   e.motion = nc_block_state.motion;
   e.feed = m.feed;
-  copy3(e.start, mv.start_point);
-  copy3(e.end, mv.end_point);
+  cut_copy_vec3(e.start, mv.start_point);
+  cut_copy_vec3(e.end, mv.end_point);
   if (is_arc(e.motion)) {
     double rp = e.motion == NC_ARC_CW ? r : -r;
     double r1 = mv.arc_start_radius, r2 = mv.arc_end_radius;
-    copy3(e.centre, mv.arc_centre);
-    copy3(e.start_dir, mv.arc_start_dir);
-    copy3(e.end_dir, mv.arc_end_dir);
+    cut_copy_vec3(e.centre, mv.arc_centre);
+    cut_copy_vec3(e.start_dir, mv.arc_start_dir);
+    cut_copy_vec3(e.end_dir, mv.arc_end_dir);
     e.sweep = mv.arc_sweep;
     e.start_radius = r1;
     e.end_radius = r2;
@@ -182,7 +182,7 @@ int nc_compute_arc_corners(const double p1[3], const double p2[3], const double 
   int count = 0;
   auto put = [&](double pa, double pb, double pn) {
     out[count][0] = out[count][1] = out[count][2] = 0;
-    copy3(out[count], p1);
+    cut_copy_vec3(out[count], p1);
     out[count][a] = pa;
     out[count][b] = pb;
     out[count][n] = pn;
@@ -353,16 +353,16 @@ void nc_intersect_elements(const NcCompSegment& e1, const NcCompSegment& e2, int
 NcCompSegment nc_comp_segment(const NcCompElement& e) {
   NcCompSegment s;
   s.kind = is_arc(e.motion) ? e.motion : 1;
-  copy3(s.start, e.start);
-  copy3(s.end, e.end);
-  copy3(s.centre, e.centre);
+  cut_copy_vec3(s.start, e.start);
+  cut_copy_vec3(s.end, e.end);
+  cut_copy_vec3(s.centre, e.centre);
   s.radius = e.start_radius;
   return s;
 }
 
 void nc_comp_trim_arc_end(NcCompElement* e, int at_end, const double point[3], double factor, int a, int b) {
   double* p = at_end ? e->end : e->start;
-  copy3(p, point);
+  cut_copy_vec3(p, point);
   if (!is_arc(e->motion)) return;
   e->arc_length *= factor;
   e->sweep *= factor;

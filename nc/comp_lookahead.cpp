@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "work/vector.h"
 #include "nc/comp.h"
 
 bool nc_comp_moves_in_plane();
@@ -16,7 +17,6 @@ bool nc_comp_held_waiting();
 
 namespace {
 
-void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
 
 int block_line() {
   return nc_program.depth == 0 ? nc_block_state.line_no : nc_program.level_line[nc_program.depth - 1];
@@ -27,11 +27,11 @@ int block_line() {
 void parse_programmed() {
   CutterComp& c = cutter_comp;
   if (c.state != COMP_OFF) {
-    copy3(nc_move.end_point, c.programmed_end);
+    cut_copy_vec3(nc_move.end_point, c.programmed_end);
     nc_block_state.motion = c.programmed_motion;
   }
   nc_parse_block(nc_block_state.block_text);
-  copy3(c.programmed_end, nc_move.end_point);
+  cut_copy_vec3(c.programmed_end, nc_move.end_point);
   c.programmed_motion = nc_block_state.motion;
 }
 
@@ -91,8 +91,8 @@ void serve_held_move() {
   nc_block_state.move_line_no = h.line_no;
   cutter_comp.held_served_line = h.line_no;
   std::memcpy(nc_move.start_point, nc_move.end_point, sizeof nc_move.start_point);
-  copy3(nc_move.end_point, cutter_comp.executed_end);
-  copy3(nc_move.start_point, cutter_comp.executed_end);
+  cut_copy_vec3(nc_move.end_point, cutter_comp.executed_end);
+  cut_copy_vec3(nc_move.start_point, cutter_comp.executed_end);
   nc_move.end_point[n] = h.value;
   nc_move.arc_sweep = nc_move.arc_length = 0;
   if (q.held_pos >= q.held_count) q.held_count = q.held_pos = 0;
@@ -183,7 +183,7 @@ void step_start_up_successor() {
   nc_save_block_state_a();
   NcCompElement start_up = c.previous_offset;
   double to[3];
-  copy3(to, start_up.end);
+  cut_copy_vec3(to, start_up.end);
   to[a] = c.current_offset.start[a];
   to[b] = c.current_offset.start[b];
   nc_comp_trim_arc_end(&start_up, 1, to, 1.0, a, b);
@@ -265,10 +265,10 @@ int nc_pop_comp_move() {
   nc_step_flags.axis_word_given = 1;
   nc_modal_state.feed = nc_modal_state.programmed_feed;
   nc_block_state.move_line_no = c.previous.line_no;
-  copy3(mv.start_point, c.executed_end);
-  copy3(mv.end_point, k.point);
+  cut_copy_vec3(mv.start_point, c.executed_end);
+  cut_copy_vec3(mv.end_point, k.point);
   if (k.motion == NC_ARC_CW || k.motion == NC_ARC_CCW) {
-    copy3(mv.arc_centre, q.centre);
+    cut_copy_vec3(mv.arc_centre, q.centre);
     nc_compute_arc(k.motion, false);
     mv.arc_recalc = 1;
   } else {
@@ -366,7 +366,7 @@ void lookahead_step() {
 
 void nc_step_block_lookahead() {
   lookahead_step();
-  if (nc_step_flags.axis_word_given && !nc_step_flags.no_move) copy3(cutter_comp.executed_end, nc_move.end_point);
+  if (nc_step_flags.axis_word_given && !nc_step_flags.no_move) cut_copy_vec3(cutter_comp.executed_end, nc_move.end_point);
 }
 
 // ---- The run controller's tests ----------------------------------------------------------

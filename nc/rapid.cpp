@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "work/vector.h"
 #include "config/controller.h"
 #include "config/machine.h"
 #include "nc/nc.h"
@@ -26,7 +27,6 @@ namespace {
 // An axis within this distance of its end value has arrived (ASYNC1).
 constexpr double kArrived = 1e-05;
 
-void copy3(double to[3], const double from[3]) { std::memcpy(to, from, 3 * sizeof(double)); }
 
 bool same_point(const double a[3], const double b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
@@ -44,12 +44,12 @@ struct LegList {
   int count = 0;
   double from[3];  // where the next leg starts
 
-  LegList(double (*out)[3], const double start[3]) : legs(out) { copy3(from, start); }
+  LegList(double (*out)[3], const double start[3]) : legs(out) { cut_copy_vec3(from, start); }
   void add(const double p[3]) {
     if (same_point(p, from)) return;
     int k = count < NC_RAPID_LEGS ? count++ : NC_RAPID_LEGS - 1;
-    copy3(legs[k], p);
-    copy3(from, p);
+    cut_copy_vec3(legs[k], p);
+    cut_copy_vec3(from, p);
   }
   void add(int a, double va, int b, double vb, int c, double vc) {
     double p[3];
@@ -87,7 +87,7 @@ int plan_equal_speeds(const double start[3], const double end[3], const double d
     }
   const double increments[3] = {smallest, middle - smallest, largest - middle};
   double cur[3];
-  copy3(cur, start);
+  cut_copy_vec3(cur, start);
   bool arrived[3];
   for (int i = 0; i < 3; ++i) arrived[i] = cur[i] == end[i];
   LegList l(legs, start);
@@ -141,8 +141,8 @@ void profile_position(const NcRapidProfile& p, double t, double point[3]) {
 
 int plan_profiles(const double start[3], const double end[3], const double d[3], double (*legs)[3]) {
   NcRapidProfile p;
-  copy3(p.start, start);
-  copy3(p.end, end);
+  cut_copy_vec3(p.start, start);
+  cut_copy_vec3(p.end, end);
   for (int i = 0; i < 3; ++i) {
     p.distance[i] = d[i];
     p.speed[i] = machine_def.rapid[i] / 60.0;
@@ -206,8 +206,8 @@ int plan_profiles(const double start[3], const double end[3], const double d[3],
 // and length offset applied); q receives it in program coordinates.
 bool material_above(const double start[3], const double end[3], double z, int a, int b, int t, double q[3]) {
   double s[3], e[3];
-  copy3(s, start);
-  copy3(e, end);
+  cut_copy_vec3(s, start);
+  cut_copy_vec3(e, end);
   s[t] = e[t] = z;
   nc_transform_point(s);  // rotation plans no legs, so this is the mirror alone
   nc_transform_point(e);
@@ -275,15 +275,15 @@ void nc_plan_rapid_legs(int g00_mode, const double start[3], const double end[3]
 void nc_axis_position_at_step(int n, int i, double point[3]) {
   const NcRapidProfile& p = nc_rapid_profile;
   if (!p.planned) {
-    copy3(point, nc_move.end_point);  // nothing planned: the move's own end
+    cut_copy_vec3(point, nc_move.end_point);  // nothing planned: the move's own end
     return;
   }
   if (n <= 0 || i >= n) {
-    copy3(point, p.end);  // the last leg is the end point itself
+    cut_copy_vec3(point, p.end);  // the last leg is the end point itself
     return;
   }
   if (i <= 0) {
-    copy3(point, p.start);
+    cut_copy_vec3(point, p.start);
     return;
   }
   profile_position(p, p.total_time[p.slowest_axis] * i / n, point);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "work/vector.h"
 #include "config/controller.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
@@ -17,12 +18,11 @@ namespace {
 
 bool cycle_active() { return nc_cycle_state.cycle_code != NC_CYCLE_NONE; }
 
-void copy3(double to[3], const double from[3]) { std::memcpy(to, from, 3 * sizeof(double)); }
 
 void begin_served_move(int motion) {
   nc_block_state.motion = motion;
   nc_step_flags.axis_word_given = 1;
-  copy3(nc_move.start_point, nc_move.end_point);
+  cut_copy_vec3(nc_move.start_point, nc_move.end_point);
 }
 
 // A G52 block's generated moves run in the old work coordinates; the last one
@@ -36,9 +36,9 @@ void g52_offset_switch(bool last) {
       nc_move.end_point[i] += d;
       nc_move.move_end[i] += d;
     }
-    copy3(nc_modal_state.work_offset, f.g52_new_offset);
+    cut_copy_vec3(nc_modal_state.work_offset, f.g52_new_offset);
   } else {
-    copy3(nc_modal_state.work_offset, f.g52_saved_offset);
+    cut_copy_vec3(nc_modal_state.work_offset, f.g52_saved_offset);
   }
 }
 
@@ -49,7 +49,7 @@ bool serve_rapid_leg() {
   if (q.rapid_pos >= q.rapid_count) return false;
   begin_served_move(NC_RAPID);
   if (controller_def.g00_mode == G00_ASYNC2) nc_axis_position_at_step(q.rapid_count, q.rapid_pos + 1, nc_move.end_point);
-  else copy3(nc_move.end_point, q.rapid_points[q.rapid_pos]);
+  else cut_copy_vec3(nc_move.end_point, q.rapid_points[q.rapid_pos]);
   q.rapid_pos += 1;
   if (q.rapid_pos >= q.rapid_count) q.rapid_count = q.rapid_pos = 0;
   return true;
@@ -66,7 +66,7 @@ bool plan_and_serve_rapid() {
   q.rapid_count = count;
   q.rapid_pos = 0;
   // The first leg starts where the block starts.
-  copy3(nc_move.end_point, nc_move.start_point);
+  cut_copy_vec3(nc_move.end_point, nc_move.start_point);
   return serve_rapid_leg();
 }
 
@@ -97,10 +97,10 @@ bool serve_cycle_element() {
   bool last = q.cycle_pos >= q.cycle_count;
   g52_offset_switch(last);
   begin_served_move(e.motion);
-  copy3(nc_move.end_point, e.point);
+  cut_copy_vec3(nc_move.end_point, e.point);
   if (e.motion == NC_ARC_CW || e.motion == NC_ARC_CCW) {
     // A corner arc of the compensation around the stored corner centre.
-    copy3(nc_move.arc_centre, cutter_comp.corner_centre);
+    cut_copy_vec3(nc_move.arc_centre, cutter_comp.corner_centre);
     int n = nc_modal_state.plane_axes[2];
     nc_move.helix_lift = nc_move.end_point[n] - nc_move.start_point[n];
     nc_compute_arc(e.motion, false);
@@ -232,9 +232,9 @@ void nc_serve_parsed_move() {
   // The first element starts where the block started (the tool has not moved
   // to the block's programmed point), which is also where its rapid legs begin.
   double block_start[3];
-  copy3(block_start, nc_move.start_point);
+  cut_copy_vec3(block_start, nc_move.start_point);
   serve_cycle_element();
-  copy3(nc_move.start_point, block_start);
+  cut_copy_vec3(nc_move.start_point, block_start);
   if (nc_block_state.motion == NC_RAPID && !nc_step_flags.check_pass) plan_and_serve_rapid();
 }
 

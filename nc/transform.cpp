@@ -16,7 +16,6 @@
 
 namespace {
 
-void copy3(double to[3], const double from[3]) { std::memcpy(to, from, 3 * sizeof(double)); }
 
 int tool_axis() {
   int t = controller_def.work_axes[2];
@@ -110,7 +109,7 @@ bool cancel_rotation() {
 // ---- [ROTATE] ---------------------------------------------------------------------------
 
 void nc_scale_point(const int axes[3], const double centre[3], double out[3]) {
-  copy3(out, centre);
+  cut_copy_vec3(out, centre);
   for (int k = 0; k < 2; ++k) {
     int s = axes[k];
     if (s < 0 || s > 2) continue;
@@ -160,7 +159,7 @@ void nc_transform_block() {
   int tool = tool_axis();
 
   // 1. The move starts where the last one ended.
-  copy3(mv.move_start, mv.move_end);
+  cut_copy_vec3(mv.move_start, mv.move_end);
 
   // The axis words of G51.1 and G50.1 set mirror lines, not positions: the
   // block moves nothing (the tool is not carried to its mirror image), and
@@ -177,7 +176,7 @@ void nc_transform_block() {
         if (!t.scale_active) m.prog_pos[s] = p;
       }
     } else {
-      copy3(mv.end_point, mv.start_point);
+      cut_copy_vec3(mv.end_point, mv.start_point);
     }
     return;
   }
@@ -188,10 +187,10 @@ void nc_transform_block() {
   // 3. The programmed end with the length offset.
   for (double& v : mv.end_point)
     if (std::fabs(v) < 1e-06) v = 0;
-  copy3(mv.move_end, mv.end_point);
+  cut_copy_vec3(mv.move_end, mv.end_point);
   if (length_offset_active()) mv.move_end[tool] += m.length_offset;
   if (arc) {
-    copy3(mv.move_centre, mv.arc_centre);
+    cut_copy_vec3(mv.move_centre, mv.arc_centre);
     if (length_offset_active()) mv.move_centre[tool] += m.length_offset;
   }
 

@@ -20,7 +20,6 @@ namespace {
 constexpr unsigned kRaised = PLAT_SBT_POPOUT;
 constexpr unsigned kSunken = PLAT_SBT_SUNKEN;
 
-const char* tr(const char* english, const char* japanese) { return app_state.english_ui ? english : japanese; }
 
 // The context the cells go to, 0 when there is none (or in automatic mode).
 PlatDC panel_dc() {
@@ -142,21 +141,21 @@ void view_paint_side_panel() {
   plat_set_bk_colour(dc, old_bk);
   plat_set_bk_mode(dc, old_mode);
 
-  cell(dc, p.control_point, tr("\tControl Point", "\t制御点座標値"), kRaised);
+  cell(dc, p.control_point, app_text("\tControl Point", "\t制御点座標値"), kRaised);
   for (int k = 0; k < 3; ++k) {
     cell(dc, p.plus[k], "\t+", kRaised);
     cell(dc, p.minus[k], "\t-", kRaised);
   }
   view_paint_position_labels();
   view_paint_positions(1);
-  cell(dc, p.d_code, tr("\tD-Code", "\t径補正値"), kRaised);
-  cell(dc, p.h_code, tr("\tH-Code", "\t長補正値"), kRaised);
-  cell(dc, p.workpiece, tr("\tWorkpiece", "\tﾜｰｸ座標"), kRaised);
+  cell(dc, p.d_code, app_text("\tD-Code", "\t径補正値"), kRaised);
+  cell(dc, p.h_code, app_text("\tH-Code", "\t長補正値"), kRaised);
+  cell(dc, p.workpiece, app_text("\tWorkpiece", "\tﾜｰｸ座標"), kRaised);
   if (panel_state.sync_get) cell(dc, p.get, "\tGET", kRaised);
   if (panel_state.sync_put) cell(dc, p.put, "\tPUT", kRaised);
   view_paint_stop_cells();
   view_paint_point_labels();
-  cell(dc, p.measured_title, tr("\tMeasured Data", "\t計測位置のデータ"), PLAT_SBT_NOBORDERS);
+  cell(dc, p.measured_title, app_text("\tMeasured Data", "\t計測位置のデータ"), PLAT_SBT_NOBORDERS);
   static const char* const labels[12][2] = {
       {"", ""},
       {"\tCount", "\t点数"},
@@ -172,10 +171,10 @@ void view_paint_side_panel() {
       {"\tR(3PT)", "\tR値(3PT)"},
   };
   for (int k = 1; k <= 11; ++k)
-    if (labels[k][0]) cell(dc, p.measure_label[k], tr(labels[k][0], labels[k][1]), kSunken);
+    if (labels[k][0]) cell(dc, p.measure_label[k], app_text(labels[k][0], labels[k][1]), kSunken);
   view_paint_point_count();
   view_paint_measure_results();
-  cell(dc, p.work, tr("\tWork\t", "\t被切削材\t"), kRaised);
+  cell(dc, p.work, app_text("\tWork\t", "\t被切削材\t"), kRaised);
   cell(dc, p.pitch,
        app_state.english_ui ? plat_format("\tPitch:%5.3f\t", work_grid.pitch) : plat_format("\t精度:%5.3f\t", work_grid.pitch),
        kRaised);
@@ -191,12 +190,12 @@ void view_paint_status_line() {
   switch (status_line_mode) {
     case STATUS_NO_PROGRAM:
       set_status_text_left(220);
-      label = tr("\tNcdata\t", "\tNCﾃﾞｰﾀ\t");
-      text = tr("- Not Selected -", "- 未選択 -");
+      label = app_text("\tNcdata\t", "\tNCﾃﾞｰﾀ\t");
+      text = app_text("- Not Selected -", "- 未選択 -");
       break;
     case STATUS_PROGRAM_NAME:
       set_status_text_left(220);
-      label = tr("\tNcdata\t", "\tNCﾃﾞｰﾀ\t");
+      label = app_text("\tNcdata\t", "\tNCﾃﾞｰﾀ\t");
       text = file_name_of(app_state.nc_path);
       panel_state.shown_line = 1;
       measure_state.picked_line = 0;
@@ -222,7 +221,7 @@ void view_paint_status_line() {
     }
     case STATUS_NOT_CUT:
       set_status_text_left(220);
-      text = tr("Not Cut", "そこは選択中のNCデータで切削されていません");
+      text = app_text("Not Cut", "そこは選択中のNCデータで切削されていません");
       break;
     case STATUS_MESSAGE:
       set_status_text_left(220);
@@ -247,9 +246,9 @@ void view_paint_stop_cells() {
   PanelLayout& p = panel_layout;
   const int mode = run_state.stop_mode;
   cell(dc, p.m01, "\tM01", mode == STOP_M00_M01 ? kSunken : kRaised);
-  cell(dc, p.single, tr("\tSingle", "\tｼﾝｸﾞﾙ"), mode == STOP_SINGLE_BLOCK ? kSunken : kRaised);
-  cell(dc, p.define, tr("\tDefine", "\t指定"), mode == STOP_POSITIONS ? kSunken : kRaised);
-  cell(dc, p.none, tr("\tNone", "\tﾉﾝｽﾄｯﾌﾟ"), mode == STOP_NONE ? kSunken : kRaised);
+  cell(dc, p.single, app_text("\tSingle", "\tｼﾝｸﾞﾙ"), mode == STOP_SINGLE_BLOCK ? kSunken : kRaised);
+  cell(dc, p.define, app_text("\tDefine", "\t指定"), mode == STOP_POSITIONS ? kSunken : kRaised);
+  cell(dc, p.none, app_text("\tNone", "\tﾉﾝｽﾄｯﾌﾟ"), mode == STOP_NONE ? kSunken : kRaised);
   if (run_state.paused) {
     if (run_state.wait_pending) return;  // the wait file's state stays shown
     const bool on = run_state.stop_blink != 0;
@@ -299,7 +298,7 @@ void view_paint_work_extents() {
   const double values[6] = {g.max_x, g.max_y, g.top_z, g.origin_x, g.origin_y, g.bottom_z};
   const bool work = g.state != WORK_NONE;
   for (int k = 0; k < 6; ++k) {
-    cell(dc, p.extent_label[k], work ? tr(labels[k][0], labels[k][1]) : "\tundefined", kSunken);
+    cell(dc, p.extent_label[k], work ? app_text(labels[k][0], labels[k][1]) : "\tundefined", kSunken);
     cell(dc, p.extent_value[k], work ? view_format_value(values[k]) : "\tundefined", kSunken);
   }
 }

@@ -34,7 +34,6 @@ constexpr PlatColor kBlack = plat_rgb(0, 0, 0);
 constexpr PlatColor kWhite = plat_rgb(255, 255, 255);
 constexpr PlatColor kStockGrey = plat_rgb(128, 128, 128);  // the stock grey brush
 
-const char* tr(const char* english, const char* japanese) { return app_state.english_ui ? english : japanese; }
 
 // The stock objects of the window: white and black pens, black and grey brushes.
 struct StockObjects {
@@ -194,7 +193,7 @@ void draw_plus(PlatDC dc, int x, int y, PlatColor colour) {
 void view_format_tool_name(ToolRecord tool, std::string* out) {
   if (!out) return;
   if (!tool.defined) {
-    *out = tr("No Tool", "工具無し");
+    *out = app_text("No Tool", "工具無し");
     return;
   }
   if (tool.name) {
@@ -202,17 +201,17 @@ void view_format_tool_name(ToolRecord tool, std::string* out) {
     return;
   }
   switch (tool.kind) {
-    case TOOL_BALL: *out = tr("Ball End mill", "ボールエンドミル"); break;
-    case TOOL_FLAT: *out = tr("Flat End mill", "フラットエンドミル"); break;
-    case TOOL_BULL: *out = tr("Bull End mill", "ブルエンドミル"); break;
-    case TOOL_TAPERBALL: *out = tr("Taper Ball End mill", "テーパーボールエンドミル"); break;
-    case TOOL_VERTICAL: *out = tr("Vertical Mill", "バーティカルミル"); break;
+    case TOOL_BALL: *out = app_text("Ball End mill", "ボールエンドミル"); break;
+    case TOOL_FLAT: *out = app_text("Flat End mill", "フラットエンドミル"); break;
+    case TOOL_BULL: *out = app_text("Bull End mill", "ブルエンドミル"); break;
+    case TOOL_TAPERBALL: *out = app_text("Taper Ball End mill", "テーパーボールエンドミル"); break;
+    case TOOL_VERTICAL: *out = app_text("Vertical Mill", "バーティカルミル"); break;
     case TOOL_OVAL:
-      *out = tool.corner_e <= tool.diameter / 2 ? tr("Oval Mill", "オーバルミル") : tr("Oval-R Mill", "複合楕円ミル");
+      *out = tool.corner_e <= tool.diameter / 2 ? app_text("Oval Mill", "オーバルミル") : app_text("Oval-R Mill", "複合楕円ミル");
       break;
-    case TOOL_RADIUS: *out = tr("Radius Mill", "ラジアスミル"); break;
-    case TOOL_KEGAKI: *out = tr("Kegaki Tool", "ケガキ工具"); break;
-    default: *out = tr("Other Tool", "その他の工具"); break;
+    case TOOL_RADIUS: *out = app_text("Radius Mill", "ラジアスミル"); break;
+    case TOOL_KEGAKI: *out = app_text("Kegaki Tool", "ケガキ工具"); break;
+    default: *out = app_text("Other Tool", "その他の工具"); break;
   }
 }
 
@@ -312,7 +311,7 @@ void view_draw_tool_data(PlatDC dc, const PlatRect* area, int number, ToolRecord
   // 6. Caption.
   std::string caption;
   view_format_tool_name(tool, &caption);
-  caption += arbor.defined ? tr("(Arbor Exists)", "(保持具定義有り)") : tr("(None Arbor)", "(保持具定義無し)");
+  caption += arbor.defined ? app_text("(Arbor Exists)", "(保持具定義有り)") : app_text("(None Arbor)", "(保持具定義無し)");
   if (!current_tool.temporary) caption += " in " + definition_files.ttl.path;
   caption += plat_format(app_state.english_ui ? " Move Pitch=%2.2f" : " 移動ピッチ=%2.2f", pitch_settings.move_step);
   if (plugin_registry.nccom.module) caption += " *";
@@ -555,11 +554,11 @@ void view_paint_tool_display(int what) {
       if (m == current) {
         plat_fill_rect(dc, r, stock.grey_brush);
         number_box(r, m);
-        centred_red(tr("Used", "使用中"), r, 0);
+        centred_red(app_text("Used", "使用中"), r, 0);
       } else {
         silhouette(r, m);
         if (i == 5) {
-          centred_red(tr("Ready", "待機中"), r, 10);
+          centred_red(app_text("Ready", "待機中"), r, 10);
           d.ready_pocket = m;
         }
       }

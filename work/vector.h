@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+inline void cut_copy_vec3(double to[3], const double from[3]) {
+  to[0] = from[0];
+  to[1] = from[1];
+  to[2] = from[2];
+}
 void cut_add_vec3(const double a[3], const double b[3], double out[3]);
 void cut_sub_vec3(const double a[3], const double b[3], double out[3]);
 void cut_cross_vec3(const double a[3], const double b[3], double out[3]);
