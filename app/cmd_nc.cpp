@@ -9,6 +9,7 @@
 #include "app/title.h"
 #include "app/run.h"
 #include "app/cmd_work.h"
+#include "app/dlg_file.h"
 #include "config/controller.h"
 #include "config/machine.h"
 #include "config/scan.h"
@@ -81,9 +82,15 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
   StartupOptions& o = startup_options;
   bool chosen = false;
   if (!o.nc_given && !app_state.file_preselected) {
-    // The NC open dialog (pattern [NCdata] Target_NCfile, folder Target_NCdir)
-    // comes here once the file dialogs exist; until then nothing is chosen,
-    // as after a cancel.
+    // The last NC file pattern comes from the settings file at each choice;
+    // on OK the dialog leaves the chosen path there and its folder in nc_dir.
+    std::string pattern = plat_ini_get_string(app_state.ini_path, "NCdata", "Target_NCfile", "*.NC", 259);
+    std::string folder = output_settings.nc_dir;
+    if (app_open_nc_dialog(window, &folder, &pattern)) {
+      app_state.nc_path = pattern;
+      output_settings.nc_dir = folder;
+      chosen = true;
+    }
   } else if (app_state.file_preselected) {
     plat_set_focus(window);
     chosen = true;
@@ -228,10 +235,24 @@ intptr_t app_output_report(PlatWindow window, int quiet) {
 
 intptr_t app_select_definition_file(PlatWindow window, int command) {
   if (!app_state.file_preselected) {
-    // The open dialog of the kind comes here once the file dialogs exist.
-    return 0;
+    // The open dialog of the kind, in the folder last used for it; the chosen
+    // file replaces the current one. A cancel leaves everything as it was.
+    DefinitionFile* file = nullptr;
+    int kind = 0;
+    switch (command) {
+      case CMD_SELECT_TTL: file = &definition_files.ttl, kind = FILE_OPEN_TOOL_TABLE; break;
+      case CMD_SELECT_CTL: file = &definition_files.ctl, kind = FILE_OPEN_CONTROLLER; break;
+      case CMD_SELECT_MTL: file = &definition_files.mtl, kind = FILE_OPEN_MACHINE; break;
+      default: return 0;
+    }
+    std::string folder = file->folder;
+    std::string path = file->path;
+    if (!app_open_file_dialog(window, kind, &folder, &path)) return 0;
+    file->folder = folder;
+    file->path = path;
+  } else {
+    plat_set_focus(window);
   }
-  plat_set_focus(window);
   switch (command) {
     case CMD_SELECT_TTL:
       cfg_read_ttl();

@@ -5,7 +5,10 @@
 #include "app/app.h"
 #include "app/cmd_nc.h"
 #include "app/cmdline.h"
+#include "app/cmd_print.h"
+#include "app/dlg_file.h"
 #include "app/menus.h"
+#include "app/options_cmd.h"
 #include "app/run.h"
 #include "app/shell.h"
 #include "app/startup_options.h"
@@ -15,6 +18,7 @@
 #include "files/tilt.h"
 #include "nc/nc.h"
 #include "platform/files.h"
+#include "platform/menu.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -53,6 +57,51 @@ int64_t nodes_for(double extent, double pitch) {
   const double n = std::trunc(extent / pitch + 1.5);
   if (!(n >= 2)) return 2;
   return n > 2.0e9 ? static_cast<int64_t>(2.0e9) : static_cast<int64_t>(n);
+}
+
+// The turn of a tilted load and the reversal of a reversed load.
+const int DLG_ROTARY_METHOD = 235;
+const int DLG_REVERSE_SETTING = 159;
+
+// The file name of a path without its folder and its extension.
+std::string name_without_extension(const std::string& path) {
+  std::string name = plat_base_name(path);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+// The work open dialog in the work folder and, for the tilted and the
+// reversed load, the dialog of the turn. 1 when a file is chosen (it becomes
+// AppState.work_path); 0 on cancel, with nothing loaded.
+int choose_work_file(PlatWindow window) {
+  std::string folder = model_file_settings.work_dir;
+  std::string path = app_state.work_path;
+  int chosen = app_open_file_dialog(window, FILE_OPEN_WORK, &folder, &path);
+  if (chosen) {
+    model_file_settings.work_dir = folder;
+    const bool special = tilt_load_options.active || press_load_options.active;
+    if (tilt_load_options.active) {
+      chosen = app_run_modal_dialog(window, DLG_ROTARY_METHOD) == 1;
+      if (chosen) app_set_tilt_angle(tilt_load_options.angle_deg);
+    } else if (press_load_options.active) {
+      chosen = app_run_modal_dialog(window, DLG_REVERSE_SETTING) == 1;
+    }
+    if (chosen && (special || !model_file_settings.reference_given)) {
+      // A turned or reversed work no longer matches its file: no reference.
+      // A plain load compares against the file as loaded.
+      app_state.reference_path = special ? std::string() : path;
+      work_free_model_grid();
+      if (special && app_state.main_menu)
+        plat_enable_menu_item(app_state.main_menu, CMD_WORK_DIFFERENCE_PAINT, PLAT_MF_GRAYED);
+    }
+    if (chosen) app_state.work_path = path;
+  }
+  if (window && !app_state.automatic_mode) {
+    plat_invalidate(window, nullptr);
+    if (app_state.main_menu) app_update_menu_checks(app_state.main_menu);
+  }
+  return chosen ? 1 : 0;
 }
 
 }  // namespace
@@ -143,10 +192,10 @@ intptr_t app_load_work(PlatWindow window, int command) {
     return result;
   };
   const bool from_command_line = !app_state.file_preselected && o.work_given;
+  bool by_dialog = false;
   if (!app_state.file_preselected && !o.work_given) {
-    // The work open dialog (and the tilt or reverse dialog) comes here once
-    // the file dialogs exist; until then nothing is chosen, as after a cancel.
-    return finish(0);
+    if (!choose_work_file(window)) return finish(0);
+    by_dialog = true;
   }
   // A failed load of a command-line work answers 1 so that the batch ends.
   const intptr_t failed = from_command_line ? 1 : 0;
@@ -162,7 +211,9 @@ intptr_t app_load_work(PlatWindow window, int command) {
   }
 
   std::string path = plat_normalize_path(app_state.work_path);
-  if (app_state.file_preselected) {
+  if (by_dialog) {
+    // The dialog returns existing files only: no search.
+  } else if (app_state.file_preselected) {
     plat_set_focus(window);
   } else {
     const std::string resolved = cfg_resolve_definition_path(model_file_settings.work_dir, path);
@@ -241,17 +292,29 @@ intptr_t app_load_work(PlatWindow window, int command) {
   point_list.count = 0;
   nc_reset_work_offset();
   show_new_work(window);
+  // The image save proposes the work's name from now on.
+  app_image_name = name_without_extension(app_state.work_path);
   return finish(0);
 }
 
 intptr_t app_save_work(PlatWindow window, int save_kind) {
+  std::string path;
   if (save_kind == 0) {
-    // The work save dialog (path and kind) comes here once the file dialogs exist.
-    return 0;
+    // The proposed name is the work file's name without its extension;
+    // without a work file the previous save path stays. The chosen filter
+    // is the output kind.
+    if (!app_state.work_path.empty()) startup_options.save_path = name_without_extension(app_state.work_path);
+    std::string folder = model_file_settings.work_dir;
+    std::string chosen = plat_base_name(startup_options.save_path);
+    if (!app_save_file_dialog(window, FILE_SAVE_WORK, &folder, &chosen)) return 0;
+    startup_options.save_path = chosen;
+    path = chosen;
+    save_kind = last_save_format;
+  } else {
+    path = plat_normalize_path(startup_options.save_path);
+    if (path.empty()) return 0;
+    if (!plat_path_has_folder(path)) path = plat_join_path(model_file_settings.dmf_dir, path);
   }
-  std::string path = plat_normalize_path(startup_options.save_path);
-  if (path.empty()) return 0;
-  if (!plat_path_has_folder(path)) path = plat_join_path(model_file_settings.dmf_dir, path);
   if (app_ends_with_ci(path, ".STL") || app_ends_with_ci(path, ".WRL") || save_kind >= 7) {
     // The STL and VRML writers and the save plug-ins take these once they exist.
     show(window, path, "This output format cannot be written by this build (only .DMF).");

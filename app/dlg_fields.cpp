@@ -1,5 +1,7 @@
 #include "app/dlg_fields.h"
 
+#include "app/dlg_file.h"
+
 #include <cmath>
 #include <map>
 
@@ -128,6 +130,7 @@ void app_install_dialogs() {
   dlg_register_work_dialogs();
   dlg_register_edit_dialogs();
   app_modal_dialog_runner = dlg_run_modal;
+  app_install_file_chooser();
 }
 
 void dlg_opened(PlatWindow dialog) { dlg_active = dialog; }

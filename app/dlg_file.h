@@ -62,3 +62,8 @@ int app_open_nc_dialog(PlatWindow owner, std::string* folder, std::string* patte
 // At the dialog's initialisation: the OK label of a tilted load, a reversed
 // load, a reference or a merge selection, then the preset name (once).
 void app_file_dialog_hook(PlatFileDialogInit* init);
+
+// Installs the file dialogs as the edit commands' file chooser: merge and
+// reference shapes through the work and reference open dialogs, the stroke
+// export through the NC save dialog, view images through the image save dialog.
+void app_install_file_chooser();

@@ -68,6 +68,17 @@ void finish_point(bool counted, int col, int row) {
   s.previous_row = row;
 }
 
+// A painted node keeps its height: the rectangle grows by its screen point.
+void grow_dirty_by_node(int64_t index) {
+  const int32_t* p = work_layers.screen_xy;
+  if (!p) return;
+  DirtyRect& d = dirty_rect;
+  d.min_x = std::min(d.min_x, p[2 * index]);
+  d.max_x = std::max(d.max_x, p[2 * index]);
+  d.min_y = std::min(d.min_y, p[2 * index + 1]);
+  d.max_y = std::max(d.max_y, p[2 * index + 1]);
+}
+
 uint8_t pen_bits(int pen) { return static_cast<uint8_t>((std::clamp(pen, 0, 7) * 2) & CELL_PEN); }
 
 }  // namespace
@@ -95,6 +106,9 @@ int work_sculpt_stroke_at(int32_t type, float amount, float width, int col, int 
   int32_t* line = work_layers.line;
   bool any = false;
   int sc = col, sr = row;
+  // The rectangle covers every node this call changes (old and new screen
+  // points), so that one redraw after the call shows all of its steps.
+  dirty_rect = DirtyRect();
   const int n = step_count(c0, r0, col, row);
   for (int k = 1; k <= n; ++k) {
     step_cell(c0, r0, col, row, k, n, &sc, &sr);
@@ -107,7 +121,6 @@ int work_sculpt_stroke_at(int32_t type, float amount, float width, int col, int 
     const double point_z = type == STROKE_GRINDER && s.grinder_level != kLevelUnset ? s.grinder_level : z[centre] + amount;
     record_point(sc, sr, point_z);
     g.state = WORK_CHANGED;
-    dirty_rect = DirtyRect();
     for (int r = std::max(0, sr - h); r <= std::min(g.ny - 1, sr + h); ++r) {
       for (int c = std::max(0, sc - h); c <= std::min(g.nx - 1, sc + h); ++c) {
         const double dx = (c - sc) * g.pitch, dy = (r - sr) * g.pitch;
@@ -127,6 +140,7 @@ int work_sculpt_stroke_at(int32_t type, float amount, float width, int col, int 
         }
         attr[i] = pen_bits(pen);
         if (line) line[i] = 0;
+        cut_reproject_node(c, r, i, z[i]);
         any = true;
         if (amount > 0 && z[i] > g.top_z) g.top_z = z[i];
       }
@@ -160,13 +174,13 @@ int work_paint_stroke_at(float width, int col, int row, int moved_up) {
   record_point(col, row, work_layers.z[static_cast<int64_t>(row) * g.nx + col]);
   uint8_t* attr = work_layers.attr;
   int sc = col, sr = row;
+  dirty_rect = DirtyRect();
   const int n = step_count(c0, r0, col, row);
   for (int k = 1; k <= n; ++k) {
     step_cell(c0, r0, col, row, k, n, &sc, &sr);
     sc = std::clamp(sc, 0, g.nx - 1);
     sr = std::clamp(sr, 0, g.ny - 1);
     if (!brush && moved_up) continue;
-    dirty_rect = DirtyRect();
     for (int r = std::max(0, sr - h); r <= std::min(g.ny - 1, sr + h); ++r) {
       for (int c = std::max(0, sc - h); c <= std::min(g.nx - 1, sc + h); ++c) {
         const int64_t i = static_cast<int64_t>(r) * g.nx + c;
@@ -178,6 +192,7 @@ int work_paint_stroke_at(float width, int col, int row, int moved_up) {
           attr[i] &= static_cast<uint8_t>(~CELL_PENKI);
           if (g.penki_state == 1) g.penki_state = 2;
         }
+        grow_dirty_by_node(i);
       }
     }
   }

@@ -2,11 +2,14 @@
 // painting and scraping change, and the stroke points they record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "config/settings.h"
+#include "app/app.h"
 #include "view/view.h"
+#include "work/cut.h"
 #include "work/stroke.h"
 #include "work/work.h"
 
@@ -147,3 +150,130 @@ TEST_F(HandToolTest, FullPointListIsCleared) {
 }
 
 }  // namespace
+
+// With a projection installed, every node a stroke changes gets the screen
+// point of its new height, and the dirty rectangle holds the old and the new
+// points of the changed nodes (and nothing else).
+class HandToolRedrawTest : public HandToolTest {
+ protected:
+  std::vector<double> coord = std::vector<double>(kN);
+  std::vector<int32_t> screen = std::vector<int32_t>(2 * kN * kN);
+  CutViewHooks saved_hooks;
+  int32_t* saved_screen = nullptr;
+  double* saved_coord = nullptr;
+
+  static void project(double x, double y, double z, int* sx, int* sy) {
+    *sx = static_cast<int>(std::lround(10 * x));
+    *sy = static_cast<int>(std::lround(200 - 10 * y - 4 * z));
+  }
+  void SetUp() override {
+    HandToolTest::SetUp();
+    saved_hooks = cut_view_hooks;
+    saved_screen = work_layers.screen_xy;
+    saved_coord = work_grid.coord;
+    for (int i = 0; i < kN; ++i) coord[i] = i * work_grid.pitch;
+    work_grid.coord = coord.data();
+    work_layers.screen_xy = screen.data();
+    cut_view_hooks.project = project;
+    cut_view_hooks.display_step = 1;
+    reset();
+  }
+  // A flat work at height 10 with its screen points and no stroke yet.
+  void reset() {
+    std::fill(z.begin(), z.end(), 10.0f);
+    stroke_state = StrokeState();
+    point_list.count = 0;
+    work_grid.top_z = 10;
+    for (int r = 0; r < kN; ++r)
+      for (int c = 0; c < kN; ++c) project(coord[c], coord[r], z[r * kN + c], &screen[2 * (r * kN + c)], &screen[2 * (r * kN + c) + 1]);
+    dirty_rect = DirtyRect();
+  }
+  void TearDown() override {
+    cut_view_hooks = saved_hooks;
+    work_layers.screen_xy = saved_screen;
+    work_grid.coord = saved_coord;
+    HandToolTest::TearDown();
+  }
+  // The rectangle around the old and new screen points of every node whose
+  // height differs from `before`.
+  DirtyRect expected_rect(const std::vector<float>& before) const {
+    DirtyRect d;
+    for (int r = 0; r < kN; ++r) {
+      for (int c = 0; c < kN; ++c) {
+        const int i = r * kN + c;
+        if (z[i] == before[i]) continue;
+        for (float h : {before[i], z[i]}) {
+          int sx, sy;
+          project(coord[c], coord[r], h, &sx, &sy);
+          d.min_x = std::min(d.min_x, sx), d.max_x = std::max(d.max_x, sx);
+          d.min_y = std::min(d.min_y, sy), d.max_y = std::max(d.max_y, sy);
+        }
+      }
+    }
+    return d;
+  }
+  void expect_screen_matches_heights() const {
+    for (int r = 0; r < kN; ++r) {
+      for (int c = 0; c < kN; ++c) {
+        int sx, sy;
+        project(coord[c], coord[r], z[r * kN + c], &sx, &sy);
+        SCOPED_TRACE(testing::Message() << "node " << c << "," << r);
+        EXPECT_EQ(sx, screen[2 * (r * kN + c)]);
+        EXPECT_EQ(sy, screen[2 * (r * kN + c) + 1]);
+      }
+    }
+  }
+  static void expect_rect(const DirtyRect& want) {
+    EXPECT_EQ(want.min_x, dirty_rect.min_x);
+    EXPECT_EQ(want.max_x, dirty_rect.max_x);
+    EXPECT_EQ(want.min_y, dirty_rect.min_y);
+    EXPECT_EQ(want.max_y, dirty_rect.max_y);
+  }
+};
+
+TEST_F(HandToolRedrawTest, SculptStrokesReprojectTheChangedNodes) {
+  struct Case {
+    int type;
+    float amount;
+    float width;
+  } cases[] = {{STROKE_WELDING, 2.0f, 4.0f}, {STROKE_PAPER, -1.5f, 2.0f}, {STROKE_GRINDER, -3.0f, 3.0f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.type);
+    reset();
+    // A move over several cells: the rectangle must cover all its steps.
+    ASSERT_EQ(1, work_sculpt_stroke_at(k.type, k.amount, k.width, 2, 2));
+    const std::vector<float> before = z;
+    dirty_rect = DirtyRect();
+    ASSERT_EQ(1, work_sculpt_stroke_at(k.type, k.amount, k.width, 7, 5));
+    expect_screen_matches_heights();
+    const DirtyRect want = expected_rect(before);
+    ASSERT_LE(want.min_x, want.max_x);
+    expect_rect(want);
+  }
+}
+
+TEST_F(HandToolRedrawTest, BrushGrowsTheRectangleByThePaintedNodes) {
+  stroke_state.paint_sets = 1;
+  ASSERT_EQ(1, work_paint_stroke_at(2.0f, 5, 5, 0));
+  // The 3 x 3 square around (5, 5) at height 10.
+  DirtyRect want;
+  for (int r = 4; r <= 6; ++r) {
+    for (int c = 4; c <= 6; ++c) {
+      int sx, sy;
+      project(coord[c], coord[r], 10.0f, &sx, &sy);
+      want.min_x = std::min(want.min_x, sx), want.max_x = std::max(want.max_x, sx);
+      want.min_y = std::min(want.min_y, sy), want.max_y = std::max(want.max_y, sy);
+    }
+  }
+  expect_rect(want);
+  expect_screen_matches_heights();
+}
+
+TEST_F(HandToolRedrawTest, NothingIsProjectedInAutomaticMode) {
+  app_state.automatic_mode = 1;
+  const std::vector<int32_t> screen_before = screen;
+  EXPECT_EQ(1, work_sculpt_stroke_at(STROKE_WELDING, 1.0f, 2.0f, 5, 5));
+  app_state.automatic_mode = 0;
+  EXPECT_EQ(screen_before, screen);
+  EXPECT_GT(dirty_rect.min_x, dirty_rect.max_x);
+}
