@@ -29,7 +29,6 @@
 
 namespace {
 
-const char* pick(const char* english, const char* japanese) { return app_state.english_ui ? english : japanese; }
 
 // The entries that a chosen program enables.
 void enable_program_menus() {
@@ -100,7 +99,7 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
     const std::string hit = app_find_command_line_nc(app_state.nc_path, builtin, &in_program_dir);
     if (!hit.empty() && in_program_dir) {
       const int answer = plat_message_box(
-          window, hit, pick("Is the one of the program side folder acceptable?", "プログラム側ディレクトリのものでもよいですか？"),
+          window, hit, app_text("Is the one of the program side folder acceptable?", "プログラム側ディレクトリのものでもよいですか？"),
           PLAT_MB_YESNO | PLAT_MB_ICONQUESTION | PLAT_MB_TOPMOST);
       if (answer != PLAT_IDYES) {
         o.batch_run_state = 0;
@@ -114,7 +113,7 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
       if (o.batch_run_state >= 5 || o.report_mode >= 5) {
         if (app_open_run_log()) {
           app_write_run_log(path);
-          std::fputs(pick(" - The NC data does not exist.\n", " - NCデータが存在しません\n"), app_state.run_log);
+          std::fputs(app_text(" - The NC data does not exist.\n", " - NCデータが存在しません\n"), app_state.run_log);
           app_close_run_log();
         }
         o.batch_run_state = 0;
@@ -122,7 +121,7 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
         plat_send_message(window, PLAT_WM_DESTROY);
         return 1;
       }
-      plat_message_box(window, path, pick("The NC data does not exist.", "NCデータが存在しません"),
+      plat_message_box(window, path, app_text("The NC data does not exist.", "NCデータが存在しません"),
                        PLAT_MB_OK | PLAT_MB_TOPMOST);
       o.batch_run_state = 0;
       app_state.file_preselected = 0;
@@ -159,16 +158,16 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
   if (!fit_variant) {
     if (have_work) {
       if (app_state.nc_selected == 2) work_clear_line_layer();
-    } else if (plat_message_box(window, app_state.nc_path, pick("Is the most suitable work set?", "最適な被切削材をセットしますか？"),
+    } else if (plat_message_box(window, app_state.nc_path, app_text("Is the most suitable work set?", "最適な被切削材をセットしますか？"),
                                 ask) == PLAT_IDYES) {
       app_fit_work_to_program(window);
     } else {
-      plat_message_box(window, app_state.nc_path, pick("Please Load Work.", "被切削材をLOADして下さい"),
+      plat_message_box(window, app_state.nc_path, app_text("Please Load Work.", "被切削材をLOADして下さい"),
                        PLAT_MB_OK | PLAT_MB_TOPMOST);
     }
   } else if (have_work) {
     const int answer =
-        plat_message_box(window, app_state.nc_path, pick("Do you update the work?", "被切削材を更新してよいですね？"), ask);
+        plat_message_box(window, app_state.nc_path, app_text("Do you update the work?", "被切削材を更新してよいですね？"), ask);
     app_state.work_path.clear();
     if (answer == PLAT_IDYES) app_fit_work_to_program(window);
   } else {
@@ -200,7 +199,7 @@ int app_fit_work_to_program(PlatWindow window) {
   }
   if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) {
     // A program without any move leaves nothing to fit.
-    const char* text = pick("No work fits a program without moves.", "移動のないプログラムには被切削材を合わせられません");
+    const char* text = app_text("No work fits a program without moves.", "移動のないプログラムには被切削材を合わせられません");
     if (o.batch_run_state != 0 || app_state.automatic_mode) log_check_alarm(text);
     else plat_message_box(window, app_state.nc_path, text, PLAT_MB_OK | PLAT_MB_TOPMOST);
     return 0;
