@@ -9,11 +9,14 @@
 
 #include "app/dlg_tool.h"
 #include "app/options_cmd.h"
+#include "config/scan.h"
 #include "nc/nc.h"
 #include "platform/dialog.h"
+#include "platform/headless/headless_file_dialog.h"
 #include "platform/menu.h"
 #include "resources/commands.h"
 #include "resources/resources.h"
+#include "tests/test_util.h"
 #include "tests/view/render_test_util.h"
 #include "view/tool_display.h"
 
@@ -44,6 +47,7 @@ class ToolDialogTest : public RenderTest {
   void TearDown() override {
     if (app_state.tool_window) plat_destroy_window(app_state.tool_window);
     app_state = AppState{};
+    definition_files = DefinitionFiles{};
     plat_destroy_window(main);
     plat_destroy_menu(menu);
     PlatMessage m;
@@ -294,6 +298,27 @@ TEST_F(ToolDialogTest, TemporaryToolIgnoresClicksWheelAndFirst) {
   EXPECT_EQ(current_tool.shown_pocket, 5);
   EXPECT_EQ(tool_display_state.scale_mode, 0);
   current_tool.temporary = 0;
+}
+
+TEST_F(ToolDialogTest, ChangeReadsTheChosenToolTable) {
+  TempDir dir;
+  const std::string path = dir / "other.ttl";
+  write_text(path, "MAGAZINE 01 BALL 8, 20 \"R4 BALL\" LENGTH 40 PEN 1\nMAGAZINE 07 FLAT 12, 30 LENGTH 50 PEN 2\n");
+  const PlatWindow w = open();
+  headless_file_dialog_reset();
+  plat_dlg_user_click(w, 3);  // cancelled: nothing changes
+  EXPECT_TRUE(definition_files.ttl.path.empty());
+  EXPECT_TRUE(tool_table.tool[18].defined);
+  headless_file_dialogs.answers.push_back({true, path, -1});
+  plat_text_clear_recorded();
+  plat_dlg_user_click(w, 3);
+  EXPECT_EQ(definition_files.ttl.path, path);
+  EXPECT_EQ(definition_files.ttl.state, DEF_LOADED);
+  EXPECT_TRUE(tool_table.tool[7].defined);
+  EXPECT_FALSE(tool_table.tool[18].defined);
+  EXPECT_NE(plat_get_window_text(w).find(" in " + path), std::string::npos);
+  EXPECT_TRUE(recorded("07"));
+  headless_file_dialog_reset();
 }
 
 }  // namespace
