@@ -1,6 +1,7 @@
 #include "app/options_cmd.h"
 
 #include "app/app.h"
+#include "app/dlg_tool.h"
 #include "app/menus.h"
 #include "app/progress.h"
 #include "app/sounds.h"
@@ -186,20 +187,7 @@ int app_on_option_command(PlatWindow window, int command) {
     case CMD_TOGGLE_TOOL_DISPLAY:
       plat_post_message(window, PLAT_WM_KEYDOWN, 'T');
       return 1;
-    case CMD_TOGGLE_TOOL_DIALOG: {
-      const bool was = plat_get_menu_state(app_state.main_menu, CMD_TOGGLE_TOOL_DIALOG, 0) & PLAT_MF_CHECKED;
-      if (was) {
-        if (app_state.tool_window) plat_destroy_window(app_state.tool_window);
-        app_state.tool_window = 0;
-        app_state.tool_window_shown = 0;
-      } else {
-        // The tool window (dialog 214) is created by the tool display; until
-        // it exists only the switch is kept.
-        app_state.tool_window_shown = 1;
-        show_attached(app_state.tool_window, true);
-      }
-      break;
-    }
+    case CMD_TOGGLE_TOOL_DIALOG: dlg_toggle_tool_display(window); break;
     case CMD_TOGGLE_AXES: toggle_origin_marks(window); break;
     case CMD_TOGGLE_PROGRESS:
       flip(&app_state.progress_on);
