@@ -1,4 +1,6 @@
 #include "app/window.h"
+#include "app/dlg_tool.h"
+#include "app/dlg_options.h"
 #include "app/mouse.h"
 
 #include "app/app.h"
@@ -85,8 +87,12 @@ intptr_t app_on_create(PlatWindow window) {
       app_get_frame_metrics(app_system_info.os_code, app_state.border_width, &app_state.frame_dx,
                             &app_state.frame_dy);
     }
-    // The command bar (dialog 226) and the tool window (dialog 214) are created
-    // here once their dialogs exist.
+    // The command bar (dialog 226), shown when configured, and the tool window
+    // (dialog 214) when configured.
+    app_state.command_bar = dlg_create_command_bar(window);
+    if (app_state.command_bar && app_state.command_bar_shown)
+      plat_show_window(app_state.command_bar, PLAT_SW_SHOW);
+    if (app_state.tool_window_shown) dlg_create_tool_display(window);
   }
   app_state.watch_definition_files = 1;
   return 0;
