@@ -18,6 +18,8 @@
 #include "files/tilt.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/headless_file_dialog.h"
+#include "platform/window.h"
 #include "resources/commands.h"
 #include "tests/app/app_fixture.h"
 #include "tests/test_util.h"
@@ -65,6 +67,8 @@ class CmdWorkStlTest : public AppFixture {
     model_file_settings.stl_check = 0;
     define_settings.new_control_point_d = CONTROL_BOX_TOP;
     last_save_format = 1;
+    headless_file_dialog_reset();
+    stl_wireframe_hooks = StlWireframeHooks{};
   }
   // Loads path as the work named on the command line.
   static intptr_t load(const std::string& path, int command = CMD_WORK_LOAD) {
@@ -146,6 +150,42 @@ TEST_F(CmdWorkStlTest, AReversedLoadTurnsTheWorkOver) {
   EXPECT_GT(g.top_z, 11.9);
   // The undo copy holds the turned work.
   EXPECT_EQ(undo_heights()[g.nx + 1], work_layers.z[g.nx + 1]);
+  const std::vector<float> turned(work_layers.z, work_layers.z + g.cell_count);
+
+  // A model file is turned over the same way.
+  ASSERT_EQ(load(dir / "wedge.stl"), 0);
+  model_file_settings.dmf_dir = dir.path();
+  startup_options.save_path = "wedge.dmf";
+  ASSERT_EQ(app_save_work(0, WORK_SAVE_DMF), 1);
+  ASSERT_EQ(load(dir / "wedge.dmf", CMD_WORK_LOAD_REVERSED), 0);
+  ASSERT_EQ(work_grid.cell_count, static_cast<int64_t>(turned.size()));
+  for (int row = 1; row < g.last_row; ++row)
+    for (int col = 1; col < g.last_col; ++col)
+      ASSERT_NEAR(z_at(col, row), turned[static_cast<size_t>(row) * g.nx + col], 1e-3) << col << "," << row;
+}
+
+TEST_F(CmdWorkStlTest, StlCheckDrawsTheFacetsOfAPlainLoadOnly) {
+  TempDir dir;
+  write_text(dir / "wedge.stl", kWedge);
+  PlatWindowDesc d;
+  d.proc = [](PlatWindow, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; };
+  PlatWindow w = plat_create_window(d);
+  static int facets;
+  facets = 0;
+  stl_wireframe_hooks.draw_facet = [](const double[4][3]) { ++facets; };
+  model_file_settings.stl_check = 1;
+  startup_options.work_given = 1;
+  app_state.work_path = dir / "wedge.stl";
+  ASSERT_EQ(app_load_work(w, CMD_WORK_LOAD), 0);
+  EXPECT_EQ(facets, 4);
+  facets = 0;
+  app_state.work_path = dir / "wedge.stl";
+  ASSERT_EQ(app_load_work(w, CMD_WORK_LOAD_REVERSED), 0);
+  EXPECT_EQ(facets, 0);
+  model_file_settings.stl_check = 0;
+  app_state.work_path = dir / "wedge.stl";
+  ASSERT_EQ(app_load_work(w, CMD_WORK_LOAD), 0);
+  EXPECT_EQ(facets, 0);
 }
 
 TEST_F(CmdWorkStlTest, TheSaveCommandWritesStlAndVrml) {
@@ -195,7 +235,18 @@ TEST_F(CmdWorkStlTest, TheDialogSaveTakesTheChosenFilter) {
   write_text(dir / "wedge.stl", kWedge);
   ASSERT_EQ(load(dir / "wedge.stl"), 0);
   model_file_settings.work_dir = dir.path();
-  // Without a scripted answer the dialog is cancelled: nothing written.
+  // The third filter is the little-endian binary STL; the name gets ".STL".
+  headless_file_dialogs.answers.push_back({true, "chosen", 3});
+  EXPECT_EQ(app_save_work(0, 0), 1);
+  const std::string binary = read_text(dir / "chosen.STL");
+  ASSERT_GE(binary.size(), 84u);
+  EXPECT_EQ(binary.substr(0, 10), "chosen.STL");
+  // The sixth is the VRML elevation grid.
+  headless_file_dialogs.answers.push_back({true, "grid", 6});
+  EXPECT_EQ(app_save_work(0, 0), 1);
+  EXPECT_NE(read_text(dir / "grid.WRL").find("ElevationGrid"), std::string::npos);
+  // A cancelled dialog writes nothing.
+  headless_file_dialogs.answers.push_back({false, "", -1});
   EXPECT_EQ(app_save_work(0, 0), 0);
   // A failed write: the message, no file.
   startup_options.save_path = (dir / "no such folder") + "/x.stl";
@@ -266,6 +317,14 @@ TEST_F(CmdWorkStlTest, ADamagedStlFileLeavesTheWorkWithTheMessage) {
     EXPECT_EQ(work_layers.z[work_grid.cell_count / 2], middle);
     EXPECT_EQ(app_state.work_path, dir / c.name);  // the command line named it
   }
+  // Chosen in the dialog, a damaged file leaves the work its own name.
+  startup_options.work_given = 0;
+  app_state.work_path = dir / "wedge.stl";
+  headless_file_dialogs.answers.push_back({true, dir / "garbage.stl", -1});
+  EXPECT_EQ(app_load_work(0, CMD_WORK_LOAD), 0);
+  EXPECT_EQ(headless_record.message_boxes.back().text, "Data Destroyed!");
+  EXPECT_EQ(app_state.work_path, dir / "wedge.stl");
+  EXPECT_EQ(work_grid.nx, nx);
 }
 
 }  // namespace
