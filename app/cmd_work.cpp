@@ -9,12 +9,16 @@
 #include "app/dlg_file.h"
 #include "app/menus.h"
 #include "app/options_cmd.h"
+#include "app/plugin.h"
+#include "app/plugin_host.h"
 #include "app/run.h"
 #include "app/shell.h"
+#include "app/sounds.h"
 #include "app/startup_options.h"
 #include "config/scan.h"
 #include "config/settings.h"
 #include "files/dmf.h"
+#include "files/stl.h"
 #include "files/tilt.h"
 #include "nc/nc.h"
 #include "platform/files.h"
@@ -26,6 +30,7 @@
 #include "view/view.h"
 #include "work/cut.h"
 #include "work/current_tool.h"
+#include "work/grid_edit.h"
 #include "work/work.h"
 
 namespace {
@@ -39,7 +44,9 @@ void show(PlatWindow window, const std::string& text, const std::string& caption
 void memory_over(PlatWindow window) { show(window, "Memory over! Try again!", "Work Size"); }
 
 // Interactive only: view angles, fit, projection and repaint of the new work.
-void show_new_work(PlatWindow window) {
+// With an STL kind the file's facets are drawn over the fitted view first
+// (the STL check of a plain load).
+void show_new_work(PlatWindow window, int wireframe_kind = 0, const std::string& wireframe_path = std::string()) {
   if (app_state.main_menu) {
     app_enable_work_menus(app_state.main_menu);
     app_update_menu_checks(app_state.main_menu);
@@ -47,6 +54,7 @@ void show_new_work(PlatWindow window) {
   if (app_state.automatic_mode || !window) return;
   view_update_angles();
   view_fit_to_window();
+  if (wireframe_kind) file_draw_stl_wireframe(wireframe_kind, wireframe_path);
   view_project_work_grid();
   redraw_flags.full_render = 1;
   plat_invalidate(window, nullptr);
@@ -191,6 +199,7 @@ intptr_t app_load_work(PlatWindow window, int command) {
     tilt_settings.active = 0;
     return result;
   };
+  const std::string previous_work_path = app_state.work_path;
   const bool from_command_line = !app_state.file_preselected && o.work_given;
   bool by_dialog = false;
   if (!app_state.file_preselected && !o.work_given) {
@@ -253,19 +262,25 @@ intptr_t app_load_work(PlatWindow window, int command) {
   model_file_settings.work_dir = plat_dir_name(path);
   app_state.file_preselected = 0;
 
-  if (!app_ends_with_ci(path, ".DMF")) {
-    // STL import, the ".DME" form and the work-load plug-ins are read here
-    // once the mesh reader and the plug-in host exist.
-    show(window, path, "This work file format cannot be read by this build (only .DMF).");
-    return finish(failed);
+  // The source kind by the name: the model file, a work-load plug-in's
+  // suffix, the ".DME" form, anything else STL.
+  int source_kind = MODEL_SOURCE_STL_TEXT;
+  if (app_ends_with_ci(path, ".DMF")) {
+    source_kind = MODEL_SOURCE_DMF;
+  } else {
+    for (int slot = 0; slot < 3 && source_kind == MODEL_SOURCE_STL_TEXT; ++slot)
+      if (plugin_match_suffix(plugin_registry.load.module[slot], path, plugin_registry.load.suffix[slot]))
+        source_kind = MODEL_SOURCE_PLUGIN_1 + slot;
+    if (source_kind == MODEL_SOURCE_STL_TEXT && app_ends_with_ci(path, ".DME")) source_kind = MODEL_SOURCE_DME;
   }
-  if (press_load_options.active) {
-    // The reversed load turns the work over once the grid edits exist; a
-    // plain load would give a wrong work, so nothing is loaded.
-    show(window, path, "The reversed load is not available in this build.");
+  if (source_kind >= MODEL_SOURCE_PLUGIN_1 && source_kind <= MODEL_SOURCE_PLUGIN_3) {
+    // The work-load plug-ins are read here once the plug-in host drives them.
+    app_state.work_path = previous_work_path;
+    show(window, path, "This work file format cannot be read by this build.");
     return finish(failed);
   }
   const int tilted = tilt_load_options.active;
+  const int reversed = press_load_options.active;
   if (tilted) {
     tilt_settings.axis = tilt_load_options.axis;
     tilt_settings.sin_angle = tilt_load_options.sin_angle;
@@ -273,25 +288,55 @@ intptr_t app_load_work(PlatWindow window, int command) {
     for (int k = 0; k < 3; ++k) tilt_settings.centre[k] = tilt_load_options.centre[k];
     tilt_settings.active = 1;
   }
-  const int result = file_load_dmf_work(path, tilted);
-  if (result != DMF_LOADED) {
-    std::string text, caption;
-    file_dmf_load_message(result, &text, &caption);
-    if (result == DMF_LOAD_CANNOT_OPEN) text = path, caption = pick("The Work data does not exist.", "被切削材データが存在しません");
-    show(window, text.empty() ? path : text, caption);
-    return finish(failed);
+  if (source_kind == MODEL_SOURCE_DMF) {
+    const int result = file_load_dmf_work(path, tilted);
+    if (result != DMF_LOADED) {
+      std::string text, caption;
+      file_dmf_load_message(result, &text, &caption);
+      if (result == DMF_LOAD_CANNOT_OPEN) text = path, caption = pick("The Work data does not exist.", "被切削材データが存在しません");
+      show(window, text.empty() ? path : text, caption);
+      return finish(failed);
+    }
+  } else {
+    const int result = file_load_stl_work(window, source_kind, path);
+    if (result != FILE_STL_OK) {
+      std::string text, caption;
+      file_stl_load_message(result, &text, &caption);
+      // A damaged file leaves the work it found, and that work keeps its
+      // name; after a memory failure there is no work and no work file.
+      app_state.work_path = result == FILE_STL_MEMORY ? std::string() : previous_work_path;
+      show(window, text, caption);
+      if (window && !app_state.automatic_mode) plat_invalidate(window, nullptr);
+      return finish(failed);
+    }
   }
 
-  // Common end of a load.
+  // Common end of a load. A reversed load turns the work over first; the undo
+  // copy then holds the turned work.
   cut_compute_clearance_radii();
-  if (!o.control_point_given) app_place_control_point(define_settings.new_control_point_d, define_settings.specified_point_d);
-  o.control_point_given = 0;
-  work_grid.penki_state = 0;
-  work_save_backup();
-  if (model_file_settings.bottom_filter) work_clamp_to_bottom();
+  if (reversed) {
+    work_turn_over(press_load_options.direction);
+    if (app_state.sound_on) app_play_sound_to_end(sound_bank.press);
+  }
+  if (source_kind == MODEL_SOURCE_DMF) {
+    if (!o.control_point_given) app_place_control_point(define_settings.new_control_point_d, define_settings.specified_point_d);
+    o.control_point_given = 0;
+    work_grid.penki_state = 0;
+    work_save_backup();
+    if (model_file_settings.bottom_filter) work_clamp_to_bottom();
+    nc_reset_work_offset();
+  } else {
+    file_finish_stl_work_load();
+    // The finishing step places the tool's control point; the run follows it.
+    app_set_control_point(cut_move_info.control_point);
+  }
   point_list.count = 0;
-  nc_reset_work_offset();
-  show_new_work(window);
+  // STL CHECK: the facets over the view of a plain STL load.
+  int wireframe_kind = 0;
+  if (model_file_settings.stl_check && !tilted && !reversed && app_ends_with_ci(path, ".STL"))
+    wireframe_kind = file_detect_stl_kind(path);
+  show_new_work(window, wireframe_kind, path);
+  if (!reversed && app_state.sound_on && !app_state.automatic_mode) app_play_sound(sound_bank.workset);
   // The image save proposes the work's name from now on.
   app_image_name = name_without_extension(app_state.work_path);
   return finish(0);
@@ -299,6 +344,7 @@ intptr_t app_load_work(PlatWindow window, int command) {
 
 intptr_t app_save_work(PlatWindow window, int save_kind) {
   std::string path;
+  const bool unattended = save_kind != 0;
   if (save_kind == 0) {
     // The proposed name is the work file's name without its extension;
     // without a work file the previous save path stays. The chosen filter
@@ -315,9 +361,26 @@ intptr_t app_save_work(PlatWindow window, int save_kind) {
     if (path.empty()) return 0;
     if (!plat_path_has_folder(path)) path = plat_join_path(model_file_settings.dmf_dir, path);
   }
-  if (app_ends_with_ci(path, ".STL") || app_ends_with_ci(path, ".WRL") || save_kind >= 7) {
-    // The STL and VRML writers and the save plug-ins take these once they exist.
-    show(window, path, "This output format cannot be written by this build (only .DMF).");
+  // An unattended save lets the path's suffix decide first: an ".STL" path
+  // is always an STL file, a ".WRL" path always VRML (the text STL and the
+  // face set stand in for a kind that does not fit the suffix).
+  if (unattended && app_ends_with_ci(path, ".STL")) {
+    if (save_kind < WORK_SAVE_STL_TEXT || save_kind > WORK_SAVE_STL_BINARY_BE) save_kind = WORK_SAVE_STL_TEXT;
+  } else if (unattended && app_ends_with_ci(path, ".WRL")) {
+    if (save_kind != WORK_SAVE_VRML_GRID) save_kind = WORK_SAVE_VRML_FACES;
+  } else if (unattended && (save_kind < WORK_SAVE_PLUGIN1 || save_kind > WORK_SAVE_PLUGIN3)) {
+    save_kind = WORK_SAVE_DMF;
+  }
+  if (save_kind >= WORK_SAVE_STL_TEXT && save_kind <= WORK_SAVE_VRML_GRID) {
+    const int result = save_kind == WORK_SAVE_VRML_GRID ? file_export_work_elevation_grid(path)
+                                                        : file_export_work_mesh(save_kind, path);
+    if (result == PLAT_WRITE_OK) return 1;
+    show(window, "Write Error", "Disk Over?");
+    return 0;
+  }
+  if (save_kind != WORK_SAVE_DMF) {
+    // The save plug-ins take these once the plug-in host drives them.
+    show(window, path, "This output format cannot be written by this build.");
     return 0;
   }
   const int result = file_save_dmf(path);

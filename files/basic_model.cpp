@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "config/settings.h"
 #include "files/dmf.h"
+#include "files/stl.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "view/view.h"
@@ -143,9 +144,18 @@ int file_load_basic_model(PlatWindow window, const std::string& path, float** ou
     }
     return 0;
   }
-  // STL files are rasterised by the STL reader and plug-in formats by their
-  // load plug-ins; until those are connected such a file leaves the grid
-  // empty and the source unrecognised.
+  if (has_suffix(path, "STL")) {
+    // An STL file that is not recognised leaves the grid empty and the
+    // source unrecognised; the load itself still counts as done.
+    const int kind = file_detect_stl_kind(path);
+    if (kind != MODEL_SOURCE_NONE) {
+      basic_model.source_kind = kind;
+      file_load_stl_into_model(window, target, kind, path);
+    }
+    return 1;
+  }
+  // Plug-in formats are read by their load plug-ins once the plug-in host
+  // drives them; until then such a file leaves the grid empty.
   return 1;
 }
 

@@ -92,10 +92,10 @@ TEST_F(CmdWorkTest, ACommandLineWorkIsLoadedSavedAndReportedWhenMissing) {
   startup_options.save_path = "saved.dmf";
   EXPECT_EQ(app_save_work(0, 1), 1);
   ASSERT_TRUE(plat_file_exists(dir / "saved.dmf"));
-  // A mesh format this build cannot write is refused with a message, nothing written.
+  // The mesh writer takes an ".STL" path.
   startup_options.save_path = "saved.stl";
-  EXPECT_EQ(app_save_work(0, 2), 0);
-  EXPECT_FALSE(plat_file_exists(dir / "saved.stl"));
+  EXPECT_EQ(app_save_work(0, 2), 1);
+  EXPECT_TRUE(plat_file_exists(dir / "saved.stl"));
 
   // Loaded again by the name the command line gives (any case).
   work_free_grids();
