@@ -1,5 +1,6 @@
 #include "config/machine.h"
 
+#include "app/plugin.h"
 #include <cstring>
 
 #include "config/scan.h"
@@ -46,8 +47,15 @@ void read_name(const char* line) {
   if (lf != std::string::npos) name.resize(lf);
   plat_cut_utf8(&name, MTL_NAME_BYTES);
   machine_def.name = name;
-  // Once plug-ins load: the instance-sync plug-in's KVSYNCGETNAME entry gets the
-  // name here and answers whether the GET and PUT panels may work.
+  // The instance-sync module learns the machine's name and answers whether
+  // the GET and PUT panels may work.
+  if (plugin_registry.sync.get_name) {
+    char buffer[MTL_NAME_BYTES + 1];
+    plat_copy_bounded(buffer, sizeof buffer, name);
+    int accepted = 1;
+    plugin_registry.sync.get_name(buffer, &accepted);
+    plugin_registry.sync_accepted = accepted;
+  }
 }
 
 void read_atc_type(const char* line) {

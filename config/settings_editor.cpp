@@ -3,6 +3,9 @@
 #include <cstdint>
 
 #include "app/app.h"
+#include "platform/text.h"
+#include "app/plugin.h"
+#include "app/editor.h"
 #include "app/startup_options.h"
 #include "config/colour_file.h"
 #include "config/settings.h"
@@ -38,10 +41,23 @@ void cfg_read_editor_sections(const SettingsText& ini) {
   const char* S = "ExecEditor";
   EditorSettings& e = editor_settings;
   e.program = cfg_ini_value(ini, S, "EXEC_PROGRAM", "notepad");
-  // Once plug-ins load: the editor plug-in's KVEDITOREXECPROGRAM entry gets the
-  // program buffer here and may rewrite it; EditorState.kind becomes 99.
+  // An editor module may rewrite the program (and then drives the editor itself).
+  if (plugin_registry.editor.exec_program) {
+    char buffer[256];
+    plat_copy_bounded(buffer, sizeof buffer, e.program);
+    plugin_registry.editor.exec_program(buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    e.program = buffer;
+    editor_state.kind = EDITOR_PLUGIN;
+  }
   e.option = cfg_ini_value(ini, S, "EXEC_OPTION", "%1");
-  // Once plug-ins load: KVEDITOREXECOPTION gets the option buffer here.
+  if (plugin_registry.editor.exec_option) {
+    char buffer[256];
+    plat_copy_bounded(buffer, sizeof buffer, e.option);
+    plugin_registry.editor.exec_option(buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    e.option = buffer;
+  }
   e.macro_no = cfg_ini_int(ini, S, "EXEC_MACRO_NO", -1);
   e.macro_name = cfg_ini_value(ini, S, "EXEC_MACRO_NAME", "MILVEXJUMP.MAC");
   e.select_open = cfg_word(cfg_ini_value(ini, S, "SELECT OPEN", "NO"), "YES") ? 1 : 0;

@@ -1,5 +1,6 @@
 // The machine definition reader: every keyword, tool-change kinds,
 // attachments, kept values and bad input.
+#include "app/plugin.h"
 #include "tests/config/tool_test_util.h"
 
 namespace {
@@ -209,3 +210,18 @@ TEST_F(Machine, SampleMachine) {
 }
 
 }  // namespace
+
+// The instance-sync module sees the machine's name and decides whether the
+// GET and PUT panels work.
+TEST_F(Machine, SyncModuleSeesTheNameAndAnswers) {
+  static std::string seen;
+  plugin_registry.sync.get_name = [](char* name, int* accepted) {
+    seen = name;
+    *accepted = 0;
+  };
+  read_mtl("NAME = MILL-7\n");
+  plugin_registry.sync.get_name = nullptr;
+  EXPECT_EQ(seen, "MILL-7");
+  EXPECT_EQ(plugin_registry.sync_accepted, 0);
+  plugin_registry.sync_accepted = 1;
+}

@@ -1,6 +1,10 @@
 // The settings sections [ExecEditor], [ExecSelf], [Mouse], [Save], [Sync],
 // the colour keys of [Define], and what the end of the reader does.
 #include "config/colour_file.h"
+#include "app/editor.h"
+#include "app/plugin.h"
+
+#include <cstring>
 #include "tests/config/settings_test_util.h"
 
 namespace {
@@ -193,3 +197,18 @@ TEST_F(SettingsTest, KeysAndSectionsIgnoreCaseAndTheFirstCopyWins) {
 }
 
 }  // namespace
+
+// An editor module may rewrite the program and option texts; it then drives
+// the editor itself.
+TEST_F(SettingsTest, EditorModuleRewritesProgramAndOption) {
+  plugin_registry.editor.exec_program = [](char text[256]) { std::strcpy(text, "module-editor"); };
+  plugin_registry.editor.exec_option = [](char text[256]) { std::strcat(text, " -l"); };
+  editor_state.kind = EDITOR_PLAIN;
+  read("[ExecEditor]\nEXEC_PROGRAM=gedit\nEXEC_OPTION=%1\n");
+  plugin_registry.editor.exec_program = nullptr;
+  plugin_registry.editor.exec_option = nullptr;
+  EXPECT_EQ(editor_settings.program, "module-editor");
+  EXPECT_EQ(editor_settings.option, "%1 -l");
+  EXPECT_EQ(editor_state.kind, EDITOR_PLUGIN);
+  editor_state.kind = EDITOR_PLAIN;
+}
