@@ -1,10 +1,10 @@
 // The settings sections [ExecEditor], [ExecSelf], [Mouse], [Save], [Sync],
 // the colour keys of [Define], and what the end of the reader does.
-#include "config/colour_file.h"
+#include <cstring>
+
 #include "app/editor.h"
 #include "app/plugin.h"
-
-#include <cstring>
+#include "config/colour_file.h"
 #include "tests/config/settings_test_util.h"
 
 namespace {
