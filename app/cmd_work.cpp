@@ -35,7 +35,6 @@
 
 namespace {
 
-const char* pick(const char* english, const char* japanese) { return app_state.english_ui ? english : japanese; }
 
 void show(PlatWindow window, const std::string& text, const std::string& caption) {
   plat_message_box(window, text, caption, PLAT_MB_OK | PLAT_MB_TOPMOST);
@@ -137,7 +136,7 @@ int app_check_define_box(PlatWindow window) {
                                           "Z値の最大最小が逆転しています"};
   for (int k = 0; k < 3; ++k) {
     if (!(work_grid.box_max[k] > work_grid.box_min[k])) {
-      show(window, pick(english[k], japanese[k]), "MILVEX2000");
+      show(window, app_text(english[k], japanese[k]), "MILVEX2000");
       return 0;
     }
   }
@@ -231,7 +230,7 @@ intptr_t app_load_work(PlatWindow window, int command) {
       const std::string there = plat_find_file(plat_join_path(app_state.program_dir, path));
       if (!there.empty()) {
         const int answer = plat_message_box(
-            window, there, pick("Is the one of the program side folder acceptable?", "プログラム側ディレクトリのものでもよいですか？"),
+            window, there, app_text("Is the one of the program side folder acceptable?", "プログラム側ディレクトリのものでもよいですか？"),
             PLAT_MB_YESNO | PLAT_MB_ICONQUESTION | PLAT_MB_TOPMOST);
         if (answer != PLAT_IDYES) {
           o.batch_run_state = 0;
@@ -248,11 +247,11 @@ intptr_t app_load_work(PlatWindow window, int command) {
       if (unattended) {
         if (app_open_run_log()) {
           app_write_run_log(path);
-          std::fputs(pick(" - The Work data does not exist.\n", " - 被切削材データが存在しません\n"), app_state.run_log);
+          std::fputs(app_text(" - The Work data does not exist.\n", " - 被切削材データが存在しません\n"), app_state.run_log);
           app_close_run_log();
         }
       } else {
-        show(window, path, pick("The Work data does not exist.", "被切削材データが存在しません"));
+        show(window, path, app_text("The Work data does not exist.", "被切削材データが存在しません"));
       }
       return finish(1);
     }
@@ -293,7 +292,7 @@ intptr_t app_load_work(PlatWindow window, int command) {
     if (result != DMF_LOADED) {
       std::string text, caption;
       file_dmf_load_message(result, &text, &caption);
-      if (result == DMF_LOAD_CANNOT_OPEN) text = path, caption = pick("The Work data does not exist.", "被切削材データが存在しません");
+      if (result == DMF_LOAD_CANNOT_OPEN) text = path, caption = app_text("The Work data does not exist.", "被切削材データが存在しません");
       show(window, text.empty() ? path : text, caption);
       return finish(failed);
     }
