@@ -1,5 +1,6 @@
 #include "app/cmd_nc.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/app.h"
@@ -11,6 +12,7 @@
 #include "app/cmd_work.h"
 #include "app/dlg_file.h"
 #include "config/controller.h"
+#include "files/report.h"
 #include "config/machine.h"
 #include "config/scan.h"
 #include "config/settings.h"
@@ -189,7 +191,12 @@ int app_fit_work_to_program(PlatWindow window) {
   }
   const CheckStatistics& c = check_statistics;
   double lo[3], hi[3];
-  for (int k = 0; k < 3; ++k) lo[k] = c.min_cut[k], hi[k] = c.max_cut[k];
+  // The cutting moves from their start points on: a plunge from Z0 to Z-10
+  // needs a work whose top lies above Z0.
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = std::min(c.min_cut[k], c.min_cut_start[k]);
+    hi[k] = std::max(c.max_cut[k], c.max_cut_start[k]);
+  }
   if (c.min_cut[0] > c.max_cut[0] || c.min_cut[1] > c.max_cut[1]) {
     // No cutting move: the box of all moves, 5 mm below the lowest point reached.
     lo[0] = c.min_all[0], lo[1] = c.min_all[1];
@@ -225,11 +232,19 @@ intptr_t app_output_report(PlatWindow window, int quiet) {
       app_report_alarm(window, 0, app_state.nc_path, 100 + nc_alarm.code);
     return 0;
   }
+  // The report starts from the program's start point and the work offset of
+  // the start of the check pass.
+  app_set_control_point(nc_move.program_start);
   nc_reset_work_offset();
-  // The cutting report from its template is written here (quiet: not opened)
-  // once the report writer exists.
-  (void)quiet;
-  return 0;
+  if (out_write_cutting_report(window, quiet)) return 0;
+  const std::string path = out_report_path();
+  if (plat_unattended()) {
+    app_fail_job(path + app_text(" - The report could not be written.", " - 加工情報を出力できません"));
+  } else {
+    plat_message_box(window, path, app_text("Write protect", "書き込み保護されています"), PLAT_MB_OK | PLAT_MB_TOPMOST);
+  }
+  // The sender learns that nothing was written.
+  return 1;
 }
 
 intptr_t app_select_definition_file(PlatWindow window, int command) {

@@ -346,8 +346,9 @@ int app_run_next_block(PlatWindow window, int command) {
         return RUN_END;
       }
     }
-    // In an unattended run nothing pauses: stop modes act as non-stop.
-    if (run_unattended()) {
+    // In an unattended run nothing pauses but the MAPFILE hand-over: stop
+    // modes act as non-stop.
+    if (run_unattended() && !r.wait_pending) {
       r.stop_requested = 0;
       step_now = true;
     }

@@ -33,6 +33,7 @@
 #include "work/worker_tables.h"
 
 std::vector<std::string> app_startup_trace;
+int app_unattended_notices = 0;
 PlatShm app_sync_memory;
 
 void app_trace(const std::string& step) {
@@ -62,7 +63,10 @@ void app_free_sync_mapping() {
 
 namespace {
 
-void unattended_sink(const std::string& line) { app_log_line(line); }
+void unattended_sink(const std::string& line) {
+  ++app_unattended_notices;
+  app_log_line(line);
+}
 
 PlatWindow create_main_window() {
   app_install_dialogs();
@@ -153,7 +157,7 @@ int app_main(int argc, char** argv) {
   app_trace("app_create_main_window");
   if (!create_main_window()) {
     plat_backend_shutdown();
-    return 0;
+    return APP_EXIT_JOB_FAILED;
   }
 
   app_trace("message_loop");
@@ -195,5 +199,6 @@ int app_main(int argc, char** argv) {
   app_close_run_log();
   plat_backend_shutdown();
   app_trace("exit");
-  return app_state.exit_code == -1 ? -1 : quit_code;
+  if (app_state.exit_code == -1) return -1;
+  return startup_options.job_failed ? APP_EXIT_JOB_FAILED : quit_code;
 }

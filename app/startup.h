@@ -12,11 +12,16 @@
 
 #include "platform/shm.h"
 
-// The program's entry: returns the exit code (0, or -1 when an unattended run
-// was aborted with the abort key).
+// The program's entry: returns the exit code: 0 for a finished run (alarms
+// included), -1 when an unattended run was aborted with the abort key,
+// APP_EXIT_JOB_FAILED (app/startup_options.h) when a job of the command line
+// could not be done as asked.
 int app_main(int argc, char** argv);
 
 extern std::vector<std::string> app_startup_trace;
+// Message boxes that nobody was there to answer (each went to the run log);
+// the start-up driver counts them to see that a command it sent failed.
+extern int app_unattended_notices;
 void app_trace(const std::string& step);
 
 // Instance synchronisation at start-up, by [Sync] SYNC MODE (SYNC: a 9-byte

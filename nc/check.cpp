@@ -137,6 +137,12 @@ void add_extents(bool cutting, bool all) {
   machine_point(nc_move.move_end, p);
   if (all) widen(s.min_all, s.max_all, p);
   if (cutting) widen(s.min_cut, s.max_cut, p);
+  if (cutting) {
+    // Where a cutting move starts the tool is in the material too.
+    double q[3];
+    machine_point(nc_move.move_start, q);
+    widen(s.min_cut_start, s.max_cut_start, q);
+  }
   if (is_arc(nc_block_state.motion)) {
     // The arc's start point joins its end point; the box of the arc between
     // them comes from the swept kernel's arc-box helper once it is there.
@@ -249,8 +255,8 @@ void gather_statistics(bool read_line) {
 void reset_extents() {
   CheckStatistics& s = check_statistics;
   for (int i = 0; i < 3; ++i) {
-    s.min_all[i] = s.min_cut[i] = NC_EXTENT_RESET;
-    s.max_all[i] = s.max_cut[i] = -NC_EXTENT_RESET;
+    s.min_all[i] = s.min_cut[i] = s.min_cut_start[i] = NC_EXTENT_RESET;
+    s.max_all[i] = s.max_cut[i] = s.max_cut_start[i] = -NC_EXTENT_RESET;
   }
 }
 

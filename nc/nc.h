@@ -709,6 +709,10 @@ struct CheckStatistics {
   double max_all[3] = {-NC_EXTENT_RESET, -NC_EXTENT_RESET, -NC_EXTENT_RESET};
   double min_cut[3] = {NC_EXTENT_RESET, NC_EXTENT_RESET, NC_EXTENT_RESET};  // moves with a cutting feed
   double max_cut[3] = {-NC_EXTENT_RESET, -NC_EXTENT_RESET, -NC_EXTENT_RESET};
+  // The start points of those moves (machine coordinates, tool tip): with the
+  // cutting extents they bound the material that a fitted work must hold.
+  double min_cut_start[3] = {NC_EXTENT_RESET, NC_EXTENT_RESET, NC_EXTENT_RESET};
+  double max_cut_start[3] = {-NC_EXTENT_RESET, -NC_EXTENT_RESET, -NC_EXTENT_RESET};
   double max_feed = -NC_EXTENT_RESET;      // largest positive feed (mm/min)
   double max_cut_feed = -NC_EXTENT_RESET;  // largest feed below the rapid threshold
   double min_feed = NC_EXTENT_RESET;       // smallest positive feed
