@@ -182,7 +182,8 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
 int app_fit_work_to_program(PlatWindow window) {
   StartupOptions& o = startup_options;
   if (o.batch_run_state == 1) o.batch_run_state = 0;
-  const int ok = run_check_pass(window, NC_CHECK_MIN_MAX);
+  // All statistics: a program without cutting moves is fitted by the extents of all moves.
+  const int ok = run_check_pass(window, NC_CHECK_DATA);
   nc_reset_work_offset();
   if (!ok || nc_alarm.code != 0) {
     if (o.batch_run_state != 0 || app_state.automatic_mode) log_check_alarm();

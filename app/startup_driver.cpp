@@ -47,8 +47,10 @@ struct NoticeWatch {
 // could not be read leaves no work.
 int load_failed() {
   NoticeWatch notices;
-  if (send_command(CMD_WORK_LOAD) != 0) return app_fail_job(""), 1;
-  if (work_grid.state == WORK_NONE || notices.raised()) {
+  const bool answered_failed = send_command(CMD_WORK_LOAD) != 0;
+  // A missing file has its own run-log line already.
+  if (answered_failed && !notices.raised()) return app_fail_job(""), 1;
+  if (answered_failed || work_grid.state == WORK_NONE || notices.raised()) {
     const std::string what = app_state.work_path.empty() ? std::string("The work box") : app_state.work_path;
     app_fail_job(what + " - The work could not be made or loaded.");
     return 1;
