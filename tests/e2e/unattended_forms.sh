@@ -60,6 +60,7 @@ x6-no-nc  |1   |none\.nc - .                 |                 |o.dmf          |
 x5-no-nc  |1   |none\.nc - .                 |                 |o.dmf          |-X5 none.nc -O o.dmf
 x6-nowork |1   |missing\.DMF - .             |                 |o.dmf          |-X6 -D missing p.nc -O o.dmf
 x6-broken |1   |damaged\.dmf - .             |                 |o.dmf          |-X6 -D damaged.dmf p.nc -O o.dmf
+x6-memory |1   |Memory over                  |                 |o.dmf          |-X6 -D(100000,100000,0,0,0,-5) -P(0.001,1) p.nc -O o.dmf
 x6-unwrit |1   |could not be saved           |                 |notadir/o.dmf  |-X6 p.nc -O notadir/o.dmf
 x6-alone  |1   |no NC program named          |                 |               |-X6
 x6-ini    |1   |no NC program named          |                 |               |-I milvex.ini -X6
@@ -94,6 +95,7 @@ op-no-work|1   |no work to work on           |                 |r.dmf          |
 op-badbox |1   |six numbers                  |                 |a.dmf          |-D(1,2,3) -XPP -O a.dmf
 op-nowork |1   |missing\.DMF - .             |                 |r.dmf          |-XR1 -D missing -O r.dmf
 op-broken |1   |damaged\.dmf - .             |                 |r.dmf          |-XPP -D damaged.dmf -O r.dmf
+op-memory |1   |Memory over                  |                 |r.dmf          |-XPP -D(100000,100000,0,0,0,-5) -P(0.001,1) -O r.dmf
 op-unwrit |1   |could not be saved           |                 |notadir/r.dmf  |-XPP -D w.dmf -O notadir/r.dmf
 op-badamt |1   |offset amount                |                 |r.dmf          |-XONx -D w.dmf -O r.dmf
 v6        |0   |                             |p_verify.txt     |               |-V6 p.nc
@@ -111,6 +113,7 @@ x2        |open|                             |o.dmf            |               |
 x3        |open|                             |o.dmf            |               |-X3 p.nc -O o.dmf
 x3fn      |open|                             |o.dmf            |               |-X3fn p.nc -O o.dmf
 x4        |open|                             |o.dmf            |               |-X4 p.nc -O o.dmf
+v         |open|                             |p_verify.txt     |               |-V p.nc
 x4-v      |open|                             |p_verify.txt     |               |-X4n -V p.nc
 TABLE
 )
@@ -163,7 +166,7 @@ done <<< "$cases"
 
 # The report holds the template's values for the program: its name, its lines
 # (57 bytes, read to the M30 in line 7) and its 26 mm of feed moves.
-for name in v6 x6-v x6-va x7-va; do
+for name in v v6 v5 x6-v x6-va x5-v5 x7-va x4-v; do
   r="$base/$name/p_verify.txt"
   [ -s "$r" ] || continue
   grep -q 'NC program      : .*p\.nc' "$r" || { echo "FAIL $name: the report names no program"; failures=$((failures + 1)); }
