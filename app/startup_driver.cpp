@@ -7,6 +7,7 @@
 #include "app/shell.h"
 #include "app/startup.h"
 #include "app/startup_options.h"
+#include "config/scan.h"
 #include "app/plugin.h"
 #include "app/run.h"
 #include "app/window.h"
@@ -158,8 +159,28 @@ void app_request_report(int kind) {
 
 namespace {
 
+// In a start that nobody attends, a settings or definition file named on the
+// command line that could not be read fails the job: running with defaults
+// instead would verify something else than was asked. 1 when one is missing.
+int named_files_missing() {
+  const StartupOptions& o = startup_options;
+  std::string missing;
+  if (o.ini_given && !plat_can_read(app_state.ini_path)) missing = app_state.ini_path;
+  else if (o.ttl_given && definition_files.ttl.state != DEF_LOADED) missing = definition_files.ttl.path;
+  else if (o.ctl_given && definition_files.ctl.state != DEF_LOADED) missing = definition_files.ctl.path;
+  else if (o.mtl_given && definition_files.mtl.state != DEF_LOADED) missing = definition_files.mtl.path;
+  if (missing.empty()) return 0;
+  app_fail_job(missing + " - The definition file could not be read.");
+  return 1;
+}
+
 void run_startup_commands() {
   StartupOptions& o = startup_options;
+  const bool attended = !app_state.automatic_mode && !o.unattended && o.report_mode < 5;
+  if (!attended && o.refused.empty() && named_files_missing()) {
+    end_program();
+    return;
+  }
 
   // 0. A job that the command line already refused: nothing is carried out.
   if (!o.refused.empty()) {

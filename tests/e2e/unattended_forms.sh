@@ -60,6 +60,12 @@ x6-no-nc  |1   |none\.nc - .                 |                 |o.dmf          |
 x5-no-nc  |1   |none\.nc - .                 |                 |o.dmf          |-X5 none.nc -O o.dmf
 x6-nowork |1   |missing\.DMF - .             |                 |o.dmf          |-X6 -D missing p.nc -O o.dmf
 x6-broken |1   |damaged\.dmf - .             |                 |o.dmf          |-X6 -D damaged.dmf p.nc -O o.dmf
+x6-no-ttl |1   |missing\.ttl - .             |                 |o.dmf          |-X6 -T missing.ttl p.nc -O o.dmf
+x6-no-ctl |1   |missing\.CTL - .             |                 |o.dmf          |-X6 -C missing p.nc -O o.dmf
+x5-no-mtl |1   |missing\.MTL - .             |                 |o.dmf          |-X5 -M missing p.nc -O o.dmf
+x6-no-ini |1   |missing\.ini - .             |                 |o.dmf          |-X6 -I missing.ini p.nc -O o.dmf
+op-no-ini |1   |missing\.INI - .             |                 |r.dmf          |-XR1 -I missing -D w.dmf -O r.dmf
+v6-no-ttl |1   |missing\.ttl - .             |                 |p_verify.txt   |-V6 -T missing.ttl p.nc
 x6-memory |1   |Memory over                  |                 |o.dmf          |-X6 -D(100000,100000,0,0,0,-5) -P(0.001,1) p.nc -O o.dmf
 x6-unwrit |1   |could not be saved           |                 |notadir/o.dmf  |-X6 p.nc -O notadir/o.dmf
 x6-alone  |1   |no NC program named          |                 |               |-X6
