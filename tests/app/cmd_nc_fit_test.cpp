@@ -50,6 +50,7 @@ TEST_F(CmdNcFitTest, TheFittedWorkHoldsTheCuttingMovesFromTheirStartPoints) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    work_free_grids();
     work_grid = WorkGrid{};
     nc_alarm = NcAlarm{};
     define_settings.work_margin[0] = 5;

@@ -34,6 +34,12 @@ run_program 60 -X6 "-D(20,20,0,0,0,-5)" p.nc -O w.dmf || { echo "the fixture wor
 cp w.dmf m.dmf
 head -c 200 w.dmf > damaged.dmf
 rm -f milvex.log out.txt err.txt
+# A build without a window system has no display to stay open on: there the
+# interactive forms end by themselves with 0 once their commands are done.
+MILVEX_DEBUG_LOG="$base/trace.txt" run_program 60 -X6 >/dev/null 2>&1
+headless=0
+grep -q '^plat_backend_init headless$' "$base/trace.txt" && headless=1
+rm -f milvex.log out.txt err.txt
 longname=$(printf 'a%.0s' $(seq 1 300)).nc
 
 # ---- The forms -------------------------------------------------------------------
@@ -137,7 +143,10 @@ while IFS='|' read -r name code pattern written kept args; do
   cd "$dir"
   read -r -a argv <<< "${args//LONGNAME/$longname}"
   status=0
-  if [ "$code" = open ]; then
+  if [ "$code" = open ] && [ "$headless" -eq 1 ]; then
+    run_program 120 "${argv[@]}" || status=$?
+    [ "$status" -eq 0 ] || fail "exit code $status in a build without a window system"
+  elif [ "$code" = open ]; then
     # An interactive form stays open; it is ended once its files are there.
     env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$milvex" "${argv[@]}" >out.txt 2>err.txt &
     pid=$!

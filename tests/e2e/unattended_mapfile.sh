@@ -9,7 +9,7 @@ milvex=$1
 src=$2
 work=$(mktemp -d)
 share="MILVEXE2E$$"
-trap 'rm -rf "$work" "/dev/shm/$share"' EXIT
+trap 'rm -rf "$work" /dev/shm/"$share"*' EXIT
 cp "$src"/samples/* "$work"/
 cd "$work"
 command -v python3 >/dev/null || { echo "python3 is needed for the peer"; exit 1; }
@@ -51,7 +51,11 @@ PY
 
 for form in -X6 -X5; do
   rm -f out.dmf peer.txt
-  python3 peer.py "$share" > peer.txt &
+  # A mapping of its own for each run, so that the peer never finds one that
+  # an earlier run left behind.
+  name="$share${form#-}"
+  sed -i "s/^SHARE NAME=.*/SHARE NAME=$name/" milvex.ini
+  python3 peer.py "$name" > peer.txt &
   peer=$!
   status=0
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 120 \
