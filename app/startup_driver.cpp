@@ -52,8 +52,8 @@ int load_failed() {
   // A missing file has its own run-log line already.
   if (answered_failed && !notices.raised()) return app_fail_job(""), 1;
   if (answered_failed || work_grid.state == WORK_NONE || notices.raised()) {
-    const std::string what = app_state.work_path.empty() ? std::string("The work box") : app_state.work_path;
-    app_fail_job(what + " - The work could not be made or loaded.");
+    const std::string what = app_state.work_path.empty() ? std::string(app_text("The work box", "被切削材ボックス")) : app_state.work_path;
+    app_fail_job(what + app_text(" - The work could not be made or loaded.", " - 被切削材を作成または読み込みできません"));
     return 1;
   }
   return 0;
@@ -64,7 +64,7 @@ void save_work() {
   if (o.save_format <= 0) return;
   const int kind = o.save_format;
   o.save_format = 0;
-  if (send_command(CMD_WORK_SAVE, kind) != 1) app_fail_job(o.save_path + " - The work could not be saved.");
+  if (send_command(CMD_WORK_SAVE, kind) != 1) app_fail_job(o.save_path + app_text(" - The work could not be saved.", " - 被切削材を保存できません"));
 }
 
 // The run command of batch kinds 4 to 6; 0 when the simulation plug-in asked
@@ -81,7 +81,8 @@ int show_result_command() {
     const PluginSimSlots& s = plugin_registry.sim;
     const int i = slot - 1;
     if (i >= s.count || !s.module[i] || !s.get_work[i] || !s.cut_work[i]) {
-      app_fail_job(plat_format("No simulation plug-in is loaded in slot %d.", slot));
+      app_fail_job(app_state.english_ui ? plat_format("No simulation plug-in is loaded in slot %d.", slot)
+                                         : plat_format("スロット%dにシミュレーションプラグインがありません", slot));
       return 0;
     }
     return CMD_SIM_PLUGIN_1 - 1 + slot;
@@ -170,7 +171,7 @@ int named_files_missing() {
   else if (o.ctl_given && definition_files.ctl.state != DEF_LOADED) missing = definition_files.ctl.path;
   else if (o.mtl_given && definition_files.mtl.state != DEF_LOADED) missing = definition_files.mtl.path;
   if (missing.empty()) return 0;
-  app_fail_job(missing + " - The definition file could not be read.");
+  app_fail_job(missing + app_text(" - The definition file could not be read.", " - 定義ファイルを読み込めません"));
   return 1;
 }
 
@@ -209,7 +210,7 @@ void run_startup_commands() {
     send_command(operation, lparam);
     if (notices.raised()) {
       // The operation said why in the run log; its work is not saved.
-      app_fail_job("The work operation failed; nothing was saved.");
+      app_fail_job(app_text("The work operation failed; nothing was saved.", "被切削材の操作に失敗したため保存しません"));
       end_program();
       return;
     }
@@ -235,7 +236,7 @@ void run_startup_commands() {
       return;
     }
     if (ends_itself && fits && (work_grid.state == WORK_NONE || notices.raised())) {
-      app_fail_job(app_state.nc_path + " - No work could be fitted to the program.");
+      app_fail_job(app_state.nc_path + app_text(" - No work could be fitted to the program.", " - プログラムに合わせた被切削材を作成できません"));
       end_batch();
       return;
     }
@@ -308,7 +309,7 @@ void app_run_startup_commands() {
   run_startup_commands();
   // Nobody is there to go on from an open window in automatic mode.
   if (app_state.automatic_mode && window_alive()) {
-    app_fail_job("Nothing more to do in automatic mode; the program ends.");
+    app_fail_job(app_text("Nothing more to do in automatic mode; the program ends.", "自動モードで実行する処理がないため終了します"));
     end_program();
   }
 }

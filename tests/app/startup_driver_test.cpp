@@ -144,6 +144,7 @@ TEST_F(StartupDriverTest, AFailedJobSaysWhyInTheRunLog) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
   write_text(dir / "p.nc", "G0X0\n");
+  app_state.english_ui = 1;
   drive("-X6s3 p.nc");
   EXPECT_NE(read_text(dir / "milvex.log").find("No simulation plug-in is loaded in slot 3."), std::string::npos);
   sent.clear();

@@ -43,97 +43,97 @@ rm -f milvex.log out.txt err.txt
 longname=$(printf 'a%.0s' $(seq 1 300)).nc
 
 # ---- The forms -------------------------------------------------------------------
-# name | exit code (or "open") | run-log pattern ("" none) | files written | files not written | arguments
+# name ; exit code (or "open") ; run-log pattern (ERE, "" none) ; files written ; files not written ; arguments
 cases=$(cat <<'TABLE'
-x5        |0   |p\.nc$                       |                 |o.dmf          |-X5 p.nc
-x5f       |0   |p\.nc$                       |o.dmf            |               |-X5f p.nc -O o.dmf
-x5n       |0   |p\.nc$                       |o.dmf            |               |-X5n p.nc -O o.dmf
-x5nf      |0   |p\.nc$                       |o.dmf            |               |-X5nf p.nc -O o.dmf
-x5s       |1   |slot 1                       |                 |o.dmf          |-X5s p.nc -O o.dmf
-x5s2      |1   |slot 2                       |                 |o.dmf          |-X5s2 p.nc -O o.dmf
-x5-box    |0   |p\.nc$                       |o.stl            |               |-X5 -D(20,20,0,0,0,-5) p.nc -O o.stl
-x6        |0   |p\.nc$                       |o.dmf            |               |-X6 p.nc -O o.dmf
-x6f       |0   |p\.nc$                       |o.stl            |               |-X6f p.nc -O o.stl,b
-x6n       |0   |p\.nc$                       |o.wrl            |               |-X6n p.nc -O o.wrl
-x6-grid   |0   |p\.nc$                       |o.wrl            |               |-X6 p.nc -O o.wrl,z
-x6s3      |1   |slot 3                       |                 |o.dmf          |-X6s3 p.nc -O o.dmf
-x6-work   |0   |p\.nc$                       |o.dmf            |               |-X6 -D w.dmf p.nc -O o.dmf
-x6-alarm  |0   |f0\.nc - .                   |                 |o.dmf          |-X6 f0.nc -O o.dmf
-x5-alarm  |0   |f0\.nc - .                   |                 |o.dmf          |-X5 f0.nc -O o.dmf
-x6-wrk-al |0   |f0\.nc\(3\) - .               |o.dmf            |               |-X6 -D w.dmf f0.nc -O o.dmf
-x7        |0   |p\.nc$                       |p.ONC            |               |-X7 p.nc
-x6-no-nc  |1   |none\.nc - .                 |                 |o.dmf          |-X6 none.nc -O o.dmf
-x5-no-nc  |1   |none\.nc - .                 |                 |o.dmf          |-X5 none.nc -O o.dmf
-x6-nowork |1   |missing\.DMF - .             |                 |o.dmf          |-X6 -D missing p.nc -O o.dmf
-x6-broken |1   |damaged\.dmf - .             |                 |o.dmf          |-X6 -D damaged.dmf p.nc -O o.dmf
-x6-no-ttl |1   |missing\.ttl - .             |                 |o.dmf          |-X6 -T missing.ttl p.nc -O o.dmf
-x6-no-ctl |1   |missing\.CTL - .             |                 |o.dmf          |-X6 -C missing p.nc -O o.dmf
-x5-no-mtl |1   |missing\.MTL - .             |                 |o.dmf          |-X5 -M missing p.nc -O o.dmf
-x6-no-ini |1   |missing\.ini - .             |                 |o.dmf          |-X6 -I missing.ini p.nc -O o.dmf
-op-no-ini |1   |missing\.INI - .             |                 |r.dmf          |-XR1 -I missing -D w.dmf -O r.dmf
-v6-no-ttl |1   |missing\.ttl - .             |                 |p_verify.txt   |-V6 -T missing.ttl p.nc
-x6-memory |1   |Memory over                  |                 |o.dmf          |-X6 -D(100000,100000,0,0,0,-5) -P(0.001,1) p.nc -O o.dmf
-x6-unwrit |1   |could not be saved           |                 |notadir/o.dmf  |-X6 p.nc -O notadir/o.dmf
-x6-alone  |1   |no NC program named          |                 |               |-X6
-x6-ini    |1   |no NC program named          |                 |               |-I milvex.ini -X6
-x5-alone  |1   |no NC program named          |                 |               |-X5 -D w.dmf
-x7-alone  |1   |no NC program named          |                 |               |-X7
-x6-letter |1   |unknown letters              |                 |o.dmf          |-X6q p.nc -O o.dmf
-x5-letter |1   |unknown letters              |                 |o.dmf          |-X5fs p.nc -O o.dmf
-x-bare    |1   |batch run or a work operation|                 |               |p.nc -X
-x-unknown |1   |unknown batch                |                 |               |p.nc -XP
-x-long    |1   |batch run or a work operation|                 |               |LONGNAME -X
-offset-n  |0   |                             |r.dmf            |               |-XON0.5 -D w.dmf -O r.dmf
-offset-z  |0   |                             |r.dmf            |               |-XOZ2-0.5 -D w.dmf -O r.dmf
-offset-h  |0   |                             |r.stl            |               |-XOH30.5 -D w.dmf -O r.stl
-merge-h   |0   |                             |r.dmf            |               |-XAH m.dmf -D w.dmf -O r.dmf
-merge-l   |0   |                             |r.dmf            |               |-XAL m.dmf -D w.dmf -O r.dmf
-merge-mis |1   |missing\.dmf - .             |                 |r.dmf          |-XAH missing.dmf -D(10,5,0,0,0,-2) -O r.dmf
-move-s    |0   |                             |r.dmf            |               |-XMS(1,2,3) -D w.dmf -O r.dmf
-move-o    |0   |                             |r.dmf            |               |-XMO(0,0,-10) -D w.dmf -O r.dmf
-rotate-1  |0   |                             |r.dmf            |               |-XR1 -D w.dmf -O r.dmf
-rotate-2  |0   |                             |r.dmf            |               |-XR2 -D w.dmf -O r.dmf
-rotate-3  |0   |                             |r.dmf            |               |-XR3 -D w.dmf -O r.dmf
-mirror-4  |0   |                             |r.dmf            |               |-XR4 -D w.dmf -O r.dmf
-mirror-5  |0   |                             |r.dmf            |               |-XR5 -D(10,5,0,0,0,-2) -O r.dmf
-paint     |0   |                             |r.dmf            |               |-XPP -D w.dmf -O r.dmf
-unpaint   |0   |                             |r.dmf            |               |-XPC -D w.dmf -O r.dmf
-strip-pen |0   |                             |r.dmf            |               |-XP2C -D w.dmf -O r.dmf
-strip-all |0   |                             |r.dmf            |               |-XPAC -D w.dmf -O r.dmf
-differ    |0   |                             |r.dmf            |               |-XD+0.1h -K m.dmf -D w.dmf -O r.dmf
-differ-pen|0   |                             |r.dmf            |               |-XD-0.1n3k,0.5 -K m.dmf -D w.dmf -O r.dmf
-op-no-out |1   |no output file               |                 |               |-XR1 -D w.dmf
-op-no-work|1   |no work to work on           |                 |r.dmf          |-XR1 -O r.dmf
-op-badbox |1   |six numbers                  |                 |a.dmf          |-D(1,2,3) -XPP -O a.dmf
-op-nowork |1   |missing\.DMF - .             |                 |r.dmf          |-XR1 -D missing -O r.dmf
-op-broken |1   |damaged\.dmf - .             |                 |r.dmf          |-XPP -D damaged.dmf -O r.dmf
-op-memory |1   |Memory over                  |                 |r.dmf          |-XPP -D(100000,100000,0,0,0,-5) -P(0.001,1) -O r.dmf
-op-unwrit |1   |could not be saved           |                 |notadir/r.dmf  |-XPP -D w.dmf -O notadir/r.dmf
-op-badamt |1   |offset amount                |                 |r.dmf          |-XONx -D w.dmf -O r.dmf
-v6        |0   |                             |p_verify.txt     |               |-V6 p.nc
-v5        |0   |                             |p_verify.txt     |               |-V5 p.nc
-x6-v      |0   |p\.nc$                       |p_verify.txt     |               |-X6 -V p.nc
-x6-va     |0   |p\.nc$                       |p_verify.txt     |               |-X6 -VA p.nc
-x5-v5     |0   |p\.nc$                       |p_verify.txt     |               |-X5 -V5 p.nc
-x7-va     |0   |p\.nc$                       |p_verify.txt     |               |-X7 -VA p.nc
-v6-alarm  |0   |f0\.nc - .                   |                 |f0_verify.txt  |-V6 f0.nc
-v6-no-nc  |1   |none\.nc - .                 |                 |               |-V6 none.nc
-v6-alone  |1   |no NC program named          |                 |               |-V6
-v6-unwrit |1   |notadir/verify\.txt - .      |                 |               |-I badreport.ini -V6 p.nc
-x1        |open|                             |                 |               |-X1 p.nc
-x2        |open|                             |o.dmf            |               |-X2 p.nc -O o.dmf
-x3        |open|                             |o.dmf            |               |-X3 p.nc -O o.dmf
-x3fn      |open|                             |o.dmf            |               |-X3fn p.nc -O o.dmf
-x4        |open|                             |o.dmf            |               |-X4 p.nc -O o.dmf
-v         |open|                             |p_verify.txt     |               |-V p.nc
-x4-v      |open|                             |p_verify.txt     |               |-X4n -V p.nc
+x5        ;0   ;p\.nc$                       ;                 ;o.dmf          ;-X5 p.nc
+x5f       ;0   ;p\.nc$                       ;o.dmf            ;               ;-X5f p.nc -O o.dmf
+x5n       ;0   ;p\.nc$                       ;o.dmf            ;               ;-X5n p.nc -O o.dmf
+x5nf      ;0   ;p\.nc$                       ;o.dmf            ;               ;-X5nf p.nc -O o.dmf
+x5s       ;1   ;(slot |スロット)1             ;                 ;o.dmf          ;-X5s p.nc -O o.dmf
+x5s2      ;1   ;(slot |スロット)2             ;                 ;o.dmf          ;-X5s2 p.nc -O o.dmf
+x5-box    ;0   ;p\.nc$                       ;o.stl            ;               ;-X5 -D(20,20,0,0,0,-5) p.nc -O o.stl
+x6        ;0   ;p\.nc$                       ;o.dmf            ;               ;-X6 p.nc -O o.dmf
+x6f       ;0   ;p\.nc$                       ;o.stl            ;               ;-X6f p.nc -O o.stl,b
+x6n       ;0   ;p\.nc$                       ;o.wrl            ;               ;-X6n p.nc -O o.wrl
+x6-grid   ;0   ;p\.nc$                       ;o.wrl            ;               ;-X6 p.nc -O o.wrl,z
+x6s3      ;1   ;(slot |スロット)3             ;                 ;o.dmf          ;-X6s3 p.nc -O o.dmf
+x6-work   ;0   ;p\.nc$                       ;o.dmf            ;               ;-X6 -D w.dmf p.nc -O o.dmf
+x6-alarm  ;0   ;f0\.nc - .                   ;                 ;o.dmf          ;-X6 f0.nc -O o.dmf
+x5-alarm  ;0   ;f0\.nc - .                   ;                 ;o.dmf          ;-X5 f0.nc -O o.dmf
+x6-wrk-al ;0   ;f0\.nc\(3\) - .               ;o.dmf            ;               ;-X6 -D w.dmf f0.nc -O o.dmf
+x7        ;0   ;p\.nc$                       ;p.ONC            ;               ;-X7 p.nc
+x6-no-nc  ;1   ;none\.nc - .                 ;                 ;o.dmf          ;-X6 none.nc -O o.dmf
+x5-no-nc  ;1   ;none\.nc - .                 ;                 ;o.dmf          ;-X5 none.nc -O o.dmf
+x6-nowork ;1   ;missing\.DMF - .             ;                 ;o.dmf          ;-X6 -D missing p.nc -O o.dmf
+x6-broken ;1   ;damaged\.dmf - .             ;                 ;o.dmf          ;-X6 -D damaged.dmf p.nc -O o.dmf
+x6-no-ttl ;1   ;missing\.ttl - .             ;                 ;o.dmf          ;-X6 -T missing.ttl p.nc -O o.dmf
+x6-no-ctl ;1   ;missing\.CTL - .             ;                 ;o.dmf          ;-X6 -C missing p.nc -O o.dmf
+x5-no-mtl ;1   ;missing\.MTL - .             ;                 ;o.dmf          ;-X5 -M missing p.nc -O o.dmf
+x6-no-ini ;1   ;missing\.ini - .             ;                 ;o.dmf          ;-X6 -I missing.ini p.nc -O o.dmf
+op-no-ini ;1   ;missing\.INI - .             ;                 ;r.dmf          ;-XR1 -I missing -D w.dmf -O r.dmf
+v6-no-ttl ;1   ;missing\.ttl - .             ;                 ;p_verify.txt   ;-V6 -T missing.ttl p.nc
+x6-memory ;1   ;Memory over                  ;                 ;o.dmf          ;-X6 -D(100000,100000,0,0,0,-5) -P(0.001,1) p.nc -O o.dmf
+x6-unwrit ;1   ;(could not be saved|保存できません);                 ;notadir/o.dmf  ;-X6 p.nc -O notadir/o.dmf
+x6-alone  ;1   ;no NC program named          ;                 ;               ;-X6
+x6-ini    ;1   ;no NC program named          ;                 ;               ;-I milvex.ini -X6
+x5-alone  ;1   ;no NC program named          ;                 ;               ;-X5 -D w.dmf
+x7-alone  ;1   ;no NC program named          ;                 ;               ;-X7
+x6-letter ;1   ;unknown letters              ;                 ;o.dmf          ;-X6q p.nc -O o.dmf
+x5-letter ;1   ;unknown letters              ;                 ;o.dmf          ;-X5fs p.nc -O o.dmf
+x-bare    ;1   ;batch run or a work operation;                 ;               ;p.nc -X
+x-unknown ;1   ;unknown batch                ;                 ;               ;p.nc -XP
+x-long    ;1   ;batch run or a work operation;                 ;               ;LONGNAME -X
+offset-n  ;0   ;                             ;r.dmf            ;               ;-XON0.5 -D w.dmf -O r.dmf
+offset-z  ;0   ;                             ;r.dmf            ;               ;-XOZ2-0.5 -D w.dmf -O r.dmf
+offset-h  ;0   ;                             ;r.stl            ;               ;-XOH30.5 -D w.dmf -O r.stl
+merge-h   ;0   ;                             ;r.dmf            ;               ;-XAH m.dmf -D w.dmf -O r.dmf
+merge-l   ;0   ;                             ;r.dmf            ;               ;-XAL m.dmf -D w.dmf -O r.dmf
+merge-mis ;1   ;missing\.dmf - .             ;                 ;r.dmf          ;-XAH missing.dmf -D(10,5,0,0,0,-2) -O r.dmf
+move-s    ;0   ;                             ;r.dmf            ;               ;-XMS(1,2,3) -D w.dmf -O r.dmf
+move-o    ;0   ;                             ;r.dmf            ;               ;-XMO(0,0,-10) -D w.dmf -O r.dmf
+rotate-1  ;0   ;                             ;r.dmf            ;               ;-XR1 -D w.dmf -O r.dmf
+rotate-2  ;0   ;                             ;r.dmf            ;               ;-XR2 -D w.dmf -O r.dmf
+rotate-3  ;0   ;                             ;r.dmf            ;               ;-XR3 -D w.dmf -O r.dmf
+mirror-4  ;0   ;                             ;r.dmf            ;               ;-XR4 -D w.dmf -O r.dmf
+mirror-5  ;0   ;                             ;r.dmf            ;               ;-XR5 -D(10,5,0,0,0,-2) -O r.dmf
+paint     ;0   ;                             ;r.dmf            ;               ;-XPP -D w.dmf -O r.dmf
+unpaint   ;0   ;                             ;r.dmf            ;               ;-XPC -D w.dmf -O r.dmf
+strip-pen ;0   ;                             ;r.dmf            ;               ;-XP2C -D w.dmf -O r.dmf
+strip-all ;0   ;                             ;r.dmf            ;               ;-XPAC -D w.dmf -O r.dmf
+differ    ;0   ;                             ;r.dmf            ;               ;-XD+0.1h -K m.dmf -D w.dmf -O r.dmf
+differ-pen;0   ;                             ;r.dmf            ;               ;-XD-0.1n3k,0.5 -K m.dmf -D w.dmf -O r.dmf
+op-no-out ;1   ;no output file               ;                 ;               ;-XR1 -D w.dmf
+op-no-work;1   ;no work to work on           ;                 ;r.dmf          ;-XR1 -O r.dmf
+op-badbox ;1   ;six numbers                  ;                 ;a.dmf          ;-D(1,2,3) -XPP -O a.dmf
+op-nowork ;1   ;missing\.DMF - .             ;                 ;r.dmf          ;-XR1 -D missing -O r.dmf
+op-broken ;1   ;damaged\.dmf - .             ;                 ;r.dmf          ;-XPP -D damaged.dmf -O r.dmf
+op-memory ;1   ;Memory over                  ;                 ;r.dmf          ;-XPP -D(100000,100000,0,0,0,-5) -P(0.001,1) -O r.dmf
+op-unwrit ;1   ;(could not be saved|保存できません);                 ;notadir/r.dmf  ;-XPP -D w.dmf -O notadir/r.dmf
+op-badamt ;1   ;offset amount                ;                 ;r.dmf          ;-XONx -D w.dmf -O r.dmf
+v6        ;0   ;                             ;p_verify.txt     ;               ;-V6 p.nc
+v5        ;0   ;                             ;p_verify.txt     ;               ;-V5 p.nc
+x6-v      ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -V p.nc
+x6-va     ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -VA p.nc
+x5-v5     ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X5 -V5 p.nc
+x7-va     ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X7 -VA p.nc
+v6-alarm  ;0   ;f0\.nc - .                   ;                 ;f0_verify.txt  ;-V6 f0.nc
+v6-no-nc  ;1   ;none\.nc - .                 ;                 ;               ;-V6 none.nc
+v6-alone  ;1   ;no NC program named          ;                 ;               ;-V6
+v6-unwrit ;1   ;notadir/verify\.txt - .      ;                 ;               ;-I badreport.ini -V6 p.nc
+x1        ;open;                             ;                 ;               ;-X1 p.nc
+x2        ;open;                             ;o.dmf            ;               ;-X2 p.nc -O o.dmf
+x3        ;open;                             ;o.dmf            ;               ;-X3 p.nc -O o.dmf
+x3fn      ;open;                             ;o.dmf            ;               ;-X3fn p.nc -O o.dmf
+x4        ;open;                             ;o.dmf            ;               ;-X4 p.nc -O o.dmf
+v         ;open;                             ;p_verify.txt     ;               ;-V p.nc
+x4-v      ;open;                             ;p_verify.txt     ;               ;-X4n -V p.nc
 TABLE
 )
 
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
 fail() { echo "FAIL $name: $*"; failures=$((failures + 1)); case_failed=1; }
 
-while IFS='|' read -r name code pattern written kept args; do
+while IFS=';' read -r name code pattern written kept args; do
   name=$(trim "$name"); code=$(trim "$code"); pattern=$(trim "$pattern")
   written=$(trim "$written"); kept=$(trim "$kept"); args=$(trim "$args")
   [ -n "$name" ] || continue
