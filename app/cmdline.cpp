@@ -655,7 +655,8 @@ void settle_options() {
     if (o.refused.empty()) o.refused = why;
   };
   if (!o.nc_given) {
-    if (o.batch_run_state >= 5) refuse_job(plat_format("-X%d - no NC program named for the batch run", o.batch_run_state));
+    if (o.batch_run_state >= 5)
+      refuse_job(plat_format("-X%d - no NC program named for the batch run", o.batch_run_state));
     o.batch_run_state = 0;
   }
   int* operations[] = {&o.offset_mode, &o.merge_direction, &o.move_kind, &o.rotate_mode,
@@ -676,7 +677,8 @@ void settle_options() {
   if (!any_operation && o.batch_run_state <= 1) o.save_format = 0;
   if (o.batch_run_state >= 1 && o.report_mode >= 2) o.report_mode = 1;
   else if (o.report_mode == 6) app_state.automatic_mode = 1;
-  if (o.report_mode >= 5 && !o.nc_given && !any_operation) refuse_job("-V" + std::to_string(o.report_mode) + " - no NC program named for the report");
+  if (o.report_mode >= 5 && !o.nc_given && !any_operation)
+    refuse_job("-V" + std::to_string(o.report_mode) + " - no NC program named for the report");
   // A refused work switch matters only to a start that nobody attends.
   if (!o.refused.empty() && !job_refused && !ends_itself && !app_state.automatic_mode && !any_operation)
     o.refused.clear();

@@ -64,7 +64,10 @@ void save_work() {
   if (o.save_format <= 0) return;
   const int kind = o.save_format;
   o.save_format = 0;
-  if (send_command(CMD_WORK_SAVE, kind) != 1) app_fail_job(o.save_path + app_text(" - The work could not be saved.", " - 被切削材を保存できません"));
+  // A window closed while the run was paused has ended the program.
+  if (!window_alive()) return;
+  if (send_command(CMD_WORK_SAVE, kind) != 1)
+    app_fail_job(o.save_path + app_text(" - The work could not be saved.", " - 被切削材を保存できません"));
 }
 
 // The run command of batch kinds 4 to 6; 0 when the simulation plug-in asked
@@ -111,7 +114,7 @@ void send_run(int command) {
 
 // The report; a report that could not be written fails the job.
 void send_report(intptr_t quiet) {
-  if (send_command(CMD_REPORT, quiet) != 0) app_fail_job("");
+  if (window_alive() && send_command(CMD_REPORT, quiet) != 0) app_fail_job("");
 }
 
 // The end of batch kinds 5 to 7 (and of a batch that stopped early): one
