@@ -27,12 +27,17 @@ printf '%%\nG00 X0. Y0. Z5.\nG01 X10. F0\nM30\n%%\n' > f0.nc
 cp milvex.ini badreport.ini
 sed -i -e 's/^Target_VERIFYdir=.*/Target_VERIFYdir=notadir/' -e 's/^NAMING MODE(VERIFY)=.*/NAMING MODE(VERIFY)=FIXED/' badreport.ini
 echo "a file, not a folder" > notadir
+# A folder where a program is named, and a program of binary bytes without a
+# move (no work can be fitted to it).
+mkdir folder.nc
+
 run_program() {
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout "$1" "$milvex" "${@:2}" >out.txt 2>err.txt
 }
 run_program 60 -X6 "-D(20,20,0,0,0,-5)" p.nc -O w.dmf || { echo "the fixture work was not made"; exit 1; }
 cp w.dmf m.dmf
 head -c 200 w.dmf > damaged.dmf
+printf '%%\nG00 X0.\x01\x02\xff Y0.\nM30\n' > junk.nc
 rm -f milvex.log out.txt err.txt
 # A build without a window system has no display to stay open on: there the
 # interactive forms end by themselves with 0 once their commands are done.
@@ -63,6 +68,8 @@ x5-alarm  ;0   ;f0\.nc - .                   ;                 ;o.dmf          ;
 x6-wrk-al ;0   ;f0\.nc\(3\) - .               ;o.dmf            ;               ;-X6 -D w.dmf f0.nc -O o.dmf
 x7        ;0   ;p\.nc$                       ;p.ONC            ;               ;-X7 p.nc
 x6-no-nc  ;1   ;none\.nc - .                 ;                 ;o.dmf          ;-X6 none.nc -O o.dmf
+x6-nc-dir ;1   ;folder\.nc - .               ;                 ;o.dmf          ;-X6 folder.nc -O o.dmf
+x6-junk   ;1   ;junk\.nc - .                 ;                 ;               ;-X6 junk.nc
 x5-no-nc  ;1   ;none\.nc - .                 ;                 ;o.dmf          ;-X5 none.nc -O o.dmf
 x6-nowork ;1   ;missing\.DMF - .             ;                 ;o.dmf          ;-X6 -D missing p.nc -O o.dmf
 x6-broken ;1   ;damaged\.dmf - .             ;                 ;o.dmf          ;-X6 -D damaged.dmf p.nc -O o.dmf
