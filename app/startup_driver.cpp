@@ -1,22 +1,25 @@
 // The start-up driver: timer 7 replays what the command line asked for as
-// menu commands sent to the main window (each finished, or paused, before the
-// next), and ends the program in the unattended forms.
+// menu commands sent to the main window (each finished before the next; a run
+// paused for its MAPFILE peer is waited for), and ends the program in the
+// unattended forms. A job that cannot be done as asked gets its run-log line
+// and the exit code APP_EXIT_JOB_FAILED; nothing in automatic mode is left
+// waiting for a person.
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/plugin.h"
+#include "app/run.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "app/startup_options.h"
-#include "config/scan.h"
-#include "app/plugin.h"
-#include "app/run.h"
 #include "app/window.h"
+#include "config/scan.h"
+#include "nc/nc.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
-#include "work/work.h"
-#include "nc/nc.h"
 #include "platform/window.h"
 #include "resources/commands.h"
+#include "work/work.h"
 
 namespace {
 
@@ -52,7 +55,8 @@ int load_failed() {
   // A missing file has its own run-log line already.
   if (answered_failed && !notices.raised()) return app_fail_job(""), 1;
   if (answered_failed || work_grid.state == WORK_NONE || notices.raised()) {
-    const std::string what = app_state.work_path.empty() ? std::string(app_text("The work box", "被切削材ボックス")) : app_state.work_path;
+    const std::string what =
+        app_state.work_path.empty() ? std::string(app_text("The work box", "被切削材ボックス")) : app_state.work_path;
     app_fail_job(what + app_text(" - The work could not be made or loaded.", " - 被切削材を作成または読み込みできません"));
     return 1;
   }
