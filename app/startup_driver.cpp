@@ -251,8 +251,9 @@ void run_startup_commands() {
   // 4.
   o.work_given = 0;
   o.nc_given = 0;
-  // 5. The report before the run.
-  if (o.report_mode > 0 && o.report_after_run == 0) {
+  // 5. The report before the run; without a run to follow, a report asked
+  // for after the run is written here too.
+  if (o.report_mode > 0 && (o.report_after_run == 0 || o.batch_run_state <= 1)) {
     if (nc_alarm.code == 0) send_report(o.batch_run_state >= 5 || o.report_mode >= 5 || o.quiet_results ? 1 : 0);
     if (o.batch_run_state == 0 && o.report_mode > 4) {
       end_program();

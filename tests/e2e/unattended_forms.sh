@@ -132,6 +132,7 @@ x2        ;open;                             ;o.dmf            ;               ;
 x3        ;open;                             ;o.dmf            ;               ;-X3 p.nc -O o.dmf
 x3fn      ;open;                             ;o.dmf            ;               ;-X3fn p.nc -O o.dmf
 x4        ;open;                             ;o.dmf            ;               ;-X4 p.nc -O o.dmf
+va        ;open;                             ;p_verify.txt     ;               ;-VA p.nc
 v         ;open;                             ;p_verify.txt     ;               ;-V p.nc
 x4-v      ;open;                             ;p_verify.txt     ;               ;-X4n -V p.nc
 TABLE
@@ -188,7 +189,7 @@ done <<< "$cases"
 
 # The report holds the template's values for the program: its name, its lines
 # (57 bytes, read to the M30 in line 7) and its 26 mm of feed moves.
-for name in v v6 v5 x6-v x6-va x5-v5 x7-va x4-v; do
+for name in v va v6 v5 x6-v x6-va x5-v5 x7-va x4-v; do
   r="$base/$name/p_verify.txt"
   [ -s "$r" ] || continue
   grep -q 'NC program      : .*p\.nc' "$r" || { echo "FAIL $name: the report names no program"; failures=$((failures + 1)); }
