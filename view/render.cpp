@@ -174,46 +174,18 @@ void compute_strip_ranges(StripRanges* st) {
   }
 }
 
-// The walk of view_walk_visible_cells (same cells, same order) that leaves
-// out the strips whose extent misses the rows [top, bottom).
+// The cells of view_walk_visible_cells (same cells, same order) less the
+// strips whose extent misses the rows [top, bottom).
 template <class F>
 void walk_band_cells(const StripRanges& st, int top, int bottom, F&& f) {
+  auto cell = [&](int i, int j, int dc, int dr, int, int) { f(i, j, dc, dr); };
   if (st.c1 < st.c0 || st.r1 < st.r0) {  // one band: no ranges were computed
-    view_walk_visible_cells([&](int i, int j, int dc, int dr, int, int) { f(i, j, dc, dr); });
+    view_walk_visible_cells(cell);
     return;
   }
-  auto col_in = [&](int kc) { return st.col_hi[kc - st.c0] >= top && st.col_lo[kc - st.c0] < bottom; };
-  auto row_in = [&](int kr) { return st.row_hi[kr - st.r0] >= top && st.row_lo[kr - st.r0] < bottom; };
-  const PaintOrder& o = paint_order;
-  const ScreenGrid& s = screen_grid;
-  int c0, c1, cs, r0, r1, rs;
-  if (!view_axis_cells(s.col_start_cell, s.col_end_cell, o.col_dir, o.col_last_cell, &c0, &c1, &cs)) return;
-  if (!view_axis_cells(s.row_start_cell, s.row_end_cell, o.row_dir, o.row_last_cell, &r0, &r1, &rs)) return;
-  const int step = o.display_step;
-  auto cell = [&](int kc, int kr) {
-    const int dc = kc == o.col_last_cell ? o.last_col_width : step;
-    const int dr = kr == o.row_last_cell ? o.last_row_width : step;
-    f(kc * step, kr * step, dc, dr);
-  };
-  if (view_columns_outer(view_state.draw_order_case)) {
-    for (int kc = c0;; kc += cs) {
-      if (col_in(kc))
-        for (int kr = r0;; kr += rs) {
-          if (row_in(kr)) cell(kc, kr);
-          if (kr == r1) break;
-        }
-      if (kc == c1) break;
-    }
-  } else {
-    for (int kr = r0;; kr += rs) {
-      if (row_in(kr))
-        for (int kc = c0;; kc += cs) {
-          if (col_in(kc)) cell(kc, kr);
-          if (kc == c1) break;
-        }
-      if (kr == r1) break;
-    }
-  }
+  view_walk_visible_cells(
+      cell, [&](int kc) { return st.col_hi[kc - st.c0] >= top && st.col_lo[kc - st.c0] < bottom; },
+      [&](int kr) { return st.row_hi[kr - st.r0] >= top && st.row_lo[kr - st.r0] < bottom; });
 }
 
 PlatPoint grid_node(int col, int row) { return view_node_point(static_cast<int64_t>(row) * work_grid.nx + col); }
