@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "app/app.h"
@@ -368,7 +369,11 @@ void view_draw_work_solid() {
       const int bands = render_band_count(clip);
       StripRanges& strips = strip_ranges;
       strips.c1 = strips.r1 = -1;
-      if (bands > 1) compute_strip_ranges(&strips);
+      try {
+        if (bands > 1) compute_strip_ranges(&strips);
+      } catch (const std::bad_alloc&) {
+        strips.c1 = strips.r1 = -1;  // the bands then walk every cell
+      }
       view_parallel_for(bands, [&](int b) {
         PolygonBatch batch;
         batch.surface = state->surface;
