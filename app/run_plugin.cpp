@@ -211,6 +211,17 @@ void end_plugin_run(PlatWindow window, const PluginSimSlots& s, int slot, int re
 
 }  // namespace
 
+const PathPens* app_reader_path_pens() {
+  if (!plugin_active_read_path()) return nullptr;
+  const PluginReaderSlots& rd = plugin_registry.read;
+  const int s = rd.active_reader;
+  const int c = nc_plugin_element.colour;
+  if (s >= VIEW_READER_SLOTS || rd.path_colour_count[s] < 1 || c < 0 || c >= rd.path_colour_count[s] ||
+      c >= VIEW_READER_COLOURS)
+    return nullptr;
+  return &gdi_objects.reader_path_pens[s][c];
+}
+
 void app_open_run_program() {
   if (!nc_reader_plugin_active()) {
     nc_open_program();
