@@ -15,6 +15,8 @@
 #include "app/plugin_host.h"
 #include "files/basic_model.h"
 #include "files/dmf.h"
+#include "files/opt_nc.h"
+#include "platform/system.h"
 #include "platform/dynlib.h"
 #include "platform/menu.h"
 #include "resources/commands.h"
@@ -411,6 +413,24 @@ TEST_F(PluginDriveTest, TheOffsetEntriesArePreferredAndAKnownEditorUnloadsTheMod
     EXPECT_EQ(editor_state.kind, c.kind);
     EXPECT_EQ(editor_can_jump(EDITOR_PLAIN), 0);
   }
+}
+
+TEST_F(PluginDriveTest, AReaderWithAStartPointPresetsTheOptimisedProgram) {
+  write_text("part.cls", "reader input\n");
+  plat_set_spawn_allowed(false);
+  plugin_choose_reader("part.cls");
+  ASSERT_EQ(plugin_registry.read.active_reader, 0);
+  ASSERT_TRUE(plugin_active_reader_has_start_point());
+  app_state.automatic_mode = 1;  // no optimisation dialog
+  run_driver_start("part.cls", 6);  // the optimised run
+  run_driver_pump();
+  EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+  // The reader's first element presets the start instead of moving.
+  const std::string out = read_text(opt_writer.optnc_path);
+  EXPECT_NE(out.find("G92"), std::string::npos) << out;
+  // The start point of the reader is where the run began.
+  EXPECT_EQ(plugin_tool_state.has_start_point, 1);
+  EXPECT_DOUBLE_EQ(plugin_tool_state.start_point[2], 50.0);
 }
 
 }  // namespace
