@@ -295,7 +295,10 @@ intptr_t app_load_work(PlatWindow window, int command) {
       // only while its work is still there.
       if (result == APP_PLUGIN_LOAD_CANCELLED || work_grid.state != WORK_NONE) app_state.work_path = previous_work_path;
       else app_state.work_path.clear();
-      return finish(result == APP_PLUGIN_LOAD_CANCELLED ? 0 : failed);
+      // A command-line work the module declined is a job that cannot go on.
+      if (result == APP_PLUGIN_LOAD_CANCELLED && from_command_line)
+        app_log_line(path + " - the work-load plug-in did not load the file");
+      return finish(failed);
     }
   } else if (source_kind == MODEL_SOURCE_DMF) {
     const int result = file_load_dmf_work(path, tilted);

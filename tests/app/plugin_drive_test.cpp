@@ -18,6 +18,7 @@
 #include "files/opt_nc.h"
 #include "platform/system.h"
 #include "platform/dynlib.h"
+#include "platform/headless/headless_file_dialog.h"
 #include "platform/menu.h"
 #include "resources/commands.h"
 #include "tests/app/run_test_util.h"
@@ -107,6 +108,32 @@ TEST_F(PluginDriveTest, AWorkIsLoadedAndSavedThroughThePluginFormat) {
   EXPECT_TRUE(headless_record.message_boxes.empty());
 }
 
+TEST_F(PluginDriveTest, TheMenuCommandsSaveAndLoadThroughTheModulesFilters) {
+  headless_file_dialog_reset();
+  run_driver_window();
+  model_file_settings.work_dir = dir.path();
+  // The save dialog lists the module after the built-in formats; its filter
+  // gives the typed name the module's extension.
+  headless_file_dialogs.answers.push_back({true, "menu", 7});
+  reset(saver());
+  EXPECT_EQ(send(CMD_WORK_SAVE), 1);
+  ASSERT_FALSE(headless_file_dialogs.seen.empty());
+  const auto& filters = headless_file_dialogs.seen.back().request.filters;
+  ASSERT_GE(filters.size(), 7u);
+  EXPECT_EQ(filters[6].pattern, "*.grd");
+  EXPECT_EQ(trace(saver()), "PARAMETER GETSAVELEVEL(" + std::to_string(model_file_settings.save_level) +
+                                ") SAVEWORK(201,161)");
+  ASSERT_TRUE(plat_file_exists(path("menu.grd")));
+  // The open dialog leads to the module as well.
+  headless_file_dialogs.answers.push_back({true, "menu.grd", -1});
+  reset(loader());
+  EXPECT_EQ(send(CMD_WORK_LOAD), 0);
+  EXPECT_EQ(trace(loader()), "PARAMETER STARTPOINT GETWORKSIZE(0.0) LOADWORK(201,161,0.50)");
+  EXPECT_EQ(work_grid.nx, 201);
+  EXPECT_EQ(app_state.work_path, path("menu.grd"));
+  headless_file_dialog_reset();
+}
+
 TEST_F(PluginDriveTest, TheModuleSetsTheStateTheTopAndTheControlPoint) {
   // 3 x 2 nodes; one node below the top makes the work a changed one.
   write_text("h.grd", "GRID 0 0 -5 2 1 0 1\n1 2 3\n3 3 3\n");
@@ -155,8 +182,11 @@ TEST_F(PluginDriveTest, ADeclinedLoadKeepsTheWorkWithoutAMessage) {
     SCOPED_TRACE(c.what);
     reset(loader());
     entry<void (*)(int, int, double, double, double)>(loader(), "kvtest_configure")(c.parameter, 0, 0, 0, 0);
-    EXPECT_EQ(load(c.file), 0);
+    // A command-line load that the module declined counts as failed.
+    EXPECT_EQ(load(c.file), 1);
     EXPECT_EQ(trace(loader()), c.trace);
+    EXPECT_NE(log().find(std::string(c.file) + " - the work-load plug-in did not load the file"), std::string::npos)
+        << log();
     EXPECT_EQ(work_grid.nx, nx);
     for (const auto& m : headless_record.message_boxes) ADD_FAILURE() << m.caption << ": " << m.text;
     headless_record.message_boxes.clear();
