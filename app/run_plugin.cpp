@@ -257,7 +257,13 @@ intptr_t app_run_plugin_simulation(PlatWindow window, int command) {
   const int slot = command - CMD_SIM_PLUGIN_1;
   if (slot < 0 || slot >= PLUGIN_SLOTS || app_run_inside || app_run_active()) return 0;
   const PluginSimSlots& s = plugin_registry.sim;
-  if (slot >= s.count || !s.module[slot] || !s.get_work[slot] || !s.cut_work[slot]) return 0;
+  if (slot >= s.count || !s.module[slot] || !s.get_work[slot] || !s.cut_work[slot]) {
+    // Only the command line reaches a slot without a module: its batch run cannot be done.
+    if (startup_options.batch_run_state > 0)
+      app_log_line(app_state.nc_path + " - the simulation plug-in of slot " + std::to_string(slot + 1) +
+                   " is not loaded; the program was not run");
+    return 0;
+  }
   if (work_grid.state == WORK_NONE || !work_layers.z) return 0;
   RunState& r = run_state;
   // 1. Batch runs log their alarms.

@@ -234,6 +234,30 @@ TEST_F(PluginDriveTest, TheSaverGetsTheReferenceModelAndMaySetTheSaveLevel) {
   EXPECT_TRUE(plat_file_exists(path("m.grd")));
 }
 
+TEST_F(PluginDriveTest, AnInteractiveSaveWithoutAReferenceAsksForOne) {
+  use("offsets");
+  headless_file_dialog_reset();
+  run_driver_window();
+  app_state.reference_path.clear();
+  work_free_model_grid();
+  model_file_settings.work_dir = dir.path();
+  headless_file_dialogs.answers.push_back({true, "nomodel", 7});
+  EXPECT_EQ(send(CMD_WORK_SAVE), 0);
+  ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+  EXPECT_EQ(headless_record.message_boxes[0].text, "Please select!");
+  EXPECT_EQ(headless_record.message_boxes[0].caption, "Basic Model");
+  EXPECT_FALSE(plat_file_exists(path("nomodel.grd")));
+  headless_file_dialog_reset();
+}
+
+TEST_F(PluginDriveTest, AMissingSimulationModuleOfABatchRunIsNamedInTheRunLog) {
+  app_state.nc_path = "box_sample.nc";
+  app_state.nc_selected = 1;
+  startup_options.batch_run_state = 5;
+  send(CMD_SIM_PLUGIN_2);
+  EXPECT_NE(log().find("box_sample.nc - the simulation plug-in of slot 2 is not loaded"), std::string::npos) << log();
+}
+
 TEST_F(PluginDriveTest, AMissingSaverIsNamedInTheRunLog) {
   startup_options.save_path = path("x.grd");
   // Format 8: the second save slot holds no module.
