@@ -487,4 +487,41 @@ TEST_F(PluginDriveTest, AReaderWithAStartPointPresetsTheOptimisedProgram) {
   EXPECT_DOUBLE_EQ(plugin_tool_state.start_point[2], 50.0);
 }
 
+TEST_F(PluginDriveTest, TheOptimisedOutputOpensInTheEditorsAtTheEndOfTheRun) {
+  plat_set_spawn_allowed(false);
+  app_state.automatic_mode = 1;  // no optimisation dialog; nothing is started
+  const OptimizeSettings saved_optimize = optimize_settings;
+  const EditorSettings saved_editor = editor_settings;
+  editor_settings.program = "nc-editor";
+  editor_settings.mon_editor = "data-viewer";
+  struct Case {
+    int opt_nc, cut_data;
+    const char* program;
+    bool cut_data_file;
+  } cases[] = {
+      {2, 0, "nc-editor", false},
+      {2, 2, "data-viewer", true},
+      {1, 4, "data-viewer", true},
+      {1, 1, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.opt_nc) + "/" + std::to_string(c.cut_data));
+    optimize_settings.opt_nc = c.opt_nc;
+    optimize_settings.cut_data = c.cut_data;
+    editor_state.last_arguments.clear();
+    run_program("G90 G54\nT1 M06\nG00 X-10. Y40. Z5.\nG01 Z-0.5 F300.\nX110.\nM30\n", 6);
+    run_driver_pump();
+    ASSERT_EQ(run_state.run_mode, RUN_IDLE);
+    if (!*c.program) {
+      EXPECT_TRUE(editor_state.last_arguments.empty());
+      continue;
+    }
+    ASSERT_EQ(editor_state.last_arguments.size(), 2u);
+    EXPECT_EQ(editor_state.last_arguments[0], c.program);
+    EXPECT_EQ(editor_state.last_arguments[1], c.cut_data_file ? opt_writer.cutdata_path : opt_writer.optnc_path);
+  }
+  optimize_settings = saved_optimize;
+  editor_settings = saved_editor;
+}
+
 }  // namespace
