@@ -349,6 +349,11 @@ void parse_batch(const char** p, const char* start) {
   StartupOptions& o = startup_options;
   skip_blanks(p);
   const char c = upper(**p);
+  // "-X" at the end of the text: nothing behind it to read.
+  if (!c) {
+    reject(start, "unknown batch or work operation");
+    return;
+  }
   auto rest_of_word = [&] {
     const char* s = *p;
     while (!at_word_end(*p)) ++*p;

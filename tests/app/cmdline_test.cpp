@@ -316,6 +316,7 @@ TEST_F(CmdlineTest, BadValuesAreRejected) {
       {"-XD0.1", "h (height) or n (normal) expected behind the margin"},
       {"-XD0.1h9", "p or a pen number 1 to 7 expected"},
       {"-Xkvmod4", "unknown batch or work operation"},
+      {"-X", "unknown batch or work operation"},
       {"-Q", "unknown switch"},
       {"-", "a switch letter expected"},
   };
