@@ -132,3 +132,9 @@ bool plugin_active_reader_has_start_point() {
   if (!plugin_active_read_path()) return false;
   return plugin_registry.read.start_point[plugin_registry.read.active_reader] != nullptr;
 }
+
+void plugin_close_active_reader() {
+  if (!plugin_active_read_path()) return;
+  const PluginReaderSlots& r = plugin_registry.read;
+  if (r.close[r.active_reader]) r.close[r.active_reader]();
+}

@@ -233,6 +233,9 @@ void plugin_choose_reader(const std::string& nc_path);
 // copy of the path): -1 when the built-in reader is active, 0 when the
 // active reader has no TOTALBLOCK, else 1 with *total set.
 int plugin_reader_total_blocks(const std::string& nc_path, uint32_t* total);
+// CLOSE of the active reader (end of a run or of a check pass); nothing with
+// the built-in reader.
+void plugin_close_active_reader();
 // True when the active reader offers STARTPOINT (its first block presets the start).
 bool plugin_active_reader_has_start_point();
 // The tool-tip path pens of the element the active reader delivered last:

@@ -244,13 +244,8 @@ void app_open_run_program() {
 }
 
 void app_close_run_program() {
-  const PluginReaderSlots& rd = plugin_registry.read;
-  const int s = rd.active_reader;
-  if (s >= 0 && s < PLUGIN_SLOTS && rd.module[s] && rd.path[s]) {
-    if (rd.close[s]) rd.close[s]();
-  } else {
-    nc_close_program();
-  }
+  if (plugin_active_read_path()) plugin_close_active_reader();
+  else nc_close_program();
 }
 
 intptr_t app_run_plugin_simulation(PlatWindow window, int command) {

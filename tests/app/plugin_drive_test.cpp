@@ -383,6 +383,23 @@ TEST_F(PluginDriveTest, AReaderSuppliesTheProgramItsTotalAndItsPathColours) {
   EXPECT_EQ(plugin_registry.read.active_reader, -1);
 }
 
+TEST_F(PluginDriveTest, TheCheckPassReadsTheReadersProgramToFitTheWork) {
+  write_text("part.cls", "reader input\n");
+  run_driver_window();
+  startup_options.nc_given = 1;
+  startup_options.batch_run_state = 1;  // fit without a question
+  app_state.nc_path = "part.cls";
+  send(CMD_NC_SELECT);
+  startup_options = StartupOptions{};
+  EXPECT_EQ(nc_alarm.code, 0);
+  // The reader's three feed moves run along X from 1 to 3 at Y 0: the work
+  // is fitted around them.
+  EXPECT_NEAR(work_grid.origin_x, 1.0 - define_settings.work_margin[0], 1e-9);
+  EXPECT_NEAR(work_grid.max_x, 3.0 + define_settings.work_margin[0], work_grid.pitch);
+  EXPECT_EQ(current_tool.temporary, 1);  // the reader's tool
+  EXPECT_FLOAT_EQ(current_tool.tool.diameter, 6.0f);
+}
+
 TEST_F(PluginDriveTest, TheNcCommunicationSwitchGoesThroughTheWindowProcedure) {
   ASSERT_NE(plugin_registry.nccom.module, nullptr);
   run_driver_window();
