@@ -50,12 +50,16 @@ grep -q 'libkvmod2.so is not loaded' milvex.log || { echo "no run-log line for t
 [ ! -e none.grd ] || { echo "a job that could not be done wrote its output"; exit 1; }
 
 # 4. The reader module supplies the program (three moves of its ball tool
-#    through the top millimetre of the work).
+#    through the top millimetre of the work), also to the check pass that
+#    fits a work to it.
 echo "read by the module" > part.cls
 run -X6 "-D(100,80,1,0,0,-30)" part.cls -O read.grd
 [ -s read.grd ] || { echo "read.grd not written"; cat milvex.log; exit 1; }
 heights read.grd | awk '$1 < 0.999 { cut = 1 } END { exit !cut }' || { echo "the reader's moves cut nothing"; exit 1; }
 grep -q 'part\.cls$' milvex.log || { echo "run log:"; cat milvex.log; exit 1; }
+# Without a work the check pass reads the reader's program to fit one around it.
+run -X6 part.cls -O fitted.grd
+case $(header fitted.grd) in "GRID 1.000 0.000 "*" 3.000 "*) ;; *) echo "fitted.grd: $(header fitted.grd)"; exit 1 ;; esac
 
 # 5. The editor module: the selection opens the program in the editor, the
 #    run drives its caret, the end closes it.
