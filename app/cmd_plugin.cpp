@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/cmd_edit.h"
@@ -58,6 +59,16 @@ float* reference_for_module(PlatWindow window, bool reload) {
 }
 
 bool finite3(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+// The line layer handed to a module: the work's, or (at the keep levels
+// without one) a scratch layer as large as the grids' capacity, so that a
+// module writing lines (or growing the grid within it) stays in memory.
+int* lines_for_module(std::vector<int32_t>* scratch) {
+  if (work_layers.line) return work_layers.line;
+  const int64_t cells = std::max<int64_t>({work_grid.cell_count, work_layers.capacity_cells, 0});
+  scratch->assign(static_cast<size_t>(cells), 0);
+  return scratch->data();
+}
 
 // The name of the temporary model file of a tilted plug-in load.
 const char* const TILT_TEMP_NAME = "###furitmp###.dmf";
@@ -141,7 +152,9 @@ int app_load_work_by_plugin(PlatWindow window, int slot, const std::string& path
   arg = path;
   double load_pitch = g.pitch;
   int load_nx = g.nx, load_ny = g.ny;
-  l.load_work[slot](arg.data(), &load_pitch, &load_nx, &load_ny, work_layers.z, work_layers.attr, work_layers.line);
+  std::vector<int32_t> scratch;
+  l.load_work[slot](arg.data(), &load_pitch, &load_nx, &load_ny, work_layers.z, work_layers.attr,
+                    lines_for_module(&scratch));
   // A flat, unmarked work is a block; anything else counts as changed. A
   // height that is no number becomes the bottom.
   float top = -std::numeric_limits<float>::infinity();
@@ -255,7 +268,9 @@ int app_save_work_by_plugin(PlatWindow window, int slot, const std::string& path
   double pitch = g.pitch;
   int nx = g.nx, ny = g.ny;
   std::string arg = path;
-  v.save_work[slot](arg.data(), max, origin, &pitch, &nx, &ny, work_layers.z, work_layers.attr, work_layers.line);
+  std::vector<int32_t> scratch;
+  v.save_work[slot](arg.data(), max, origin, &pitch, &nx, &ny, work_layers.z, work_layers.attr,
+                    lines_for_module(&scratch));
   return 1;
 }
 
@@ -308,7 +323,8 @@ void app_modify_work_by_plugin(PlatWindow window, int command) {
     double origin[3] = {g.origin_x, g.origin_y, g.bottom_z};
     double pitch = g.pitch;
     int nx = g.nx, ny = g.ny, ok = 0;
-    m.mod_work[slot](max, origin, &pitch, &nx, &ny, work_layers.z, work_layers.attr, work_layers.line, &ok);
+    std::vector<int32_t> scratch;
+    m.mod_work[slot](max, origin, &pitch, &nx, &ny, work_layers.z, work_layers.attr, lines_for_module(&scratch), &ok);
     // The module may change the node counts and the pitch; only counts that
     // the allocated layers hold and a positive pitch are taken, anything else
     // would make every later reader run past the buffers.
