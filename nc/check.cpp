@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/plugin.h"
 #include "app/progress.h"
 #include "config/controller.h"
 #include "config/machine.h"
@@ -351,12 +352,14 @@ int nc_check_program(PlatWindow window) {
   // 3. The statistics of a data check.
   if (data) reset_data_statistics();
 
-  // 4. A fresh interpreter from the control point; the built-in reader opens the program.
-  // (A reader plug-in would be opened through its open entry; the plug-in host has none yet.)
+  // 4. A fresh interpreter from the control point; the built-in reader opens
+  // the program, a reader plug-in its own (OPEN and the program's tool).
   for (int i = 0; i < 3; ++i) nc_move.move_end[i] = run_state.control_point[i];
   nc_reset_interpreter();
   f.check_pass = 1;
-  int opened = nc_reader_plugin_active() ? 1 : nc_open_program();
+  int opened = 1;
+  if (nc_reader_plugin_active()) cut_open_reader_plugin_tool();
+  else opened = nc_open_program();
 
   // 5. The block loop.
   int completed = opened;
@@ -395,6 +398,7 @@ int nc_check_program(PlatWindow window) {
   if (nc_alarm.code == 0 && !f.program_started) nc_alarm.code = NC_ALARM_START_CODE_MISSING;
   if (nc_alarm.code > 0) completed = 0;
   nc_close_program();  // every open sub-program file and the main file
+  plugin_close_active_reader();
   if (!current_tool.temporary) {
     if (current_tool.number != saved_tool) {
       current_tool.number = saved_tool;

@@ -315,7 +315,8 @@ TEST_F(CmdlineTest, BadValuesAreRejected) {
       {"-XONx", "an offset amount in mm expected"},
       {"-XD0.1", "h (height) or n (normal) expected behind the margin"},
       {"-XD0.1h9", "p or a pen number 1 to 7 expected"},
-      {"-Xkvmod1", "unknown batch or work operation"},
+      {"-Xkvmod4", "unknown batch or work operation"},
+      {"-X", "unknown batch or work operation"},
       {"-Q", "unknown switch"},
       {"-", "a switch letter expected"},
   };
