@@ -256,12 +256,13 @@ int nc_resolve_comp_corner(NcCornerQueue* queue) {
 
 namespace {
 
-// A start code ended the search: the pending element is executed as it
-// stands and the run ends after the moves still queued.
+// A start code or a program end ended the search: the pending element is
+// executed as it stands and the run ends after the moves still queued.
 void finish_at_end_of_input() {
   CutterComp& c = cutter_comp;
   nc_comp_load_element(c.current_offset, c.current.line_no);
   nc_step_flags.end_state = 1;
+  c.state = COMP_OFF;
 }
 
 // The input ended during the search: the line source has queued the pending
@@ -312,6 +313,12 @@ int search_next_plane_block(bool parse_first, bool* cancel_now) {
     int before = c.state;
     nc_parse_block(nc_block_state.block_text);
     if (nc_comp_moves_in_plane()) return 1;
+    if (nc_step_flags.end_state >= 1) {
+      // M02/M30 ended the program: the lines after it are not part of it.
+      if (nc_comp_moves_on_normal()) nc_comp_hold_move();
+      finish_at_end_of_input();
+      return 0;
+    }
     if (c.state == COMP_CANCEL && before != COMP_CANCEL && c.only_g40 == 2) {
       *cancel_now = true;
       return 1;

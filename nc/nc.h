@@ -588,6 +588,9 @@ void nc_axis_position_at_step(int n, int i, double point[3]);
 
 // The whole step when PRE READ is set.
 void nc_step_block_lookahead();
+// 1 while the look-ahead compensation still has moves to execute (compensation
+// on, corner moves or a restore waiting): a program end waits for them.
+int nc_lookahead_holds_moves();
 // The compensation branches of the block step (state not OFF before the parse).
 void nc_comp_step_block();
 // Start-up after the block that switched compensation on.

@@ -316,11 +316,15 @@ void nc_serve_uncompensated_block() {
 }
 
 void nc_step_block() {
-  if (cutter_comp.lookahead_blocks != 0) nc_step_block_lookahead();
+  bool lookahead = cutter_comp.lookahead_blocks != 0;
+  if (lookahead) nc_step_block_lookahead();
   else step_block();
   // A program end read in a block that generated moves (M30 in a cycle block,
-  // G28 ... M30) ends after them, not in the middle.
-  if (nc_step_flags.end_state == 2 && generated_moves_pending()) nc_step_flags.end_state = 1;
+  // G28 ... M30), or while the look-ahead compensation still holds moves, ends
+  // after them, not in the middle. Every one of those is served by a later
+  // step, so the run still ends.
+  if (nc_step_flags.end_state == 2 && (generated_moves_pending() || (lookahead && nc_lookahead_holds_moves())))
+    nc_step_flags.end_state = 1;
 }
 
 // ---- Notes for the run log ------------------------------------------------------------
