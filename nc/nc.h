@@ -378,6 +378,7 @@ struct NcBlockFlags {
   int m198 = 0;          // M198 before P
   int mirror_word = 0;   // 501 G50.1, 511 G51.1 in the block
   int g30_before_p = 0;  // G30 was the last G code before a P word
+  int end_point_word = 0;  // an axis word of the block gave its end point
   // G52: the effective offset before and after the block (the step switches between them).
   double g52_saved_offset[3] = {};
   double g52_new_offset[3] = {};

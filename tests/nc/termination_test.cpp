@@ -6,10 +6,12 @@
 // keeps a failing test from hanging; the interpreter itself has none.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "config/scan.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "tests/nc/step_test_util.h"
@@ -204,6 +206,40 @@ TEST(NcTermination, EveryGeneratedProgramEnds) {
     }
   }
   EXPECT_EQ(600 * 6, runs);
+  nc_test_reset();
+}
+
+// Every third-party program ends under the sample controller (look-ahead
+// compensation), read as written and with bare numbers in millimetres, and
+// without the start code (the programs have none). A program that switches
+// G41 on and ends with a move along the tool axis after its last arc ran
+// without end before.
+TEST(NcTermination, ThirdPartyProgramsEndUnderTheSampleController) {
+  std::string dir = testdata_dir();
+  if (dir.empty()) GTEST_SKIP() << "third-party test data not present";
+  int programs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "nc")) {
+    std::string ext = entry.path().extension().string();
+    if (ext != ".nc" && ext != ".ngc" && ext != ".gcode") continue;
+    ++programs;
+    for (int decimal_point : {-1, 3}) {
+      SCOPED_TRACE(entry.path().filename().string() + plat_format(" decimal point %d", decimal_point));
+      nc_test_reset();
+      definition_files.ctl.path = std::string(MILVEX_SOURCE_DIR) + "/samples/hanuc.ctl";
+      cfg_read_ctl();
+      ASSERT_NE(0, cutter_comp.lookahead_blocks);
+      controller_def.eor = ' ';
+      if (decimal_point >= 0) controller_def.decimal_point = decimal_point;
+      nc_program.nc_path = entry.path().string();
+      TraceResult r = trace_run(2000000);
+      EXPECT_EQ(0, r.capped);
+      EXPECT_TRUE(r.end_state == 2 || r.alarm != 0);
+      if (r.alarm == 0) {
+        EXPECT_EQ(0, nc_lookahead_holds_moves());
+      }
+    }
+  }
+  EXPECT_GT(programs, 0);
   nc_test_reset();
 }
 
