@@ -344,13 +344,18 @@ TEST(NcParse, OspWords) {
   EXPECT_EQ(0, nc_modal_state.length_offset_sense);
 }
 
-TEST(NcParse, HeidenhainWords) {
+// A fresh HEIDENHAIN interpreter with values in millimetres.
+void heidenhain_reset() {
   nc_test_reset();
   controller_def.dialect = DIALECT_HEIDENHAIN;
   controller_def.heidenhain = 1;
   controller_def.fanuc = 0;
   controller_def.decimal_point = 3;
   nc_reset_interpreter();
+}
+
+TEST(NcParse, HeidenhainWords) {
+  heidenhain_reset();
   nc_test_parse("G01 X10 ; Y20");
   EXPECT_DOUBLE_EQ(10, nc_move.end_point[0]);
   EXPECT_DOUBLE_EQ(0, nc_move.end_point[1]);
@@ -385,12 +390,7 @@ TEST(NcParse, HeidenhainBlocksWithoutAnEndPointAreNoArcs) {
   EXPECT_NEAR(kPi, r.moves[0].sweep, 1e-9);
   EXPECT_EQ(2, r.end_state);
 
-  nc_test_reset();
-  controller_def.dialect = DIALECT_HEIDENHAIN;
-  controller_def.heidenhain = 1;
-  controller_def.fanuc = 0;
-  controller_def.decimal_point = 3;
-  nc_reset_interpreter();
+  heidenhain_reset();
   nc_test_parse("I10. J0.");
   nc_test_parse("G02 X20. Y0. F100");
   EXPECT_NEAR(10 * kPi, nc_move.arc_length, 1e-9);
