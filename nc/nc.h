@@ -41,6 +41,9 @@ constexpr int NC_OFFSET_ENTRIES = 1000;   // D, H and F tables
 constexpr int NC_VALUE_BUFFER = 80;       // word value text buffer (79 characters)
 constexpr int NC_LOOKAHEAD_LINES = 10;
 constexpr int NC_RAPID_LEGS = 15;
+// G00MODE ASYNC2 keeps only the leg count (each leg's point is computed when
+// it is served); the count is bounded only against a runaway rapid.
+constexpr int NC_RAPID_LEGS_MAX = 1000000;
 constexpr int NC_HELD_MOVES = 10;
 constexpr int NC_CYCLE_ELEMENTS = 1000;
 

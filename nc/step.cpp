@@ -62,7 +62,9 @@ bool plan_and_serve_rapid() {
   int count = 0;
   nc_plan_rapid_legs(controller_def.g00_mode, nc_move.start_point, nc_move.end_point, &count, q.rapid_points);
   if (count <= 0) return false;
-  if (count > NC_RAPID_LEGS) count = NC_RAPID_LEGS;  // the planner never asks for more
+  // The planner never asks for more; ASYNC2 queues only the count.
+  int capacity = controller_def.g00_mode == G00_ASYNC2 ? NC_RAPID_LEGS_MAX : NC_RAPID_LEGS;
+  if (count > capacity) count = capacity;
   q.rapid_count = count;
   q.rapid_pos = 0;
   // The first leg starts where the block starts.
