@@ -253,6 +253,22 @@ TEST(NcTermination, CheckPassEndsOnGeneratedPrograms) {
   app_state.progress_on = 0;
   app_state.pump_enabled = 0;
   nc_check_mode = NC_CHECK_DATA;
+  // The program that ends with compensation on and a last move along the
+  // tool axis: the pass ends and has executed that move (Z30 in the extents).
+  for (int pre_read : {3, 0}) {
+    SCOPED_TRACE(pre_read);
+    nc_test_reset();
+    trace_apply_settings(sample_settings(pre_read));
+    TempDir dir;
+    write_text(dir / "prog.nc", "%\nG00 X0. Y0. Z0.\nG41 D1 G01 X10. F100\nX20.\nG00 Z30.\nM30\n");
+    nc_program.nc_path = dir / "prog.nc";
+    EXPECT_EQ(1, nc_check_program(0));
+    EXPECT_EQ(2, nc_step_flags.end_state);
+    EXPECT_DOUBLE_EQ(30, check_statistics.max_all[2]);
+    EXPECT_DOUBLE_EQ(20, check_statistics.max_cut[0]);
+    EXPECT_DOUBLE_EQ(5, check_statistics.min_cut[1]);
+    EXPECT_DOUBLE_EQ(5, check_statistics.max_cut[1]);
+  }
   ProgramMaker maker(7);
   for (int k = 0; k < 200; ++k) {
     std::string text = maker.program();
