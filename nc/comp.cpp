@@ -190,6 +190,7 @@ void push_corner(NcCornerQueue* queue, int motion, const double point[3]) {
   NcMoveQueues& q = nc_move_queues;
   if (q.cycle_count >= NC_CYCLE_ELEMENTS) return;
   q.cycle[q.cycle_count].motion = motion;
+  q.cycle[q.cycle_count].line_no = 0;
   cut_copy_vec3(q.cycle[q.cycle_count].point, point);
   q.cycle_count += 1;
 }
@@ -395,6 +396,7 @@ void nc_comp_end_of_input() {
   if (q.cycle_count < NC_CYCLE_ELEMENTS) {
     NcCycleElement& k = q.cycle[q.cycle_count++];
     k.motion = e.motion == NC_RAPID ? NC_LINEAR : e.motion;
+    k.line_no = c.current.line_no;
     cut_copy_vec3(k.point, e.end);
     if (is_arc(e.motion)) cut_copy_vec3(c.corner_centre, e.centre);
   }
@@ -402,6 +404,7 @@ void nc_comp_end_of_input() {
   while (q.held_pos < q.held_count && q.cycle_count < NC_CYCLE_ELEMENTS) {
     NcCycleElement& k = q.cycle[q.cycle_count++];
     k.motion = q.held[q.held_pos].motion;
+    k.line_no = q.held[q.held_pos].line_no;
     cut_copy_vec3(k.point, e.end);
     k.point[n] = q.held[q.held_pos].value;
     q.held_pos += 1;

@@ -225,6 +225,7 @@ struct NcHeldMove {
 struct NcCycleElement {
   int motion = 0;  // 0 rapid, 1 feed, 2/3 corner arc
   double point[3] = {};
+  int line_no = 0;  // the line of the block it belongs to; 0 = the line last read
 };
 struct NcMoveQueues {
   int rapid_count = 0, rapid_pos = 0;

@@ -93,8 +93,8 @@ bool serve_cycle_element() {
     nc_modal_state.feed = nc_modal_state.programmed_feed;
     nc_step_flags.generated_move = 1;
   }
-  nc_block_state.move_line_no = nc_current_move_line();
   const NcCycleElement& e = q.cycle[q.cycle_pos];
+  nc_block_state.move_line_no = e.line_no > 0 ? e.line_no : nc_current_move_line();
   q.cycle_pos += 1;
   bool last = q.cycle_pos >= q.cycle_count;
   g52_offset_switch(last);

@@ -72,8 +72,9 @@ TEST(NcTermination, ProgramEndWhileCompensatingExecutesWhatIsHeld) {
       EXPECT_EQ(2, r.end_state);
       EXPECT_EQ(0, r.alarm);
       EXPECT_EQ(c.want, step_end_texts(r)) << program_text(r);
-      if (pre_read == 0) continue;
-      EXPECT_EQ(COMP_OFF, cutter_comp.state);
+      if (pre_read != 0) {
+        EXPECT_EQ(COMP_OFF, cutter_comp.state);
+      }
       if (r.moves.size() != c.lines.size()) continue;
       for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(c.lines[i], r.moves[i].line) << i;
     }
