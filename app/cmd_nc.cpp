@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/plugin.h"
 #include "app/alarms.h"
 #include "app/shell.h"
 #include "app/startup_options.h"
 #include "app/title.h"
 #include "app/run.h"
+#include "app/cmd_plugin.h"
 #include "app/cmd_work.h"
 #include "app/dlg_file.h"
 #include "config/controller.h"
@@ -39,7 +41,9 @@ void enable_program_menus() {
                      CMD_RUN_SHOW_RESULT, CMD_FAST_RUN_SKIP,        CMD_FAST_RUN_SHOW_RESULT, CMD_RUN_OPTIMISE,
                      CMD_RUN_TOOL_TIP_PATH, CMD_RUN_PROGRAMMED_PATH, CMD_SIM_PLUGIN_1};
   for (int id : ids) plat_enable_menu_item(app_state.main_menu, static_cast<uint32_t>(id), PLAT_MF_ENABLED);
-  // The entries of the loaded simulation plug-in slots join these once the plug-in host loads them.
+  for (int s = 1; s < plugin_registry.sim.count && s < PLUGIN_SLOTS; ++s)
+    if (plugin_registry.sim.module[s])
+      plat_enable_menu_item(app_state.main_menu, static_cast<uint32_t>(CMD_SIM_PLUGIN_1 + s), PLAT_MF_ENABLED);
 }
 
 // The dated run-log line of an alarm of the check pass.
@@ -96,7 +100,7 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
     plat_set_focus(window);
     chosen = true;
   } else {
-    const int builtin = 1;  // reader plug-ins are chosen by suffix once the plug-in host lists them
+    const int builtin = plugin_reader_for(app_state.nc_path) < 0 ? 1 : 0;
     int in_program_dir = 0;
     const std::string hit = app_find_command_line_nc(app_state.nc_path, builtin, &in_program_dir);
     if (!hit.empty() && in_program_dir) {
@@ -132,11 +136,18 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
     app_state.nc_path = hit;
     chosen = true;
   }
+  // The NC source by the name: a reader plug-in or the built-in line source.
+  if (chosen) plugin_choose_reader(app_state.nc_path);
   // Common part, also without a choice: the line counters start again.
   panel_state.shown_line = 0;
-  // A temporary tool of a reader or NC-communication plug-in is dropped here
-  // once those plug-ins exist.
+  app_plugin_nc_selected();
   if (!chosen) return 0;
+  // At the end, whichever way the fitting goes, the editor follows the
+  // selection ([ExecEditor] SELECT OPEN).
+  struct FollowInEditor {
+    PlatWindow window;
+    ~FollowInEditor() { app_follow_selection_in_editor(window); }
+  } follow{window};
 
   enable_program_menus();
   app_state.file_preselected = 0;
@@ -175,7 +186,6 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
   } else {
     app_fit_work_to_program(window);
   }
-  // The editor follows the selection ([ExecEditor] SELECT OPEN) once the editor bridge exists.
   return 0;
 }
 

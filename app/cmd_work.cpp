@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/cmd_nc.h"
+#include "app/cmd_plugin.h"
 #include "app/cmdline.h"
 #include "app/cmd_print.h"
 #include "app/dlg_file.h"
@@ -143,14 +144,8 @@ int app_check_define_box(PlatWindow window) {
   return 1;
 }
 
-int app_make_block_work(PlatWindow window, int control_mode, const double* specified) {
+int app_alloc_box_grid(PlatWindow window) {
   WorkGrid& g = work_grid;
-  work_choose_pitch();
-  if (!(g.pitch > 0) || !std::isfinite(g.pitch)) {
-    memory_over(window);
-    return 0;
-  }
-  cut_select_tool(current_tool.number, 0, g.pitch);
   const int64_t nx = nodes_for(g.box_max[0] - g.box_min[0], g.pitch);
   const int64_t ny = nodes_for(g.box_max[1] - g.box_min[1], g.pitch);
   if (nx * ny > DMF_MAX_CELLS || nx > 0x7FFFFFFF || ny > 0x7FFFFFFF) {
@@ -175,6 +170,18 @@ int app_make_block_work(PlatWindow window, int control_mode, const double* speci
     return 0;
   }
   work_layers.allocated = 1;
+  return 1;
+}
+
+int app_make_block_work(PlatWindow window, int control_mode, const double* specified) {
+  WorkGrid& g = work_grid;
+  work_choose_pitch();
+  if (!(g.pitch > 0) || !std::isfinite(g.pitch)) {
+    memory_over(window);
+    return 0;
+  }
+  cut_select_tool(current_tool.number, 0, g.pitch);
+  if (!app_alloc_box_grid(window)) return 0;
   point_list.count = 0;
   g.penki_state = 0;
   g.state = WORK_NONE;
@@ -267,17 +274,11 @@ intptr_t app_load_work(PlatWindow window, int command) {
   if (app_ends_with_ci(path, ".DMF")) {
     source_kind = MODEL_SOURCE_DMF;
   } else {
-    for (int slot = 0; slot < 3 && source_kind == MODEL_SOURCE_STL_TEXT; ++slot)
-      if (plugin_match_suffix(plugin_registry.load.module[slot], path, plugin_registry.load.suffix[slot]))
-        source_kind = MODEL_SOURCE_PLUGIN_1 + slot;
+    const int slot = app_plugin_load_slot(path);
+    if (slot >= 0) source_kind = MODEL_SOURCE_PLUGIN_1 + slot;
     if (source_kind == MODEL_SOURCE_STL_TEXT && app_ends_with_ci(path, ".DME")) source_kind = MODEL_SOURCE_DME;
   }
-  if (source_kind >= MODEL_SOURCE_PLUGIN_1 && source_kind <= MODEL_SOURCE_PLUGIN_3) {
-    // The work-load plug-ins are read here once the plug-in host drives them.
-    app_state.work_path = previous_work_path;
-    show(window, path, "This work file format cannot be read by this build.");
-    return finish(failed);
-  }
+  const bool by_plugin = source_kind >= MODEL_SOURCE_PLUGIN_1 && source_kind <= MODEL_SOURCE_PLUGIN_3;
   const int tilted = tilt_load_options.active;
   const int reversed = press_load_options.active;
   if (tilted) {
@@ -287,7 +288,19 @@ intptr_t app_load_work(PlatWindow window, int command) {
     for (int k = 0; k < 3; ++k) tilt_settings.centre[k] = tilt_load_options.centre[k];
     tilt_settings.active = 1;
   }
-  if (source_kind == MODEL_SOURCE_DMF) {
+  if (by_plugin) {
+    const int result = app_load_work_by_plugin(window, source_kind - MODEL_SOURCE_PLUGIN_1, path, tilted);
+    if (result != APP_PLUGIN_LOAD_DONE) {
+      // A declined load keeps the work it found; a failed one names the file
+      // only while its work is still there.
+      if (result == APP_PLUGIN_LOAD_CANCELLED || work_grid.state != WORK_NONE) app_state.work_path = previous_work_path;
+      else app_state.work_path.clear();
+      // A command-line work the module declined is a job that cannot go on.
+      if (result == APP_PLUGIN_LOAD_CANCELLED && from_command_line)
+        app_log_line(path + " - the work-load plug-in did not load the file");
+      return finish(failed);
+    }
+  } else if (source_kind == MODEL_SOURCE_DMF) {
     const int result = file_load_dmf_work(path, tilted);
     if (result != DMF_LOADED) {
       std::string text, caption;
@@ -323,6 +336,12 @@ intptr_t app_load_work(PlatWindow window, int command) {
     work_grid.penki_state = 0;
     work_save_backup();
     if (model_file_settings.bottom_filter) work_clamp_to_bottom();
+    nc_reset_work_offset();
+  } else if (by_plugin) {
+    // The module's start mode has placed the control point.
+    work_grid.penki_state = 0;
+    work_save_backup();
+    if (model_file_settings.stl_filter) file_fill_single_node_holes();
     nc_reset_work_offset();
   } else {
     file_finish_stl_work_load();
@@ -377,8 +396,9 @@ intptr_t app_save_work(PlatWindow window, int save_kind) {
     show(window, "Write Error", "Disk Over?");
     return 0;
   }
+  if (save_kind >= WORK_SAVE_PLUGIN1 && save_kind <= WORK_SAVE_PLUGIN3)
+    return app_save_work_by_plugin(window, save_kind - WORK_SAVE_PLUGIN1, path, unattended ? 1 : 0);
   if (save_kind != WORK_SAVE_DMF) {
-    // The save plug-ins take these once the plug-in host drives them.
     show(window, path, "This output format cannot be written by this build.");
     return 0;
   }

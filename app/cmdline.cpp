@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/cmd_plugin.h"
 #include "app/startup_options.h"
 #include "config/scan.h"
 #include "config/settings.h"
@@ -135,8 +136,8 @@ BareKind classify(const std::string& name) {
   if (app_ends_with_ci(name, ".TTL")) return BARE_TTL;
   if (app_ends_with_ci(name, ".CTL")) return BARE_CTL;
   if (app_ends_with_ci(name, ".MTL")) return BARE_MTL;
-  // The suffixes of loaded work-load plug-ins join these once the plug-in host lists them.
-  if (app_ends_with_ci(name, ".DMF") || app_ends_with_ci(name, ".STL")) return BARE_WORK;
+  if (app_ends_with_ci(name, ".DMF") || app_ends_with_ci(name, ".STL") || app_plugin_load_slot(name) >= 0)
+    return BARE_WORK;
   // Shortcut files do not exist here; a ".lnk" name is taken as it stands.
   return BARE_NC;
 }
@@ -238,8 +239,9 @@ void parse_output(const char** p) {
     format = app_ends_with_ci(tail, ",z") ? 6 : 5;
   } else if (app_ends_with_ci(name, ",b2") || app_ends_with_ci(name, ",b") || app_ends_with_ci(name, ",z")) {
     // A format mark without its file kind: kept as the name of a model file.
+  } else if (const int slot = app_plugin_save_slot(name); slot >= 0) {
+    format = 7 + slot;  // the save plug-in formats 7, 8, 9
   } else {
-    // The suffixes of loaded save plug-ins (formats 7 to 9) join here once the plug-in host lists them.
     name = with_suffix(name, ".DMF");
   }
   if (name.empty()) return;
@@ -365,15 +367,16 @@ void parse_batch(const char** p, const char* start) {
   StartupOptions& o = startup_options;
   skip_blanks(p);
   const char c = upper(**p);
+  // "-X" at the end of the text: nothing behind it to read.
+  if (!c) {
+    refuse(start, "unknown batch or work operation");
+    return;
+  }
   auto rest_of_word = [&] {
     const char* s = *p;
     while (!at_word_end(*p)) ++*p;
     return std::string(s, *p);
   };
-  if (!c) {
-    refuse(start, "a batch run or a work operation expected");
-    return;
-  }
   if (c >= '1' && c <= '7') {
     const int kind = c - '0';
     ++*p;
@@ -511,8 +514,9 @@ void parse_batch(const char** p, const char* start) {
     app_state.automatic_mode = 1;
     return;
   }
-  // Work-modification plug-ins (-X<module>[digit]) are taken once the plug-in
-  // host loads them; none is loaded here.
+  --*p;
+  if (app_take_mod_plugin_switch(p)) return;
+  ++*p;
   refuse(start, "unknown batch or work operation");
   rest_of_word();
 }
@@ -708,8 +712,9 @@ int app_ends_with_ci(const std::string& name, const char* suffix) {
 
 void app_read_work_file_token(const char** cursor, std::string* dest) {
   std::string name = read_name(cursor);
-  // The suffixes of loaded work-load plug-ins are kept too once the plug-in host lists them.
-  if (!name.empty() && !app_ends_with_ci(name, ".DMF") && !app_ends_with_ci(name, ".STL")) name += ".DMF";
+  if (!name.empty() && !app_ends_with_ci(name, ".DMF") && !app_ends_with_ci(name, ".STL") &&
+      app_plugin_load_slot(name) < 0)
+    name += ".DMF";
   *dest = plat_normalize_path(name);
 }
 

@@ -15,6 +15,7 @@
 #include "work/work.h"
 
 BasicModel basic_model;
+BasicModelPluginHooks basic_model_plugin_hooks;
 
 namespace {
 
@@ -66,6 +67,59 @@ int load_dmf(PlatWindow window, const std::string& path, float* target) {
   return ok;
 }
 
+// A work-load plug-in's model: straight into the target when its grid is the
+// work's, else into a grid of its own and resampled.
+int load_plugin_model(PlatWindow window, int slot, const std::string& path, float* target) {
+  const BasicModelPluginHooks& h = basic_model_plugin_hooks;
+  if (!h.work_size || !h.load) return 0;
+  double max[3] = {}, min[3] = {}, pitch = 0;
+  if (!h.work_size(slot, path, max, min, &pitch)) return 0;
+  const WorkGrid& g = work_grid;
+  if (pitch == 0) pitch = g.pitch;
+  if (!(pitch > 0) || !std::isfinite(pitch) || !std::isfinite(min[0]) || !std::isfinite(min[1]) ||
+      !std::isfinite(max[0]) || !std::isfinite(max[1]) || !(max[0] >= min[0]) || !(max[1] >= min[1])) {
+    plat_message_box(window, "Data Destroyed!", path, PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+    return 0;
+  }
+  auto nodes = [&](double extent) {
+    const double n = std::trunc(extent / pitch + 1.5);
+    return n < 2 ? int64_t{2} : n > 2.0e9 ? int64_t{2000000000} : static_cast<int64_t>(n);
+  };
+  const int64_t nx = nodes(max[0] - min[0]), ny = nodes(max[1] - min[1]);
+  const bool same_grid = pitch == g.pitch && min[0] == g.origin_x && min[1] == g.origin_y && max[0] == g.max_x &&
+                         max[1] == g.max_y && nx == g.nx && ny == g.ny;
+  const int64_t cells = same_grid ? g.cell_count : nx * ny;
+  float* source = same_grid ? target : nullptr;
+  if (!same_grid && cells <= DMF_MAX_CELLS) source = new (std::nothrow) float[static_cast<size_t>(cells)];
+  // The module also writes attribute bytes and line numbers: buffers of its grid's size.
+  std::vector<uint8_t> attr;
+  std::vector<int> lines;
+  bool ok = source != nullptr;
+  if (ok) {
+    try {
+      attr.assign(static_cast<size_t>(cells), 0);
+      lines.assign(static_cast<size_t>(cells), 0);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    if (source != target) delete[] source;
+    show_memory_over(window, "Calculation for Basic Model");
+    return 0;
+  }
+  for (int64_t k = 0; k < cells; ++k) source[k] = static_cast<float>(min[2]);
+  h.load(slot, path, pitch, static_cast<int>(nx), static_cast<int>(ny), source, attr.data(), lines.data());
+  if (!same_grid) {
+    const double src_origin[2] = {min[0], min[1]};
+    const double dst_origin[2] = {g.origin_x, g.origin_y};
+    file_resample_height_grid(static_cast<int>(nx), static_cast<int>(ny), src_origin, pitch, source, g.nx, g.ny,
+                              dst_origin, g.pitch, target);
+    delete[] source;
+  }
+  return 1;
+}
+
 double node_x(int col) { return work_grid.origin_x + col * work_grid.pitch; }
 double node_y(int row) { return work_grid.origin_y + row * work_grid.pitch; }
 
@@ -109,6 +163,22 @@ void file_free_merge_grid() {
   work_layers.merge = nullptr;
 }
 
+namespace {
+
+// A load that failed: no source, and no merge grid or an empty reference grid. 0.
+int drop_failed_model(float* target, float** out_grid) {
+  basic_model.source_kind = MODEL_SOURCE_NONE;
+  if (basic_model.merging) {
+    file_free_merge_grid();
+    if (out_grid) *out_grid = nullptr;
+  } else {
+    fill_empty(target, work_grid.cell_count);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int file_load_basic_model(PlatWindow window, const std::string& path, float** out_grid) {
   const WorkGrid& g = work_grid;
   float* target = nullptr;
@@ -135,14 +205,7 @@ int file_load_basic_model(PlatWindow window, const std::string& path, float** ou
   if (has_suffix(path, "DMF")) {
     basic_model.source_kind = MODEL_SOURCE_DMF;
     if (load_dmf(window, path, target)) return 1;
-    basic_model.source_kind = MODEL_SOURCE_NONE;
-    if (basic_model.merging) {
-      file_free_merge_grid();
-      if (out_grid) *out_grid = nullptr;
-    } else {
-      fill_empty(target, g.cell_count);
-    }
-    return 0;
+    return drop_failed_model(target, out_grid);
   }
   if (has_suffix(path, "STL")) {
     // An STL file that is not recognised leaves the grid empty and the
@@ -154,9 +217,16 @@ int file_load_basic_model(PlatWindow window, const std::string& path, float** ou
     }
     return 1;
   }
-  // Plug-in formats are read by their load plug-ins once the plug-in host
-  // drives them; until then such a file leaves the grid empty.
-  return 1;
+  // Any other suffix: the first work-load plug-in that lists it.
+  const int slot = basic_model_plugin_hooks.slot_for ? basic_model_plugin_hooks.slot_for(path) : -1;
+  if (slot >= 0 && slot <= 2) {
+    basic_model.source_kind = MODEL_SOURCE_PLUGIN_1 + slot;
+    if (load_plugin_model(window, slot, path, target)) return 1;
+  } else {
+    // No reader for the file: that is a failed load, not an empty model.
+    plat_message_box(window, "Data Destroyed!", path, PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+  }
+  return drop_failed_model(target, out_grid);
 }
 
 void file_resample_height_grid(int src_nx, int src_ny, const double src_origin[2], double src_pitch,

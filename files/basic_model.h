@@ -22,6 +22,22 @@ struct BasicModel {
 };
 extern BasicModel basic_model;
 
+// The work-load plug-ins as model sources, provided by the shell (the plug-in
+// host fills the table when it loads the modules; empty = no plug-in reads).
+struct BasicModelPluginHooks {
+  // Slot 0..2 of the first work-load plug-in whose suffix list holds the
+  // path's extension; -1 when none.
+  int (*slot_for)(const std::string& path) = nullptr;
+  // PARAMETER and GETWORKSIZE of the slot: the model's maximum and minimum
+  // corner and its pitch (0 = the work's). 0 when the module declined.
+  int (*work_size)(int slot, const std::string& path, double max[3], double min[3], double* pitch) = nullptr;
+  // LOADWORK of the slot into a grid of nx * ny nodes at the pitch (attr
+  // and lines hold nx * ny entries each).
+  void (*load)(int slot, const std::string& path, double pitch, int nx, int ny, float* heights, uint8_t* attr,
+               int* lines) = nullptr;
+};
+extern BasicModelPluginHooks basic_model_plugin_hooks;
+
 // Loads the model at path into the reference grid (work_layers.model), or in
 // merge mode into a new merge grid (work_layers.merge). *out_grid receives the
 // grid filled (may be null). 1 loaded, 0 failed (the message was shown).

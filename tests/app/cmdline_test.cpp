@@ -106,7 +106,7 @@ TEST_F(CmdlineTest, UnattendedJobsThatCannotBeDoneAreRefused) {
       {"-I t.ini -X6", "-X6 - no NC program named for the batch run"},
       {"-X5 -D(10,10,0,0,0,-5)", "-X5 - no NC program named for the batch run"},
       {"-X6q p.nc", "-X6q - unknown letters behind the batch run number"},
-      {"p.nc -X", "-X - a batch run or a work operation expected"},
+      {"p.nc -X", "-X - unknown batch or work operation"},
       {"-Xzz p.nc", "-Xzz - unknown batch or work operation"},
       {"-D w.dmf -XR1", "the work operation has no output file (-O)"},
       {"-XR1 -O a.dmf", "the work operation has no work to work on (-D)"},
@@ -377,7 +377,8 @@ TEST_F(CmdlineTest, BadValuesAreRejected) {
       {"-XONx", "an offset amount in mm expected"},
       {"-XD0.1", "h (height) or n (normal) expected behind the margin"},
       {"-XD0.1h9", "p or a pen number 1 to 7 expected"},
-      {"-Xkvmod1", "unknown batch or work operation"},
+      {"-Xkvmod4", "unknown batch or work operation"},
+      {"-X", "unknown batch or work operation"},
       {"-Q", "unknown switch"},
       {"-", "a switch letter expected"},
   };

@@ -87,9 +87,9 @@ x5-alone  ;1   ;no NC program named          ;                 ;               ;
 x7-alone  ;1   ;no NC program named          ;                 ;               ;-X7
 x6-letter ;1   ;unknown letters              ;                 ;o.dmf          ;-X6q p.nc -O o.dmf
 x5-letter ;1   ;unknown letters              ;                 ;o.dmf          ;-X5fs p.nc -O o.dmf
-x-bare    ;1   ;batch run or a work operation;                 ;               ;p.nc -X
+x-bare    ;1   ;unknown batch or work operation;                 ;               ;p.nc -X
 x-unknown ;1   ;unknown batch                ;                 ;               ;p.nc -XP
-x-long    ;1   ;batch run or a work operation;                 ;               ;LONGNAME -X
+x-long    ;1   ;unknown batch or work operation;                 ;               ;LONGNAME -X
 offset-n  ;0   ;                             ;r.dmf            ;               ;-XON0.5 -D w.dmf -O r.dmf
 offset-z  ;0   ;                             ;r.dmf            ;               ;-XOZ2-0.5 -D w.dmf -O r.dmf
 offset-h  ;0   ;                             ;r.stl            ;               ;-XOH30.5 -D w.dmf -O r.stl
