@@ -18,8 +18,11 @@ failures=0
 mkdir "$base/fixture"
 cd "$base/fixture"
 cp "$src"/samples/* .
-# The sample controller's look-ahead is not what is tested here.
+# The sample controller's look-ahead is not what is tested here; one form
+# runs with it (stock.ctl) on a program that ends while compensating.
+cp hanuc.ctl stock.ctl
 sed -i 's/^PRE READ = .*/PRE READ = 0/' hanuc.ctl
+printf '%%\nG00 X0. Y0. Z0.\nG41 D1 G01 X10. F100\nX20.\nG00 Z30.\nM30\n%%\n' > comp.nc
 printf '%%\nG00 X0. Y0. Z5.\nG01 Z-1. F300.\nX10.\nY10.\nG00 Z5.\nM30\n%%\n' > p.nc
 # CHECK F0 = YES in the sample controller: a zero feed is an alarm.
 printf '%%\nG00 X0. Y0. Z5.\nG01 X10. F0\nM30\n%%\n' > f0.nc
@@ -63,6 +66,8 @@ x6n       ;0   ;p\.nc$                       ;o.wrl            ;               ;
 x6-grid   ;0   ;p\.nc$                       ;o.wrl            ;               ;-X6 p.nc -O o.wrl,z
 x6s3      ;1   ;(slot |スロット)3             ;                 ;o.dmf          ;-X6s3 p.nc -O o.dmf
 x6-work   ;0   ;p\.nc$                       ;o.dmf            ;               ;-X6 -D w.dmf p.nc -O o.dmf
+x6-lookah ;0   ;comp\.nc$                    ;o.dmf            ;               ;-X6 -C stock.ctl comp.nc -O o.dmf
+v6-lookah ;0   ;                             ;comp_verify.txt  ;               ;-V6 -C stock.ctl comp.nc
 x6-alarm  ;0   ;f0\.nc - .                   ;                 ;o.dmf          ;-X6 f0.nc -O o.dmf
 x5-alarm  ;0   ;f0\.nc - .                   ;                 ;o.dmf          ;-X5 f0.nc -O o.dmf
 x6-wrk-al ;0   ;f0\.nc\(3\) - .               ;o.dmf            ;               ;-X6 -D w.dmf f0.nc -O o.dmf
