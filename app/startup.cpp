@@ -33,7 +33,6 @@
 #include "work/worker_tables.h"
 
 std::vector<std::string> app_startup_trace;
-int app_unattended_notices = 0;
 PlatShm app_sync_memory;
 
 void app_trace(const std::string& step) {
@@ -63,10 +62,7 @@ void app_free_sync_mapping() {
 
 namespace {
 
-void unattended_sink(const std::string& line) {
-  ++app_unattended_notices;
-  app_log_line(line);
-}
+void unattended_sink(const std::string& line) { app_log_line(line); }
 
 PlatWindow create_main_window() {
   app_install_dialogs();

@@ -19,9 +19,6 @@
 int app_main(int argc, char** argv);
 
 extern std::vector<std::string> app_startup_trace;
-// Message boxes that nobody was there to answer (each went to the run log);
-// the start-up driver counts them to see that a command it sent failed.
-extern int app_unattended_notices;
 void app_trace(const std::string& step);
 
 // Instance synchronisation at start-up, by [Sync] SYNC MODE (SYNC: a 9-byte

@@ -16,6 +16,7 @@
 #include "config/scan.h"
 #include "nc/nc.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/window.h"
 #include "resources/commands.h"
@@ -39,11 +40,12 @@ void end_program() {
 }
 
 // True when a command raised a notice that nobody was there to read (each
-// such message box went to the run log): in the commands that the driver
-// sends, every one of them says that the command failed.
+// such OK box went to the run log): in the commands that the driver sends,
+// every one of them says that the command failed. Questions take their
+// default answer and are no notice.
 struct NoticeWatch {
-  int before = app_unattended_notices;
-  bool raised() const { return app_unattended_notices != before; }
+  int before = plat_unattended_notice_count();
+  bool raised() const { return plat_unattended_notice_count() != before; }
 };
 
 // The work load; 1 when it failed: the load command answers 1 for a work file

@@ -203,5 +203,22 @@ for name in v va v6 v5 x6-v x6-va x5-v5 x7-va x4-v; do
   grep -q '\$' "$r" && { echo "FAIL $name: a keyword was left in the report"; failures=$((failures + 1)); }
 done
 
+# A program and a work found only in the program's own folder: the question
+# whether that copy will do takes its default (yes), which is no failure.
+progdir=$(dirname "$milvex")
+own="e2e_own_$$"
+cp "$base/fixture/p.nc" "$progdir/$own.nc"
+cp "$base/fixture/w.dmf" "$progdir/$own.dmf"
+mkdir "$base/own"
+cd "$base/own"
+cp "$base/fixture/milvex.ini" "$base/fixture/hanuc.ctl" "$base/fixture/atc.ttl" "$base/fixture/bt40.atl" \
+  "$base/fixture/brask.mtl" .
+status=0
+run_program 120 -X6 -D "$own" "$own.nc" -O o.dmf || status=$?
+rm -f "$progdir/$own.nc" "$progdir/$own.dmf"
+[ "$status" -eq 0 ] || { echo "FAIL own-folder: exit code $status"; sed 's/^/    /' err.txt; failures=$((failures + 1)); }
+[ -s o.dmf ] || { echo "FAIL own-folder: o.dmf not written"; failures=$((failures + 1)); }
+cd "$base"
+
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "every unattended form ended as expected"
