@@ -64,6 +64,12 @@ bool released_in_time() {
          mouse_state.release_tick - drag_state.drag_tick < APP_SPIN_WINDOW_MS;
 }
 
+// The mouse record owns the choice; the cutting engine's watch test reads its copy.
+void set_watch_at_height(int at_height) {
+  mouse_state.watch_at_height = at_height;
+  work_grid.watch_at_height = at_height;
+}
+
 double wrap_360(double a) {
   if (a >= 360.0) a -= 360.0;
   if (a < 0.0) a += 360.0;
@@ -109,8 +115,8 @@ int app_on_mouse_mode_command(PlatWindow window, int command, int ctrl_down) {
   }
   mouse_state.popup_closing = 0;
   mouse_mode = mode;
-  if (mode == MOUSE_WATCH_AT_HEIGHT) mouse_state.watch_at_height = 1;
-  if (mode == MOUSE_WATCH_ANY) mouse_state.watch_at_height = 0;
+  if (mode == MOUSE_WATCH_AT_HEIGHT) set_watch_at_height(1);
+  if (mode == MOUSE_WATCH_ANY) set_watch_at_height(0);
   if (mode <= MOUSE_WATCH_ANY) {
     if (!ctrl_down) view_clear_point_list();  // Ctrl keeps the earlier points
     if (window && !app_state.automatic_mode) {
@@ -321,7 +327,7 @@ void app_on_rbutton_down(PlatWindow window, int x, int y) {
   MouseState& m = mouse_state;
   if (m.watch_pick) {
     m.watch_pick = m.watch_pick == 1 ? 2 : 1;
-    m.watch_at_height = m.watch_pick == 1;
+    set_watch_at_height(m.watch_pick == 1 ? 1 : 0);
     mouse_mode = m.watch_pick == 1 ? MOUSE_WATCH_AT_HEIGHT : MOUSE_WATCH_ANY;
     update_cursor();
     return;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/handles.h"
 
@@ -21,6 +23,11 @@ int app_on_command(PlatWindow window, int command, intptr_t lparam);
 // The keyboard map.
 void app_on_key_down(PlatWindow window, int key);
 void app_on_key_up(PlatWindow window, int key);
+// Key X: the program's own file started again with the words of [ExecSelf]
+// EXEC_OPTION as its arguments (never through a shell, never in automatic
+// mode); 1 when it started.
+std::vector<std::string> app_another_instance_argv();
+int app_start_another_instance();
 // Files dropped on the window (the record of platform/drop.h).
 void app_on_drop_files(PlatWindow window, const struct PlatDropFiles* drop);
 // The wheel driver's registered message, re-posted as WM_MOUSEWHEEL.
