@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/cursor.h"
 #include "platform/handles.h"
@@ -67,6 +68,14 @@ int app_wheel_notches(int delta, int reverse);
 void app_timer_spin_view(PlatWindow window);
 void app_timer_spin_light(PlatWindow window);
 void app_timer_settle_wheel(PlatWindow window);
+
+// The probe's last comparison with the reference shape: the measure's status
+// (ModelMeasureResult, -1 before the first probe) and its two values.
+extern int app_probe_result;
+extern float app_probe_values[2];
+// Line `line` (from 1) of a text file without its line end, and the bytes
+// before it. 1, or 0 when the file cannot be opened or is shorter.
+int app_read_nc_line(const std::string& path, int line, std::string* text, int64_t* byte_offset);
 
 // Re-projects the grid and repaints the view rectangle at once.
 void app_project_and_repaint(PlatWindow window);

@@ -201,7 +201,7 @@ intptr_t dispatch(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_
     case PLAT_WM_MENUSELECT: app_on_menu_select(window); return 0;
     case PLAT_WM_MOUSEMOVE: app_on_mouse_move(window, x, y, static_cast<uint32_t>(wparam)); return 0;
     case PLAT_WM_LBUTTONDOWN:
-      if (!app_on_panel_click(window, x, y)) app_on_lbutton_down(window, x, y, static_cast<uint32_t>(wparam));
+      app_on_lbutton_down(window, x, y, static_cast<uint32_t>(wparam));
       return 0;
     case PLAT_WM_LBUTTONUP: app_on_lbutton_up(window, x, y); return 0;
     case PLAT_WM_RBUTTONDOWN: app_on_rbutton_down(window, x, y); return 0;

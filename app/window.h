@@ -32,12 +32,16 @@ int app_start_another_instance();
 void app_on_drop_files(PlatWindow window, const struct PlatDropFiles* drop);
 // The wheel driver's registered message, re-posted as WM_MOUSEWHEEL.
 void app_on_wheel_message(PlatWindow window, uintptr_t wparam, intptr_t lparam);
-// A left click on a side-panel cell: true when a cell took it. Clicks in the
-// view go to the mouse handlers (app/mouse.h).
+// A left click on a side-panel cell: true when a cell took it. The left
+// button handler (app/mouse.h) asks it after its own first tests; clicks in
+// the view go on to the mouse flows.
 bool app_on_panel_click(PlatWindow window, int x, int y);
 void app_on_move(PlatWindow window, int x, int y);
 // View timers 1 and 6 (2, 3 and 4 are the mouse handlers').
 void app_timer_repeat_control_point(PlatWindow window);
+// The release of a held +/- control-point button: timer 1 stops, the
+// buttons come up. 0 when no button was held.
+int app_end_control_point_button(PlatWindow window);
 void app_timer_settle_resize(PlatWindow window);
 // Runs of the fast engine (32881, 32882) and of a simulation plug-in (32941..32943).
 intptr_t app_run_fast_simulation(PlatWindow window, int command);

@@ -1,13 +1,25 @@
-// The left button on the main window: the side-panel cells. Clicks in the
-// view (drags, strokes, picks), the +/- control-point buttons, the picked-point
-// labels and the GET/PUT exchange join here with the mouse flows.
+// The left button on the side panel and the status line, in the order the
+// cells are tested: the controller caption, the offset and coordinate cells,
+// the position and picked-point labels, GET and PUT of the synchronisation
+// plug-in, the stop cells, GO and ESC, the NC file name, Work and Pitch, and
+// the +/- control-point buttons with their repeat (timer 1).
+#include <cmath>
+
 #include "app/app.h"
+#include "app/editor.h"
+#include "app/mouse.h"
+#include "app/plugin.h"
 #include "app/run.h"
 #include "app/window.h"
+#include "config/controller.h"
+#include "config/scan.h"
+#include "config/settings.h"
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "view/gdi.h"
 #include "view/view.h"
+#include "work/vector.h"
+#include "work/work.h"
 
 namespace {
 
@@ -31,10 +43,104 @@ void flip_position_mode(PlatWindow window) {
   view_end_window_dc(window);
 }
 
+void repaint(PlatWindow window, void (*paint)()) {
+  if (app_state.automatic_mode || !window) return;
+  view_begin_window_dc(window);
+  paint();
+  view_end_window_dc(window);
+}
+
+void flip_point_mode(PlatWindow window) {
+  display_options.point_mode = display_options.point_mode ? 0 : 1;
+  repaint(window, [] {
+    view_paint_point_labels();
+    view_paint_point_count();
+  });
+}
+
+// GET and PUT: the offset tables and the work coordinate systems from G54 on
+// go to the synchronisation plug-in as floats; GET takes its answer back.
+void exchange_with_sync(PlatWindow window, bool get) {
+  const PluginSync& y = plugin_registry.sync;
+  OffsetMemory& o = offset_memory;
+  static float offsets[MILVEX_PLUGIN_WORK_OFFSETS][3];
+  for (int n = 0; n < MILVEX_PLUGIN_WORK_OFFSETS; ++n)
+    for (int k = 0; k < 3; ++k) offsets[n][k] = static_cast<float>(controller_def.work_offset[n + 1][k]);
+  int result = 0;
+  if (get && y.get) {
+    y.get(o.d_geometry, o.d_wear, o.h_geometry, o.h_wear, offsets, &result);
+    for (int n = 0; n < MILVEX_PLUGIN_WORK_OFFSETS; ++n)
+      for (int k = 0; k < 3; ++k) controller_def.work_offset[n + 1][k] = offsets[n][k];
+    if (result) {
+      cfg_writeback_offset_memory(0);
+      cfg_writeback_offset_memory(1);
+      cfg_writeback_work_offsets();
+    }
+    repaint(window, [] { view_paint_positions(1); });
+  } else if (!get && y.put) {
+    y.put(o.d_geometry, o.d_wear, o.h_geometry, o.h_wear, offsets, &result);
+  }
+  plat_sleep_ms(100);
+  redraw_flags.panel_dirty = 1;
+}
+
+// The +/- button under the point: 1 X-, 2 X+, 3 Y-, 4 Y+, 5 Z-, 6 Z+; 0 none.
+int button_at(int x, int y) {
+  for (int k = 0; k < 3; ++k) {
+    if (hit(panel_layout.minus[k], x, y)) return 2 * k + 1;
+    if (hit(panel_layout.plus[k], x, y)) return 2 * k + 2;
+  }
+  return 0;
+}
+
+// Moves the control point's coordinate of the button's row by steps least
+// input increments, rounded to the increment.
+void step_control_point(PlatWindow window, int button, double steps) {
+  const int row = (button - 1) / 2;
+  const double sign = button % 2 == 0 ? 1.0 : -1.0;
+  const int units = controller_def.unit > 0 ? controller_def.unit : 1000;
+  double p[3] = {run_state.control_point[0], run_state.control_point[1], run_state.control_point[2]};
+  p[row] = static_cast<double>(cut_scale_to_units(p[row] + sign * steps / units)) / units;
+  app_set_control_point(p);
+  repaint(window, [] { view_paint_positions(1); });
+}
+
 }  // namespace
+
+void app_timer_repeat_control_point(PlatWindow window) {
+  MouseState& m = mouse_state;
+  plat_set_timer(window, 1, 1);
+  if (m.button_pressed <= 0) return;
+  int x = 0, y = 0;
+  view_cursor_client_pos(&x, &y);
+  if (button_at(x, y) != m.button_pressed) {
+    // Off the button the repeat stops until the release.
+    m.button_pressed = -1;
+    redraw_flags.panel_dirty = 1;
+    return;
+  }
+  if (m.button_step < 1000.0) m.button_step += 0.5;
+  step_control_point(window, m.button_pressed, static_cast<int>(m.button_step));
+}
+
+int app_end_control_point_button(PlatWindow window) {
+  MouseState& m = mouse_state;
+  if (m.button_pressed == 0) return 0;
+  plat_kill_timer(window, 1);
+  m.button_pressed = 0;
+  plat_release_capture();
+  redraw_flags.panel_dirty = 1;
+  if (work_grid.state != WORK_NONE) app_quick_preview(window, 0);
+  return 1;
+}
 
 bool app_on_panel_click(PlatWindow window, int x, int y) {
   const PanelLayout& p = panel_layout;
+  if (hit(p.caption, x, y)) {
+    app_stop_spin(window);
+    editor_open_file(window, editor_settings.ctl_editor, definition_files.ctl.path);
+    return true;
+  }
   struct CommandCell {
     const PanelRect* cell;
     int command;
@@ -44,6 +150,7 @@ bool app_on_panel_click(PlatWindow window, int x, int y) {
   };
   for (const CommandCell& c : commands) {
     if (hit(*c.cell, x, y)) {
+      app_stop_spin(window);
       post(window, c.command);
       return true;
     }
@@ -53,6 +160,20 @@ bool app_on_panel_click(PlatWindow window, int x, int y) {
       flip_position_mode(window);
       return true;
     }
+  }
+  for (int i = 2; i < 5; ++i) {
+    if (hit(p.measure_label[i], x, y) || hit(p.measure_value[i], x, y)) {
+      flip_point_mode(window);
+      return true;
+    }
+  }
+  if (panel_state.sync_get && hit(p.get, x, y)) {
+    exchange_with_sync(window, true);
+    return true;
+  }
+  if (panel_state.sync_put && hit(p.put, x, y)) {
+    exchange_with_sync(window, false);
+    return true;
   }
   if (hit(p.none, x, y)) { click_stop_cell(window, STOP_NONE); return true; }
   if (hit(p.m01, x, y)) { click_stop_cell(window, STOP_M00_M01); return true; }
@@ -71,11 +192,20 @@ bool app_on_panel_click(PlatWindow window, int x, int y) {
     return true;
   }
   if (hit(p.work, x, y)) {
+    app_stop_spin(window);
     post(window, CMD_WORK_DEFINE_POINTS);
     return true;
   }
   if (hit(p.pitch, x, y)) {
+    app_stop_spin(window);
     post(window, CMD_PITCH_SETTINGS);
+    return true;
+  }
+  if (const int button = button_at(x, y)) {
+    MouseState& m = mouse_state;
+    m.button_pressed = button;
+    step_control_point(window, button, 1.0);
+    plat_set_timer(window, 1, 500);
     return true;
   }
   return false;

@@ -4,5 +4,4 @@
 #include "app/window.h"
 
 void app_on_move(PlatWindow, int, int) {}
-void app_timer_repeat_control_point(PlatWindow) {}
 void app_timer_settle_resize(PlatWindow) {}

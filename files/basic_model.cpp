@@ -309,7 +309,8 @@ int file_draw_model_difference(PlatDC dc, int side) {
       const bool below = m > w;
       if (below ? side > 0 : side < 0) continue;
       plat_select_pen(dc, below ? gdi_objects.minus_pen : gdi_objects.plus_pen);
-      const double x = node_x(col), y = node_y(row);
+      // The view projects grid-relative coordinates.
+      const double x = col * g.pitch, y = row * g.pitch;
       PlatPoint p[2];
       view_project_point_int(x, y, m, &p[0].x, &p[0].y);
       view_project_point_int(x, y, w, &p[1].x, &p[1].y);
