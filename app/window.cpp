@@ -23,6 +23,7 @@
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "view/view.h"
+#include "work/work.h"
 
 uintptr_t app_startup_timer = 0;
 void (*app_startup_driver)() = nullptr;
@@ -139,7 +140,17 @@ void app_on_paint(PlatWindow window) {
 void app_on_size(PlatWindow window, uintptr_t, int, int) {
   if (app_state.automatic_mode) arm_startup_timer(window, 100);
   if (!app_state.automatic_mode) {
-    view_resize_view_surface(window);
+    // A new view size fits the work again when asked to (dialog 127); the
+    // settled re-render follows 350 ms after the last size message (timer 6).
+    if (view_resize_view_surface(window) && auto_resize_work && work_grid.state != WORK_NONE) {
+      view_fit_to_window();
+      mouse_state.resize_tick = plat_clock_ms();
+      if (!mouse_state.resize_pending) {
+        mouse_state.resize_pending = 1;
+        plat_set_timer(window, 6, 50);
+      }
+    }
+    if (!plat_is_iconic(window)) app_place_attached_windows(window);
     app_place_progress_window(window);
   }
 }

@@ -36,7 +36,12 @@ void app_on_wheel_message(PlatWindow window, uintptr_t wparam, intptr_t lparam);
 // button handler (app/mouse.h) asks it after its own first tests; clicks in
 // the view go on to the mouse flows.
 bool app_on_panel_click(PlatWindow window, int x, int y);
+// The main window moved: the command bar and the tool window follow it.
 void app_on_move(PlatWindow window, int x, int y);
+// The command bar and the tool window (when shown) at the main window's
+// bottom-right corner, the bar at the corner and the tool window left of it;
+// their sizes stay.
+void app_place_attached_windows(PlatWindow window);
 // View timers 1 and 6 (2, 3 and 4 are the mouse handlers').
 void app_timer_repeat_control_point(PlatWindow window);
 // The release of a held +/- control-point button: timer 1 stops, the

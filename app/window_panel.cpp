@@ -107,6 +107,49 @@ void step_control_point(PlatWindow window, int button, double steps) {
 
 }  // namespace
 
+void app_place_attached_windows(PlatWindow window) {
+  if (app_state.automatic_mode || !window || !plat_is_window(window)) return;
+  const PlatRect w = plat_get_window_rect(window);
+  const int border = app_state.border_width;
+  const int bar_w = app_state.command_bar_size[0], bar_h = app_state.command_bar_size[1];
+  const int tool_w = app_state.tool_window_size[0], tool_h = app_state.tool_window_size[1];
+  const PlatWindow bar = app_state.command_bar, tool = app_state.tool_window;
+  if (bar && plat_is_window(bar) && app_state.command_bar_shown) {
+    plat_move_window(bar, w.right - bar_w - border + app_state.frame_dx, w.bottom - bar_h - border + app_state.frame_dx,
+                     bar_w, bar_h);
+    plat_show_window(bar, PLAT_SW_SHOW);
+    plat_invalidate(bar, nullptr);
+  }
+  if (tool && plat_is_window(tool) && app_state.tool_window_shown) {
+    plat_move_window(tool, w.right - tool_w - bar_w - border + app_state.frame_dy,
+                     w.bottom - tool_h - border + app_state.frame_dx, tool_w, tool_h);
+    plat_show_window(tool, PLAT_SW_SHOW);
+    plat_invalidate(tool, nullptr);
+  }
+}
+
+void app_timer_settle_resize(PlatWindow window) {
+  MouseState& m = mouse_state;
+  if (plat_clock_ms() - m.resize_tick <= 350) return;
+  view_set_cursor(gdi_objects.cursor_wait);
+  plat_kill_timer(window, 6);
+  m.resize_tick = plat_clock_ms();
+  redraw_flags.view_only = 1;
+  if (work_grid.state != WORK_NONE) view_project_work_grid();
+  m.resize_pending = 0;
+  redraw_flags.panel_dirty = 1;
+  if (!app_state.automatic_mode && window) {
+    plat_invalidate(window, nullptr);
+    plat_update_window(window);
+  }
+  view_set_cursor(app_mode_cursor(mouse_mode));
+}
+
+void app_on_move(PlatWindow window, int, int) {
+  if (plat_is_iconic(window)) return;
+  app_place_attached_windows(window);
+}
+
 void app_timer_repeat_control_point(PlatWindow window) {
   MouseState& m = mouse_state;
   plat_set_timer(window, 1, 1);

@@ -7,6 +7,7 @@
 
 #include "app/cmd_view.h"
 #include "app/cmd_work.h"
+#include "app/dlg_options.h"
 #include "app/mouse.h"
 #include "app/options_cmd.h"
 #include "app/plugin.h"
@@ -357,6 +358,26 @@ TEST_F(WindowCommands, DifferenceKeysNeedAReference) {
   app_state.reference_path = "/nowhere/ref.dmf";
   key('L');
   EXPECT_EQ(app_difference_display, 0);
+}
+
+TEST_F(WindowCommands, AResizeFitsTheWorkAndSettlesOnce) {
+  make_work();
+  auto_resize_work = 1;
+  app_state.automatic_mode = 0;
+  view_surface.view_width = view_surface.view_height = 0;  // the next size is a new one
+  const PlatRect client = plat_get_client_rect(window);
+  app_main_window_proc(window, PLAT_WM_SIZE, 0, plat_make_lparam(client.right, client.bottom));
+  EXPECT_EQ(mouse_state.resize_pending, 1);
+  EXPECT_TRUE(plat_timer_exists(window, 6));
+  plat_clock_advance(300);
+  app_main_window_proc(window, PLAT_WM_TIMER, 6, 0);
+  EXPECT_EQ(mouse_state.resize_pending, 1);  // not yet 350 ms after the size message
+  plat_clock_advance(100);
+  app_main_window_proc(window, PLAT_WM_TIMER, 6, 0);
+  EXPECT_EQ(mouse_state.resize_pending, 0);
+  EXPECT_FALSE(plat_timer_exists(window, 6));
+  app_state.automatic_mode = 1;
+  auto_resize_work = 0;
 }
 
 }  // namespace
