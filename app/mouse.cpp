@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/dlg_options.h"
 #include "app/editor.h"
 #include "app/plugin.h"
 #include "app/sounds.h"
@@ -26,6 +27,7 @@
 #include "work/work.h"
 
 MouseState mouse_state;
+void (*app_mode_popup_opener)(PlatWindow window, PlatMenu menu, int x, int y) = nullptr;
 
 namespace {
 
@@ -86,6 +88,36 @@ double wrap_360(double a) {
   return a;
 }
 
+
+// ---- The origin note (dialog 225) at the machine origin's marker ----
+
+PlatWindow origin_note = 0;
+
+void close_origin_note() {
+  if (origin_note && plat_is_window(origin_note)) plat_destroy_window(origin_note);
+  origin_note = 0;
+  mouse_state.origin_window_shown = 0;
+}
+
+// Within 20 pixels (Manhattan) of the projected machine origin.
+bool near_origin_marker(int x, int y) {
+  if (work_grid.state == WORK_NONE) return false;
+  int sx = 0, sy = 0;
+  view_project_point(-work_grid.origin_x, -work_grid.origin_y, 0, &sx, &sy);
+  return std::abs(static_cast<long>(sx) - x) + std::abs(static_cast<long>(sy) - y) < 20;
+}
+
+void open_origin_note(PlatWindow window, int x, int y) {
+  mouse_state.origin_window_shown = 1;
+  if (app_state.automatic_mode || !window) return;
+  origin_note = dlg_create_origin_info(window);
+  if (!origin_note) return;
+  int sx = x, sy = y;
+  plat_client_to_screen(window, &sx, &sy);
+  const PlatRect r = plat_get_window_rect(origin_note);
+  plat_move_window(origin_note, sx, sy, r.right - r.left, r.bottom - r.top);
+  plat_show_window(origin_note, PLAT_SW_SHOW);
+}
 
 // ---- Hand tools: one stroke step and what it tells the shell ----
 
@@ -360,7 +392,7 @@ void app_quick_preview(PlatWindow window, int outline) {
 void app_on_lbutton_down(PlatWindow window, int x, int y, uint32_t modifiers) {
   MouseState& m = mouse_state;
   if (m.origin_window_shown) {
-    m.origin_window_shown = 0;
+    close_origin_note();
     return;
   }
   if (m.popup_closing) {
@@ -562,10 +594,16 @@ void app_on_rbutton_down(PlatWindow window, int x, int y) {
     }
     if (m.light_drag) return;
   }
-  m.origin_window_shown = 0;
+  close_origin_note();
+  if (near_origin_marker(x, y)) {
+    if (have_work()) open_origin_note(window, x, y);
+    return;
+  }
   if (inside_view(x, y)) {
     end_strokes();
-    m.popup_closing = 1;  // the window procedure opens the mode popup at the cursor
+    // A popup that cannot be shown leaves no click to swallow.
+    m.popup_closing = app_mode_popup_opener && app_mouse_popup_menu ? 1 : 0;
+    if (m.popup_closing) app_mode_popup_opener(window, app_mouse_popup_menu, x, y);
   }
 }
 
@@ -574,7 +612,7 @@ void app_on_rbutton_up(PlatWindow window) {
   MouseState& m = mouse_state;
   m.rbutton_held = 0;
   if (m.origin_window_shown) {
-    m.origin_window_shown = 0;
+    close_origin_note();
     return;
   }
   if (m.view_drag) {

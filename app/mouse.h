@@ -41,6 +41,12 @@ constexpr uintptr_t APP_TIMER_SETTLE_RESIZE = 6;
 // A release later than this after the last rotation step does not spin.
 constexpr int APP_SPIN_WINDOW_MS = 75;
 
+// Shows the mouse-mode popup menu at the client point (x, y) of the window; the
+// chosen entry arrives as its command (app_on_mouse_mode_command). Set by the
+// platform's popup service at start-up; while it is null no popup opens and
+// no click is swallowed.
+extern void (*app_mode_popup_opener)(PlatWindow window, PlatMenu menu, int x, int y);
+
 // The cursor of a mouse mode.
 PlatCursor app_mode_cursor(int mode);
 // The popup's mode commands (248, 249, 250..257, 261): sets the mode and its

@@ -229,4 +229,46 @@ TEST_F(MouseFlows, ControlPointButtonsStepAndRepeat) {
   send(PLAT_WM_LBUTTONUP, PlatPoint{minus_z.left + 1, minus_z.top + 1});
 }
 
+struct PopupCall {
+  PlatMenu menu;
+  int x, y;
+};
+std::vector<PopupCall> popups;
+
+TEST_F(MouseFlows, RightClickOpensTheModePopupAndAChoiceEndsIt) {
+  popups.clear();
+  app_mouse_popup_menu = plat_create_popup_menu();
+  app_mode_popup_opener = [](PlatWindow, PlatMenu m, int x, int y) { popups.push_back({m, x, y}); };
+  send(PLAT_WM_RBUTTONDOWN, PlatPoint{600, 300});
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].menu, app_mouse_popup_menu);
+  EXPECT_EQ(popups[0].x, 600);
+  EXPECT_EQ(mouse_state.popup_closing, 1);
+  app_main_window_proc(0, PLAT_WM_COMMAND, CMD_MOUSE_MEASURE, 0);
+  EXPECT_EQ(mouse_mode, MOUSE_PICK);
+  EXPECT_EQ(mouse_state.popup_closing, 0);
+  // Dismissed: the click that closed it does nothing else.
+  send(PLAT_WM_RBUTTONDOWN, PlatPoint{600, 300});
+  send(PLAT_WM_LBUTTONDOWN, node_pixel(5, 5));
+  EXPECT_EQ(point_list.count, 0);
+  EXPECT_EQ(mouse_state.popup_closing, 0);
+  send(PLAT_WM_LBUTTONDOWN, node_pixel(5, 5));
+  EXPECT_EQ(point_list.count, 1);
+  // Without a popup service nothing is left to swallow.
+  app_mode_popup_opener = nullptr;
+  send(PLAT_WM_RBUTTONDOWN, PlatPoint{600, 300});
+  EXPECT_EQ(mouse_state.popup_closing, 0);
+  plat_destroy_menu(app_mouse_popup_menu);
+  app_mouse_popup_menu = 0;
+}
+
+TEST_F(MouseFlows, RightClickAtTheOriginMarkerShowsTheOriginNote) {
+  send(PLAT_WM_RBUTTONDOWN, PlatPoint{445, 420});  // the machine origin lies at node (0, 0)
+  EXPECT_EQ(mouse_state.origin_window_shown, 1);
+  mouse_mode = MOUSE_PICK;
+  send(PLAT_WM_LBUTTONDOWN, node_pixel(5, 5));  // only closes the note
+  EXPECT_EQ(mouse_state.origin_window_shown, 0);
+  EXPECT_EQ(point_list.count, 0);
+}
+
 }  // namespace
