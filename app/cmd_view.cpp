@@ -12,6 +12,7 @@
 #include "app/run.h"
 #include "config/settings.h"
 #include "files/basic_model.h"
+#include "platform/files.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -146,6 +147,11 @@ bool difference_key(PlatWindow window, int state) {
   if (!have_work() || app_state.reference_path.empty()) return false;
   const WorkLayers& l = work_layers;
   if (!l.model || l.model_cells != work_grid.cell_count) {
+    if (plat_find_file(app_state.reference_path).empty()) {
+      plat_message_box(window, app_text("File is not found.", "ファイルが存在しません"), app_state.reference_path,
+                       PLAT_MB_OK | PLAT_MB_TOPMOST);
+      return false;
+    }
     if (!file_load_basic_model(window, app_state.reference_path, nullptr)) return false;
     if (app_state.main_menu) plat_enable_menu_item(app_state.main_menu, CMD_WORK_DIFFERENCE_PAINT, PLAT_MF_ENABLED);
   }

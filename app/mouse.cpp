@@ -507,6 +507,21 @@ void app_on_mouse_move(PlatWindow window, int x, int y, uint32_t modifiers) {
   else if (m.sand_stroke) stroke_step(window, HAND_SAND);
   else if (m.brush_stroke) stroke_step(window, HAND_BRUSH);
   else if (m.hera_stroke) stroke_step(window, HAND_HERA);
+  if (m.pick_drag || m.weld_stroke || m.grind_stroke || m.sand_stroke || m.brush_stroke || m.hera_stroke ||
+      m.wheel_busy)
+    return;
+  // The keyboard follows the pointer: the tool window under it, else the main window.
+  const PlatWindow tool = app_state.tool_window;
+  if (tool && app_state.tool_window_shown && plat_is_window(tool)) {
+    int sx = 0, sy = 0;
+    plat_cursor_pos(&sx, &sy);
+    const PlatRect r = plat_get_window_rect(tool);
+    if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom) {
+      plat_set_focus(tool);
+      return;
+    }
+  }
+  if (window) plat_set_focus(window);
 }
 
 void app_on_lbutton_up(PlatWindow window, int x, int y) {

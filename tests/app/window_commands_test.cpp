@@ -356,8 +356,12 @@ TEST_F(WindowCommands, DifferenceKeysNeedAReference) {
   key('L');
   EXPECT_EQ(app_difference_display, 0);
   app_state.reference_path = "/nowhere/ref.dmf";
+  app_state.english_ui = 1;
   key('L');
   EXPECT_EQ(app_difference_display, 0);
+  ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+  EXPECT_EQ(headless_record.message_boxes[0].text, "File is not found.");
+  EXPECT_EQ(headless_record.message_boxes[0].caption, "/nowhere/ref.dmf");
 }
 
 TEST_F(WindowCommands, AResizeFitsTheWorkAndSettlesOnce) {
