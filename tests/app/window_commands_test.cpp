@@ -311,9 +311,15 @@ TEST_F(WindowCommands, DetailRenderRestoresTheDisplaySettings) {
   display_options.optimize_dots = 3.0f;
   view_compute_display_step(1);
   const int step = paint_order.display_step;
+  ASSERT_GT(step, 1);
+  app_state.automatic_mode = 0;  // the render is painted
+  plat_show_window(window, PLAT_SW_SHOW);
   plat_set_key_state(PLAT_VK_SHIFT, true);
   key('P');
   plat_set_key_state(PLAT_VK_SHIFT, false);
+  app_state.automatic_mode = 1;
+  EXPECT_EQ(redraw_flags.rendered_step, 1);  // every node was drawn
+  EXPECT_EQ(redraw_flags.rendered_mesh, 0);
   EXPECT_EQ(display_options.mesh_mode, 1);
   EXPECT_EQ(display_options.optimize_dots, 3.0f);
   EXPECT_EQ(paint_order.display_step, step);
