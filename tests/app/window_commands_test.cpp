@@ -69,6 +69,7 @@ class WindowCommands : public MenuFixture {
     point_list.count = 0;
     plugin_registry = PluginRegistry{};
     for (double& v : app_key_i_partner) v = 0;
+    auto_resize_work = 0;  // a shown window is not fitted
   }
   intptr_t command(int id) { return app_main_window_proc(window, PLAT_WM_COMMAND, static_cast<uintptr_t>(id), 0); }
   void key(int k) { app_main_window_proc(window, PLAT_WM_KEYDOWN, static_cast<uintptr_t>(k), 0); }
@@ -309,6 +310,8 @@ TEST_F(WindowCommands, DetailRenderRestoresTheDisplaySettings) {
   make_work();
   display_options.mesh_mode = 1;
   display_options.optimize_dots = 3.0f;
+  display_options.optimize_drawing = 1;
+  view_state.zoom = 1.0;  // about 6 grid nodes to a displayed cell
   view_compute_display_step(1);
   const int step = paint_order.display_step;
   ASSERT_GT(step, 1);
@@ -387,7 +390,6 @@ TEST_F(WindowCommands, AResizeFitsTheWorkAndSettlesOnce) {
   EXPECT_EQ(mouse_state.resize_pending, 0);
   EXPECT_FALSE(plat_timer_exists(window, 6));
   app_state.automatic_mode = 1;
-  auto_resize_work = 0;
 }
 
 }  // namespace
