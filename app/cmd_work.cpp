@@ -9,6 +9,7 @@
 #include "app/cmd_view.h"
 #include "app/dlg_file.h"
 #include "app/menus.h"
+#include "app/mouse.h"
 #include "app/options_cmd.h"
 #include "app/plugin.h"
 #include "app/plugin_host.h"
@@ -33,6 +34,7 @@
 #include "platform/surface.h"
 #include "platform/window.h"
 #include "resources/commands.h"
+#include "view/gdi.h"
 #include "view/view.h"
 #include "work/cut.h"
 #include "work/current_tool.h"
@@ -203,6 +205,7 @@ const int DLG_DEFINE_ORIGIN = 275;
 // drawn again, which shows the "Work" cell raised after the click on it.
 void end_define(PlatWindow window) {
   if (app_state.automatic_mode || !window) return;
+  view_set_cursor(app_mode_cursor(mouse_mode));
   redraw_flags.panel_dirty = 1;
   plat_invalidate(window, nullptr);
 }
@@ -212,11 +215,12 @@ void end_define(PlatWindow window) {
 int define_block(PlatWindow window) {
   app_difference_display = 0;
   basic_model.difference_display = 0;
+  if (!app_state.automatic_mode) view_set_cursor(gdi_objects.cursor_wait);
   if (app_state.main_menu) app_enable_work_menus(app_state.main_menu);
   const int mode = define_settings.new_control_point;
   if (!app_make_block_work(window, mode, define_settings.specified_point)) {
     if (!app_state.automatic_mode && window) {
-      if (PlatSurface* s = plat_window_surface(window)) plat_surface_fill(s, view_surface.view_rect, APP_VIEW_BACKGROUND);
+      if (PlatSurface* s = plat_window_surface(window)) plat_surface_fill(s, view_surface.view_rect, color_set.background);
     }
     return 0;
   }

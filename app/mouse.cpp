@@ -1,23 +1,15 @@
 // Drags, clicks and the wheel in the work view, the mouse-mode popup commands
 // and the timers that continue a flick and settle the re-render after a wheel
-// roll.
+// roll. The hand tools, the probe and the origin note are app/mouse_tools.cpp.
 #include "app/mouse.h"
+#include "app/mouse_internal.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "app/app.h"
-#include "app/dlg_options.h"
-#include "app/editor.h"
-#include "app/plugin.h"
 #include "app/sounds.h"
 #include "app/window.h"
-#include "files/basic_model.h"
-#include "platform/menu.h"
-#include "platform/msgbox.h"
-#include "platform/system.h"
 #include "config/settings.h"
 #include "platform/window.h"
 #include "resources/commands.h"
@@ -89,226 +81,7 @@ double wrap_360(double a) {
 }
 
 
-// ---- The origin note (dialog 225) at the machine origin's marker ----
-
-PlatWindow origin_note = 0;
-
-void close_origin_note() {
-  if (origin_note && plat_is_window(origin_note)) plat_destroy_window(origin_note);
-  origin_note = 0;
-  mouse_state.origin_window_shown = 0;
-}
-
-// Within 20 pixels (Manhattan) of the projected machine origin.
-bool near_origin_marker(int x, int y) {
-  if (work_grid.state == WORK_NONE) return false;
-  int sx = 0, sy = 0;
-  view_project_point(-work_grid.origin_x, -work_grid.origin_y, 0, &sx, &sy);
-  return std::abs(static_cast<long>(sx) - x) + std::abs(static_cast<long>(sy) - y) < 20;
-}
-
-void open_origin_note(PlatWindow window, int x, int y) {
-  mouse_state.origin_window_shown = 1;
-  if (app_state.automatic_mode || !window) return;
-  origin_note = dlg_create_origin_info(window);
-  if (!origin_note) return;
-  int sx = x, sy = y;
-  plat_client_to_screen(window, &sx, &sy);
-  const PlatRect r = plat_get_window_rect(origin_note);
-  plat_move_window(origin_note, sx, sy, r.right - r.left, r.bottom - r.top);
-  plat_show_window(origin_note, PLAT_SW_SHOW);
-}
-
-// ---- Hand tools: one stroke step and what it tells the shell ----
-
-enum HandTool { HAND_WELD, HAND_GRIND, HAND_SAND, HAND_BRUSH, HAND_HERA };
-
-void paint_panel(PlatWindow window, void (*paint)()) {
-  if (app_state.automatic_mode || !window) return;
-  view_begin_window_dc(window);
-  paint();
-  view_end_window_dc(window);
-}
-
-void stroke_step(PlatWindow window, int tool) {
-  const HandToolSettings& ht = settings.hand_tool;
-  const bool sound = app_state.sound_on != 0;
-  switch (tool) {
-    case HAND_WELD: work_sculpt_stroke(window, STROKE_WELDING, ht.welding_height, ht.welding_width); break;
-    case HAND_GRIND: work_sculpt_stroke(window, STROKE_GRINDER, -ht.grinder_depth, ht.grinder_width); break;
-    case HAND_SAND: work_sculpt_stroke(window, STROKE_PAPER, -ht.paper_depth, ht.paper_width); break;
-    default:
-      if (sound) app_stop_sound();
-      stroke_state.paint_sets = tool == HAND_BRUSH ? 1 : 0;
-      work_paint_stroke(window, tool == HAND_BRUSH ? ht.brush_width : ht.hera_width);
-      stroke_state.painting = 1;
-      break;
-  }
-  const int e = stroke_state.events;
-  if (sound) {
-    if (e & STROKE_STEP_SOUNDED) app_play_sound(tool == HAND_WELD ? sound_bank.welding : sound_bank.paper);
-    if (e & STROKE_GRINDER_CUTS) app_play_sound_loop(sound_bank.grinder2);
-    if (e & STROKE_SPATULA_PLACED) app_play_sound(sound_bank.hera1);
-    if (e & STROKE_PAINT_STEP) app_play_sound_loop(tool == HAND_BRUSH ? sound_bank.hake : sound_bank.hera2);
-    // The grinder's own running sound goes on until the button is released.
-    if (tool == HAND_GRIND) app_play_sound_loop(sound_bank.grinder1);
-  }
-  if (e & STROKE_GRINDER_CUTS) view_set_cursor(gdi_objects.cursor_grinder);
-  if ((e & STROKE_NODES_CHANGED) && app_state.main_menu)
-    plat_enable_menu_item(app_state.main_menu, CMD_WORK_PAINT_ALL, PLAT_MF_ENABLED);
-  if (e & STROKE_TOP_RAISED) paint_panel(window, view_paint_work_extents);
-  if (e & STROKE_POINTS_CHANGED) paint_panel(window, view_paint_point_count);
-}
-
-// The sound that ends a stroke when its button is released.
-const SoundBlock* release_sound() {
-  const MouseState& m = mouse_state;
-  if (m.weld_stroke) return &sound_bank.weldoku;
-  if (m.grind_stroke) return &sound_bank.grindoff;
-  if (m.sand_stroke) return &sound_bank.paperoku;
-  if (m.brush_stroke) return &sound_bank.kanoku;
-  if (m.hera_stroke) return &sound_bank.heraoku;
-  return nullptr;
-}
-
-// ---- Probe: the reference comparison and the NC line of the picked node ----
-
-bool reference_loaded() {
-  return work_layers.model && work_layers.model_cells == work_grid.cell_count;
-}
-
-void repaint_status_line(PlatWindow window, int mode) {
-  status_line_mode = mode;
-  if (app_state.automatic_mode || !window) return;
-  view_begin_window_dc(window);
-  view_paint_status_line();
-  view_end_window_dc(window);
-}
-
-// The deviation of the work from the reference shape at the picked node: the
-// two values in the panel and a stroke from the node to each measured point.
-void compare_with_reference(PlatWindow window) {
-  float difference = 0, distance = 0;
-  double model_point[3] = {}, nearest[3] = {};
-  const int status = reference_loaded()
-                         ? file_measure_model_at_node(&difference, &distance, model_point, nearest)
-                         : file_measure_model_at_node_dmf(&difference, &distance, model_point, nearest);
-  app_probe_result = status;
-  app_probe_values[0] = difference;
-  app_probe_values[1] = distance;
-  if (status == MODEL_MEASURE_SIZE_DIFFERS || status == MODEL_MEASURE_PITCH_DIFFERS) {
-    const char* text = status == MODEL_MEASURE_SIZE_DIFFERS ? app_text("Sizes differ.", "サイズが異なります")
-                                                            : app_text("Work Pitches differ.", "精度が異なります");
-    plat_message_box(window, text, app_state.reference_path, PLAT_MB_OK | PLAT_MB_TOPMOST);
-  }
-  if (app_state.automatic_mode || !window) return;
-  view_begin_window_dc(window);
-  if (status == MODEL_MEASURED) {
-    view_paint_section_values(0, difference, distance);
-    const PlatDC dc = view_surface.paint;
-    const WorkGrid& g = work_grid;
-    const int col = measure_state.picked_col, row = measure_state.picked_row;
-    const double node[3] = {col * g.pitch, row * g.pitch, work_layers.z[static_cast<int64_t>(row) * g.nx + col]};
-    const float values[2] = {difference, distance};
-    const double* ends[2] = {model_point, nearest};
-    if (dc) {
-      const PlatPen old_pen = plat_select_pen(dc, gdi_objects.plus_pen);
-      for (int k = 0; k < 2; ++k) {
-        if (values[k] == 0) continue;
-        plat_select_pen(dc, values[k] > 0 ? gdi_objects.plus_pen : gdi_objects.minus_pen);
-        PlatPoint p[2];
-        view_project_point(node[0], node[1], node[2], &p[0].x, &p[0].y);
-        view_project_point(ends[k][0] - g.origin_x, ends[k][1] - g.origin_y, ends[k][2], &p[1].x, &p[1].y);
-        plat_polyline(dc, p, 2);
-      }
-      plat_select_pen(dc, old_pen);
-    }
-  } else {
-    view_paint_section_values(status == MODEL_MEASURE_NO_NODE ? 1 : 2, 0, 0);
-  }
-  view_end_window_dc(window);
-}
-
-void wait_or_sound(bool sound) {
-  if (sound) app_play_sound_to_end(sound_bank.pi);
-  else plat_sleep_ms(100);
-}
-
-// The NC line that cut the picked node, in the status line, blinking.
-void show_nc_line_of_node(PlatWindow window) {
-  const int line = measure_state.picked_line;
-  if (!work_layers.line || line == 0) {
-    repaint_status_line(window, STATUS_PROGRAM_NAME);
-    return;
-  }
-  if (line == VIEW_NO_PICKED_LINE) {
-    repaint_status_line(window, STATUS_MESSAGE);
-    return;
-  }
-  const int wanted = line < 0 ? -line : line;
-  int64_t offset = 0;
-  if (plugin_registry.read.active_reader < 0) {
-    // The program is read on its own stream: a paused run's file stays where it is.
-    std::string text;
-    if (app_read_nc_line(app_state.nc_path, wanted, &text, &offset)) panel_state.status_message = text;
-  }
-  const bool sound = app_state.sound_on != 0;
-  if (sound) app_play_sound_to_end(sound_bank.pi);
-  if (editor_following()) editor_jump_to_line(editor_state.kind, wanted, static_cast<int>(offset));
-  repaint_status_line(window, STATUS_PICKED_POINT);
-  plat_sleep_ms(line < 0 ? 200 : 100);
-  repaint_status_line(window, STATUS_EMPTY);
-  wait_or_sound(sound);
-  repaint_status_line(window, STATUS_PICKED_POINT);
-  if (line > 0) {
-    plat_sleep_ms(100);
-    repaint_status_line(window, STATUS_EMPTY);
-    wait_or_sound(sound);
-    repaint_status_line(window, STATUS_PICKED_POINT);
-  }
-}
-
-void probe_pick(PlatWindow window) {
-  if (!reference_loaded() && !app_state.reference_path.empty()) {
-    if (file_load_basic_model(window, app_state.reference_path, nullptr) && app_state.main_menu)
-      plat_enable_menu_item(app_state.main_menu, CMD_WORK_DIFFERENCE_PAINT, PLAT_MF_ENABLED);
-  }
-  view_pick_point_on_work(window);
-  compare_with_reference(window);
-  if (app_state.nc_selected) show_nc_line_of_node(window);
-}
-
 }  // namespace
-
-int app_probe_result = -1;
-float app_probe_values[2] = {};
-
-int app_read_nc_line(const std::string& path, int line, std::string* text, int64_t* byte_offset) {
-  FILE* f = plat_open_stream(path, "rb");
-  if (!f) return 0;
-  std::string current;
-  int64_t before = 0, at = 0;
-  int n = 0, c;
-  bool found = false;
-  while (!found && (c = std::fgetc(f)) != EOF) {
-    ++at;
-    if (c == '\n') {
-      if (++n == line) found = true;
-      else {
-        current.clear();
-        before = at;
-      }
-      continue;
-    }
-    current += static_cast<char>(c);
-  }
-  std::fclose(f);
-  if (!found && !(n + 1 == line && !current.empty())) return 0;
-  if (!current.empty() && current.back() == '\r') current.pop_back();
-  *text = current;
-  if (byte_offset) *byte_offset = before;
-  return 1;
-}
 
 PlatCursor app_mode_cursor(int mode) {
   const GdiObjects& o = gdi_objects;
@@ -392,7 +165,7 @@ void app_quick_preview(PlatWindow window, int outline) {
 void app_on_lbutton_down(PlatWindow window, int x, int y, uint32_t modifiers) {
   MouseState& m = mouse_state;
   if (m.origin_window_shown) {
-    close_origin_note();
+    app_close_origin_note();
     return;
   }
   if (m.popup_closing) {
@@ -441,23 +214,23 @@ void app_on_lbutton_down(PlatWindow window, int x, int y, uint32_t modifiers) {
     case MOUSE_PICK: m.pick_drag = 1; view_pick_point_on_work(window); break;
     case MOUSE_WATCH_AT_HEIGHT: m.watch_pick = 1; view_pick_point_on_work(window); break;
     case MOUSE_WATCH_ANY: m.watch_pick = 2; view_pick_point_on_work(window); break;
-    case MOUSE_PROBE: probe_pick(window); break;
+    case MOUSE_PROBE: app_probe_pick(window); break;
     case MOUSE_WELDING:
-      stroke_step(window, HAND_WELD);
+      app_stroke_step(window, HAND_WELD);
       m.weld_stroke = 1;
       break;
     case MOUSE_GRINDER:
       if (app_state.sound_on) app_play_sound_loop(sound_bank.grinder1);
-      stroke_step(window, HAND_GRIND);
+      app_stroke_step(window, HAND_GRIND);
       m.grind_stroke = 1;
       break;
     case MOUSE_PAPER: m.sand_stroke = 1; break;  // the first step comes with the first move
     case MOUSE_BRUSH:
       m.brush_stroke = 1;
-      stroke_step(window, HAND_BRUSH);
+      app_stroke_step(window, HAND_BRUSH);
       break;
     case MOUSE_HERA:
-      stroke_step(window, HAND_HERA);
+      app_stroke_step(window, HAND_HERA);
       m.hera_stroke = 1;
       break;
     default: break;
@@ -502,11 +275,11 @@ void app_on_mouse_move(PlatWindow window, int x, int y, uint32_t modifiers) {
     return;
   }
   if (m.pick_drag) view_pick_point_on_work(window);
-  if (m.weld_stroke) stroke_step(window, HAND_WELD);
-  else if (m.grind_stroke) stroke_step(window, HAND_GRIND);
-  else if (m.sand_stroke) stroke_step(window, HAND_SAND);
-  else if (m.brush_stroke) stroke_step(window, HAND_BRUSH);
-  else if (m.hera_stroke) stroke_step(window, HAND_HERA);
+  if (m.weld_stroke) app_stroke_step(window, HAND_WELD);
+  else if (m.grind_stroke) app_stroke_step(window, HAND_GRIND);
+  else if (m.sand_stroke) app_stroke_step(window, HAND_SAND);
+  else if (m.brush_stroke) app_stroke_step(window, HAND_BRUSH);
+  else if (m.hera_stroke) app_stroke_step(window, HAND_HERA);
   if (m.pick_drag || m.weld_stroke || m.grind_stroke || m.sand_stroke || m.brush_stroke || m.hera_stroke ||
       m.wheel_busy)
     return;
@@ -574,7 +347,7 @@ void app_on_lbutton_up(PlatWindow window, int x, int y) {
     if (released_in_time()) start_spin(window, light ? APP_TIMER_SPIN_LIGHT : APP_TIMER_SPIN_VIEW, !light);
     return;
   }
-  const SoundBlock* release = release_sound();
+  const SoundBlock* release = app_release_sound();
   if (point_list.count > 0 && release) point_list.joined[point_list.count - 1] = 0;  // the stroke ends here
   if (release && app_state.sound_on) {
     app_stop_sound();
@@ -609,9 +382,9 @@ void app_on_rbutton_down(PlatWindow window, int x, int y) {
     }
     if (m.light_drag) return;
   }
-  close_origin_note();
-  if (near_origin_marker(x, y)) {
-    if (have_work()) open_origin_note(window, x, y);
+  app_close_origin_note();
+  if (app_near_origin_marker(x, y)) {
+    if (have_work()) app_open_origin_note(window, x, y);
     return;
   }
   if (inside_view(x, y)) {
@@ -627,7 +400,7 @@ void app_on_rbutton_up(PlatWindow window) {
   MouseState& m = mouse_state;
   m.rbutton_held = 0;
   if (m.origin_window_shown) {
-    close_origin_note();
+    app_close_origin_note();
     return;
   }
   if (m.view_drag) {
