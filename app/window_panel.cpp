@@ -4,6 +4,7 @@
 // plug-in, the stop cells, GO and ESC, the NC file name, Work and Pitch, and
 // the +/- control-point buttons with their repeat (timer 1).
 #include <cmath>
+#include <iterator>
 
 #include "app/app.h"
 #include "app/editor.h"
@@ -50,6 +51,18 @@ void repaint(PlatWindow window, void (*paint)()) {
   view_end_window_dc(window);
 }
 
+void paint_button(PlatWindow window, int button, int pressed) {
+  if (app_state.automatic_mode || !window) return;
+  view_begin_window_dc(window);
+  view_paint_panel_button(button, pressed);
+  view_end_window_dc(window);
+}
+
+// The six +/- buttons raised again.
+void raise_control_point_buttons(PlatWindow window) {
+  for (int b = PANEL_X_MINUS; b <= PANEL_Z_PLUS; ++b) paint_button(window, b, 0);
+}
+
 void flip_point_mode(PlatWindow window) {
   display_options.point_mode = display_options.point_mode ? 0 : 1;
   repaint(window, [] {
@@ -62,6 +75,8 @@ void flip_point_mode(PlatWindow window) {
 // go to the synchronisation plug-in as floats; GET takes its answer back.
 void exchange_with_sync(PlatWindow window, bool get) {
   const PluginSync& y = plugin_registry.sync;
+  const int button = get ? PANEL_GET : PANEL_PUT;
+  paint_button(window, button, 1);
   OffsetMemory& o = offset_memory;
   static float offsets[MILVEX_PLUGIN_WORK_OFFSETS][3];
   for (int n = 0; n < MILVEX_PLUGIN_WORK_OFFSETS; ++n)
@@ -81,7 +96,7 @@ void exchange_with_sync(PlatWindow window, bool get) {
     y.put(o.d_geometry, o.d_wear, o.h_geometry, o.h_wear, offsets, &result);
   }
   plat_sleep_ms(100);
-  redraw_flags.panel_dirty = 1;
+  paint_button(window, button, 0);
 }
 
 // The +/- button under the point: 1 X-, 2 X+, 3 Y-, 4 Y+, 5 Z-, 6 Z+; 0 none.
@@ -159,7 +174,7 @@ void app_timer_repeat_control_point(PlatWindow window) {
   if (button_at(x, y) != m.button_pressed) {
     // Off the button the repeat stops until the release.
     m.button_pressed = -1;
-    redraw_flags.panel_dirty = 1;
+    raise_control_point_buttons(window);
     return;
   }
   if (m.button_step < 1000.0) m.button_step += 0.5;
@@ -172,7 +187,7 @@ int app_end_control_point_button(PlatWindow window) {
   plat_kill_timer(window, 1);
   m.button_pressed = 0;
   plat_release_capture();
-  redraw_flags.panel_dirty = 1;
+  raise_control_point_buttons(window);
   if (work_grid.state != WORK_NONE) app_quick_preview(window, 0);
   return 1;
 }
@@ -184,20 +199,30 @@ bool app_on_panel_click(PlatWindow window, int x, int y) {
     editor_open_file(window, editor_settings.ctl_editor, definition_files.ctl.path);
     return true;
   }
+  // Each command draws its cell raised again when its dialog closes.
   struct CommandCell {
     const PanelRect* cell;
+    int button;
     int command;
   } commands[] = {
-      {&p.control_point, CMD_CONTROL_POINT}, {&p.d_code, CMD_D_OFFSETS}, {&p.h_code, CMD_H_OFFSETS},
-      {&p.workpiece, CMD_WORK_COORDINATES},
+      {&p.control_point, PANEL_CONTROL_POINT, CMD_CONTROL_POINT}, {&p.d_code, PANEL_D_CODE, CMD_D_OFFSETS},
+      {&p.h_code, PANEL_H_CODE, CMD_H_OFFSETS},                    {&p.workpiece, PANEL_WORKPIECE, CMD_WORK_COORDINATES},
+      {&p.work, PANEL_WORK, CMD_WORK_DEFINE_POINTS},               {&p.pitch, PANEL_PITCH, CMD_PITCH_SETTINGS},
   };
-  for (const CommandCell& c : commands) {
-    if (hit(*c.cell, x, y)) {
+  // Cells from..to - 1 of the table: drawn pressed, the command posted.
+  auto command_cell = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      const CommandCell& c = commands[i];
+      if (!hit(*c.cell, x, y)) continue;
       app_stop_spin(window);
+      paint_button(window, c.button, 1);
       post(window, c.command);
       return true;
     }
-  }
+    return false;
+  };
+  const int first_late = 4;  // Work and Pitch come after the stop cells and the status line
+  if (command_cell(0, first_late)) return true;
   for (int i = 0; i < 3; ++i) {
     if (hit(p.position_label[i], x, y) || hit(p.position_value[i], x, y)) {
       flip_position_mode(window);
@@ -234,19 +259,11 @@ bool app_on_panel_click(PlatWindow window, int x, int y) {
     post(window, CMD_OPEN_EDITOR);
     return true;
   }
-  if (hit(p.work, x, y)) {
-    app_stop_spin(window);
-    post(window, CMD_WORK_DEFINE_POINTS);
-    return true;
-  }
-  if (hit(p.pitch, x, y)) {
-    app_stop_spin(window);
-    post(window, CMD_PITCH_SETTINGS);
-    return true;
-  }
+  if (command_cell(first_late, static_cast<int>(std::size(commands)))) return true;
   if (const int button = button_at(x, y)) {
     MouseState& m = mouse_state;
     m.button_pressed = button;
+    paint_button(window, PANEL_X_MINUS + button - 1, 1);
     step_control_point(window, button, 1.0);
     plat_set_timer(window, 1, 500);
     return true;

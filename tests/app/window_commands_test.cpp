@@ -392,4 +392,24 @@ TEST_F(WindowCommands, AResizeFitsTheWorkAndSettlesOnce) {
   app_state.automatic_mode = 1;
 }
 
+TEST_F(WindowCommands, TheWorkCellLooksPressedUntilItsDefineEnds) {
+  app_state.automatic_mode = 0;
+  plat_show_window(window, PLAT_SW_SHOW);
+  view_init_panel_layout();
+  plat_invalidate(window, nullptr);
+  plat_update_window(window);
+  const PanelRect& r = panel_layout.work;
+  const PlatSurface* s = plat_window_surface(window);
+  ASSERT_NE(s, nullptr);
+  const PlatColor raised = plat_surface_get(*s, r.left, r.top);
+  app_main_window_proc(window, PLAT_WM_LBUTTONDOWN, 0, plat_make_lparam(r.left + 2, r.top + 2));
+  app_main_window_proc(window, PLAT_WM_LBUTTONUP, 0, plat_make_lparam(r.left + 2, r.top + 2));
+  EXPECT_NE(plat_surface_get(*s, r.left, r.top), raised);
+  answer_dialogs(0);  // the define is cancelled
+  PlatMessage m;
+  while (plat_peek_message(&m, true)) plat_dispatch_message(m);
+  EXPECT_EQ(plat_surface_get(*s, r.left, r.top), raised);
+  app_state.automatic_mode = 1;
+}
+
 }  // namespace
