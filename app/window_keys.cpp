@@ -54,7 +54,7 @@ std::vector<std::string> app_another_instance_argv() {
 
 int app_start_another_instance() {
   if (app_state.automatic_mode || app_state.program_file.empty() || !plat_spawn_allowed()) return 0;
-  return plat_spawn(app_another_instance_argv()) ? 1 : 0;
+  return plat_spawn_in(app_another_instance_argv(), app_state.start_dir) ? 1 : 0;
 }
 
 void app_on_key_down(PlatWindow window, int key) {
