@@ -50,6 +50,7 @@ class MouseFlows : public ViewTest {
   void SetUp() override {
     ViewTest::SetUp();
     plat_reset();
+    plat_clock_use_virtual(100000);  // the blinks and the exchange's pause take no time
     make_block(21, 21, 1.0, 10);
     work_grid.state = WORK_BLOCK;
     aim_at_21_block_from_above();
@@ -81,6 +82,7 @@ class MouseFlows : public ViewTest {
     point_list.count = 0;
     app_state = AppState{};
     plat_destroy_menu(menu);
+    plat_clock_use_real();
     ViewTest::TearDown();
   }
   static PlatPoint node_pixel(int col, int row) { return PlatPoint{440 + 10 * col, 415 - 10 * row}; }
@@ -269,6 +271,37 @@ TEST_F(MouseFlows, RightClickAtTheOriginMarkerShowsTheOriginNote) {
   send(PLAT_WM_LBUTTONDOWN, node_pixel(5, 5));  // only closes the note
   EXPECT_EQ(mouse_state.origin_window_shown, 0);
   EXPECT_EQ(point_list.count, 0);
+}
+
+TEST_F(MouseFlows, GetTakesTheSynchronisedOffsetsAndPutHandsThemOver) {
+  controller_def = ControllerDef{};
+  controller_def.work_offset[0][0] = 99;  // the external offset is not exchanged
+  controller_def.work_offset[1][0] = 1;   // G54
+  offset_memory.d_geometry[1] = 2.5f;
+  plugin_registry.sync.get = [](float* d, float*, float*, float*, float offsets[][3], int* changed) {
+    offsets[0][0] += 10;  // G54 X
+    d[1] = 3.0f;
+    *changed = 0;
+  };
+  static float put_seen = 0;
+  plugin_registry.sync.put = [](float*, float*, float*, float*, float offsets[][3], int*) { put_seen = offsets[0][0]; };
+  panel_state.sync_get = panel_state.sync_put = 1;
+  const PanelRect& get = panel_layout.get;
+  send(PLAT_WM_LBUTTONDOWN, PlatPoint{get.left + 1, get.top + 1});
+  EXPECT_DOUBLE_EQ(controller_def.work_offset[1][0], 11);
+  EXPECT_DOUBLE_EQ(controller_def.work_offset[0][0], 99);
+  EXPECT_FLOAT_EQ(offset_memory.d_geometry[1], 3.0f);
+  const PanelRect& put = panel_layout.put;
+  send(PLAT_WM_LBUTTONDOWN, PlatPoint{put.left + 1, put.top + 1});
+  EXPECT_FLOAT_EQ(put_seen, 11.0f);
+  // Without the plug-in's cells the clicks do nothing.
+  panel_state.sync_get = panel_state.sync_put = 0;
+  send(PLAT_WM_LBUTTONDOWN, PlatPoint{get.left + 1, get.top + 1});
+  EXPECT_DOUBLE_EQ(controller_def.work_offset[1][0], 11);
+  plugin_registry = PluginRegistry{};
+  panel_state = PanelState{};
+  offset_memory = OffsetMemory{};
+  controller_def = ControllerDef{};
 }
 
 }  // namespace
