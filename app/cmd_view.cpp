@@ -184,6 +184,7 @@ bool run_key(PlatWindow window, int key) {
       if (!have_work()) return false;
       m.zoom_window = 1;
       m.zoom_anchor_set = 0;
+      app_show_attached_windows(0);
       view_set_cursor(gdi_objects.cursor_zoom_rect);
       redraw_flags.view_only = 0;  // nothing to draw until the rectangle ends
       return true;

@@ -4,16 +4,19 @@
 #include "app/mouse.h"
 #include "app/mouse_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/run.h"
 #include "app/sounds.h"
 #include "app/window.h"
 #include "config/settings.h"
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "view/gdi.h"
+#include "view/tool_figure.h"
 #include "view/view.h"
 #include "work/stroke.h"
 #include "work/work.h"
@@ -81,7 +84,42 @@ double wrap_360(double a) {
 }
 
 
+// The zoom rectangle follows the cursor: the old one is wiped with the image
+// under it (one pixel wider on every side), the new one drawn in the
+// rubber-band pen, then the tool figure and the axis indicator on top.
+void draw_zoom_rectangle(PlatWindow window, int x, int y) {
+  MouseState& m = mouse_state;
+  const PlatPoint a = m.zoom_anchor, old = m.zoom_corner;
+  m.zoom_corner = PlatPoint{x, y};
+  if (app_state.automatic_mode || !window) return;
+  view_begin_window_dc(window);
+  const PlatDC dc = view_surface.paint;
+  if (!dc) return;
+  const int left = std::min(a.x, old.x) - 1, top = std::min(a.y, old.y) - 1;
+  const int right = std::max(a.x, old.x) + 2, bottom = std::max(a.y, old.y) + 2;
+  if (view_surface.memory_dc) plat_bit_blt(dc, left, top, right - left, bottom - top, view_surface.memory_dc, left, top);
+  const PlatPoint band[5] = {a, {x, a.y}, {x, y}, {a.x, y}, a};
+  const PlatPen old_pen = plat_select_pen(dc, gdi_objects.red_dot_pen);
+  const int old_mode = plat_set_bk_mode(dc, PLAT_TRANSPARENT);
+  plat_polyline(dc, band, 5);
+  plat_set_bk_mode(dc, old_mode);
+  plat_select_pen(dc, old_pen);
+  if (display_options.tool_display && have_work()) {
+    view_project_tool_figure(run_state.control_point);
+    view_draw_tool_figure(dc);
+  }
+  view_draw_axis_indicator(dc);
+  view_end_window_dc(window);
+}
+
 }  // namespace
+
+void app_show_attached_windows(int shown) {
+  const PlatWindow bar = app_state.command_bar, tool = app_state.tool_window;
+  if (bar && plat_is_window(bar) && app_state.command_bar_shown) plat_show_window(bar, shown ? PLAT_SW_SHOW : PLAT_SW_HIDE);
+  if (tool && plat_is_window(tool) && app_state.tool_window_shown)
+    plat_show_window(tool, shown ? PLAT_SW_SHOW : PLAT_SW_HIDE);
+}
 
 PlatCursor app_mode_cursor(int mode) {
   const GdiObjects& o = gdi_objects;
@@ -240,8 +278,11 @@ void app_on_lbutton_down(PlatWindow window, int x, int y, uint32_t modifiers) {
 void app_on_mouse_move(PlatWindow window, int x, int y, uint32_t modifiers) {
   MouseState& m = mouse_state;
   if (m.zoom_window) {
-    if (!m.zoom_anchor_set) return;
-    m.zoom_corner = PlatPoint{x, y};
+    if (!m.zoom_anchor_set) {
+      view_set_cursor(gdi_objects.cursor_zoom_rect);
+      return;
+    }
+    draw_zoom_rectangle(window, x, y);
     view_set_cursor(view_zoom_corner_cursor(m.zoom_anchor.x, m.zoom_anchor.y, x, y));
     return;
   }
@@ -324,6 +365,8 @@ void app_on_lbutton_up(PlatWindow window, int x, int y) {
     redraw_flags.zoomed_in = 1;
     app_project_and_repaint(window);
     plat_release_capture();
+    app_show_attached_windows(1);
+    if (window) plat_set_focus(window);
     update_cursor();
     return;
   }

@@ -53,6 +53,9 @@ PlatCursor app_mode_cursor(int mode);
 // cursor; the pick modes empty the point list unless Ctrl is held. Returns 1
 // for a mode command, 0 for any other id.
 int app_on_mouse_mode_command(PlatWindow window, int command, int ctrl_down);
+// Hides (0) or shows again (1) the command bar and the tool window that are
+// switched on: a zoom rectangle is drawn without them.
+void app_show_attached_windows(int shown);
 // Stops a running spin: timer off, the arrow back.
 void app_stop_spin(PlatWindow window);
 

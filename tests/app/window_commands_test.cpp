@@ -412,4 +412,37 @@ TEST_F(WindowCommands, TheWorkCellLooksPressedUntilItsDefineEnds) {
   app_state.automatic_mode = 1;
 }
 
+TEST_F(WindowCommands, TheZoomRectangleFollowsTheCursorAndZooms) {
+  make_work();
+  app_state.automatic_mode = 0;
+  plat_show_window(window, PLAT_SW_SHOW);
+  redraw_flags.full_render = 1;
+  plat_invalidate(window, nullptr);
+  plat_update_window(window);
+  const PlatSurface* s = plat_window_surface(window);
+  ASSERT_NE(s, nullptr);
+  auto row_changes = [&](const std::vector<PlatColor>& before, int y) {
+    int n = 0;
+    for (int x = 300; x < 400; ++x) n += plat_surface_get(*s, x, y) != before[x - 300];
+    return n;
+  };
+  std::vector<PlatColor> top_row;
+  for (int x = 300; x < 400; ++x) top_row.push_back(plat_surface_get(*s, x, 200));
+  const double zoom = view_state.zoom;
+  key('Z');
+  ASSERT_EQ(mouse_state.zoom_window, 1);
+  app_main_window_proc(window, PLAT_WM_LBUTTONDOWN, PLAT_MK_LBUTTON, plat_make_lparam(300, 200));
+  app_main_window_proc(window, PLAT_WM_MOUSEMOVE, PLAT_MK_LBUTTON, plat_make_lparam(400, 300));
+  EXPECT_GT(row_changes(top_row, 200), 0);  // the rectangle's top edge
+  app_main_window_proc(window, PLAT_WM_MOUSEMOVE, PLAT_MK_LBUTTON, plat_make_lparam(350, 250));
+  for (int x = 360; x < 400; ++x) EXPECT_EQ(plat_surface_get(*s, x, 200), top_row[x - 300]) << x;  // wiped
+  // Less than 5 pixels: the rectangle stays open.
+  app_main_window_proc(window, PLAT_WM_LBUTTONUP, 0, plat_make_lparam(303, 250));
+  EXPECT_EQ(mouse_state.zoom_window, 1);
+  app_main_window_proc(window, PLAT_WM_LBUTTONUP, 0, plat_make_lparam(350, 250));
+  EXPECT_EQ(mouse_state.zoom_window, 0);
+  EXPECT_GT(view_state.zoom, zoom);
+  app_state.automatic_mode = 1;
+}
+
 }  // namespace
