@@ -13,9 +13,11 @@
 #include "app/mouse.h"
 #include "app/mouse_internal.h"
 #include "app/plugin.h"
+#include "app/run.h"
 #include "app/sounds.h"
 #include "config/settings.h"
 #include "files/basic_model.h"
+#include "nc/nc.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/system.h"
@@ -177,6 +179,40 @@ void wait_or_sound(bool sound) {
   else plat_sleep_ms(100);
 }
 
+// A reader plug-in reads the program again from its start up to the element
+// of the line; its motion and end point are what the status line shows. A
+// paused run's elements are then read again up to the run's line.
+void read_plugin_point(int wanted) {
+  const PluginReaderSlots& rd = plugin_registry.read;
+  const int slot = rd.active_reader;
+  const PluginReadPathFn read = plugin_active_read_path();
+  std::string path = app_state.nc_path;
+  auto reopen = [&] {
+    if (rd.close[slot]) rd.close[slot]();
+    if (rd.open[slot]) rd.open[slot](path.data());
+  };
+  reopen();
+  NcPluginElement e;
+  for (int guard = 0; guard < 100000000; ++guard) {
+    e.result = 0;
+    read(&e.line, &e.motion, e.unused, e.end, e.centre, &e.plane, &e.feed, e.pass_through, &e.colour, &e.result);
+    if (e.result == 0) break;
+    if (e.line >= wanted) {
+      panel_state.picked_motion = e.motion;
+      for (int k = 0; k < 3; ++k) panel_state.picked_xyz[k] = e.end[k];
+      break;
+    }
+  }
+  if (!run_state.paused) return;
+  reopen();
+  const int run_line = nc_block_state.line_no;
+  for (int guard = 0; guard < 100000000; ++guard) {
+    int result = 0;
+    nc_plugin_read_block(&result);
+    if (result == 0 || nc_plugin_element.line >= run_line) break;
+  }
+}
+
 // The NC line that cut the picked node, in the status line, blinking.
 void show_nc_line_of_node(PlatWindow window) {
   const int line = measure_state.picked_line;
@@ -190,7 +226,9 @@ void show_nc_line_of_node(PlatWindow window) {
   }
   const int wanted = line < 0 ? -line : line;
   int64_t offset = 0;
-  if (plugin_registry.read.active_reader < 0) {
+  if (plugin_active_read_path()) {
+    read_plugin_point(wanted);
+  } else {
     // The program is read on its own stream: a paused run's file stays where it is.
     std::string text;
     if (app_read_nc_line(app_state.nc_path, wanted, &text, &offset)) panel_state.status_message = text;

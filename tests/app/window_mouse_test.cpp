@@ -304,4 +304,51 @@ TEST_F(MouseFlows, GetTakesTheSynchronisedOffsetsAndPutHandsThemOver) {
   controller_def = ControllerDef{};
 }
 
+// A reader plug-in whose program has one element per line, ending at X = line.
+int reader_line = 0, reader_opens = 0, reader_closes = 0;
+
+TEST_F(MouseFlows, ProbeWithAReaderPlugInShowsTheElementOfTheLine) {
+  int fake_module = 0;
+  PluginReaderSlots& rd = plugin_registry.read;
+  rd.module[0] = &fake_module;
+  rd.active_reader = 0;
+  reader_line = reader_opens = reader_closes = 0;
+  rd.open[0] = [](char*) {
+    reader_line = 0;
+    ++reader_opens;
+  };
+  rd.close[0] = [] { ++reader_closes; };
+  rd.path[0] = [](int* line, int* motion, double*, double* end, double*, int*, double*, double*, int*, int* result) {
+    if (reader_line >= 6) {
+      *result = 0;
+      return;
+    }
+    *line = ++reader_line;
+    *motion = 1;
+    end[0] = reader_line;
+    *result = 1;
+  };
+  app_state.nc_selected = 1;
+  app_state.nc_path = "/d/p.cam";
+  work_layers.line[5 * 21 + 5] = 4;
+  mouse_mode = MOUSE_PROBE;
+  send(PLAT_WM_LBUTTONDOWN, node_pixel(5, 5));
+  EXPECT_DOUBLE_EQ(panel_state.picked_xyz[0], 4.0);
+  EXPECT_EQ(panel_state.picked_motion, 1);
+  EXPECT_EQ(reader_opens, 1);
+  EXPECT_EQ(reader_closes, 1);
+  send(PLAT_WM_LBUTTONUP, node_pixel(5, 5));
+  // A paused run's reader is put back to the run's line.
+  run_state.paused = 1;
+  nc_block_state.line_no = 2;
+  send(PLAT_WM_LBUTTONDOWN, node_pixel(5, 5));
+  EXPECT_EQ(reader_opens, 3);
+  EXPECT_EQ(nc_plugin_element.line, 2);
+  run_state.paused = 0;
+  plugin_registry = PluginRegistry{};
+  nc_plugin_element = NcPluginElement{};
+  nc_block_state = NcBlockState{};
+  panel_state = PanelState{};
+}
+
 }  // namespace
