@@ -11,6 +11,7 @@
 #include "app/title.h"
 #include "app/run.h"
 #include "app/cmd_plugin.h"
+#include "app/cmd_view.h"
 #include "app/cmd_work.h"
 #include "app/dlg_file.h"
 #include "config/controller.h"
@@ -230,6 +231,7 @@ int app_fit_work_to_program(PlatWindow window) {
   for (int k = 0; k < 3; ++k) work_grid.box_min[k] = lo[k], work_grid.box_max[k] = hi[k];
   // The program's start point becomes the control point; the new block keeps it.
   app_set_control_point(nc_move.program_start);
+  app_set_key_i_partner(nc_move.program_start);
   return app_make_block_work(window, -1);
 }
 
