@@ -203,6 +203,8 @@ void view_choose_paint_order();
 // bottom corners for the current camera. Returns 0 when the projection
 // buffer cannot be had (the old projection is dropped), else 1.
 int view_project_work_grid();
+// Counts the projections of the whole grid (the redraw keeps bounds per projection).
+extern unsigned view_projection_serial;
 void view_order_visible_strips();
 
 // ---- Move paths (view/move_path.cpp) ------------------------------------------------------
@@ -411,6 +413,8 @@ extern PendingBlitRect pending_blit_rect;
 // DC or the window's DC) and, for the off-screen DC, copies the area to the
 // window now (defer 0) or adds it to pending_blit_rect. Returns 1 when it drew.
 int view_redraw_dirty_region(PlatDC target, int defer);
+// The margins around the dirty rectangle: redrawn (at least 1) and copied.
+void view_redraw_margins(int* redraw_x, int* redraw_y, int* copy_x, int* copy_y);
 
 // ---- Colours -----------------------------------------------------------------------------
 
