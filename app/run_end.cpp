@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/editor.h"
+#include "app/menus.h"
 #include "app/progress.h"
 #include "app/run.h"
 #include "files/report.h"
@@ -22,8 +23,10 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
+#include "platform/text_sink.h"
 #include "platform/window.h"
 #include "resources/commands.h"
+#include "view/gdi.h"
 #include "view/view.h"
 #include "work/current_tool.h"
 #include "work/work.h"
@@ -83,12 +86,18 @@ int alarm_code() {
 // The optimised output and the cutting data are completed. An output that
 // could not be written leaves no file (an earlier one stays as it was) and is
 // named in the run log, and in a message when somebody is there to read it.
-void close_optimised_output(PlatWindow window) {
+// At the end of a run (open set) the editor shows the optimised program
+// (OPT-NC 2) and the monitor editor the cutting data (CUT-DATA 2 and 4).
+void close_optimised_output(PlatWindow window, bool open) {
   const OptWriter& w = opt_writer;
   const int optnc_on = w.optnc_on, cutdata_on = w.cutdata_on;
   if (out_close_optimizer_files()) {
-    // The editor opens the optimised program (OPT-NC 2) and the cutting data
-    // (CUT-DATA 2 and 4) through its bridge once it exists.
+    if (!open || run_state.alarm_log_mode || app_state.automatic_mode) return;
+    const OptimizeSettings& o = optimize_settings;
+    const EditorSettings& e = editor_settings;
+    if (optnc_on && o.opt_nc == 2 && !e.program.empty()) editor_open_file(window, e.program, w.optnc_path);
+    if (cutdata_on && (o.cut_data == 2 || o.cut_data == 4) && !e.mon_editor.empty())
+      editor_open_file(window, e.mon_editor, w.cutdata_path);
     return;
   }
   std::string names;
@@ -111,6 +120,29 @@ void close_limit_log(bool show) {
     app_shell_open(name);
 }
 
+// Draws through the window's drawing context: the run's own when it holds
+// one, else one taken for the call.
+template <class F>
+void with_window_dc(PlatWindow window, F&& f) {
+  if (app_state.automatic_mode) return;
+  if (plat_dc_state(view_surface.paint)) {
+    f();
+    return;
+  }
+  if (!window || !plat_is_window(window)) return;
+  view_begin_window_dc(window);
+  f();
+  view_end_window_dc(window);
+}
+
+// A stop-panel button drawn pressed (sunken).
+void paint_pressed_cell(const PanelRect& cell, const char* text) {
+  const PlatDC dc = view_surface.paint;
+  if (!plat_dc_state(dc)) return;
+  plat_draw_status_cell(dc, PlatRect{cell.left, cell.top, cell.right, cell.bottom}, text, PLAT_SBT_SUNKEN);
+  plat_flush_window(view_surface.paint_window, PlatRect{cell.left, cell.top, cell.right, cell.bottom});
+}
+
 }  // namespace
 
 // The work offset at the interpreter reset, for the return of the control point.
@@ -118,8 +150,18 @@ double app_run_start_offset[3] = {};
 
 intptr_t app_pause_run(PlatWindow window) {
   RunState& r = run_state;
-  // The status line shows the held line and, unless MAPFILE, the menus are
-  // greyed and the work re-rendered by the view and the menu module once they exist.
+  // 1, 2. The status line shows the held line and, unless MAPFILE, the menus
+  // are greyed and the whole work is rendered as it is now.
+  app_run_paint_status();
+  if (sync_settings.mode != SYNC_MAPFILE) {
+    app_disable_menus_for_run(window, app_state.main_menu);
+    if (r.fast_engine && r.run_mode == RUN_SKIP) {
+      app_run_refresh_tool(r.control_point, 1);
+      if (plat_dc_state(view_surface.paint)) view_draw_axis_indicator(view_surface.paint);
+    } else {
+      app_run_show_result(window);
+    }
+  }
   r.stop_blink = 0;
   if (r.move_state != MOVE_IDLE) {
     if (sounds_play() && r.move_state == MOVE_CUTTING) app_play_sound_loop(sound_bank.aircut1);
@@ -129,6 +171,7 @@ intptr_t app_pause_run(PlatWindow window) {
   sync_at_pause();
   const int period = r.wait_pending ? (sync_settings.mode == SYNC_MAPFILE ? 0 : 100) : 500;
   r.pause_timer = plat_set_timer(window, APP_PAUSE_TIMER, period);
+  app_run_paint_stop_cells();
   return 0;
 }
 
@@ -139,6 +182,7 @@ void app_timer_paused_run(PlatWindow window) {
   if (!sync_configured()) {
     plat_set_focus(window);
     r.stop_blink = 1 - r.stop_blink;
+    with_window_dc(window, [] { app_run_paint_stop_cells(); });
     app_update_title(window);
   }
   if (r.wait_pending && !sync_configured()) {
@@ -151,6 +195,7 @@ void app_timer_paused_run(PlatWindow window) {
   } else if (sync_configured() && sync_may_resume()) {
     // The MAPFILE peer acknowledged, or a lock-step hold was released or ended.
     kill_pause_timer(window);
+    if (sync_settings.mode == SYNC_LOCKSTEP) with_window_dc(window, [] { paint_pressed_cell(panel_layout.go, "\tGO"); });
     post_resume(window);
   }
   timer_busy = 0;
@@ -165,6 +210,7 @@ void app_resume_run(PlatWindow window) {
   r.interference_state = 0;
   nc_alarm.radius_alarm_raised = 0;
   kill_pause_timer(window);
+  with_window_dc(window, [] { paint_pressed_cell(panel_layout.go, "\tGO"); });
   post_resume(window);
 }
 
@@ -178,6 +224,7 @@ void app_abort_run(PlatWindow window, int by_key) {
   app_close_interference_report();
   if (app_state.sound_on) app_stop_sound();
   kill_pause_timer(window);
+  with_window_dc(window, [] { paint_pressed_cell(panel_layout.esc, "\tESC"); });
   app_close_run_program();
   if (app_state.progress_on) {
     nc_program.depth = 0;
@@ -186,12 +233,17 @@ void app_abort_run(PlatWindow window, int by_key) {
   // The editor that follows the program goes back to its first line.
   if (editor_following()) editor_move_caret(editor_state.kind, 1);
   if (cut_pool.slices > 0) cut_stop_workers();
-  if (r.optimise_output) close_optimised_output(window);
+  if (r.optimise_output) close_optimised_output(window, false);
   close_limit_log(false);
   r.paused = 0;
   r.wait_pending = 0;
   r.stop_requested = 0;
   app_update_title(window);
+  app_enable_menus_after_run(window, app_state.main_menu);
+  with_window_dc(window, [] {
+    app_run_paint_status();
+    app_run_paint_stop_cells();
+  });
   out_write_tool_need_line(1, 0);
   close_result_file();
   if (by_key && startup_options.unattended) app_state.exit_code = -1;
@@ -228,7 +280,9 @@ void app_end_run(PlatWindow window) {
     app_log_line(plat_format("%d further notes of the interpreter were not kept", nc_run_notes.dropped));
   nc_clear_run_notes();
   nc_free_nurbs();  // the point-list curve arrays of the run
-  // 4. The status line and stop cells are repainted by the view once it exists.
+  // 4. The status line and the stop cells.
+  app_run_paint_status();
+  app_run_paint_stop_cells();
   // 5. Where the control point stays.
   if (r.move_state == MOVE_ALARM || r.stopped_by_alarm || r.run_mode > RUN_SHOW_RESULT || nc_alarm.code > 0) {
     app_set_control_point(mv.program_start);
@@ -239,7 +293,14 @@ void app_end_run(PlatWindow window) {
       std::memcpy(nc_modal_state.work_offset, app_run_start_offset, sizeof nc_modal_state.work_offset);
     }
     interference_record.tool = -1;
+    app_repaint_tool_window();
   }
+  // 6. The positions and the tool where the control point stays: its area
+  // refreshed normally, the projected figure after an alarm, a stop or an
+  // NC alarm; the axis indicator.
+  app_run_paint_positions(1);
+  app_run_refresh_tool(r.control_point, r.move_state == MOVE_ALARM || r.stopped_by_alarm || nc_alarm.code > 0);
+  if (!app_state.automatic_mode && plat_dc_state(view_surface.paint)) view_draw_axis_indicator(view_surface.paint);
   // 7.
   r.interference_code = 0;
   // A program that ended without its start code reports it; a run cut short
@@ -256,6 +317,7 @@ void app_end_run(PlatWindow window) {
   } else {
     // 9.
     r.move_state = MOVE_IDLE;
+    app_repaint_tool_window();
     if (app_state.sound_on) app_play_alarm_sound();
     const int code = alarm_code();
     r.interference_code = code;
@@ -271,23 +333,27 @@ void app_end_run(PlatWindow window) {
     app_close_progress_for_source();
   }
   r.move_state = MOVE_IDLE;
-  // 11. Run mode 3 shows the result (the view re-projects and renders once it
-  // exists) and then its alarm.
-  if (r.run_mode == RUN_SHOW_RESULT) {
-    if (!app_state.automatic_mode) {
-      view_project_work_grid();
-      r.run_mode = RUN_IDLE;
-      plat_invalidate(window, nullptr);
-      plat_update_window(window);
-    }
-    app_report_alarm(window, r.alarm_log_mode, app_state.nc_path, r.interference_code);
+  // 11. Run mode 3 shows the result and then its alarm. The drawing run
+  // modes end with the view and panels as a full render shows them (the
+  // incremental redraws leave nothing behind and the extents follow the cut);
+  // the path displays keep their paths on the window.
+  if (work_grid.state == WORK_BLOCK) work_grid.state = WORK_CHANGED;
+  if (r.run_mode <= RUN_SHOW_RESULT) {
+    const bool result = r.run_mode == RUN_SHOW_RESULT;
+    r.run_mode = RUN_IDLE;
+    app_run_show_result(window);
+    if (result && display_options.tool_display && interference_record.tool >= 0)
+      app_run_refresh_tool(interference_record.position, 1);
+    if (result) app_report_alarm(window, r.alarm_log_mode, app_state.nc_path, r.interference_code);
+  } else if (!app_state.automatic_mode) {
+    with_window_dc(window, [] { view_paint_side_panel(); });
   }
   // 12.
   out_write_tool_need_line(r.stopped_by_alarm, r.interference_code);
   // 13.
   close_result_file();
   // 14.
-  if (r.optimise_output) close_optimised_output(window);
+  if (r.optimise_output) close_optimised_output(window, true);
   // 15.
   close_limit_log(true);
   // 16.
@@ -298,7 +364,6 @@ void app_end_run(PlatWindow window) {
   r.stopped_by_alarm = 0;
   r.wait_pending = 0;
   r.stop_requested = 0;
-  if (work_grid.state == WORK_BLOCK) work_grid.state = WORK_CHANGED;
   if (close_deferred) {
     close_deferred = 0;
     plat_post_message(window, PLAT_WM_CLOSE);
