@@ -25,6 +25,9 @@ enum RunOutcome { RUN_GO_ON = 0, RUN_PAUSE = 1, RUN_END = 2 };
 extern int app_run_inside;
 // 1 while a run is running or paused.
 int app_run_active();
+// 1 while a run is active or still ending: the definition files are not
+// read again then (the watcher waits for the end of the run).
+int app_run_holds_definitions();
 
 // ---- Set-up and block loop ------------------------------------------------------------
 

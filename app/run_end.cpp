@@ -18,6 +18,7 @@
 #include "config/controller.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
+#include "config/watcher.h"
 #include "files/opt_nc.h"
 #include "nc/nc.h"
 #include "platform/files.h"
@@ -34,6 +35,7 @@
 namespace {
 
 int timer_busy = 0;     // re-entry guard of timer 5
+int run_ending = 0;     // app_end_run or app_abort_run is on the stack
 int close_deferred = 0; // a close request waits for the running handler to return
 
 bool sync_configured() { return sync_settings.mode != SYNC_NONE; }
@@ -218,6 +220,7 @@ void app_abort_run(PlatWindow window, int by_key) {
   RunState& r = run_state;
   if (!r.paused || app_run_inside) return;
   if (by_key && r.wait_pending) return;
+  run_ending = 1;
   // Every synchronised run ends; the MAPFILE peer is told.
   sync_at_abort();
   app_close_alarm_report();
@@ -251,6 +254,9 @@ void app_abort_run(PlatWindow window, int by_key) {
   r.stopped_by_alarm = 0;
   r.move_state = MOVE_IDLE;
   app_end_fast_run();
+  run_ending = 0;
+  // The definition files edited while the run was paused are read now.
+  if (window && plat_is_window(window)) cfg_reload_changed_definitions(window);
 }
 
 void app_abort_running_run() {
@@ -262,6 +268,7 @@ void app_abort_running_run() {
 void app_end_run(PlatWindow window) {
   RunState& r = run_state;
   NcMove& mv = nc_move;
+  run_ending = 1;
   // The other synchronised runs end; the MAPFILE peer is told.
   sync_at_end();
   // 2.
@@ -364,11 +371,16 @@ void app_end_run(PlatWindow window) {
   r.stopped_by_alarm = 0;
   r.wait_pending = 0;
   r.stop_requested = 0;
+  run_ending = 0;
+  // The definition files edited while the run went are read now.
+  if (window && plat_is_window(window) && !close_deferred) cfg_reload_changed_definitions(window);
   if (close_deferred) {
     close_deferred = 0;
     plat_post_message(window, PLAT_WM_CLOSE);
   }
 }
+
+int app_run_holds_definitions() { return app_run_active() || run_ending; }
 
 void app_finish_paused_run(PlatWindow window) {
   if (run_state.paused && run_state.run_mode > 0 && !app_run_inside) {

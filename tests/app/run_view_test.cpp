@@ -143,3 +143,31 @@ TEST_F(RunViewTest, TheTabKeyShowsTheWholeWork) {
 }
 
 }  // namespace
+
+namespace {
+
+// The progress display of a run counts the bytes of the program's lines as
+// the line source reads them.
+TEST_F(RunViewTest, TheProgressFollowsTheLinesRead) {
+  app_state.progress_on = 1;
+  run_state.stop_mode = STOP_SINGLE_BLOCK;
+  run_program(kCut, RUN_REAL);
+  ASSERT_TRUE(run_state.paused);
+  for (int k = 0; k < 3; ++k) {
+    app_resume_run(run_driver_window());
+    run_driver_pump(1);
+  }
+  const uint32_t total = static_cast<uint32_t>(std::string("%\n").size() * 2 + std::string(kCut).size());
+  EXPECT_EQ(progress_state.total, total);
+  const uint32_t partway = progress_state.done;
+  EXPECT_GT(partway, 0u);
+  EXPECT_LT(partway, total);
+  while (run_state.paused) {
+    app_resume_run(run_driver_window());
+    run_driver_pump(1);
+  }
+  // Every line up to M30 was counted once.
+  EXPECT_EQ(progress_state.done, total - 2);
+}
+
+}  // namespace
