@@ -18,6 +18,7 @@
 #include "config/machine.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
+#include "nc/nc.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/menu.h"
@@ -30,6 +31,8 @@
 #include "resources/commands.h"
 #include "resources/resources.h"
 #include "view/gdi.h"
+#include "view/view.h"
+#include "work/work.h"
 #include "work/worker_tables.h"
 
 std::vector<std::string> app_startup_trace;
@@ -94,7 +97,7 @@ int app_main(int argc, char** argv) {
   app_describe_os(&app_system_info.os_code, &app_system_info.os_build, app_system_info.os_text);
   app_trace("plugin_load_all");
   plugin_load_all();
-  // The NC text's load time is cleared here once the program text record has it.
+  nc_program.text_time = 0;  // the first in-memory run loads the text
   // Wheel: the desktop delivers native wheel messages.
   app_system_info.wheel_kind = 2;
   app_system_info.wheel_scroll_lines = 3;
@@ -144,7 +147,8 @@ int app_main(int argc, char** argv) {
   app_query_dwm_composition(&app_system_info.has_dwm, &app_system_info.dwm_composition);
   app_trace("cut_alloc_worker_tables");
   cut_alloc_worker_tables();
-  // The point list for picks and strokes is allocated here once its record exists.
+  // The point list for picks and strokes is a fixed record of the view (10,000 points).
+  point_list.count = 0;
   app_trace("app_create_sync_mapping");
   app_create_sync_mapping();
 
@@ -181,15 +185,18 @@ int app_main(int argc, char** argv) {
   view_delete_gdi_resources();
   app_trace("cfg_free_tool_table");
   cfg_free_tool_table();
-  // The work grids and the reference grid are released here once the work
-  // module has them; then the point list.
+  app_trace("work_free_grids");
+  work_free_grids();
+  app_trace("work_free_model_grid");
+  work_free_model_grid();
   app_trace("app_free_theme_library");
   app_free_theme_library();
   app_trace("app_free_sounds");
   app_free_sounds();
   app_trace("cfg_free_ctl_tables");
   cfg_free_ctl_tables();
-  // The NC program text is released here once the line source keeps it.
+  app_trace("nc_free_program_text");
+  nc_free_program_text();
   app_trace("plugin_unload_all");
   plugin_unload_all();
   app_close_run_log();

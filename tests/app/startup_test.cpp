@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "app/window.h"
+#include "nc/nc.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
 #include "tests/test_util.h"
+#include "work/work.h"
 
 namespace {
 
@@ -49,8 +51,11 @@ TEST_F(StartupTest, AutomaticRunStartsAndEndsInOrder) {
                         "app_create_sync_mapping", "app_create_main_window", "message_loop"}));
   EXPECT_TRUE(in_order({"message_loop", "plugin_free_all", "app_free_sync_mapping", "cut_free_worker_tables",
                         "cfg_free_replace_pairs", "view_delete_gdi_resources", "cfg_free_tool_table",
-                        "app_free_theme_library", "app_free_sounds", "cfg_free_ctl_tables", "plugin_unload_all",
-                        "exit"}));
+                        "work_free_grids", "work_free_model_grid", "app_free_theme_library", "app_free_sounds",
+                        "cfg_free_ctl_tables", "nc_free_program_text", "plugin_unload_all", "exit"}));
+  // The grids and the program text are gone.
+  EXPECT_EQ(work_layers.z, nullptr);
+  EXPECT_TRUE(nc_program.text.empty());
   // Automatic mode: no settings written, the window was minimised, plug-ins freed once.
   EXPECT_EQ(at("cfg_write_settings"), -1);
   EXPECT_EQ(std::count(app_startup_trace.begin(), app_startup_trace.end(), "plugin_free_all"), 1);
