@@ -545,6 +545,25 @@ void plat_backend_dialog_changed(PlatWindow dlg, int id) {
   }
 }
 
+int plat_backend_window_placement(PlatWindow w, int show, PlatRect* normal) {
+  auto it = mirrors.find(w);
+  if (!app || it == mirrors.end() || plat_is_dialog(w)) return 0;
+  Mirror& m = it->second;
+  if (show == PLAT_SW_SHOWMAXIMIZED) m.top->showMaximized();  // the state change reports the new size
+  // The restored geometry in the layer's terms: the frame's top-left corner
+  // and the client size with the layer's frame sizes around it.
+  const QRect g = m.top->normalGeometry().isValid() ? m.top->normalGeometry() : m.top->geometry();
+  const QPoint frame = m.top->geometry().topLeft() - m.top->frameGeometry().topLeft();
+  const PlatRect outer = plat_get_window_rect(w), client = plat_get_client_rect(w);
+  const int fw = (outer.right - outer.left) - client.right, fh = (outer.bottom - outer.top) - client.bottom;
+  const int extra_w = m.view ? m.top->width() - m.view->width() : 0;
+  const int extra_h = m.view ? m.top->height() - m.view->height() : 0;
+  const int left = g.x() - frame.x(), top = g.y() - frame.y();
+  *normal = PlatRect{left, top, left + g.width() - extra_w + fw, top + g.height() - extra_h + fh};
+  if (m.top->isMinimized()) return PLAT_SW_SHOWMINIMIZED;
+  return m.top->isMaximized() ? PLAT_SW_SHOWMAXIMIZED : PLAT_SW_SHOWNORMAL;
+}
+
 void plat_backend_flush(PlatWindow w, const PlatRect& r) {
   auto it = mirrors.find(w);
   if (it == mirrors.end() || !it->second.view) return;
