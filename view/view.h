@@ -376,6 +376,9 @@ int view_resize_view_surface(PlatWindow window);
 void view_paint_main_window(PlatWindow window);
 void view_paint_side_panel();
 void view_paint_status_line();
+// Sets the status line's mode and paints the line at once in the window
+// (through the drawing context held, else one taken for the call).
+void view_show_status_line(PlatWindow window, int mode);
 void view_paint_stop_cells();
 void view_paint_position_labels();
 void view_paint_point_labels();

@@ -171,3 +171,20 @@ TEST_F(RunViewTest, TheProgressFollowsTheLinesRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chosen program is named in the status line at once.
+TEST_F(RunViewTest, AChosenProgramIsNamedInTheStatusLine) {
+  write_text("part7.nc", "%\nG90\nM30\n%\n");
+  app_state.nc_path = path("part7.nc");
+  app_state.file_preselected = 1;
+  plat_text_clear_recorded();
+  plat_send_message(run_driver_window(), PLAT_WM_COMMAND, CMD_NC_SELECT);
+  EXPECT_EQ(status_line_mode, STATUS_PROGRAM_NAME);
+  const std::vector<std::string> texts = status_texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "part7.nc");
+}
+
+}  // namespace
