@@ -2,6 +2,7 @@
 // and the timers that continue a flick and settle the re-render after a wheel
 // roll.
 #include "app/mouse.h"
+#include "app/probe_line.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -202,7 +203,10 @@ void app_on_lbutton_down(PlatWindow window, int x, int y, uint32_t modifiers) {
     case MOUSE_PICK: m.pick_drag = 1; view_pick_point_on_work(window); break;
     case MOUSE_WATCH_AT_HEIGHT: m.watch_pick = 1; view_pick_point_on_work(window); break;
     case MOUSE_WATCH_ANY: m.watch_pick = 2; view_pick_point_on_work(window); break;
-    case MOUSE_PROBE: view_pick_point_on_work(window); break;
+    case MOUSE_PROBE:
+      view_pick_point_on_work(window);
+      app_show_probed_line(window);
+      break;
     case MOUSE_WELDING: m.weld_stroke = 1; break;
     case MOUSE_GRINDER: m.grind_stroke = 1; break;
     case MOUSE_PAPER: m.sand_stroke = 1; break;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/menus.h"
+#include "app/probe_line.h"
 #include "platform/headless/text_recorder.h"
 #include "platform/menu.h"
 #include "resources/commands.h"
@@ -185,6 +186,43 @@ TEST_F(RunViewTest, AChosenProgramIsNamedInTheStatusLine) {
   const std::vector<std::string> texts = status_texts();
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back(), "part7.nc");
+}
+
+}  // namespace
+
+namespace {
+
+// The probe shows the line that last cut the picked node, blinking; a node
+// never cut shows the program's name, a miss an empty message.
+TEST_F(RunViewTest, TheProbeShowsTheLineThatCutTheNode) {
+  display_options.tool_display = 0;
+  run_program(kCut, RUN_REAL);
+  ASSERT_EQ(run_state.run_mode, RUN_IDLE);
+  const int line = run_driver_line_at(50, 40);
+  ASSERT_EQ(line, 6);  // "X80."
+  plat_text_clear_recorded();
+  measure_state.picked_line = line;
+  app_show_probed_line(run_driver_window());
+  EXPECT_EQ(status_line_mode, STATUS_PICKED_POINT);
+  int shown = 0, numbers = 0;
+  for (const PlatTextCall& c : plat_text_recorded()) {
+    shown += c.text == "X80.";
+    numbers += c.text == "6: ";
+  }
+  EXPECT_EQ(shown, 3);  // it blinks twice
+  EXPECT_EQ(numbers, 3);
+
+  measure_state.picked_line = 0;
+  app_show_probed_line(run_driver_window());
+  EXPECT_EQ(status_line_mode, STATUS_PROGRAM_NAME);
+  EXPECT_EQ(status_texts().back(), "t.nc");
+  measure_state.picked_line = VIEW_NO_PICKED_LINE;
+  app_show_probed_line(run_driver_window());
+  EXPECT_EQ(status_line_mode, STATUS_MESSAGE);
+  // A line beyond the end of the file leaves the name.
+  measure_state.picked_line = 99;
+  app_show_probed_line(run_driver_window());
+  EXPECT_EQ(status_line_mode, STATUS_PROGRAM_NAME);
 }
 
 }  // namespace
