@@ -29,6 +29,11 @@ class RunViewTest : public RunTest {
     app_state.main_menu = menu;
     plat_set_menu(w, menu);
     app_menus_greyed_for_run = 0;
+    // The work in view, projected, as the work commands leave it.
+    view_centre_on_work_middle();
+    view_fit_to_window();
+    view_project_work_grid();
+    redraw_flags.full_render = 1;
     plat_invalidate(w, nullptr);
     plat_update_window(w);
   }
@@ -223,6 +228,50 @@ TEST_F(RunViewTest, TheProbeShowsTheLineThatCutTheNode) {
   measure_state.picked_line = 99;
   app_show_probed_line(run_driver_window());
   EXPECT_EQ(status_line_mode, STATUS_PROGRAM_NAME);
+}
+
+}  // namespace
+
+namespace {
+
+// With a re-render every n blocks (SYNC DISPLAY with a shared work) the run
+// shows the whole work that often; without it only the changed regions.
+TEST_F(RunViewTest, ThePeriodicReRenderShowsTheWholeWork) {
+  display_options.tool_display = 0;
+  const PlatRect& v = view_surface.view_rect;
+  auto whole_view_flushes = [&] {
+    int n = 0;
+    for (const HeadlessFlush& f : headless_record.flushes)
+      n += f.rect.left == v.left && f.rect.top == v.top && f.rect.right == v.right && f.rect.bottom == v.bottom;
+    return n;
+  };
+  headless_record.flushes.clear();
+  run_program(kCut, RUN_SKIP);
+  const int without = whole_view_flushes();
+  box(0.5);
+  headless_record.flushes.clear();
+  run_state.redraw_every = 2;
+  run_program(kCut, RUN_SKIP);
+  EXPECT_GE(whole_view_flushes(), without + 2);  // about every second one of 8 blocks
+  EXPECT_EQ(view_differs_from_full_render(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every drawing run mode ends with the view of the cut work and its panel.
+TEST_F(RunViewTest, EveryRunModeEndsWithTheCutWork) {
+  display_options.tool_display = 0;
+  for (int mode : {RUN_REAL, RUN_SKIP, RUN_SHOW_RESULT}) {
+    SCOPED_TRACE(mode);
+    box(0.5);
+    plat_text_clear_recorded();
+    run_program(kCut, mode);
+    EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+    EXPECT_EQ(view_differs_from_full_render(), 0);
+    EXPECT_TRUE(drawn("最大Ｚ値"));  // the panel was painted again
+  }
 }
 
 }  // namespace
