@@ -1,6 +1,7 @@
 // The headless backend's records, for tests: what would have been shown.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct HeadlessRecord {
   int menu_bar_changes = 0;
   int dialog_changes = 0;
   int next_answer = 0;  // answer of the next message boxes; 0 = each box's default
+  // Maximised windows and the normal rectangle each had before (a maximised
+  // window fills the desktop rectangle).
+  std::map<PlatWindow, PlatRect> maximised;
 };
 extern HeadlessRecord headless_record;
 
