@@ -259,6 +259,9 @@ int check_open_file() {
   const int64_t per_node = 4 + attr_bytes(h.layer_count) + line_bytes(h.layer_count);
   const int64_t rest_size = nodes * per_node + DMF_TRAILER_BYTES;
   if (static_cast<int64_t>(file_size) != DMF_HEADER_BYTES + rest_size) return 0;
+  // A grid the work may not hold is refused from its header, before the body
+  // is read into memory or any grid is touched.
+  if (!work_grid_fits_memory(h.nx, h.ny)) return -2;
 
   try {
     r.rest.resize(static_cast<size_t>(rest_size));
@@ -287,13 +290,6 @@ int check_open_file() {
   }
   r.checked = 1;
   return 1;
-}
-
-// Whether a grid of nx by ny nodes can be held with the current layer options.
-bool grid_fits_memory(int64_t nx, int64_t ny) {
-  uint64_t bytes = work_grid_bytes(nx, ny);
-  uint64_t physical = plat_physical_memory_bytes();
-  return bytes != 0 && (physical == 0 || bytes <= physical);
 }
 
 void fill_coords(double pitch) {
@@ -327,7 +323,6 @@ void file_close_dmf() {
 int file_read_dmf_header(double origin[3], int32_t* nx, int32_t* ny) {
   int r = check_open_file();
   if (r != 1) return r;
-  if (!grid_fits_memory(reader.header.nx, reader.header.ny)) return -2;
   std::memcpy(origin, reader.origin, sizeof reader.origin);
   *nx = reader.header.nx;
   *ny = reader.header.ny;
@@ -480,7 +475,7 @@ int file_read_dmf_tilted_box() {
 
   const int64_t nx = tilted_nodes(mx[0] - mn[0], h.pitch2);
   const int64_t ny = tilted_nodes(mx[1] - mn[1], h.pitch2);
-  if (nx < 0 || ny < 0 || nx * ny > DMF_MAX_CELLS || !grid_fits_memory(nx, ny)) return -2;
+  if (nx < 0 || ny < 0 || nx * ny > DMF_MAX_CELLS || !work_grid_fits_memory(nx, ny)) return -2;
 
   // The new work: its grid over the tilted box.
   WorkGrid& g = work_grid;
