@@ -105,61 +105,64 @@ int file_save_dmf(const std::string& path) {
   const double unit = ms.integer_values ? static_cast<double>(DMF_DEFAULT_UNIT) : 0.0;
 
   const uint64_t nodes = kind == DMF_KIND_BLOCK ? 1 : static_cast<uint64_t>(g.nx) * static_cast<uint64_t>(g.ny);
-  const uint64_t size = DMF_HEADER_BYTES + nodes * (4 + attr_bytes(layer_count) + line_bytes(layer_count)) +
-                        DMF_TRAILER_BYTES;
-  std::string image;
-  try {
-    image.resize(size);
-  } catch (const std::bad_alloc&) {
-    return DMF_NO_RESOURCES;
-  } catch (const std::length_error&) {
-    return DMF_NO_RESOURCES;
-  }
-  char* p = image.data();
+
+  // Streamed under a temporary name (synced, then renamed over the path when
+  // complete): the layers go out in pieces, never as a second copy of the
+  // work in memory.
+  PlatAtomicFile f;
+  if (plat_atomic_open(&f, path) != PLAT_WRITE_OK) return DMF_WRITE_FAILED;
 
   // 1. Name, placement in the identity form, grid words, pitch twice, unit.
-  std::memcpy(p, DMF_NAME, DMF_NAME_SIZE);
-  double w[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, g.origin_x, g.origin_y, 0.0};
-  for (int i = 0; i < 12; ++i) put_le(p + 16 + 8 * i, w[i]);
-  put_le<int32_t>(p + 112, g.nx);
-  put_le<int32_t>(p + 116, g.ny);
-  put_le<int32_t>(p + 120, 2);
-  put_le(p + 124, g.pitch);
-  put_le(p + 132, g.pitch);
-  put_le(p + 140, unit);
   // 2. Layer count and kind.
-  put_le(p + 148, layer_count);
-  put_le(p + 152, kind);
+  char head[DMF_HEADER_BYTES];
+  std::memcpy(head, DMF_NAME, DMF_NAME_SIZE);
+  double w[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, g.origin_x, g.origin_y, 0.0};
+  for (int i = 0; i < 12; ++i) put_le(head + 16 + 8 * i, w[i]);
+  put_le<int32_t>(head + 112, g.nx);
+  put_le<int32_t>(head + 116, g.ny);
+  put_le<int32_t>(head + 120, 2);
+  put_le(head + 124, g.pitch);
+  put_le(head + 132, g.pitch);
+  put_le(head + 140, unit);
+  put_le(head + 148, layer_count);
+  put_le(head + 152, kind);
+  plat_atomic_write(&f, head, sizeof head);
 
-  // 3. The body: heights, then the layers the count asks for.
-  char* out = p + DMF_HEADER_BYTES;
+  // 3. The body: heights, then the layers the count asks for, each value
+  // converted into a bounded chunk where the file's form differs from memory.
+  constexpr uint64_t kChunk = 16384;
+  std::vector<char> chunk(static_cast<size_t>(kChunk * 4));
+  auto write_converted = [&](auto value_at) {
+    for (uint64_t at = 0; at < nodes && f.result == PLAT_WRITE_OK; at += kChunk) {
+      const uint64_t n = std::min(kChunk, nodes - at);
+      for (uint64_t i = 0; i < n; ++i) put_le(chunk.data() + 4 * i, value_at(at + i));
+      plat_atomic_write(&f, chunk.data(), static_cast<size_t>(n * 4));
+    }
+  };
   if (unit != 0.0) {
-    for (uint64_t i = 0; i < nodes; ++i, out += 4) put_le(out, file_dmf_int_height(l.z[i], unit));
+    write_converted([&](uint64_t i) { return file_dmf_int_height(l.z[i], unit); });
   } else if (little_endian_host) {
-    std::memcpy(out, l.z, nodes * 4);
-    out += nodes * 4;
+    plat_atomic_write(&f, l.z, static_cast<size_t>(nodes * 4));
   } else {
-    for (uint64_t i = 0; i < nodes; ++i, out += 4) put_le(out, l.z[i]);
+    write_converted([&](uint64_t i) { return l.z[i]; });
   }
-  if (attr_bytes(layer_count)) {
-    std::memcpy(out, l.attr, nodes);
-    out += nodes;
-  }
+  if (attr_bytes(layer_count)) plat_atomic_write(&f, l.attr, static_cast<size_t>(nodes));
   if (line_bytes(layer_count)) {
-    for (uint64_t i = 0; i < nodes; ++i, out += 4) put_le(out, l.line[i]);
+    if (little_endian_host) plat_atomic_write(&f, l.line, static_cast<size_t>(nodes * 4));
+    else write_converted([&](uint64_t i) { return l.line[i]; });
   }
 
   // 4. Trailer: 0, 1 and the bottom Z.
-  put_le<int32_t>(out, 0);
-  put_le<int32_t>(out + 4, 1);
+  char tail[DMF_TRAILER_BYTES];
+  put_le<int32_t>(tail, 0);
+  put_le<int32_t>(tail + 4, 1);
   if (unit != 0.0) {
-    put_le(out + 8, file_dmf_int_height(g.bottom_z, unit));
+    put_le(tail + 8, file_dmf_int_height(g.bottom_z, unit));
   } else {
-    put_le(out + 8, static_cast<float>(g.bottom_z));
+    put_le(tail + 8, static_cast<float>(g.bottom_z));
   }
-
-  // Written under a temporary name and renamed over the path when complete.
-  return plat_write_file_atomic(path, image) == PLAT_WRITE_OK ? DMF_SAVED : DMF_WRITE_FAILED;
+  plat_atomic_write(&f, tail, sizeof tail);
+  return plat_atomic_commit(&f) == PLAT_WRITE_OK ? DMF_SAVED : DMF_WRITE_FAILED;
 }
 
 // ---- [CHECK] --------------------------------------------------------------------------------
