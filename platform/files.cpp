@@ -264,15 +264,16 @@ static SaveMode save_mode_of(const std::string& target) {
 
 static int open_error() { return errno == ENOSPC || errno == EDQUOT ? PLAT_WRITE_DISK_FULL : PLAT_WRITE_FAILED; }
 
-// Creates the file afresh (a left-over of that name is removed first, and
-// O_EXCL makes sure no link planted there is followed).
-static int create_new_file(const std::string& path, SaveMode mode) {
+// Creates a temporary file afresh (a left-over of that name is removed
+// first, and O_EXCL makes sure no link planted there is followed), or with
+// in_place the file itself, created or truncated.
+static int create_new_file(const std::string& path, SaveMode mode, bool in_place = false) {
   if (fault_fires(PLAT_FAULT_OPEN)) {
     errno = EIO;
     return -1;
   }
-  unlink(path.c_str());
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.mode);
+  if (!in_place) unlink(path.c_str());
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | (in_place ? O_TRUNC : O_EXCL) | O_CLOEXEC, mode.mode);
   if (fd >= 0 && mode.exact) fchmod(fd, mode.mode);
   return fd;
 }
@@ -287,8 +288,9 @@ static bool finish_file(int fd, bool sync) {
 
 // Writes content to a new file; removes it on failure. With sync the data
 // is on the disk before the file is closed.
-static int write_new_file(const std::string& path, const std::string& content, SaveMode mode, bool sync) {
-  int fd = create_new_file(path, mode);
+static int write_new_file(const std::string& path, const std::string& content, SaveMode mode, bool sync,
+                          bool in_place = false) {
+  int fd = create_new_file(path, mode, in_place);
   if (fd < 0) return open_error();
   int r = plat_write_all(fd, content.data(), content.size());
   bool closed = finish_file(fd, sync && r == PLAT_WRITE_OK);
@@ -345,7 +347,7 @@ void plat_remove_stale_temporaries(const std::string& target) {
 }
 
 int plat_write_file(const std::string& path, const std::string& content) {
-  return write_new_file(plat_normalize_path(path), content, SaveMode{}, false);
+  return write_new_file(plat_normalize_path(path), content, SaveMode{}, false, true);
 }
 
 int plat_write_file_atomic(const std::string& path, const std::string& content) {
