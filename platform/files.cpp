@@ -369,11 +369,11 @@ static bool make_backup(const std::string& target, const std::string& backup) {
     SaveMode mode{static_cast<mode_t>(st.st_mode & 07777), true};
     if (write_new_file(tmp, old, mode, true) != PLAT_WRITE_OK) return false;
   }
-  if (!plat_rename_file(tmp, backup)) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  const bool renamed = plat_rename_file(tmp, backup);
+  // A backup that is already a link to the file (an earlier replacement that
+  // failed at its last step) makes the rename a no-op that keeps both names.
+  unlink(tmp.c_str());
+  return renamed;
 }
 
 int plat_replace_file(const std::string& path, const std::string& content, const std::string& new_path_in,

@@ -184,6 +184,17 @@ TEST(SaveSafety, AReplacementWithBackupKeepsTheEarlierContent) {
   // Writing the new file over the backup later leaves the backup alone.
   write_text(path, "three\n");
   EXPECT_EQ(read_text(path + ".bak"), "one\n");
+  // A replacement that failed at its last step left the backup as a second
+  // name of the file; the next one still leaves nothing behind.
+  plat_fault_set(PLAT_FAULT_RENAME, 2);
+  EXPECT_EQ(plat_replace_file(path, "four\n", path + ".new", path + ".bak"), PLAT_WRITE_FAILED);
+  plat_fault_clear_all();
+  EXPECT_EQ(read_text(path), "three\n");
+  EXPECT_EQ(read_text(path + ".bak"), "three\n");
+  ASSERT_EQ(plat_replace_file(path, "five\n", path + ".new", path + ".bak"), PLAT_WRITE_OK);
+  EXPECT_EQ(read_text(path), "five\n");
+  EXPECT_EQ(read_text(path + ".bak"), "three\n");
+  EXPECT_EQ(other_files(dir, {"c.ctl", "c.ctl.bak"}), std::vector<std::string>{});
 }
 
 }  // namespace
