@@ -5,8 +5,8 @@
 #include "config/arbor.h"
 #include "fuzz/fuzz_util.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_init(0);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_init(argc, argv, 0);
   return 0;
 }
 

@@ -11,8 +11,8 @@
 #include "config/settings.h"
 #include "fuzz/fuzz_util.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_init(200);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_init(argc, argv, 200);
   return 0;
 }
 

@@ -4,8 +4,8 @@
 #include "config/colour_file.h"
 #include "fuzz/fuzz_util.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_init(0);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_init(argc, argv, 0);
   return 0;
 }
 

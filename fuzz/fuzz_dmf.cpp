@@ -7,8 +7,8 @@
 #include "files/tilt.h"
 #include "fuzz/fuzz_util.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_init(20, nullptr, true);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_init(argc, argv, 20, nullptr, true);
   return 0;
 }
 

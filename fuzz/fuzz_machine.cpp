@@ -6,8 +6,8 @@
 #include "fuzz/fuzz_util.h"
 #include "work/current_tool.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_init(200, "samples/atc.ttl");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_init(argc, argv, 200, "samples/atc.ttl");
   return 0;
 }
 

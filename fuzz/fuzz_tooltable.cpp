@@ -5,8 +5,8 @@
 #include "fuzz/fuzz_util.h"
 #include "work/current_tool.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_init(200);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_init(argc, argv, 200);
   return 0;
 }
 

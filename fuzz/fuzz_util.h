@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/scan.h"
 #include "config/tooltable.h"
@@ -44,8 +46,38 @@ inline std::string fuzz_write_input(const char* name, const uint8_t* data, size_
 // files such as alarm.txt into the current one); message boxes go to the
 // headless record, which each input clears (fuzz_next_input) so that a long
 // run keeps its memory flat.
-inline void fuzz_quiet_platform() {
+// libFuzzer reads its arguments after LLVMFuzzerInitialize: the relative
+// paths among them (inputs, corpus folders, the artifact prefix, the
+// dictionary) are made absolute first, so that they still name the same
+// files once the run has moved into its own folder.
+inline void fuzz_absolute_arguments(int* argc, char*** argv) {
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  const std::string cwd = plat_current_dir();
+  static const char* const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                           "-merge_control_file=", "-features_dir="};
+  texts.assign(*argv, *argv + *argc);
+  for (size_t i = 1; i < texts.size(); ++i) {
+    std::string& a = texts[i];
+    if (a.empty()) continue;
+    if (a[0] != '-') {
+      if (a[0] != '/') a = cwd + a;
+      continue;
+    }
+    for (const char* flag : kPathFlags) {
+      const size_t n = strlen(flag);
+      if (a.compare(0, n, flag) == 0 && a.size() > n && a[n] != '/') a = a.substr(0, n) + cwd + a.substr(n);
+    }
+  }
+  pointers.clear();
+  for (std::string& t : texts) pointers.push_back(t.data());
+  pointers.push_back(nullptr);
+  *argv = pointers.data();
+}
+
+inline void fuzz_quiet_platform(int* argc, char*** argv) {
   plat_set_spawn_allowed(false);
+  if (argc && argv) fuzz_absolute_arguments(argc, argv);
   if (chdir(fuzz_dir().c_str()) != 0) abort();
 }
 inline void fuzz_next_input() { headless_reset(); }
@@ -81,8 +113,8 @@ inline void fuzz_no_work() {
 
 // The usual start of a target: quiet platform, a tool table of `pockets`
 // (read from `table` when given) and, for the model readers, the grid limit.
-inline void fuzz_init(int pockets, const char* table = nullptr, bool limit_grids = false) {
-  fuzz_quiet_platform();
+inline void fuzz_init(int* argc, char*** argv, int pockets, const char* table = nullptr, bool limit_grids = false) {
+  fuzz_quiet_platform(argc, argv);
   if (pockets > 0) fuzz_tool_table(pockets, table);
   if (limit_grids) work_set_grid_memory_limit(FUZZ_GRID_LIMIT);
 }
