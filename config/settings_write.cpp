@@ -3,8 +3,10 @@
 // one after the other on the file's text in memory (every other byte stays)
 // and the result goes to disk in one safe write.
 #include <cmath>
+#include <cstdio>
 
 #include "app/app.h"
+#include "app/shell.h"
 #include "config/settings.h"
 #include "platform/window.h"
 #include "platform/files.h"
@@ -131,5 +133,11 @@ void cfg_write_settings(PlatWindow main_window) {
     placement.right = r.right;
     placement.bottom = r.bottom;
   }
-  cfg_write_settings_placed(placement);
+  // Nobody is left to answer a box at exit: a failed write goes to the run
+  // log and to standard error.
+  if (cfg_write_settings_placed(placement) != PLAT_WRITE_OK) {
+    std::string line = app_state.ini_path + " - The settings could not be saved at exit.";
+    app_log_line(line);
+    fprintf(stderr, "milvex: %s\n", line.c_str());
+  }
 }

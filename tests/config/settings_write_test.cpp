@@ -216,6 +216,22 @@ TEST_F(SettingsWriteTest, AFailedWriteLeavesTheFile) {
   EXPECT_EQ(written(), before);
 }
 
+// At exit nobody is there to answer a box: a settings write that fails goes
+// to the run log (and standard error) with the file's path.
+TEST_F(SettingsWriteTest, AFailedWriteAtExitIsLogged) {
+  write_text(app_state.ini_path, "[Save]\r\nDISPLAY=0\r\n");
+  output_settings.log_dir = work_dir();
+  plat_fault_set(PLAT_FAULT_DISK_FULL, 1);
+  cfg_write_settings(0);
+  plat_fault_clear_all();
+  std::string log = read_text(work_dir() + "milvex.log");
+  EXPECT_NE(log.find(app_state.ini_path + " - The settings could not be saved at exit."), std::string::npos) << log;
+  // A write that succeeds logs nothing.
+  std::filesystem::remove(work_dir() + "milvex.log");
+  cfg_write_settings(0);
+  EXPECT_FALSE(std::filesystem::exists(work_dir() + "milvex.log"));
+}
+
 TEST_F(SettingsWriteTest, FoundWithoutRegardToCase) {
   write_text(work_dir() + "MILVEX.INI", "[Save]\r\nDISPLAY=0\r\n");
   window_settings.display = 1;
