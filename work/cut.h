@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -124,6 +125,12 @@ extern VolumeCorrection volume_correction;
 
 // ---- Worker pool -----------------------------------------------------------------------
 
+// Nearest and farthest contact of a set of nodes.
+struct CutContactSpan {
+  int32_t contact = 0;  // the fields below hold a contact
+  double min_radius = 0, min_height = 0, max_radius = 0, max_height = 0;
+};
+
 // What one slice of a step found; merged by the driver after the join.
 struct alignas(64) CutSliceResult {
   int32_t cut = 0, tip_hit = 0, length_hit = 0, taper_hit = 0, arbor_hit = 0, attachment_hit = 0;
@@ -136,6 +143,11 @@ struct alignas(64) CutSliceResult {
   double min_radius = 0, min_height = 0, max_radius = 0, max_height = 0;
   ToolNeedStats needs;
   DirtyRect dirty;
+  // Nodes of the contact test that this slice passed before its own first
+  // rapid contact: they count as contacts when a lower slice of the step
+  // found one (once a step sees a rapid contact every further tested node
+  // is recorded, in row order, whichever slice holds it).
+  CutContactSpan pending;
   int64_t nodes_visited = 0;  // nodes whose distance was computed (throughput figures)
   std::vector<int64_t> marks; // nodes whose 3 x 3 neighbourhood gets the paint mark after the join
 };
@@ -235,6 +247,15 @@ void cut_reproject_node(int32_t col, int32_t row, int64_t index, float z);
 void cut_record_interference(double r2, double envelope_z, double tip_z);
 void cut_mark_neighbourhood(int64_t index, int32_t col, int32_t row);
 int32_t cut_get_line_value();
+// Tool positions are taken to 2^-30 mm (about 1 nm) by both kernels: the few
+// ulps that offset arithmetic leaves (5 - 10 giving -4.999...998) then never
+// decide whether a node lying exactly on the tool's edge is in reach, nor turn
+// a move along an axis into an oblique one.
+inline double cut_round_position(double v) {
+  constexpr double scale = 1073741824.0;  // 2^30
+  if (!(std::fabs(v) < 4194304.0)) return v;  // far outside any work (and NaN): as it is
+  return std::nearbyint(v * scale) / scale;
+}
 // Merges one node's direction into a running step direction.
 inline int32_t cut_mix_direction(int32_t current, int32_t node) {
   if (current == CUT_DIR_NONE) return node;

@@ -94,6 +94,19 @@ void merge_needs(ToolNeedStats& into, const ToolNeedStats& n) {
   into.centre_height = std::max(into.centre_height, n.centre_height);
 }
 
+// Takes a slice's nearest and farthest contact into the step's record.
+template <class Span>
+void merge_span(InterferenceRecord& ir, const Span& s) {
+  if (s.min_radius < ir.min_radius) {
+    ir.min_radius = s.min_radius;
+    ir.min_height = s.min_height;
+  }
+  if (s.max_radius > ir.max_radius) {
+    ir.max_radius = s.max_radius;
+    ir.max_height = s.max_height;
+  }
+}
+
 // Folds the slices' results into the step's records, in slice (row) order so
 // that ties of the contact distances keep the lower rows.
 void merge_slices(CutWorkerSlot* slots, int count) {
@@ -110,6 +123,12 @@ void merge_slices(CutWorkerSlot* slots, int count) {
     r.taper_hit |= s.taper_hit;
     r.arbor_hit |= s.arbor_hit;
     r.attachment_hit |= s.attachment_hit;
+    // The nodes this slice tested before its own first contact are recorded
+    // when a lower slice already saw one.
+    if (r.rapid_contact != 0 && s.pending.contact) {
+      contact = true;
+      merge_span(ir, s.pending);
+    }
     if (s.rapid_contact == 1 || r.rapid_contact == 1) r.rapid_contact = 1;
     else r.rapid_contact = std::max(r.rapid_contact, s.rapid_contact);
     r.volume += s.volume;
@@ -120,14 +139,7 @@ void merge_slices(CutWorkerSlot* slots, int count) {
     painted = painted || s.penki == 2;
     if (s.contact) {
       contact = true;
-      if (s.min_radius < ir.min_radius) {
-        ir.min_radius = s.min_radius;
-        ir.min_height = s.min_height;
-      }
-      if (s.max_radius > ir.max_radius) {
-        ir.max_radius = s.max_radius;
-        ir.max_height = s.max_height;
-      }
+      merge_span(ir, s);
     }
     merge_needs(needs, s.needs);
     dirty_rect.min_x = std::min(dirty_rect.min_x, s.dirty.min_x);

@@ -24,7 +24,8 @@ struct RowState {
   bool display_row;   // the row belongs to the display grid
 };
 
-inline void record(CutSliceResult* res, double r2, double e, double tip) {
+template <class Span>
+inline void record(Span* res, double r2, double e, double tip) {
   double d = std::sqrt(r2);
   if (!res->contact) {
     res->contact = 1;
@@ -129,6 +130,10 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
       } else if (c.optimised && old >= e - 0.1) {
         if (res.rapid_contact == 0) res.rapid_contact = 2;
         record(&res, r2, e, c.tip);
+      } else if (res.rapid_contact != 0) {
+        record(&res, r2, e, c.tip);  // every further node of the zone, once contact is seen
+      } else {
+        record(&res.pending, r2, e, c.tip);
       }
     }
   }
@@ -364,6 +369,7 @@ void cut_reset_slice(CutSliceResult* r) {
   r->min_radius = 100000.0;
   r->max_radius = 0;
   r->min_height = r->max_height = 0;
+  r->pending = CutContactSpan{};
   r->needs = cut_step_context.needs_start;
   r->dirty = DirtyRect{};
   r->marks.clear();

@@ -183,6 +183,9 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
                    int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
                    double dx, double dy, double dz) {
   const CutMoveInfo& mv = cut_move_info;
+  dx = cut_round_position(dx);
+  dy = cut_round_position(dy);
+  dz = cut_round_position(dz);
   // 1. Sweep code.
   int32_t sweep = SWEEP_NONE;
   if ((mv.motion == CUT_MOTION_RAPID || mv.motion == CUT_MOTION_LINEAR) && mv.plane == 17 && dz == 0) {
@@ -227,6 +230,7 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   static double pos[3];
   for (int i = 0; i < 3; ++i) pos[i] = nc_modal_state.work_offset[i] + run_state.step_position[i];
   pos[2] -= current_tool.length_offset;
+  for (double& v : pos) v = cut_round_position(v);
   if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2]) || !(pitch > 0) || nx < 1 ||
       ny < 1 || !z || !attr)
     return 0;

@@ -400,6 +400,10 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
   if (!z || !attr || !g.coord || nx < 1 || ny < 1 || last_col < 0 || last_row < 0 || !(pitch > 0) ||
       !finite3(x.s) || !finite3(x.e))
     return 0;
+  for (double* v : {x.s, x.e, x.c})
+    for (int i = 0; i < 3; ++i) v[i] = cut_round_position(v[i]);
+  const int motion = nc_block_state.motion;
+  const bool arc = motion == CUT_MOTION_ARC_CW || motion == CUT_MOTION_ARC_CCW;
   // Tips far below any work cut to a finite depth: every height stays a finite float.
   for (double* t : {&x.s[2], &x.e[2]})
     if (*t < -CUT_DEEPEST_TIP) *t = -CUT_DEEPEST_TIP;
@@ -428,11 +432,9 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
   x.neck_radius2 = env.neck_radius2;
   x.holder_radius2 = holder_steps.holder_radius2;
   x.alarm_mark = cutter_comp.paint_on_alarm && nc_alarm.radius_alarm_raised;
-  const int motion = nc_block_state.motion;
   x.rapid_mark = run_state.rapid_check != 0 &&
                  (motion == CUT_MOTION_RAPID || nc_modal_state.feed >= define_settings.rapid_feedrate);
   // 4. Reach radius of a move at constant height.
-  const bool arc = motion == CUT_MOTION_ARC_CW || motion == CUT_MOTION_ARC_CCW;
   const int normal = nc_modal_state.plane_axes[2];
   x.reach = env.edge_radius;
   if ((!arc || normal == 2) && x.s[2] == x.e[2]) x.reach = sweep_reach(x.s[2]);
@@ -486,7 +488,7 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
                           bmin, bmax);
       double shift[3];
       for (int i = 0; i < 3; ++i) shift[i] = off[i] - origin[i];
-      rc = cut_sweep_ball_arc(x, motion, normal, r1, bmin, bmax, shift, mv.move_start, mv.move_end);
+      rc = cut_sweep_ball_arc(x, motion, normal, r1, mv.arc_sweep, bmin, bmax, shift, mv.move_start, mv.move_end);
     }
   }
   if (rc < 0) return -1;

@@ -49,8 +49,9 @@ int cut_sweep_ball_oblique(SweepContext& x);  // D
 int cut_sweep_arc_xy(SweepContext& x, int motion, const double* start_dir, double radius, double sweep,
                      const double* box_min, const double* box_max);  // E
 // F: the box and the end points in NC coordinates, shift = NC to grid coordinates.
-int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radius, const double* box_min,
-                       const double* box_max, const double* shift, const double* start_nc, const double* end_nc);
+int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radius, double sweep,
+                       const double* box_min, const double* box_max, const double* shift, const double* start_nc,
+                       const double* end_nc);
 
 // Index range ceil(lo / p) .. trunc(hi / p) clamped to 0 .. last; 0 when it misses.
 int cut_sweep_range(double lo, double hi, double p, int32_t last, int32_t* first, int32_t* end);

@@ -12,6 +12,53 @@ namespace {
 
 double root0(double v) { return v > 0 ? std::sqrt(v) : 0.0; }
 
+constexpr double TWO_PI = 6.283185307179586;
+
+// Lower envelope of a ball section (radius g) whose centre runs on an arc of
+// radius r1 around (cu, hc) in the plane of the column axis and Z, from angle
+// a0 (measured from the column axis toward +Z) by sweep in the given sense.
+// The lowest point over a closed range of angles lies at an end ball or where
+// the section's normal points along the radius, that is on a circle of radius
+// r1 + g or |r1 - g| around the centre: every such candidate is tested.
+struct BallArcEnvelope {
+  double cu = 0, hc = 0, r1 = 0, sweep = 0, a0 = 0;
+  int sense = 1;
+  double end[2][2] = {};  // column coordinate and ball-centre height of each end
+
+  bool on_arc(double a) const {
+    double phi = std::fmod(sense * (a - a0), TWO_PI);
+    if (phi < 0) phi += TWO_PI;
+    return phi <= sweep + 1e-12 || phi >= TWO_PI - 1e-12;
+  }
+  // Lowest height at column coordinate X; 1e301 when no ball reaches it.
+  double lowest(double X, double g) const {
+    double best = 1e301;
+    for (const auto& e : end) {
+      const double d = X - e[0];
+      if (d * d <= g * g) best = std::min(best, e[1] - std::sqrt(g * g - d * d));
+    }
+    const double dc = X - cu;
+    const double rho[2] = {r1 + g, std::fabs(r1 - g)};
+    for (int k = 0; k < 2; ++k) {
+      const double rr = rho[k];
+      if (!(rr > 1e-12) || rr * rr < dc * dc) continue;
+      const double h = std::sqrt(rr * rr - dc * dc);
+      for (const double dz : {h, -h}) {
+        // Unit direction of the candidate from the centre; the ball centre
+        // lies along it (outer circle, or r1 > g) or against it (r1 < g).
+        const double ux = dc / rr, uz = dz / rr;
+        const bool against = k == 1 && r1 < g;
+        const bool outward = k == 0 || against;  // the candidate is centre + g * u
+        // Only the lower half of the section counts.
+        if (outward ? uz > 0 : uz < 0) continue;
+        const double a = against ? std::atan2(-uz, -ux) : std::atan2(uz, ux);
+        if (on_arc(a)) best = std::min(best, hc + dz);
+      }
+    }
+    return best;
+  }
+};
+
 }  // namespace
 
 // ---- Case C: change of height, XY part along one axis (or none) -------------------------
@@ -150,8 +197,9 @@ int cut_sweep_ball_oblique(SweepContext& x) {
 
 // ---- Case F: ball on an arc in the ZX or YZ plane -------------------------------------------
 
-int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radius, const double* box_min,
-                       const double* box_max, const double* shift, const double* start_nc, const double* end_nc) {
+int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radius, double sweep,
+                       const double* box_min, const double* box_max, const double* shift, const double* start_nc,
+                       const double* end_nc) {
   const double R = x.r, R2 = x.r2, H = x.h_off, p = x.pitch;
   if (normal_axis != 0 && normal_axis != 1) return 0;
   // ZX plane (normal Y): rows across the plane, columns along X; YZ likewise exchanged.
@@ -174,6 +222,17 @@ int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radi
   const double* p_max = start_low ? x.e : x.s;
   const double h_min = p_min[2] + H, h_max = p_max[2] + H;
   const double cu = x.c[ua], cz = x.c[2], hc = cz + H;
+  // An upper arc smaller than the ball's section: the closed form of the
+  // middle zone does not hold there.
+  const bool small = upper && radius < R;
+  BallArcEnvelope arc;
+  if (small) {
+    arc.cu = cu, arc.hc = hc, arc.r1 = radius, arc.sweep = sweep;
+    arc.sense = ((normal_axis == 1) == (motion == CUT_MOTION_ARC_CW)) ? 1 : -1;
+    arc.a0 = std::atan2(x.s[2] - cz, x.s[ua] - cu);
+    arc.end[0][0] = p_min[ua], arc.end[0][1] = h_min;
+    arc.end[1][0] = p_max[ua], arc.end[1][1] = h_max;
+  }
   for (int32_t v = v0; v <= v1; ++v) {
     const double dn = std::fabs(x.coord[v] - x.s[va]);
     if (dn > R) continue;
@@ -197,7 +256,15 @@ int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radi
         if (seen) break;
         continue;
       }
-      if (X < x1) {
+      if (small) {
+        // The ball's section is wider than the arc: its centre circle has no
+        // inner offset, so the lowest point over the arc is found exactly.
+        zt = arc.lowest(X, g);
+        if (!(zt < 1e300)) {
+          if (seen) break;
+          continue;
+        }
+      } else if (X < x1) {
         zt = h_min - root0(g2 - (X - x_min) * (X - x_min));
       } else if (X < x2) {
         const double dc2 = (X - cu) * (X - cu);

@@ -34,6 +34,15 @@ class SweptTest : public WorkTest {
   std::vector<float> heights() const {
     return std::vector<float>(work_layers.z, work_layers.z + work_grid.cell_count);
   }
+  // A block with a ball of diameter d selected and the ZX plane (G18) set.
+  void ball_in_zx_plane(int nx, int ny, double pitch, double top, double d) {
+    make_block(nx, ny, pitch, top);
+    put_tool(1, TOOL_BALL, d);
+    select(1);
+    const int axes[3] = {2, 0, 1};
+    std::memcpy(nc_modal_state.plane_axes, axes, sizeof axes);
+    nc_modal_state.plane = 18;
+  }
   int last_rc = 0;
 };
 
@@ -99,6 +108,11 @@ TEST_F(SweptTest, AgreesWithThePerStepKernel) {
        step * step / (8 * 1.5) + 2e-4},
       {"ball ZX upper arc", TOOL_BALL, 6, 0, CUT_MOTION_ARC_CW, 18, {}, {}, {10, 10, 2}, 7, 0.8, 1.6, ball},
       {"ball ZX lower arc", TOOL_BALL, 6, 0, CUT_MOTION_ARC_CCW, 18, {}, {}, {10, 10, 15}, 7, kPi - 0.7, 1.4, ball},
+      // Arcs smaller than the ball's section: no inner offset circle exists.
+      {"ball ZX arc inside the ball", TOOL_BALL, 10, 0, CUT_MOTION_ARC_CCW, 18, {}, {}, {10, 10, 8}, 2, -kPi / 2, kPi,
+       step * step / (8 * 3) + 2e-4},
+      {"ball ZX short arc inside the ball", TOOL_BALL, 10, 0, CUT_MOTION_ARC_CCW, 18, {}, {}, {10, 10, 8}, 1.5, 0.2,
+       0.8, step * step / (8 * 3) + 2e-4},
   };
   for (const PathCase& k : cases) {
     SCOPED_TRACE(k.name);
@@ -299,12 +313,33 @@ TEST_F(SweptTest, MovesAboveOrOffTheGridAndDegenerateMovesCutNothing) {
   }
 }
 
+// G18 G03 X44 Z8 I2 K0 from X40 Z8 with a 10 mm ball: the ball is wider than
+// the arc, so the lowest points are the end balls and the bottom of the
+// centre's circle: 8.101 at X43 (the end ball) and 8.000 at X44.
+TEST_F(SweptTest, ZxArcSmallerThanTheBallCutsTheTrueEnvelope) {
+  ball_in_zx_plane(101, 41, 0.5, 20, 10);
+  const double s[3] = {40, 10, 8}, e[3] = {44, 10, 8}, c[3] = {42, 10, 8};
+  nc_move = NcMove{};
+  std::memcpy(nc_move.move_centre, c, sizeof c);
+  nc_move.arc_start_radius = nc_move.arc_end_radius = 2;
+  nc_move.arc_sweep = kPi;
+  nc_move.arc_start_dir[0] = -1;
+  nc_move.arc_end_dir[0] = 1;
+  sweep_line(s, e, CUT_MOTION_ARC_CCW);
+  ASSERT_EQ(last_rc, 0);
+  auto at = [](double x, double y) {
+    return work_layers.z[static_cast<int>(std::lround(y / 0.5)) * work_grid.nx + static_cast<int>(std::lround(x / 0.5))];
+  };
+  EXPECT_NEAR(at(43, 10), 13 - std::sqrt(24.0), 1e-4);
+  EXPECT_NEAR(at(44, 10), 8.0, 1e-4);
+  EXPECT_NEAR(at(42, 10), 8 + 5 - std::sqrt(21.0), 1e-4);  // both end balls, 2 mm off
+  EXPECT_NEAR(at(40, 10), 8.0, 1e-4);
+  // Off the plane the section narrows: 3 mm aside its radius is 4, still wider than the arc.
+  EXPECT_NEAR(at(44, 13), 13 - 4, 1e-4);
+}
+
 TEST_F(SweptTest, ZxArcOverTheCircleExtremeIsLeftToTheSteps) {
-  make_block(81, 81, 0.25, 10);
-  put_tool(1, TOOL_BALL, 4);
-  select(1);
-  const int axes[3] = {2, 0, 1};
-  std::memcpy(nc_modal_state.plane_axes, axes, sizeof axes);
+  ball_in_zx_plane(81, 81, 0.25, 10, 4);
   // From Z-up round over +X (angle pi/2 from Z) to below: passes the rightmost point.
   const double c[3] = {10, 10, 8};
   const double a0 = 0.3, a1 = 2.2;
