@@ -298,7 +298,6 @@ void app_end_run(PlatWindow window) {
   r.stopped_by_alarm = 0;
   r.wait_pending = 0;
   r.stop_requested = 0;
-  if (work_grid.state == WORK_BLOCK) work_grid.state = WORK_CHANGED;
   if (close_deferred) {
     close_deferred = 0;
     plat_post_message(window, PLAT_WM_CLOSE);
