@@ -185,8 +185,13 @@ struct CutPool {
   int handle_capacity = 0;
   uint8_t* offset_block = nullptr;  // 120 bytes per offset thread
   int running = 0;                  // the workers are started
-  int64_t min_parallel_nodes = 16384;  // smaller steps run inline: the split would cost more than it saves
+  // Smaller steps run inline: the split would cost more than it saves. The
+  // whole-run benchmark (bench_run, the threshold cases) sets it: from 2048
+  // nodes on the steps of a 6 mm ball at pitch 0.05 gain on 8 workers.
+  int64_t min_parallel_nodes = 2048;
   int chunks = 0;                   // row ranges of the current step (slot[0 .. chunks-1] hold them)
+  void (*range_fn)(void*, CutWorkerSlot*) = nullptr;  // what a claimed range runs, with range_ctx
+  void* range_ctx = nullptr;
   // Step hand-out, all accessed atomically. claim packs (step << 32) |
   // (ranges << 16) | next range, so that a range is only ever claimed for the
   // step it belongs to.

@@ -24,25 +24,6 @@ struct RowState {
   bool display_row;   // the row belongs to the display grid
 };
 
-template <class Span>
-inline void record(Span* res, double r2, double e, double tip) {
-  double d = std::sqrt(r2);
-  if (!res->contact) {
-    res->contact = 1;
-    res->min_radius = res->max_radius = d;
-    res->min_height = res->max_height = e - tip;
-    return;
-  }
-  if (d < res->min_radius) {
-    res->min_radius = d;
-    res->min_height = e - tip;
-  }
-  if (d > res->max_radius) {
-    res->max_radius = d;
-    res->max_height = e - tip;
-  }
-}
-
 inline void grow(DirtyRect& d, int x, int y) {
   d.min_x = std::min(d.min_x, x);
   d.max_x = std::max(d.max_x, x);
@@ -126,14 +107,14 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
                                : cut_edge_height(v, c.tip, c.ccz, rp * rp, c.concave);
       if (e < old) {
         res.rapid_contact = 1;
-        record(&res, r2, e, c.tip);
+        cut_record_contact(&res, r2, e, c.tip);
       } else if (c.optimised && old >= e - 0.1) {
         if (res.rapid_contact == 0) res.rapid_contact = 2;
-        record(&res, r2, e, c.tip);
+        cut_record_contact(&res, r2, e, c.tip);
       } else if (res.rapid_contact != 0) {
-        record(&res, r2, e, c.tip);  // every further node of the zone, once contact is seen
+        cut_record_contact(&res, r2, e, c.tip);  // every further node of the zone, once contact is seen
       } else {
-        record(&res.pending, r2, e, c.tip);
+        cut_record_contact(&res.pending, r2, e, c.tip);
       }
     }
   }
@@ -252,12 +233,12 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
       else if (zone == ZONE_HOLDER) res.arbor_hit = 1;
       else res.taper_hit = 1;
       res.penki = 2;
-      record(&res, r2, e, c.tip);
+      cut_record_contact(&res, r2, e, c.tip);
     }
   } else if (c.rapid_hit) {
     res.penki = 2;
     res.marks.push_back(idx);
-    record(&res, r2, e, c.tip);
+    cut_record_contact(&res, r2, e, c.tip);
   } else if (c.radius_tool) {
     // The recessed centre disc of a RADIUS tool does not cut.
     if (r2 < v.radius_value2 && c.tip_mode == 1) {
@@ -269,7 +250,7 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
       res.marks.push_back(idx);
       res.tip_hit = 1;
       res.penki = 2;
-      record(&res, r2, e, c.tip);
+      cut_record_contact(&res, r2, e, c.tip);
     }
   } else {
     if (v.vertical_r2 > 0) {
@@ -279,7 +260,7 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
         res.marks.push_back(idx);
         res.tip_hit = 1;
         res.penki = 2;
-        record(&res, r2, e, c.tip);
+        cut_record_contact(&res, r2, e, c.tip);
       }
     }
     if (c.length_mode == 1) {
@@ -288,7 +269,7 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
       res.marks.push_back(idx);
       res.length_hit = 1;
       res.penki = 2;
-      record(&res, r2, e, c.tip);
+      cut_record_contact(&res, r2, e, c.tip);
     }
   }
   c.attr[idx] = a;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "work/cut.h"
 
@@ -34,7 +35,19 @@ struct SweepContext {
   int watch_at_height = 0;
   float watched_height = 0;
   double neck_radius2 = 0, holder_radius2 = 0;
+  // Where the rows being cut leave their flags, contacts, marks and redraw
+  // rectangle (one result per range of rows, merged in row order).
+  CutSliceResult* res = nullptr;
 };
+
+// Runs rows(x, a, b) over the rows (or columns across the move) v0 .. v1,
+// split into ranges over the cutting workers when the move touches enough
+// nodes, each range with its own copy of x whose res is the range's result;
+// then merges the results into CutResult, the InterferenceRecord, DirtyRect,
+// the paint marks and penki_state. rows may only write the nodes of its own
+// rows; the result is the same for any number of workers.
+void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes,
+                    const std::function<void(SweepContext&, int32_t, int32_t)>& rows);
 
 // Lowers node (col, row) to zt when it lies above it. d2 is the squared
 // contact distance from the axis (cases A, B, E; a negative value skips the
