@@ -82,12 +82,12 @@ int cut_sweep_range(double lo, double hi, double p, int32_t last, int32_t* first
 }
 
 int cut_sweep_node(SweepContext& x, int32_t col, int32_t row, double zt, double d2) {
-  CutSliceResult& res = *x.res;
-  ++res.nodes_visited;
   const int64_t idx = static_cast<int64_t>(row) * x.nx + col;
   const float old = x.z[idx];
   const float nz = static_cast<float>(zt);
   if (!(old > nz)) return 0;
+  CutSliceResult& res = *x.res;
+  ++res.nodes_visited;  // the swept kernel counts the nodes it lowers
   if (!x.automatic && idx == x.watched && (x.watch_at_height == 0 || old == x.watched_height)) res.watch_hit = 1;
   x.z[idx] = nz;
   if (x.reproject) cut_reproject_node_into(res.dirty, col, row, idx, nz);
