@@ -131,6 +131,10 @@ struct CutContactSpan {
   double min_radius = 0, min_height = 0, max_radius = 0, max_height = 0;
 };
 
+// Units of the slices' volume sums: 2^-40 mm^3 and 2^-32 mm^4.
+constexpr double CUT_VOLUME_UNIT = 1.0 / 1099511627776.0;
+constexpr double CUT_MOMENT_UNIT = 1.0 / 4294967296.0;
+
 // What one slice of a step found; merged by the driver after the join.
 struct alignas(64) CutSliceResult {
   int32_t cut = 0, tip_hit = 0, length_hit = 0, taper_hit = 0, arbor_hit = 0, attachment_hit = 0;
@@ -138,7 +142,10 @@ struct alignas(64) CutSliceResult {
   int32_t direction = CUT_DIR_NONE;
   int32_t watch_hit = 0;
   int32_t penki = 0;          // 2 when the slice painted a node
-  double volume = 0, volume_moment = 0;
+  // Removed volume and its moment in fixed units (CUT_VOLUME_UNIT and
+  // CUT_MOMENT_UNIT): integer sums do not depend on the order of the
+  // additions, so the step's volume is the same for any split of its rows.
+  int64_t volume_units = 0, moment_units = 0;
   int32_t contact = 0;        // the interference fields below hold a contact
   double min_radius = 0, min_height = 0, max_radius = 0, max_height = 0;
   ToolNeedStats needs;

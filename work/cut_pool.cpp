@@ -122,6 +122,7 @@ void merge_slices(CutWorkerSlot* slots, int count, int32_t nx, bool with_needs) 
   ToolNeedStats needs = cut_step_context.needs_start;
   bool contact = false;
   bool painted = false;
+  int64_t volume_units = 0, moment_units = 0;
   for (int i = 0; i < count; ++i) {
     const CutSliceResult& s = slots[i].result;
     r.cut |= s.cut;
@@ -138,8 +139,8 @@ void merge_slices(CutWorkerSlot* slots, int count, int32_t nx, bool with_needs) 
     }
     if (s.rapid_contact == 1 || r.rapid_contact == 1) r.rapid_contact = 1;
     else r.rapid_contact = std::max(r.rapid_contact, s.rapid_contact);
-    r.volume += s.volume;
-    r.volume_moment += s.volume_moment;
+    volume_units += s.volume_units;
+    moment_units += s.moment_units;
     if (s.direction != CUT_DIR_NONE) r.direction = cut_mix_direction(r.direction, s.direction);
     r.watch_hit |= s.watch_hit;
     cut_nodes_visited += s.nodes_visited;
@@ -154,6 +155,8 @@ void merge_slices(CutWorkerSlot* slots, int count, int32_t nx, bool with_needs) 
     dirty_rect.min_y = std::min(dirty_rect.min_y, s.dirty.min_y);
     dirty_rect.max_y = std::max(dirty_rect.max_y, s.dirty.max_y);
   }
+  r.volume += static_cast<double>(volume_units) * CUT_VOLUME_UNIT;
+  r.volume_moment += static_cast<double>(moment_units) * CUT_MOMENT_UNIT;
   if (contact) {
     ir.tool = current_tool.number;
     std::memcpy(ir.position, cut_move_info.control_point, sizeof ir.position);

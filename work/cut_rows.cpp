@@ -280,8 +280,8 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
     if (c.correction.enabled && old - e > c.correction.min_depth &&
         v.edge_radius - std::sqrt(r2) < c.correction.max_edge_distance)
       dv *= c.correction.factor;
-    res.volume += static_cast<float>(dv);
-    if (c.torque) res.volume_moment += static_cast<float>(std::sqrt(r2) * dv);
+    res.volume_units += std::llround(static_cast<float>(dv) / CUT_VOLUME_UNIT);
+    if (c.torque) res.moment_units += std::llround(static_cast<float>(std::sqrt(r2) * dv) / CUT_MOMENT_UNIT);
   }
 
   const float ez = static_cast<float>(e);
@@ -345,7 +345,7 @@ void cut_reset_slice(CutSliceResult* r) {
   r->direction = CUT_DIR_NONE;
   r->watch_hit = 0;
   r->penki = 0;
-  r->volume = r->volume_moment = 0;
+  r->volume_units = r->moment_units = 0;
   r->contact = 0;
   r->min_radius = 100000.0;
   r->max_radius = 0;

@@ -121,7 +121,7 @@ TEST_F(CutPoolTest, IdenticalResultsForAnyNumberOfSlices) {
       EXPECT_TRUE(o.attr == base.attr);
       EXPECT_TRUE(o.line == base.line);
       EXPECT_TRUE(o.flags == base.flags);
-      EXPECT_NEAR(o.volume, base.volume, 1e-9 * base.volume);
+      EXPECT_EQ(o.volume, base.volume);
       EXPECT_EQ(o.min_radius, base.min_radius);
       EXPECT_EQ(o.max_radius, base.max_radius);
       EXPECT_EQ(o.needs.lu, base.needs.lu);
