@@ -114,7 +114,8 @@ void cut_reproject_node_into(DirtyRect& dirty, int32_t col, int32_t row, int64_t
 // calling thread. Each range gets a slot with its rows and a fresh result;
 // the results are merged in row order into the step's records (without
 // needed values). fn may only write the nodes of its own rows.
-void cut_run_row_job(int32_t lo, int32_t hi, int64_t nodes, int32_t nx, void (*fn)(void*, CutWorkerSlot*),
-                     void* ctx);
+// align > 1: the ranges start at multiples of align (ranges of columns).
+void cut_run_row_job(int32_t lo, int32_t hi, int64_t nodes, int32_t nx, int32_t align,
+                     void (*fn)(void*, CutWorkerSlot*), void* ctx);
 // Runs the rows of a step: inline or split over the pool; merges the results.
 void cut_run_rows(int32_t row_lo, int32_t row_hi);

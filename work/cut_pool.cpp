@@ -342,8 +342,8 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
   merge_slices(p.slot, p.chunks, c.nx, true);
 }
 
-void cut_run_row_job(int32_t lo, int32_t hi, int64_t nodes, int32_t nx, void (*fn)(void*, CutWorkerSlot*),
-                     void* ctx) {
+void cut_run_row_job(int32_t lo, int32_t hi, int64_t nodes, int32_t nx, int32_t align,
+                     void (*fn)(void*, CutWorkerSlot*), void* ctx) {
   CutPool& p = cut_pool;
   const bool split = p.running && p.workers > 0 && p.slot && p.slot_capacity >= p.slices && hi > lo &&
                      nodes >= p.min_parallel_nodes;
@@ -354,11 +354,21 @@ void cut_run_row_job(int32_t lo, int32_t hi, int64_t nodes, int32_t nx, void (*f
     return;
   }
   // Equal numbers of rows: the rows of a whole move differ little in length.
-  p.chunks = std::min(range_count(p), hi - lo + 1);
+  // Ranges of columns start at multiples of align, so that two ranges never
+  // share a cache line of a grid row.
+  align = std::max(align, 1);
+  const int64_t first_block = lo / align, blocks = hi / align - first_block + 1;
+  p.chunks = static_cast<int>(std::min<int64_t>(range_count(p), blocks));
+  if (p.chunks < 2) {
+    fn(ctx, inline_slot(p, lo, hi));
+    merge_slices(&p.inline_slot, 1, nx, false);
+    return;
+  }
   for (int i = 0; i < p.chunks; ++i) {
     CutWorkerSlot* s = &p.slot[i];
-    s->first_row = lo + static_cast<int32_t>(static_cast<int64_t>(hi - lo + 1) * i / p.chunks);
-    s->last_row = lo + static_cast<int32_t>(static_cast<int64_t>(hi - lo + 1) * (i + 1) / p.chunks) - 1;
+    const int64_t b0 = first_block + blocks * i / p.chunks, b1 = first_block + blocks * (i + 1) / p.chunks;
+    s->first_row = i == 0 ? lo : static_cast<int32_t>(b0 * align);
+    s->last_row = i == p.chunks - 1 ? hi : static_cast<int32_t>(b1 * align - 1);
     cut_reset_slice(&s->result);
   }
   run_ranges(p, fn, ctx);

@@ -81,11 +81,8 @@ int cut_sweep_range(double lo, double hi, double p, int32_t last, int32_t* first
   return 1;
 }
 
-int cut_sweep_node(SweepContext& x, int32_t col, int32_t row, double zt, double d2) {
-  const int64_t idx = static_cast<int64_t>(row) * x.nx + col;
-  const float old = x.z[idx];
-  const float nz = static_cast<float>(zt);
-  if (!(old > nz)) return 0;
+int cut_sweep_lower_node(SweepContext& x, int32_t col, int32_t row, int64_t idx, float old, float nz, double zt,
+                         double d2) {
   CutSliceResult& res = *x.res;
   ++res.nodes_visited;  // the swept kernel counts the nodes it lowers
   if (!x.automatic && idx == x.watched && (x.watch_at_height == 0 || old == x.watched_height)) res.watch_hit = 1;
@@ -132,11 +129,11 @@ void run_row_range(void* ctx, CutWorkerSlot* slot) {
 
 }  // namespace
 
-void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes,
+void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool columns,
                     const std::function<void(SweepContext&, int32_t, int32_t)>& rows) {
   if (v1 < v0) return;
   RowJob job{&x, &rows};
-  cut_run_row_job(v0, v1, nodes, x.nx, run_row_range, &job);
+  cut_run_row_job(v0, v1, nodes, x.nx, columns ? 64 : 1, run_row_range, &job);
 }
 
 // ---- Case A: constant height along one axis ---------------------------------------------
@@ -157,7 +154,7 @@ int cut_sweep_axis_line(SweepContext& x) {
   const double h = x.s[2] + x.h_off;
   const int64_t su_stride = along_y ? x.nx : 1, sv_stride = along_y ? 1 : x.nx;
   const int32_t ustep = plus ? 1 : -1;
-  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * (u1 - u0 + 1), [&](SweepContext& x, int32_t v0, int32_t v1) {
+  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * (u1 - u0 + 1), along_y, [&](SweepContext& x, int32_t v0, int32_t v1) {
     for (int32_t v = v0; v <= v1; ++v) {
       const double dv = sv - x.coord[v], dv2 = dv * dv;
       if (dv2 > rs2) continue;
@@ -217,7 +214,7 @@ int cut_sweep_oblique_line(SweepContext& x) {
   if (!cut_sweep_range(y_min, y_max, p, x.last_row, &r0, &r1)) return 0;
   const double t_cap = (L + rs) / L;
   const float tip = static_cast<float>(x.s[2]);
-  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), [&](SweepContext& x, int32_t r0, int32_t r1) {
+  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [&](SweepContext& x, int32_t r0, int32_t r1) {
     for (int32_t row = r0; row <= r1; ++row) {
       const double Y = x.coord[row];
       const double sy = x.s[1] - Y;
@@ -268,7 +265,7 @@ int cut_sweep_arc_xy(SweepContext& x, int motion, const double* start_dir, doubl
   const double ri = radius - rs, ro = radius + rs;
   const double sx = start_dir[0], sy = start_dir[1];
   const bool cw = motion == CUT_MOTION_ARC_CW;
-  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), [&](SweepContext& x, int32_t r0, int32_t r1) {
+  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [&](SweepContext& x, int32_t r0, int32_t r1) {
     for (int32_t row = r0; row <= r1; ++row) {
       const double dy = x.coord[row] - cy, dy2 = dy * dy;
       const double a0 = std::fabs(dy) - radius;

@@ -46,13 +46,23 @@ struct SweepContext {
 // then merges the results into CutResult, the InterferenceRecord, DirtyRect,
 // the paint marks and penki_state. rows may only write the nodes of its own
 // rows; the result is the same for any number of workers.
-void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes,
+// columns: v runs over columns (a move along Y): the ranges keep to whole
+// cache lines of the grid rows.
+void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool columns,
                     const std::function<void(SweepContext&, int32_t, int32_t)>& rows);
 
 // Lowers node (col, row) to zt when it lies above it. d2 is the squared
 // contact distance from the axis (cases A, B, E; a negative value skips the
 // check of the parts above the cutting edge). Returns 1 when the node was cut.
-int cut_sweep_node(SweepContext& x, int32_t col, int32_t row, double zt, double d2);
+int cut_sweep_lower_node(SweepContext& x, int32_t col, int32_t row, int64_t idx, float old, float nz, double zt,
+                         double d2);
+inline int cut_sweep_node(SweepContext& x, int32_t col, int32_t row, double zt, double d2) {
+  const int64_t idx = static_cast<int64_t>(row) * x.nx + col;
+  const float old = x.z[idx];
+  const float nz = static_cast<float>(zt);
+  if (!(old > nz)) return 0;
+  return cut_sweep_lower_node(x, col, row, idx, old, nz, zt, d2);
+}
 
 // The cases; each returns 0, or -1 for an arc it cannot sweep.
 int cut_sweep_axis_line(SweepContext& x);     // A

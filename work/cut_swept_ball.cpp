@@ -77,7 +77,7 @@ int cut_sweep_ball_axis(SweepContext& x) {
   const double m = std::fabs(eu - su) / std::fabs(ez - sz);  // horizontal run per unit of height
   const bool desc = ez <= sz, plus = su < eu;
   const double km = std::sqrt(m * m + 1);
-  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * static_cast<int64_t>((std::fabs(eu - su) + 2 * R) / p + 1), [&](SweepContext& x, int32_t v0, int32_t v1) {
+  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * static_cast<int64_t>((std::fabs(eu - su) + 2 * R) / p + 1), !along_x, [&](SweepContext& x, int32_t v0, int32_t v1) {
     for (int32_t v = v0; v <= v1; ++v) {
       const double dv = sv - x.coord[v], dv2 = dv * dv;
       if (dv2 > R2) continue;
@@ -156,7 +156,7 @@ int cut_sweep_ball_oblique(SweepContext& x) {
   // Inside the ball of radius R around the start (f(t) = 0) or the end (f(t - 1)).
   auto under = [&](double tt, double e2) { return e2 < (1 - (tt / q) * (tt / q)) * R2; };
   auto under_or_on = [&](double tt, double e2) { return e2 <= (1 - (tt / q) * (tt / q)) * R2; };
-  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), [&](SweepContext& x, int32_t r0, int32_t r1) {
+  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [&](SweepContext& x, int32_t r0, int32_t r1) {
     for (int32_t row = r0; row <= r1; ++row) {
       const double Y = x.coord[row], sy = x.s[1] - Y;
       bool seen = false;
@@ -244,7 +244,7 @@ int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radi
       if (std::fabs(x.coord[v] - x.s[va]) <= R) return -1;
     return 0;
   }
-  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * (u1 - u0 + 1), [&](SweepContext& x, int32_t v0, int32_t v1) {
+  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * (u1 - u0 + 1), ua != 0, [&](SweepContext& x, int32_t v0, int32_t v1) {
     for (int32_t v = v0; v <= v1; ++v) {
       const double dn = std::fabs(x.coord[v] - x.s[va]);
       if (dn > R) continue;

@@ -131,3 +131,38 @@ TEST_P(SampleEnginesTest, FastEngineCutsWithinTheStepBound) {
   // Walls are a thin line round the cuts, not areas.
   EXPECT_LT(walls, cut / 20 + 10);
 }
+
+// Both engines give the same work on the UI thread alone and on 1, 2, 4 and 8
+// cutting workers (the fast engine splits each move's rows over them).
+TEST_P(SampleEnginesTest, SameWorkForAnyNumberOfWorkers) {
+  const double lo[3] = {-25, -25, -30}, hi[3] = {125, 105, 0};
+  auto attrs = [] { return std::vector<uint8_t>(work_layers.attr, work_layers.attr + work_grid.cell_count); };
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast engine" : "per-step engine");
+    std::vector<float> z0;
+    std::vector<uint8_t> a0;
+    for (int slices : {0, 1, 2, 4, 8}) {
+      SCOPED_TRACE(slices);
+      cut_pool.slices = slices;
+      cut_pool.workers = slices > 0 ? slices - 1 : 0;
+      cut_pool.min_parallel_nodes = 0;
+      cut_alloc_worker_tables();
+      ASSERT_EQ(run_driver_define_box(lo, hi, kPitch, kStep), 1);
+      if (fast) {
+        app_state.nc_path = GetParam();
+        app_state.nc_selected = 1;
+        app_run_fast_simulation(run_driver_window(), CMD_FAST_RUN_SHOW_RESULT);
+      } else {
+        run_driver_start(GetParam(), RUN_SHOW_RESULT);
+      }
+      ASSERT_NO_FATAL_FAILURE(finish_run());
+      EXPECT_EQ(cut_pool.running, 0);  // stopped at the end
+      if (slices == 0) {
+        z0 = heights(), a0 = attrs();
+        continue;
+      }
+      EXPECT_TRUE(heights() == z0);
+      EXPECT_TRUE(attrs() == a0);
+    }
+  }
+}
