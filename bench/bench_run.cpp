@@ -6,7 +6,8 @@
 //   raster  100 x 100 mm at Z-1, 6 mm ball, 0.5 mm step-over (405 blocks);
 //   the sample programs (samples/*.nc) on a box that holds their paths;
 // each at pitch (and move step) 0.2, 0.1 and 0.05 mm, with the per-step
-// engine ("step", run mode 3) and the fast engine ("fast"), on 1 and on 8
+// engine ("step") and the fast engine ("fast"), both in the run mode that shows
+// only the result (nothing is drawn during the run), on 1 and on 8
 // cutting workers. Reported per run: wall time, node updates per second
 // (nodes whose envelope height was evaluated), the speed-up of 8 workers
 // against 1 in the same sitting, peak memory against the grid layers, and the
@@ -68,7 +69,23 @@ void write_dome(const std::string& path) {
   f << "G00 Z5.\nM30\n%\n";
 }
 
-void write_raster(const std::string& path, int passes = 201) {
+void write_raster(const std::string& path, int passes = 201);
+
+// The dome's first passes only (its strip for the threshold cases).
+void write_dome_strip(const std::string& path, int passes) {
+  std::ofstream f(path);
+  f << "%\nT2 M06\nG90 G54 G00 X0. Y0. S8000 M03\nG43 Z5. H2\nG01 Z-2. F2000.\n";
+  char buf[96];
+  for (int j = 0; j < passes; ++j)
+    for (int k = 0; k <= 200; ++k) {
+      const double x = 0.5 * (j % 2 == 0 ? k : 200 - k), y = 0.2 * j;
+      std::snprintf(buf, sizeof buf, "X%.3f Y%.3f Z%.4f\n", x, y, dome_z(x, y));
+      f << buf;
+    }
+  f << "G00 Z5.\nM30\n%\n";
+}
+
+void write_raster(const std::string& path, int passes) {
   std::ofstream f(path);
   f << "%\nT2 M06\nG90 G54 G00 X0. Y0. S8000 M03\nG43 Z5. H2\nG01 Z-1. F2000.\n";
   char buf[64];
@@ -127,9 +144,11 @@ Folder& folder() {
   write_dome("dome.nc");
   write_raster("raster.nc");
   write_raster("strip.nc", 10);
+  write_dome_strip("dome_strip.nc", 25);
   f.jobs.push_back({"dome", "dome.nc", {0, 0, -30}, {100, 100, 0}, dome_volume()});
   f.jobs.push_back({"raster", "raster.nc", {0, 0, -30}, {100, 100, 0}, raster_volume()});
   f.jobs.push_back({"strip", "strip.nc", {0, 0, -30}, {100, 10, 0}, 0});
+  f.jobs.push_back({"dome_strip", "dome_strip.nc", {0, 0, -30}, {100, 10, 0}, 0});
   std::vector<std::string> samples;
   for (const auto& e : fs::directory_iterator(fs::path(MILVEX_SOURCE_DIR) / "samples"))
     if (e.path().extension() == ".nc") samples.push_back(e.path().filename().string());
@@ -148,9 +167,9 @@ void run_job(const Job& job, bool fast) {
   app_state.nc_path = job.program;
   app_state.nc_selected = 1;
   if (fast) {
-    app_run_fast_simulation(run_driver_window(), CMD_FAST_RUN_SKIP);
+    app_run_fast_simulation(run_driver_window(), CMD_FAST_RUN_SHOW_RESULT);
   } else {
-    run_driver_start(job.program, RUN_SKIP);
+    run_driver_start(job.program, RUN_SHOW_RESULT);
   }
   for (int pauses = 0; pauses < 1000; ++pauses) {
     run_driver_pump();
@@ -236,10 +255,33 @@ void BM_Threshold(benchmark::State& state, const Job* job, int64_t min_nodes) {
   cut_pool.min_parallel_nodes = saved;
 }
 
+// The fast engine likewise on the dome's first 25 passes at pitch 0.05
+// (moves of 0.5 mm: boxes of about 16,000 nodes, most of them cut before),
+// for CutPool.min_parallel_sweep_nodes.
+void BM_SweepThreshold(benchmark::State& state, const Job* job, int64_t min_nodes) {
+  const int64_t saved = cut_pool.min_parallel_sweep_nodes;
+  cut_pool.min_parallel_sweep_nodes = min_nodes;
+  BM_Run(state, job, 0.05, true, min_nodes < 0 ? 1 : 8);
+  cut_pool.min_parallel_sweep_nodes = saved;
+}
+
 void register_all() {
   Folder& f = folder();
   const std::vector<double> pitches = full_run ? std::vector<double>{0.2, 0.1, 0.05} : std::vector<double>{0.2};
   for (const Job& job : f.jobs) {
+    if (job.name == "dome_strip") {
+      if (!full_run) continue;
+      for (int64_t n : {int64_t(-1), int64_t(1) << 40, int64_t(262144), int64_t(65536), int64_t(16384),
+                        int64_t(4096)}) {
+        const std::string name = n < 0 ? "threshold/dome_strip/fast/0.05/workers:1"
+                                       : "threshold/dome_strip/fast/0.05/from:" + std::to_string(n) + "/workers:8";
+        benchmark::RegisterBenchmark(name.c_str(), BM_SweepThreshold, &job, n)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+      continue;
+    }
     if (job.name == "strip") {
       if (!full_run) continue;
       for (int64_t n : {int64_t(-1), int64_t(1) << 40, int64_t(16384), int64_t(8192), int64_t(4096), int64_t(2048),

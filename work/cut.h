@@ -196,6 +196,12 @@ struct CutPool {
   // whole-run benchmark (bench_run, the threshold cases) sets it: from 2048
   // nodes on the steps of a 6 mm ball at pitch 0.05 gain on 8 workers.
   int64_t min_parallel_nodes = 2048;
+  // The same for a whole swept move, counted over the box of its rows: most
+  // of a short move's box was cut by the moves before it and costs a compare
+  // only. Set from the whole-run benchmark: the dome's moves of 0.5 mm (boxes
+  // of about 16,000 nodes at pitch 0.05) lose on 8 workers when split, the
+  // raster's long moves gain.
+  int64_t min_parallel_sweep_nodes = 65536;
   int chunks = 0;                   // row ranges of the current step (slot[0 .. chunks-1] hold them)
   void (*range_fn)(void*, CutWorkerSlot*) = nullptr;  // what a claimed range runs, with range_ctx
   void* range_ctx = nullptr;

@@ -346,7 +346,7 @@ void cut_run_row_job(int32_t lo, int32_t hi, int64_t nodes, int32_t nx, int32_t 
                      void (*fn)(void*, CutWorkerSlot*), void* ctx) {
   CutPool& p = cut_pool;
   const bool split = p.running && p.workers > 0 && p.slot && p.slot_capacity >= p.slices && hi > lo &&
-                     nodes >= p.min_parallel_nodes;
+                     nodes >= p.min_parallel_sweep_nodes;
   if (!split) {
     CutWorkerSlot* s = inline_slot(p, lo, hi);
     fn(ctx, s);

@@ -145,7 +145,7 @@ TEST_P(SampleEnginesTest, SameWorkForAnyNumberOfWorkers) {
       SCOPED_TRACE(slices);
       cut_pool.slices = slices;
       cut_pool.workers = slices > 0 ? slices - 1 : 0;
-      cut_pool.min_parallel_nodes = 0;
+      cut_pool.min_parallel_nodes = cut_pool.min_parallel_sweep_nodes = 0;
       cut_alloc_worker_tables();
       ASSERT_EQ(run_driver_define_box(lo, hi, kPitch, kStep), 1);
       if (fast) {

@@ -407,7 +407,7 @@ TEST_F(SweptTest, SameResultsForAnyNumberOfWorkers) {
     work_grid.watched_node = 70 * 161 + 80;
     cut_pool.slices = slices;
     cut_pool.workers = slices > 0 ? slices - 1 : 0;
-    cut_pool.min_parallel_nodes = 0;
+    cut_pool.min_parallel_nodes = cut_pool.min_parallel_sweep_nodes = 0;
     cut_alloc_worker_tables();
     cut_start_workers();
     Outcome o;
