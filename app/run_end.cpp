@@ -342,7 +342,6 @@ void app_end_run(PlatWindow window) {
   // modes end with the view and panels as a full render shows them (the
   // incremental redraws leave nothing behind and the extents follow the cut);
   // the path displays keep their paths on the window.
-  if (work_grid.state == WORK_BLOCK) work_grid.state = WORK_CHANGED;
   if (r.run_mode <= RUN_SHOW_RESULT) {
     const bool result = r.run_mode == RUN_SHOW_RESULT;
     r.run_mode = RUN_IDLE;

@@ -261,7 +261,7 @@ int app_begin_run(PlatWindow window, int command) {
   std::memcpy(r.previous_point, r.control_point, sizeof r.previous_point);
   std::memcpy(app_run_start_offset, nc_modal_state.work_offset, sizeof app_run_start_offset);
   // 7. Workers.
-  if (cut_pool.slices > 0 && !r.fast_engine) cut_start_workers();
+  if (cut_pool.slices > 0) cut_start_workers();  // the fast engine splits its moves over them too
   // 8.
   if (work_layers.shared) r.redraw_counter = 0;
   // 9. The optimised output; an output that cannot be opened stays absent.
