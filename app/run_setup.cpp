@@ -204,7 +204,9 @@ int app_begin_run(PlatWindow window, int command) {
     r.alarm_log_mode = 0;
   }
   startup_options.batch_run_state = 0;
-  // 3.
+  // 3. A fresh normal run cuts with the normal engine whatever the last run
+  // left: the fast engine is only ever entered by its own commands.
+  if (command != CMD_FAST_RUN_SKIP && command != CMD_FAST_RUN_SHOW_RESULT) r.fast_engine = 0;
   r.optimise_output = 0;
   r.overload = 0;
   r.stopped_by_alarm = 0;
