@@ -27,10 +27,12 @@ struct SequenceCase {
   std::string program;
   std::vector<Engine> runs;  // the last one is compared
   int slices;                // cutting slices of the pool (0: the UI thread alone)
+  std::string earlier = "";  // the program of the runs before the last one ("": the same)
 };
 
 std::string case_name(const SequenceCase& c) {
   std::string n = c.program.substr(0, c.program.find('.'));
+  if (!c.earlier.empty()) n += "_after_" + c.earlier.substr(0, c.earlier.find('.'));
   for (Engine e : c.runs) n += e == Engine::Fast ? "_Fast" : "_Step";
   n += "_slices" + std::to_string(c.slices);
   return n;
@@ -68,10 +70,9 @@ class RunSequenceTest : public RunTest, public ::testing::WithParamInterface<Seq
     fresh_session_extras();
   }
   // One run of the program on a fresh box wide enough for every sample's paths.
-  void run(Engine e, Work* out) {
+  void run(Engine e, Work* out, const std::string& program) {
     const double lo[3] = {-25, -25, -30}, hi[3] = {125, 105, 0};
     ASSERT_EQ(run_driver_define_box(lo, hi, 0.25, 0.25), 1);
-    const std::string& program = GetParam().program;
     if (e == Engine::Fast) {
       app_state.nc_path = program;
       app_state.nc_selected = 1;
@@ -95,11 +96,17 @@ class RunSequenceTest : public RunTest, public ::testing::WithParamInterface<Seq
 TEST_P(RunSequenceTest, LastRunMatchesTheSameRunAlone) {
   const SequenceCase& c = GetParam();
   Work alone, after;
-  ASSERT_NO_FATAL_FAILURE(run(c.runs.back(), &alone));
+  ASSERT_NO_FATAL_FAILURE(run(c.runs.back(), &alone, c.program));
   ASSERT_NO_FATAL_FAILURE(restart_session());
-  for (Engine e : c.runs) {
-    SCOPED_TRACE(engine_name(e));
-    ASSERT_NO_FATAL_FAILURE(run(e, &after));
+  if (!c.earlier.empty()) {
+    // Both files written at the same time, as files unpacked together are:
+    // the earlier program's text must still not serve the last one.
+    std::filesystem::last_write_time(path(c.earlier), std::filesystem::last_write_time(path(c.program)));
+  }
+  for (size_t i = 0; i < c.runs.size(); ++i) {
+    const bool last = i + 1 == c.runs.size();
+    SCOPED_TRACE(engine_name(c.runs[i]));
+    ASSERT_NO_FATAL_FAILURE(run(c.runs[i], &after, last || c.earlier.empty() ? c.program : c.earlier));
   }
   ASSERT_EQ(after.z.size(), alone.z.size());
   size_t height_diffs = 0, attr_diffs = 0, first_height = SIZE_MAX, first_attr = SIZE_MAX;
@@ -121,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{"fanuc_sample.nc", {Engine::Fast, Engine::Fast}, 0},
                       SequenceCase{"fanuc_sample.nc", {Engine::Fast, Engine::Step}, 4},
                       SequenceCase{"fanuc_sample.nc", {Engine::Step, Engine::Fast}, 4},
+                      SequenceCase{"fanuc_sample.nc", {Engine::Step, Engine::Step}, 0, "box_sample.nc"},
+                      SequenceCase{"fanuc_sample.nc", {Engine::Step, Engine::Fast}, 0, "box_sample.nc"},
                       SequenceCase{"box_sample.nc", {Engine::Fast, Engine::Step}, 0},
                       SequenceCase{"osp_sample.nc", {Engine::Fast, Engine::Step}, 0},
                       SequenceCase{"profile_comp.nc", {Engine::Fast, Engine::Step}, 0}),
