@@ -3,6 +3,7 @@
 // records, the worker pool) must not change the next run. Each sequence ends
 // with a run that is compared node for node, heights and attribute bytes,
 // with the same run made alone from freshly reset records.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -69,6 +70,9 @@ class RunSequenceTest : public RunTest, public ::testing::WithParamInterface<Seq
     ASSERT_EQ(run_driver_load_definitions(), 1);
     fresh_session_extras();
   }
+  // Pauses of the fast runs (each resumed with G): a resumed run ends through
+  // the resume command, not back in the fast command's handler.
+  int fast_pauses = 0;
   // One run of the program on a fresh box wide enough for every sample's paths.
   void run(Engine e, Work* out, const std::string& program) {
     const double lo[3] = {-25, -25, -30}, hi[3] = {125, 105, 0};
@@ -83,6 +87,7 @@ class RunSequenceTest : public RunTest, public ::testing::WithParamInterface<Seq
     for (int pauses = 0; pauses < 100; ++pauses) {
       run_driver_pump();
       if (!run_state.paused || run_state.run_mode == RUN_IDLE) break;
+      if (e == Engine::Fast) ++fast_pauses;
       app_resume_run(run_driver_window());
     }
     ASSERT_EQ(run_state.run_mode, RUN_IDLE);
@@ -108,6 +113,9 @@ TEST_P(RunSequenceTest, LastRunMatchesTheSameRunAlone) {
     SCOPED_TRACE(engine_name(c.runs[i]));
     ASSERT_NO_FATAL_FAILURE(run(c.runs[i], &after, last || c.earlier.empty() ? c.program : c.earlier));
   }
+  // The sample's radius-offset check (STOP) pauses the run: its fast runs end after a resume.
+  if (c.program == "fanuc_sample.nc" && std::find(c.runs.begin(), c.runs.end(), Engine::Fast) != c.runs.end())
+    EXPECT_GT(fast_pauses, 0);
   ASSERT_EQ(after.z.size(), alone.z.size());
   size_t height_diffs = 0, attr_diffs = 0, first_height = SIZE_MAX, first_attr = SIZE_MAX;
   for (size_t i = 0; i < alone.z.size(); ++i) {
