@@ -368,6 +368,10 @@ void app_end_run(PlatWindow window) {
   r.stopped_by_alarm = 0;
   r.wait_pending = 0;
   r.stop_requested = 0;
+  // A fast run resumed after a pause ends here, through the resume command,
+  // not back in its own handler: the engine is left here, so that the next
+  // run starts with the normal engine and clearances.
+  app_end_fast_run();
   run_ending = 0;
   // The definition files edited while the run went are read now.
   if (window && plat_is_window(window) && !close_deferred) cfg_reload_changed_definitions(window);

@@ -204,7 +204,9 @@ int app_begin_run(PlatWindow window, int command) {
     r.alarm_log_mode = 0;
   }
   startup_options.batch_run_state = 0;
-  // 3.
+  // 3. A fresh normal run cuts with the normal engine whatever the last run
+  // left: the fast engine is only ever entered by its own commands.
+  if (command != CMD_FAST_RUN_SKIP && command != CMD_FAST_RUN_SHOW_RESULT) r.fast_engine = 0;
   r.optimise_output = 0;
   r.overload = 0;
   r.stopped_by_alarm = 0;
@@ -251,9 +253,13 @@ int app_begin_run(PlatWindow window, int command) {
   sync_run_started();
   // 5. Compute-needed result file.
   if (!r.fast_engine) open_result_file();
-  // 6. The program text for in-memory sub-programs, and the interpreter.
+  // 6. The program text for in-memory sub-programs, and the interpreter. The
+  // fast engine reads it too: otherwise its sub-program calls would find the
+  // text of whatever program an earlier run or selection left (or none), and
+  // the same program would cut differently after another run. The text is
+  // read again only when the file changed.
   nc_program.nc_path = app_state.nc_path;
-  if (nc_program.sub_in_memory && !r.fast_engine) nc_load_program_text();
+  if (nc_program.sub_in_memory) nc_load_program_text();
   // The interpreter starts from the control point (the tool position).
   std::memcpy(nc_move.move_end, r.control_point, sizeof nc_move.move_end);
   app_set_control_point(r.control_point);

@@ -79,6 +79,7 @@ struct NcProgram {
   // The whole program as NUL-separated lines (RUN TYPE MEMORY only).
   std::string text;
   PlatFileTime text_time = 0;  // last-write time of the file the text was built from; 0 forces a reload
+  std::string text_path;       // the file the text was built from (another file forces a reload)
   int main_text_bytes = 0;     // bytes of the main program's lines (progress total)
   int sub_in_memory = 0;       // RUN TYPE MEMORY: sub-programs from the program text
   int subprogram_count = 0;

@@ -159,11 +159,13 @@ int nc_load_program_text() {
   PlatFileTime t = 0;
   std::string path = plat_find_file(p.nc_path);
   if (path.empty() || !plat_file_time(path, &t)) return 0;
-  if (t == p.text_time && t != 0) return 1;
+  // Kept only for the same file unchanged: two programs may well share a time.
+  if (t == p.text_time && t != 0 && path == p.text_path) return 1;
 
   std::string raw;
   if (!plat_read_file(path, &raw)) return 0;
   p.text_time = t;
+  p.text_path = path;
   p.text.clear();
   p.text.reserve(raw.size() + raw.size() / 8 + 16);
   p.nc_dir = plat_dir_name(path);
