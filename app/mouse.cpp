@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/window.h"
 #include "config/settings.h"
+#include "platform/menu.h"
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "view/gdi.h"
@@ -344,7 +346,12 @@ void app_on_rbutton_down(PlatWindow window, int x, int y) {
   m.origin_window_shown = 0;
   if (inside_view(x, y)) {
     end_strokes();
-    m.popup_closing = 1;  // the window procedure opens the mode popup at the cursor
+    m.popup_closing = 1;  // a choice clears it; a dismissed popup swallows the next left click
+    if (app_mouse_popup_menu && !app_state.automatic_mode) {
+      int sx = 0, sy = 0;
+      plat_cursor_pos(&sx, &sy);
+      plat_track_popup_menu(app_mouse_popup_menu, sx, sy, window);
+    }
   }
 }
 

@@ -32,15 +32,19 @@ PlatMenu app_mouse_popup_menu = 0;
 namespace {
 
 // Items of the mouse-mode popup: command and bitmap; 261 starts a new column.
+// The caption names the picture for displays that show no bitmaps in menus.
 struct PopupItem {
   int command;
   int bitmap;
+  const char* caption;
 };
 const PopupItem mouse_popup_items[] = {
-    {CMD_MOUSE_ROTATE, 228}, {CMD_MOUSE_MEASURE, 154}, {CMD_MOUSE_WATCH_AT_HEIGHT, 264},
-    {CMD_MOUSE_WELD, 155},   {CMD_MOUSE_GRIND, 150},   {CMD_MOUSE_LIGHT, 260},
-    {CMD_MOUSE_PROBE, 149},  {CMD_MOUSE_WATCH_ANY, 270}, {CMD_MOUSE_PAINT, 151},
-    {CMD_MOUSE_SCRAPE, 152}, {CMD_MOUSE_SAND, 153},
+    {CMD_MOUSE_ROTATE, 228, "ROTATE"},   {CMD_MOUSE_MEASURE, 154, "PICK"},
+    {CMD_MOUSE_WATCH_AT_HEIGHT, 264, "WATCH HEIGHT"}, {CMD_MOUSE_WELD, 155, "WELDING"},
+    {CMD_MOUSE_GRIND, 150, "GRINDER"},   {CMD_MOUSE_LIGHT, 260, "LIGHT"},
+    {CMD_MOUSE_PROBE, 149, "PROBE"},     {CMD_MOUSE_WATCH_ANY, 270, "WATCH ANY"},
+    {CMD_MOUSE_PAINT, 151, "BRUSH"},     {CMD_MOUSE_SCRAPE, 152, "HERA"},
+    {CMD_MOUSE_SAND, 153, "PAPER"},
 };
 
 PlatMenu build_mouse_popup() {
@@ -53,7 +57,7 @@ PlatMenu build_mouse_popup() {
     } else if (!first) {
       plat_append_menu(m, PLAT_MF_SEPARATOR, 0, "");
     }
-    plat_append_menu(m, flags, static_cast<uintptr_t>(it.command), "", it.bitmap);
+    plat_append_menu(m, flags, static_cast<uintptr_t>(it.command), it.caption, it.bitmap);
     first = false;
   }
   return m;

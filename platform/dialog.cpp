@@ -154,6 +154,12 @@ const PlatDialogTemplate* plat_dialog_template(PlatWindow dialog) {
 
 const PlatControlState* plat_dlg_control(PlatWindow dialog, int id) { return control(dialog, id); }
 
+const PlatControlState* plat_dlg_control_at(PlatWindow dialog, int position) {
+  DialogRecord* r = drec(dialog);
+  if (!r || position < 0 || static_cast<size_t>(position) >= r->controls.size()) return nullptr;
+  return &r->controls[static_cast<size_t>(position)];
+}
+
 void plat_set_dlg_item_text(PlatWindow dialog, int id, const std::string& text) {
   if (PlatControlState* c = control(dialog, id)) {
     c->text = text;
@@ -281,6 +287,13 @@ int plat_dlg_get_position(PlatWindow dialog, int id) {
   return c ? c->position : 0;
 }
 
+void plat_dlg_set_fill(PlatWindow dialog, int id, int32_t colour) {
+  if (PlatControlState* c = control(dialog, id)) {
+    c->fill = colour < 0 ? -1 : (colour & 0xFFFFFF);
+    changed(dialog, id);
+  }
+}
+
 void plat_dlg_user_click(PlatWindow dialog, int id) {
   PlatControlState* c = control(dialog, id);
   if (!c || !c->enabled) return;
@@ -320,6 +333,12 @@ void plat_dlg_user_select(PlatWindow dialog, int id, int index) {
   if (!c || !c->enabled) return;
   plat_dlg_set_selection(dialog, id, index);
   plat_send_message(dialog, PLAT_WM_COMMAND, static_cast<uintptr_t>(id) | (PLAT_CBN_SELCHANGE << 16), 0);
+}
+
+void plat_dlg_user_scroll(PlatWindow dialog, int id, int code) {
+  PlatControlState* c = control(dialog, id);
+  if (!c || !c->enabled || c->tmpl->kind != PLAT_CTL_SCROLLBAR) return;
+  plat_send_message(dialog, PLAT_WM_VSCROLL, static_cast<uintptr_t>(code), id);
 }
 
 void plat_dialog_forget(PlatWindow window) { dialogs.erase(window); }

@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -20,22 +22,30 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <clocale>
 #include <string>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/cursor.h"
 #include "platform/dialog.h"
+#include "platform/drop.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
@@ -94,6 +104,7 @@ int virtual_key(const QKeyEvent* e) {
     case Qt::Key_Pause: return PLAT_VK_PAUSE;
     case Qt::Key_Plus: return PLAT_VK_ADD;
     case Qt::Key_Minus: return PLAT_VK_SUBTRACT;
+    case Qt::Key_At: return '@';  // the view key of the same name
     default: return 0;
   }
 }
@@ -183,9 +194,27 @@ class SurfaceWidget : public QWidget {
 
 class TopWindow : public QMainWindow {
  public:
-  explicit TopWindow(PlatWindow w) : window_(w) {}
+  explicit TopWindow(PlatWindow w) : window_(w) { setAcceptDrops(true); }
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    std::vector<std::string> names;
+    for (const QUrl& u : e->mimeData()->urls()) {
+      if (u.isLocalFile()) names.push_back(u.toLocalFile().toStdString());
+    }
+    if (names.empty()) return;
+    e->acceptProposedAction();
+    // The drop's commands may open dialogs and message boxes: they run once
+    // the drag has ended, not inside the display's drop handling.
+    const PlatWindow w = window_;
+    QTimer::singleShot(0, app, [w, names] { plat_drop_files(w, names); });
+  }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     input(window_, PLAT_WM_CLOSE, 0, 0, 0, 0, 0);
@@ -205,16 +234,25 @@ class TopWindow : public QMainWindow {
   PlatWindow window_;
 };
 
+// The Qt widgets of one layer window. Qt owns and deletes widgets (a dialog's
+// control panel replaces the surface widget, deleteLater runs at its own
+// time), so the mirror holds only guarded pointers, which read null once the
+// widget is gone.
 struct Mirror {
-  QWidget* top = nullptr;
-  SurfaceWidget* view = nullptr;
-  std::map<int, QWidget*> controls;  // dialog controls by id
+  QPointer<QMainWindow> top;
+  QPointer<SurfaceWidget> view;
+  std::vector<QPointer<QWidget>> controls;  // dialog controls in template order
+  bool built = false;                       // the dialog's controls exist
 };
 std::map<PlatWindow, Mirror> mirrors;
 
-void fill_menu(QMenu* qm, PlatMenu menu, PlatWindow window);
+// What choosing a menu item does: the menu bar posts the command, a popup
+// only notes the id for its caller.
+using Choose = std::function<void(int id)>;
 
-void add_items(QWidget* into, PlatMenu menu, PlatWindow window) {
+void fill_menu(QMenu* qm, PlatMenu menu, const Choose& choose);
+
+void add_items(QWidget* into, PlatMenu menu, const Choose& choose) {
   int n = plat_get_menu_item_count(menu);
   for (int i = 0; i < n; ++i) {
     uint32_t st = plat_get_menu_state(menu, static_cast<uint32_t>(i), PLAT_MF_BYPOSITION);
@@ -226,35 +264,49 @@ void add_items(QWidget* into, PlatMenu menu, PlatWindow window) {
     if (st & PLAT_MF_POPUP) {
       PlatMenu sub = plat_get_sub_menu(menu, i);
       auto* qm = new QMenu(caption, into);
-      QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, sub, window] { fill_menu(qm, sub, window); });
-      fill_menu(qm, sub, window);
+      QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, sub, choose] { fill_menu(qm, sub, choose); });
+      fill_menu(qm, sub, choose);
       qm->setEnabled(!(st & (PLAT_MF_GRAYED | PLAT_MF_DISABLED)));
       if (auto* bar = dynamic_cast<QMenuBar*>(into)) bar->addMenu(qm);
       if (auto* parent = dynamic_cast<QMenu*>(into)) parent->addMenu(qm);
       continue;
     }
     int id = plat_get_menu_item_id(menu, i);
-    if (st & PLAT_MF_BITMAP) caption = QString("[%1]").arg(plat_get_menu_bitmap(menu, static_cast<uint32_t>(i), PLAT_MF_BYPOSITION));
+    if ((st & PLAT_MF_BITMAP) && caption.isEmpty())
+      caption = QString("[%1]").arg(plat_get_menu_bitmap(menu, static_cast<uint32_t>(i), PLAT_MF_BYPOSITION));
+    // A column break has no Qt form: the columns follow each other, split by a line.
+    if ((st & PLAT_MF_MENUBREAK) && i > 0) {
+      if (auto* qm = dynamic_cast<QMenu*>(into)) qm->addSeparator();
+    }
     auto* a = new QAction(caption, into);
     a->setCheckable(st & PLAT_MF_CHECKED);
     a->setChecked(st & PLAT_MF_CHECKED);
     a->setEnabled(!(st & (PLAT_MF_GRAYED | PLAT_MF_DISABLED)));
-    QObject::connect(a, &QAction::triggered, a, [window, id] {
-      plat_post_message(window, PLAT_WM_COMMAND, static_cast<uintptr_t>(id), 0);
-    });
+    QObject::connect(a, &QAction::triggered, a, [choose, id] { choose(id); });
     into->addAction(a);
   }
 }
 
 // Rebuilt each time it opens, so check and grey states are always current.
-void fill_menu(QMenu* qm, PlatMenu menu, PlatWindow window) {
+void fill_menu(QMenu* qm, PlatMenu menu, const Choose& choose) {
   qm->clear();
-  add_items(qm, menu, window);
+  add_items(qm, menu, choose);
+}
+
+Choose post_to(PlatWindow window) {
+  return [window](int id) { plat_post_message(window, PLAT_WM_COMMAND, static_cast<uintptr_t>(id), 0); };
 }
 
 QRect to_pixels(const PlatControlTemplate& c) {
   return QRect(plat_dialog_x_to_pixels(c.x), plat_dialog_y_to_pixels(c.y), plat_dialog_x_to_pixels(c.width),
                plat_dialog_y_to_pixels(c.height));
+}
+
+// A template's static text is written for the dialog font's metrics; where
+// Qt's font is wider the label grows to the right rather than cutting text.
+void fit_width(QWidget* w) {
+  const int want = w->sizeHint().width();
+  if (want > w->width()) w->resize(want, w->height());
 }
 
 QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* parent) {
@@ -266,6 +318,7 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
     case PLAT_CTL_DEFAULT_BUTTON: {
       auto* b = new QPushButton(text, parent);
       b->setDefault(c.kind == PLAT_CTL_DEFAULT_BUTTON);
+      b->setAutoDefault(false);
       QObject::connect(b, &QPushButton::clicked, b, [dlg, id] { plat_dlg_user_click(dlg, id); });
       w = b;
       break;
@@ -285,6 +338,7 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
     }
     case PLAT_CTL_EDIT: {
       auto* e = new QLineEdit(text, parent);
+      e->setReadOnly(c.style & PLAT_CS_READONLY);
       QObject::connect(e, &QLineEdit::textEdited, e,
                        [dlg, id](const QString& t) { plat_dlg_user_edit(dlg, id, t.toStdString()); });
       QObject::connect(e, &QLineEdit::editingFinished, e, [dlg, id] { plat_dlg_user_leave(dlg, id); });
@@ -305,6 +359,36 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
       w = l;
       break;
     }
+    case PLAT_CTL_TAB: {
+      // The pages are the items; choosing one is a selection change, which
+      // the dialog sees while the old page's fields still show.
+      auto* t = new QTabBar(parent);
+      t->setExpanding(false);
+      t->setUsesScrollButtons(true);
+      t->setDrawBase(false);
+      QObject::connect(t, &QTabBar::currentChanged, t, [dlg, id](int i) {
+        if (i >= 0 && plat_dlg_get_selection(dlg, id) != i) plat_dlg_user_select(dlg, id, i);
+      });
+      w = t;
+      break;
+    }
+    case PLAT_CTL_SCROLLBAR: {
+      // Only the arrows mean something: the thumb stays in the middle, and
+      // each arrow (or Up / Down with the focus) is one line up or down.
+      auto* sb = new QScrollBar(Qt::Vertical, parent);
+      sb->setRange(0, 2);
+      sb->setValue(1);
+      sb->setFocusPolicy(Qt::StrongFocus);
+      QObject::connect(sb, &QScrollBar::actionTriggered, sb, [sb, dlg, id](int action) {
+        sb->setSliderPosition(1);
+        if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
+          plat_dlg_user_scroll(dlg, id, 0);
+        else if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd)
+          plat_dlg_user_scroll(dlg, id, 1);
+      });
+      w = sb;
+      break;
+    }
     case PLAT_CTL_GROUPBOX: w = new QGroupBox(text, parent); break;
     case PLAT_CTL_PROGRESS: {
       auto* p = new QProgressBar(parent);
@@ -315,7 +399,21 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
     default: w = new QLabel(text, parent); break;
   }
   w->setGeometry(to_pixels(c));
+  if (c.kind == PLAT_CTL_STATIC || c.kind == PLAT_CTL_CHECKBOX || c.kind == PLAT_CTL_RADIO) fit_width(w);
+  // A group box frames the controls drawn over it.
+  if (c.kind == PLAT_CTL_GROUPBOX) w->lower();
   return w;
+}
+
+void sync_tabs(QTabBar* t, const PlatControlState& s) {
+  QSignalBlocker block(t);
+  bool same = t->count() == static_cast<int>(s.items.size());
+  for (int i = 0; same && i < t->count(); ++i) same = t->tabText(i) == QString::fromStdString(s.items[i]);
+  if (!same) {
+    while (t->count() > 0) t->removeTab(0);
+    for (const std::string& i : s.items) t->addTab(QString::fromStdString(i));
+  }
+  if (s.selection >= 0 && s.selection < t->count()) t->setCurrentIndex(s.selection);
 }
 
 void sync_control(QWidget* w, const PlatControlState& s) {
@@ -340,16 +438,31 @@ void sync_control(QWidget* w, const PlatControlState& s) {
     l->clear();
     for (const std::string& i : s.items) l->addItem(QString::fromStdString(i));
     l->setCurrentRow(s.selection);
+  } else if (auto* t = dynamic_cast<QTabBar*>(w)) {
+    sync_tabs(t, s);
+  } else if (dynamic_cast<QScrollBar*>(w)) {
+    // Nothing to mirror: the arrows only send lines.
   } else if (auto* g = dynamic_cast<QGroupBox*>(w)) {
     g->setTitle(text);
   } else if (auto* pb = dynamic_cast<QProgressBar*>(w)) {
     pb->setRange(s.range_min, s.range_max), pb->setValue(s.position);
   } else if (auto* lb = dynamic_cast<QLabel*>(w)) {
     lb->setText(text);
+    if (s.fill >= 0) {
+      // COLORREF: red in the low byte.
+      const QColor colour(s.fill & 0xFF, (s.fill >> 8) & 0xFF, (s.fill >> 16) & 0xFF);
+      lb->setStyleSheet(QString("background-color: %1; border: 1px solid black;").arg(colour.name()));
+    } else if (!lb->styleSheet().isEmpty()) {
+      lb->setStyleSheet(QString());
+    }
   }
+  if (s.tmpl && (s.tmpl->kind == PLAT_CTL_STATIC || s.tmpl->kind == PLAT_CTL_CHECKBOX ||
+                 s.tmpl->kind == PLAT_CTL_RADIO))
+    fit_width(w);
 }
 
 void apply_geometry(PlatWindow w, Mirror& m) {
+  if (!m.top) return;
   PlatRect r = plat_get_window_rect(w);
   PlatRect c = plat_get_client_rect(w);
   reporting = true;
@@ -394,7 +507,7 @@ void apply_cursor() {
   shown_cursor = c;
   const QCursor q = qt_cursor(c);
   for (auto& [w, m] : mirrors)
-    if (m.view) m.view->setCursor(q);
+    if (SurfaceWidget* v = m.view.data()) v->setCursor(q);
 }
 
 }  // namespace
@@ -416,6 +529,9 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
       setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
   }
+  // Popup menus drawn through shared-memory images stay black on some X
+  // servers until the next input event; plain image transfers always show.
+  setenv("QT_XCB_NO_MITSHM", "1", 0);
   (void)argc;
   (void)argv;
   app = new QApplication(app_argc, app_argv);
@@ -447,7 +563,7 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
 
 void plat_backend_shutdown() {
   shown_cursor = -1;
-  for (auto& [w, m] : mirrors) delete m.top;
+  for (auto& [w, m] : mirrors) delete m.top.data();
   mirrors.clear();
   delete app;
   app = nullptr;
@@ -496,14 +612,16 @@ void plat_backend_window_created(PlatWindow w) {
 void plat_backend_window_destroyed(PlatWindow w) {
   auto it = mirrors.find(w);
   if (it == mirrors.end()) return;
-  it->second.top->hide();
-  it->second.top->deleteLater();
+  if (QMainWindow* top = it->second.top.data()) {
+    top->hide();
+    top->deleteLater();
+  }
   mirrors.erase(it);
 }
 
 void plat_backend_window_changed(PlatWindow w) {
   auto it = mirrors.find(w);
-  if (it == mirrors.end()) return;
+  if (it == mirrors.end() || !it->second.top) return;
   Mirror& m = it->second;
   m.top->setWindowTitle(QString::fromStdString(plat_get_window_text(w)));
   apply_geometry(w, m);
@@ -520,36 +638,58 @@ void plat_backend_window_changed(PlatWindow w) {
 
 void plat_backend_menu_changed(PlatWindow w) {
   auto it = mirrors.find(w);
-  if (it == mirrors.end()) return;
-  QMenuBar* bar = static_cast<QMainWindow*>(it->second.top)->menuBar();
+  if (it == mirrors.end() || !it->second.top) return;
+  QMenuBar* bar = it->second.top->menuBar();
   bar->clear();
   PlatMenu menu = plat_get_menu(w);
-  if (menu) add_items(bar, menu, w);
+  if (menu) add_items(bar, menu, post_to(w));
 }
 
 void plat_backend_dialog_changed(PlatWindow dlg, int id) {
   auto it = mirrors.find(dlg);
-  if (it == mirrors.end()) return;
+  if (it == mirrors.end() || !it->second.top) return;
   Mirror& m = it->second;
   const PlatDialogTemplate* t = plat_dialog_template(dlg);
   if (!t) return;
-  if (m.controls.empty()) {
+  if (!m.built) {
+    // The window was mirrored before the layer knew it as a dialog: its
+    // surface widget gives way to the panel of controls.
+    m.built = true;
+    m.view = nullptr;
     auto* panel = new QWidget(m.top);
-    static_cast<QMainWindow*>(m.top)->setCentralWidget(panel);
-    for (int i = 0; i < t->control_count; ++i) m.controls[t->controls[i].id] = make_control(dlg, t->controls[i], panel);
+    QFont font = panel->font();
+    font.setPixelSize(12);  // close to the dialog font the templates' units are made for
+    panel->setFont(font);
+    m.top->setCentralWidget(panel);
+    m.controls.clear();
+    for (int i = 0; i < t->control_count; ++i) m.controls.emplace_back(make_control(dlg, t->controls[i], panel));
     id = 0;
   }
-  for (auto& [cid, widget] : m.controls) {
-    if (id != 0 && cid != id) continue;
-    if (const PlatControlState* s = plat_dlg_control(dlg, cid)) sync_control(widget, *s);
+  for (size_t i = 0; i < m.controls.size(); ++i) {
+    QWidget* widget = m.controls[i].data();
+    const PlatControlState* s = plat_dlg_control_at(dlg, static_cast<int>(i));
+    if (!widget || !s || (id != 0 && s->tmpl->id != id)) continue;
+    sync_control(widget, *s);
   }
 }
 
 void plat_backend_flush(PlatWindow w, const PlatRect& r) {
   auto it = mirrors.find(w);
-  if (it == mirrors.end() || !it->second.view) return;
+  if (it == mirrors.end()) return;
   apply_cursor();
-  it->second.view->repaint(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+  if (SurfaceWidget* v = it->second.view.data()) v->repaint(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+}
+
+int plat_backend_track_popup(PlatMenu menu, int screen_x, int screen_y, PlatWindow window) {
+  if (!app) return 0;
+  QWidget* parent = nullptr;
+  if (auto it = mirrors.find(window); it != mirrors.end()) parent = it->second.top.data();
+  QMenu popup(parent);
+  int chosen = 0;
+  // The items post nothing themselves: the layer posts the one chosen.
+  fill_menu(&popup, menu, [&chosen](int id) { chosen = id; });
+  popup.exec(QPoint(screen_x, screen_y));
+  return chosen;
 }
 
 int plat_backend_message_box(PlatWindow owner, const std::string& text, const std::string& caption,
