@@ -147,6 +147,11 @@ void plat_end_dialog(PlatWindow dialog, intptr_t result) {
 
 bool plat_is_dialog(PlatWindow dialog) { return drec(dialog) != nullptr; }
 
+bool plat_is_modal_dialog(PlatWindow dialog) {
+  DialogRecord* r = drec(dialog);
+  return r && r->modal;
+}
+
 const PlatDialogTemplate* plat_dialog_template(PlatWindow dialog) {
   DialogRecord* r = drec(dialog);
   return r ? r->tmpl : nullptr;

@@ -103,6 +103,8 @@ intptr_t plat_dialog_box(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatD
 // Ends a modal dialog with the result (a modeless one is destroyed).
 void plat_end_dialog(PlatWindow dialog, intptr_t result);
 bool plat_is_dialog(PlatWindow dialog);
+// A dialog of plat_dialog_box (the display gives it the keyboard when shown).
+bool plat_is_modal_dialog(PlatWindow dialog);
 const PlatDialogTemplate* plat_dialog_template(PlatWindow dialog);
 // Control state by id (nullptr when the dialog has no such control).
 const PlatControlState* plat_dlg_control(PlatWindow dialog, int id);

@@ -219,6 +219,27 @@ class TopWindow : public QMainWindow {
     e->ignore();
     input(window_, PLAT_WM_CLOSE, 0, 0, 0, 0, 0);
   }
+  // In a dialog Esc closes (as Cancel) and Enter presses the default button;
+  // the focused control has seen the key first.
+  void keyPressEvent(QKeyEvent* e) override {
+    const PlatDialogTemplate* t = plat_is_dialog(window_) ? plat_dialog_template(window_) : nullptr;
+    if (!t) return QMainWindow::keyPressEvent(e);
+    if (e->key() == Qt::Key_Escape) {
+      input(window_, PLAT_WM_CLOSE, 0, 0, 0, 0, 0);
+      return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      for (int i = 0; i < t->control_count; ++i) {
+        if (t->controls[i].kind != PLAT_CTL_DEFAULT_BUTTON) continue;
+        const int id = t->controls[i].id;
+        const PlatWindow d = window_;
+        // After the key's own handling (the edit's focus-lost notice) is done.
+        QTimer::singleShot(0, app, [d, id] { plat_dlg_user_click(d, id); });
+        return;
+      }
+    }
+    QMainWindow::keyPressEvent(e);
+  }
   void changeEvent(QEvent* e) override {
     QMainWindow::changeEvent(e);
     if (e->type() != QEvent::WindowStateChange || reporting) return;
@@ -632,6 +653,10 @@ void plat_backend_window_changed(PlatWindow w) {
     m.top->showMinimized();
   } else if (m.top->isHidden() || m.top->isMinimized()) {
     m.top->showNormal();
+    if (plat_is_modal_dialog(w)) {
+      m.top->raise();
+      m.top->activateWindow();
+    }
   }
   reporting = false;
 }
