@@ -550,9 +550,6 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
       setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
   }
-  // Popup menus drawn through shared-memory images stay black on some X
-  // servers until the next input event; plain image transfers always show.
-  setenv("QT_XCB_NO_MITSHM", "1", 0);
   (void)argc;
   (void)argv;
   app = new QApplication(app_argc, app_argv);

@@ -9,7 +9,7 @@
 set -uo pipefail
 milvex=$1
 src=$2
-for tool in Xvfb xdotool xwd convert pdftoppm; do
+for tool in Xvfb xdotool import convert pdftoppm; do
   command -v "$tool" >/dev/null || { echo "$tool missing (scripts/setup installs it): walk-through skipped"; exit 0; }
 done
 work=$(mktemp -d)
@@ -39,7 +39,7 @@ export DISPLAY=:$(cat display.txt)
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 env MILVEX_DEBUG_LOG="$work/debug.log" MILVEX_PRINT_TO_PDF="$work/print.pdf" \
-  timeout 150 "$milvex" >out.txt 2>err.txt &
+  timeout 300 "$milvex" >out.txt 2>err.txt &
 app_pid=$!
 
 alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
@@ -47,7 +47,7 @@ alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program
 shot() {
   sleep "${2:-0.6}"
   alive "$1"
-  xwd -root -silent | convert xwd:- "$shots/$1.png" || fail "no picture at $1"
+  import -window root "$shots/$1.png" || fail "no picture at $1"
 }
 # The pixels' digest: equal digests mean an unchanged screen.
 digest() { convert "$shots/$1.png" rgb:- | md5sum | cut -d' ' -f1; }
@@ -76,14 +76,12 @@ gone() {  # the window named $1 closes
   fail "the window named $1 stayed open"
 }
 focus_main() { xdotool windowfocus --sync "$main" 2>/dev/null; sleep 0.2; }
-keys() { xdotool key --delay 120 "$@"; sleep 0.3; }
+keys() { xdotool key --delay 100 "$@"; sleep 0.2; }
 
 # ---- start: the main window
 main=$(wait_window 'NCデータ')
 shot start 1.5
 not_blank start
-geometry=$(xdotool getwindowgeometry "$main")
-echo "$geometry"
 
 # ---- an NC program through the file dialog, the work fitted to it (NC menu, W)
 # TODO after the merge of the work commands: define the work from the work menu instead.
@@ -102,12 +100,13 @@ focus_main
 xdotool mousemove --window "$main" 600 400 click 1
 shot clicked
 prev=clicked
-for k in 8 2 4 6 5 1 3 7 9 0 at; do
-  keys "$k"
-  shot "key_$k" 0.4
-  prev="key_$k"
-done
+keys 8
+shot key_8 0.4
 changed clicked key_8
+xdotool key --delay 150 2 4 6 5 1 3 7 9 0 at
+shot keys_done 0.4
+changed key_8 keys_done
+prev=keys_done
 
 # ---- right click: the mode popup; choose the second entry (PICK) with the keyboard
 xdotool mousemove --window "$main" 600 400 click 3
@@ -122,21 +121,79 @@ sleep 1
 keys Down Return
 alive "popup closed"
 
-# ---- the dialogs of the menus: open each, look, close with Esc
-open_dialog() {  # name, menu key, item key, title
-  focus_main
-  keys "alt+$2" "$3"
-  sleep 0.8
-  shot "dialog_$1" 1.5
-  alive "dialog $1"
-  keys Escape
-  gone "$4"
+# ---- the dialogs of the menus: each opens as a window of its own, shows
+# something, and closes with Esc (Cancel); the toggled windows close by
+# their menu entry again.
+other_window() {  # the first shown window that is not the main window
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    [ "$w" = "$main" ] && continue
+    [ "$(xdotool getwindowname "$w")" = "" ] && continue
+    echo "$w"
+    return 0
+  done
+  return 1
 }
-open_dialog d_offsets r k '工具径補正値'
-open_dialog h_offsets r l '工具長補正値'
-
-
-
+open_dialog() {  # name, keys that open it...
+  local name=$1 id=""
+  shift
+  focus_main
+  keys "$@"
+  for _ in $(seq 40); do
+    id=$(other_window) && break
+    alive "dialog $name"
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "dialog $name did not open"
+  shot "dialog_$name" 0.6
+  changed idle "dialog_$name"
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  keys Escape
+  for _ in $(seq 30); do other_window >/dev/null || return 0; sleep 0.1; done
+  fail "dialog $name stayed open after Esc"
+}
+toggle_window() {  # name, keys that show it and hide it again
+  local name=$1
+  shift
+  focus_main
+  keys "$@"
+  shot "window_$name" 0.6
+  changed idle "window_$name"
+  focus_main
+  keys "$@"
+  for _ in $(seq 30); do other_window >/dev/null || return 0; sleep 0.1; done
+  fail "window $name stayed open"
+}
+shot idle 0.3
+# Tool display window and command bar
+toggle_window tool_window alt+p c Return
+toggle_window command_bar alt+p m
+# Work edit dialogs
+# The work definition dialogs (two points, origin point) join here once the
+# work commands are merged: open_dialog origin_work alt+w w; open_dialog two_points alt+w d
+open_dialog rotate_mirror alt+w k
+open_dialog move alt+w m
+open_dialog offset alt+w o
+open_dialog xyz_cut alt+w z
+open_dialog thin alt+w t
+open_dialog clear_penki alt+w e
+open_dialog emphasis alt+w x
+open_dialog cutting_volume alt+w v
+# Run settings and tables
+open_dialog block_skip alt+r b
+open_dialog control_point alt+r x
+open_dialog d_offsets alt+r k
+open_dialog h_offsets alt+r l
+open_dialog coordinates alt+r w
+# Display and option settings
+open_dialog discolouration alt+p a
+open_dialog colours alt+p w
+open_dialog resize alt+p r
+open_dialog expand_rate alt+p e
+open_dialog pitch alt+o p
+open_dialog tool_parameters alt+o t
+open_dialog initial_condition alt+o i
+open_dialog version alt+h a
 
 # ---- print into the PDF file (work menu, P)
 focus_main
