@@ -323,6 +323,28 @@ QRect to_pixels(const PlatControlTemplate& c) {
                plat_dialog_y_to_pixels(c.height));
 }
 
+// A static text; painted as a colour swatch it takes clicks like the button
+// beside it.
+class SwatchLabel : public QLabel {
+ public:
+  SwatchLabel(const QString& text, PlatWindow dlg, int id, QWidget* parent)
+      : QLabel(text, parent), dlg_(dlg), id_(id) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    const PlatControlState* s = plat_dlg_control(dlg_, id_);
+    if (id_ > 0 && s && s->fill >= 0 && e->button() == Qt::LeftButton) {
+      plat_dlg_user_click(dlg_, id_);
+      return;
+    }
+    QLabel::mousePressEvent(e);
+  }
+
+ private:
+  PlatWindow dlg_;
+  int id_;
+};
+
 // A template's static text is written for the dialog font's metrics; where
 // Qt's font is wider the label grows to the right rather than cutting text.
 void fit_width(QWidget* w) {
@@ -417,7 +439,7 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
       w = p;
       break;
     }
-    default: w = new QLabel(text, parent); break;
+    default: w = new SwatchLabel(text, dlg, id, parent); break;
   }
   w->setGeometry(to_pixels(c));
   if (c.kind == PLAT_CTL_STATIC || c.kind == PLAT_CTL_CHECKBOX || c.kind == PLAT_CTL_RADIO) fit_width(w);
