@@ -194,7 +194,10 @@ class SurfaceWidget : public QWidget {
 
 class TopWindow : public QMainWindow {
  public:
-  explicit TopWindow(PlatWindow w) : window_(w) { setAcceptDrops(true); }
+  // A window with an owner stays above it (a dialog over the main window).
+  TopWindow(PlatWindow w, QWidget* owner) : QMainWindow(owner, owner ? Qt::Dialog : Qt::Window), window_(w) {
+    setAcceptDrops(true);
+  }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* e) override {
@@ -636,7 +639,9 @@ void plat_backend_poll() {
 void plat_backend_window_created(PlatWindow w) {
   if (!app) return;
   Mirror m;
-  auto* top = new TopWindow(w);
+  QWidget* owner = nullptr;
+  if (auto it = mirrors.find(plat_get_parent(w)); it != mirrors.end()) owner = it->second.top.data();
+  auto* top = new TopWindow(w, owner);
   m.top = top;
   if (!plat_is_dialog(w)) {
     // Dialog windows get their controls once the layer built them.
@@ -671,6 +676,9 @@ void plat_backend_window_changed(PlatWindow w) {
   } else if (plat_is_iconic(w)) {
     m.top->showMinimized();
   } else if (m.top->isHidden() || m.top->isMinimized()) {
+    // Only a modal dialog takes the keyboard: the keys of a run (pause,
+    // abort) stay with the main window while the progress window shows.
+    m.top->setAttribute(Qt::WA_ShowWithoutActivating, plat_is_dialog(w) && !plat_is_modal_dialog(w));
     m.top->showNormal();
     if (plat_is_modal_dialog(w)) {
       m.top->raise();
