@@ -124,17 +124,24 @@ void input(PlatWindow w, uint32_t message, uintptr_t wparam, intptr_t lparam, in
 }
 
 // The client area of a window: shows the surface, turns input into messages.
+// A dialog's panel is one too: the controls lie over it, and what the dialog
+// draws on its surface (the tool display's figure) shows once it drew.
 class SurfaceWidget : public QWidget {
  public:
-  SurfaceWidget(PlatWindow w, QWidget* parent) : QWidget(parent), window_(w) {
-    setFocusPolicy(Qt::StrongFocus);
+  SurfaceWidget(PlatWindow w, QWidget* parent, bool dialog = false) : QWidget(parent), window_(w), dialog_(dialog) {
+    setFocusPolicy(dialog ? Qt::NoFocus : Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
+  void mark_drawn() { drawn_ = true; }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
+    if (dialog_ && !drawn_) {
+      p.fillRect(e->rect(), palette().window());
+      return;
+    }
     PlatSurface* s = plat_window_surface(window_);
     if (!s || s->width == 0 || s->height == 0) {
       p.fillRect(e->rect(), Qt::black);
@@ -144,15 +151,16 @@ class SurfaceWidget : public QWidget {
     p.drawImage(e->rect(), img, e->rect());
   }
   void resizeEvent(QResizeEvent*) override {
-    if (reporting) return;
+    if (reporting || dialog_) return;
     PlatRect c = plat_get_client_rect(window_);
     if (c.right == width() && c.bottom == height()) return;
     QWidget* top = window();
     uintptr_t kind = top->isMaximized() ? PLAT_SIZE_MAXIMIZED : PLAT_SIZE_RESTORED;
     input(window_, PLAT_WM_SIZE, kind, plat_make_lparam(width(), height()), 0, 0, 0);
   }
-  void keyPressEvent(QKeyEvent* e) override { key(e, true); }
-  void keyReleaseEvent(QKeyEvent* e) override { key(e, false); }
+  // A dialog's keys belong to its controls and its window (Esc, Enter).
+  void keyPressEvent(QKeyEvent* e) override { dialog_ ? QWidget::keyPressEvent(e) : key(e, true); }
+  void keyReleaseEvent(QKeyEvent* e) override { dialog_ ? QWidget::keyReleaseEvent(e) : key(e, false); }
   void mouseMoveEvent(QMouseEvent* e) override { mouse(e, PLAT_WM_MOUSEMOVE); }
   void mousePressEvent(QMouseEvent* e) override {
     mouse(e, e->button() == Qt::RightButton ? PLAT_WM_RBUTTONDOWN : PLAT_WM_LBUTTONDOWN);
@@ -190,6 +198,8 @@ class SurfaceWidget : public QWidget {
     input(window_, msg, mods & 0xFF, plat_make_lparam(p.x(), p.y()), g.x(), g.y(), mods);
   }
   PlatWindow window_;
+  bool dialog_ = false;
+  bool drawn_ = false;
 };
 
 class TopWindow : public QMainWindow {
@@ -265,6 +275,7 @@ class TopWindow : public QMainWindow {
 struct Mirror {
   QPointer<QMainWindow> top;
   QPointer<SurfaceWidget> view;
+  QPointer<SurfaceWidget> panel;            // a dialog's panel under its controls
   std::vector<QPointer<QWidget>> controls;  // dialog controls in template order
   bool built = false;                       // the dialog's controls exist
 };
@@ -708,7 +719,8 @@ void plat_backend_dialog_changed(PlatWindow dlg, int id) {
     // surface widget gives way to the panel of controls.
     m.built = true;
     m.view = nullptr;
-    auto* panel = new QWidget(m.top);
+    auto* panel = new SurfaceWidget(dlg, m.top, true);
+    m.panel = panel;
     QFont font = panel->font();
     font.setPixelSize(12);  // close to the dialog font the templates' units are made for
     panel->setFont(font);
@@ -729,7 +741,12 @@ void plat_backend_flush(PlatWindow w, const PlatRect& r) {
   auto it = mirrors.find(w);
   if (it == mirrors.end()) return;
   apply_cursor();
-  if (SurfaceWidget* v = it->second.view.data()) v->repaint(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+  const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (SurfaceWidget* v = it->second.view.data()) v->repaint(rect);
+  if (SurfaceWidget* p = it->second.panel.data()) {
+    p->mark_drawn();
+    p->repaint(rect);
+  }
 }
 
 int plat_backend_track_popup(PlatMenu menu, int screen_x, int screen_y, PlatWindow window) {
