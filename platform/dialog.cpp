@@ -69,6 +69,10 @@ PlatWindow build(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogPro
   desc.proc = dialog_window_proc;
   PlatWindow w = plat_create_window(desc);
   if (!w) return 0;
+  // The face colour of dialogs: what the display shows where the dialog
+  // itself draws nothing.
+  if (PlatSurface* surface = plat_window_surface(w))
+    plat_surface_fill(surface, PlatRect{0, 0, surface->width, surface->height}, PLAT_DIALOG_FACE);
   DialogRecord& r = dialogs[w];
   r.tmpl = tmpl;
   r.proc = proc;

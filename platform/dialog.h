@@ -88,6 +88,9 @@ struct PlatControlState {
   int32_t fill = -1;  // a static painted as a colour swatch: its COLORREF; -1 none
 };
 
+// The face colour a dialog's surface starts with (COLORREF).
+constexpr uint32_t PLAT_DIALOG_FACE = 0xF0F0F0;
+
 // Pixels of dialog units (the 8-point dialog font: 4 x 8 units per 6 x 13 px).
 int plat_dialog_x_to_pixels(int units);
 int plat_dialog_y_to_pixels(int units);

@@ -125,7 +125,7 @@ void input(PlatWindow w, uint32_t message, uintptr_t wparam, intptr_t lparam, in
 
 // The client area of a window: shows the surface, turns input into messages.
 // A dialog's panel is one too: the controls lie over it, and what the dialog
-// draws on its surface (the tool display's figure) shows once it drew.
+// draws on its surface (the tool display's figure) shows around them.
 class SurfaceWidget : public QWidget {
  public:
   SurfaceWidget(PlatWindow w, QWidget* parent, bool dialog = false) : QWidget(parent), window_(w), dialog_(dialog) {
@@ -133,15 +133,10 @@ class SurfaceWidget : public QWidget {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
-  void mark_drawn() { drawn_ = true; }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
-    if (dialog_ && !drawn_) {
-      p.fillRect(e->rect(), palette().window());
-      return;
-    }
     PlatSurface* s = plat_window_surface(window_);
     if (!s || s->width == 0 || s->height == 0) {
       p.fillRect(e->rect(), Qt::black);
@@ -199,7 +194,6 @@ class SurfaceWidget : public QWidget {
   }
   PlatWindow window_;
   bool dialog_ = false;
-  bool drawn_ = false;
 };
 
 class TopWindow : public QMainWindow {
@@ -436,12 +430,14 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
       sb->setRange(0, 2);
       sb->setValue(1);
       sb->setFocusPolicy(Qt::StrongFocus);
+      // The line is sent once the arrow's own handling ended: the dialog may
+      // answer with a message box, which must not run inside the arrow's press.
       QObject::connect(sb, &QScrollBar::actionTriggered, sb, [sb, dlg, id](int action) {
         sb->setSliderPosition(1);
-        if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
-          plat_dlg_user_scroll(dlg, id, 0);
-        else if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd)
-          plat_dlg_user_scroll(dlg, id, 1);
+        int code = -1;
+        if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub) code = 0;
+        if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd) code = 1;
+        if (code >= 0) QTimer::singleShot(0, app, [dlg, id, code] { plat_dlg_user_scroll(dlg, id, code); });
       });
       w = sb;
       break;
@@ -727,6 +723,12 @@ void plat_backend_dialog_changed(PlatWindow dlg, int id) {
     m.top->setCentralWidget(panel);
     m.controls.clear();
     for (int i = 0; i < t->control_count; ++i) m.controls.emplace_back(make_control(dlg, t->controls[i], panel));
+    // A label's "&X" moves the focus to the control after it, as the dialog's
+    // keyboard interface expects.
+    for (size_t i = 0; i + 1 < m.controls.size(); ++i) {
+      auto* label = qobject_cast<QLabel*>(m.controls[i].data());
+      if (label && label->text().contains('&')) label->setBuddy(m.controls[i + 1].data());
+    }
     id = 0;
   }
   for (size_t i = 0; i < m.controls.size(); ++i) {
@@ -743,10 +745,7 @@ void plat_backend_flush(PlatWindow w, const PlatRect& r) {
   apply_cursor();
   const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
   if (SurfaceWidget* v = it->second.view.data()) v->repaint(rect);
-  if (SurfaceWidget* p = it->second.panel.data()) {
-    p->mark_drawn();
-    p->repaint(rect);
-  }
+  if (SurfaceWidget* p = it->second.panel.data()) p->repaint(rect);
 }
 
 int plat_backend_track_popup(PlatMenu menu, int screen_x, int screen_y, PlatWindow window) {
@@ -786,13 +785,17 @@ int plat_backend_message_box(PlatWindow owner, const std::string& text, const st
                                             {PLAT_IDRETRY, PLAT_IDCANCEL}};
   uint32_t kind = flags & 0x0F;
   if (kind > 5) kind = 0;
+  bool has_default = false;
   for (int id : kinds[kind]) {
     for (const Button& b : all) {
       if (b.id != id) continue;
       box.addButton(b.b);
-      if (id == default_answer) box.setDefaultButton(b.b);
+      if (id == default_answer) box.setDefaultButton(b.b), has_default = true;
     }
   }
+  // Enter answers with the first button when the caller named none.
+  if (!has_default && !box.buttons().isEmpty())
+    box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().first()));
   // Our queue keeps running while the box waits: the box is shown modal and
   // our loop drains messages until it is answered.
   int answer = 0;
@@ -808,6 +811,8 @@ int plat_backend_message_box(PlatWindow owner, const std::string& text, const st
   });
   box.setWindowModality(Qt::ApplicationModal);
   box.show();
+  box.raise();
+  box.activateWindow();
   while (answer == 0) {
     PlatMessage msg;
     if (plat_peek_message(&msg, true)) {

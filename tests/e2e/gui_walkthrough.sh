@@ -148,6 +148,8 @@ open_dialog() {  # name, keys that open it...
   shot "dialog_$name" 0.6
   changed idle "dialog_$name"
   xdotool windowfocus --sync "$id" 2>/dev/null
+  # What a person does inside some of them, with the mouse.
+  if declare -F "use_$name" >/dev/null; then "use_$name" "$id"; fi
   keys Escape
   for _ in $(seq 30); do other_window >/dev/null || return 0; sleep 0.1; done
   fail "dialog $name stayed open after Esc"
@@ -165,6 +167,27 @@ toggle_window() {  # name, keys that show it and hide it again
   fail "window $name stayed open"
 }
 shot idle 0.3
+# The second page of the offset table (entries 21 to 40) is one click away.
+use_d_offsets() {
+  xdotool mousemove --window "$1" 66 19 click 1
+  shot d_offsets_page2 0.6
+  changed dialog_d_offsets d_offsets_page2
+}
+# XYZ-cut: tick XMAX, then its scroll bar's up arrow asks to grow past the
+# work, which is refused in a message box; Enter closes it.
+use_xyz_cut() {
+  xdotool mousemove --window "$1" 20 109 click 1
+  sleep 0.4
+  xdotool mousemove --window "$1" 169 107 click 1
+  local box
+  box=$(wait_window 'MILVEX2000')
+  shot xyz_cut_refused 0.4
+  changed dialog_xyz_cut xyz_cut_refused
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  keys Return
+  gone 'MILVEX2000'
+  xdotool windowfocus --sync "$1" 2>/dev/null
+}
 # Tool display window and command bar
 toggle_window tool_window alt+p c Return
 toggle_window command_bar alt+p m

@@ -7,6 +7,8 @@
 
 #include "platform/headless/headless.h"
 #include "platform/msgbox.h"
+#include "platform/surface.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -229,6 +231,10 @@ TEST_F(DialogTest, StaticsByPositionScrollArrowsAndSwatches) {
   EXPECT_EQ(plat_dlg_control(d, 1030)->fill, 0xFF8040);
   plat_dlg_set_fill(d, 1030, -1);
   EXPECT_EQ(plat_dlg_control(d, 1030)->fill, -1);
+  // The surface under the controls starts in the dialog face colour.
+  const PlatSurface* surface = plat_window_surface(d);
+  ASSERT_TRUE(surface && surface->width > 0 && surface->height > 0);
+  EXPECT_EQ(plat_surface_get(*surface, surface->width / 2, surface->height / 2), PLAT_DIALOG_FACE);
 }
 
 }  // namespace
