@@ -241,8 +241,10 @@ for _ in $(seq 50); do [ -s saved.dmf ] && break; sleep 0.1; done
 
 # ---- run, pause, resume, abort
 focus_main
+shot before_run 0.2
 keys F5
 shot running 1
+changed before_run running  # the tool moved to the program's first point
 keys Escape
 shot paused 1
 keys g
