@@ -1,16 +1,21 @@
 #include "app/cmd_nc.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/plugin.h"
 #include "app/alarms.h"
 #include "app/shell.h"
 #include "app/startup_options.h"
 #include "app/title.h"
 #include "app/run.h"
+#include "app/cmd_plugin.h"
+#include "app/cmd_view.h"
 #include "app/cmd_work.h"
 #include "app/dlg_file.h"
 #include "config/controller.h"
+#include "files/report.h"
 #include "config/machine.h"
 #include "config/scan.h"
 #include "config/settings.h"
@@ -37,7 +42,9 @@ void enable_program_menus() {
                      CMD_RUN_SHOW_RESULT, CMD_FAST_RUN_SKIP,        CMD_FAST_RUN_SHOW_RESULT, CMD_RUN_OPTIMISE,
                      CMD_RUN_TOOL_TIP_PATH, CMD_RUN_PROGRAMMED_PATH, CMD_SIM_PLUGIN_1};
   for (int id : ids) plat_enable_menu_item(app_state.main_menu, static_cast<uint32_t>(id), PLAT_MF_ENABLED);
-  // The entries of the loaded simulation plug-in slots join these once the plug-in host loads them.
+  for (int s = 1; s < plugin_registry.sim.count && s < PLUGIN_SLOTS; ++s)
+    if (plugin_registry.sim.module[s])
+      plat_enable_menu_item(app_state.main_menu, static_cast<uint32_t>(CMD_SIM_PLUGIN_1 + s), PLAT_MF_ENABLED);
 }
 
 // The dated run-log line of an alarm of the check pass.
@@ -94,7 +101,7 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
     plat_set_focus(window);
     chosen = true;
   } else {
-    const int builtin = 1;  // reader plug-ins are chosen by suffix once the plug-in host lists them
+    const int builtin = plugin_reader_for(app_state.nc_path) < 0 ? 1 : 0;
     int in_program_dir = 0;
     const std::string hit = app_find_command_line_nc(app_state.nc_path, builtin, &in_program_dir);
     if (!hit.empty() && in_program_dir) {
@@ -130,11 +137,18 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
     app_state.nc_path = hit;
     chosen = true;
   }
+  // The NC source by the name: a reader plug-in or the built-in line source.
+  if (chosen) plugin_choose_reader(app_state.nc_path);
   // Common part, also without a choice: the line counters start again.
   panel_state.shown_line = 0;
-  // A temporary tool of a reader or NC-communication plug-in is dropped here
-  // once those plug-ins exist.
+  app_plugin_nc_selected();
   if (!chosen) return 0;
+  // At the end, whichever way the fitting goes, the editor follows the
+  // selection ([ExecEditor] SELECT OPEN).
+  struct FollowInEditor {
+    PlatWindow window;
+    ~FollowInEditor() { app_follow_selection_in_editor(window); }
+  } follow{window};
 
   enable_program_menus();
   app_state.file_preselected = 0;
@@ -173,14 +187,14 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
   } else {
     app_fit_work_to_program(window);
   }
-  // The editor follows the selection ([ExecEditor] SELECT OPEN) once the editor bridge exists.
   return 0;
 }
 
 int app_fit_work_to_program(PlatWindow window) {
   StartupOptions& o = startup_options;
   if (o.batch_run_state == 1) o.batch_run_state = 0;
-  const int ok = run_check_pass(window, NC_CHECK_MIN_MAX);
+  // All statistics: a program without cutting moves is fitted by the extents of all moves.
+  const int ok = run_check_pass(window, NC_CHECK_DATA);
   nc_reset_work_offset();
   if (!ok || nc_alarm.code != 0) {
     if (o.batch_run_state != 0 || app_state.automatic_mode) log_check_alarm();
@@ -189,7 +203,12 @@ int app_fit_work_to_program(PlatWindow window) {
   }
   const CheckStatistics& c = check_statistics;
   double lo[3], hi[3];
-  for (int k = 0; k < 3; ++k) lo[k] = c.min_cut[k], hi[k] = c.max_cut[k];
+  // The cutting moves from their start points on: a plunge from Z0 to Z-10
+  // needs a work whose top lies above Z0.
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = std::min(c.min_cut[k], c.min_cut_start[k]);
+    hi[k] = std::max(c.max_cut[k], c.max_cut_start[k]);
+  }
   if (c.min_cut[0] > c.max_cut[0] || c.min_cut[1] > c.max_cut[1]) {
     // No cutting move: the box of all moves, 5 mm below the lowest point reached.
     lo[0] = c.min_all[0], lo[1] = c.min_all[1];
@@ -212,6 +231,7 @@ int app_fit_work_to_program(PlatWindow window) {
   for (int k = 0; k < 3; ++k) work_grid.box_min[k] = lo[k], work_grid.box_max[k] = hi[k];
   // The program's start point becomes the control point; the new block keeps it.
   app_set_control_point(nc_move.program_start);
+  app_set_key_i_partner(nc_move.program_start);
   return app_make_block_work(window, -1);
 }
 
@@ -225,11 +245,19 @@ intptr_t app_output_report(PlatWindow window, int quiet) {
       app_report_alarm(window, 0, app_state.nc_path, 100 + nc_alarm.code);
     return 0;
   }
+  // The report starts from the program's start point and the work offset of
+  // the start of the check pass.
+  app_set_control_point(nc_move.program_start);
   nc_reset_work_offset();
-  // The cutting report from its template is written here (quiet: not opened)
-  // once the report writer exists.
-  (void)quiet;
-  return 0;
+  if (out_write_cutting_report(window, quiet)) return 0;
+  const std::string path = out_report_path();
+  if (plat_unattended()) {
+    app_fail_job(path + app_text(" - The report could not be written.", " - 加工情報を出力できません"));
+  } else {
+    plat_message_box(window, path, app_text("Write protect", "書き込み保護されています"), PLAT_MB_OK | PLAT_MB_TOPMOST);
+  }
+  // The sender learns that nothing was written.
+  return 1;
 }
 
 intptr_t app_select_definition_file(PlatWindow window, int command) {

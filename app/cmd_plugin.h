@@ -2,11 +2,54 @@
 // slot changes the work grid in place.
 #pragma once
 
+#include <string>
+
 #include "platform/handles.h"
+
+// ---- Work-load and work-save plug-ins ---------------------------------------------------
+
+// The slot (0..2) of the first loaded work-load plug-in whose suffix the name
+// ends with; -1 when none.
+int app_plugin_load_slot(const std::string& path);
+// The same for the work-save plug-ins.
+int app_plugin_save_slot(const std::string& path);
+
+enum AppPluginLoadResult {
+  APP_PLUGIN_LOAD_FAILED = -1,    // a message was shown (or logged); the work may be gone
+  APP_PLUGIN_LOAD_CANCELLED = 0,  // the module declined (PARAMETER, a negative pitch); nothing changed
+  APP_PLUGIN_LOAD_DONE = 1,
+};
+// Lets the reference and merge model loader read files through the work-load
+// plug-ins (called when the modules are loaded).
+void app_install_plugin_model_hooks();
+// The work-load plug-in of the slot reads path: PARAMETER, STARTPOINT,
+// GETWORKSIZE, the grid allocated for its box and LOADWORK into it; a tilted
+// load goes through a temporary model file. The control point follows the
+// module's start mode. The caller finishes the load (undo copy, filters).
+int app_load_work_by_plugin(PlatWindow window, int slot, const std::string& path, int tilted);
+// The work-save plug-in of the slot writes the work to path: PARAMETER,
+// GETBASICMODEL with the reference grid, GETSAVELEVEL, SAVEWORK. 1 when the
+// module was given the work. An unattended save shows no message.
+int app_save_work_by_plugin(PlatWindow window, int slot, const std::string& path, int unattended);
+
+// ---- Work-modification plug-ins ---------------------------------------------------------
+
+// -X<module>[digit] of the command line, the cursor on the letter behind the
+// X: 0 when the word is no modification module's name (cursor unchanged);
+// else the cursor moves behind it, StartupOptions.mod_plugin_slot becomes
+// the slot in which that module file was loaded (APP_MOD_PLUGIN_MISSING when
+// it was not) and automatic mode is set. 1 then.
+int app_take_mod_plugin_switch(const char** cursor);
+// mod_plugin_slot of a module named on the command line that is not loaded:
+// its command (32910 + this) logs that the job could not be done and keeps
+// the unmodified work from being saved.
+constexpr int APP_MOD_PLUGIN_MISSING = 4;
+extern std::string app_mod_plugin_missing_name;  // "libkvmod2.so" of that request
 
 // Runs the modification module of slot command - 32911 on the work.
 void app_modify_work_by_plugin(PlatWindow window, int command);
-// 1 when the command is one of the modification plug-in commands (it was handled).
+// 1 when the command is one of the modification plug-in commands or the
+// NC-communication switch 32931 (it was handled).
 int app_on_plugin_command(PlatWindow window, int command);
 
 // ---- The external editor's commands ------------------------------------------------------
@@ -18,3 +61,11 @@ void app_open_nc_in_editor(PlatWindow window);
 // template), F3 (controller) and F4 (machine) in their configured editors.
 // 1 when the key is one of them.
 int app_on_editor_key(PlatWindow window, int key, int ctrl);
+// The NC selection's end: in interactive mode with [ExecEditor] SELECT OPEN
+// the program is opened in the editor (command 32813, sent).
+void app_follow_selection_in_editor(PlatWindow window);
+// The end of an optimised run: the optimised program in EXEC_PROGRAM (OPT-NC 2)
+// and the cutting data in EXEC_MON_EDITOR (CUT-DATA 2 and 4); an empty path
+// is a file that was not written. Nothing in a batch run.
+void app_open_optimised_output_in_editor(PlatWindow window, const std::string& optnc_path,
+                                         const std::string& cutdata_path);

@@ -6,11 +6,28 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/menus.h"
 #include "app/mouse.h"
+#include "app/options_cmd.h"
+#include "app/run.h"
+#include "config/settings.h"
+#include "files/basic_model.h"
+#include "platform/files.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
+#include "resources/commands.h"
 #include "view/gdi.h"
 #include "view/view.h"
+#include "work/cut.h"
+#include "work/current_tool.h"
 #include "work/work.h"
+
+double app_key_i_partner[3] = {};
+
+void app_set_key_i_partner(const double p[3]) {
+  for (int k = 0; k < 3; ++k) app_key_i_partner[k] = p[k];
+}
 
 namespace {
 
@@ -66,8 +83,100 @@ void keyboard_zoom(bool in) {
   }
 }
 
+// I and J: the control point changes place with the start position or the
+// interference position; only the panel, the tool area and the axis indicator
+// are drawn again.
+void swap_control_point(PlatWindow window, double other[3]) {
+  double p[3];
+  for (int k = 0; k < 3; ++k) {
+    p[k] = other[k];
+    other[k] = run_state.control_point[k];
+  }
+  app_set_control_point(p);
+  redraw_flags.view_only = 0;
+  if (app_state.automatic_mode || !window) return;
+  view_begin_window_dc(window);
+  view_paint_positions(1);
+  view_end_window_dc(window);
+  app_quick_preview(window, 0);
+}
+
+// T: the tool display; switched on, the current tool is built again.
+void toggle_tool_display() {
+  DisplayOptions& d = display_options;
+  d.tool_display = d.tool_display ? 0 : 1;
+  if (d.tool_display) {
+    cut_select_tool(current_tool.number, 1, 0);
+    cut_select_tool(current_tool.number, 0, work_grid.pitch);
+  }
+  if (app_state.main_menu) app_update_menu_checks(app_state.main_menu);
+  request_full_render();
+}
+
+// P: one render with the mesh off and finer thinning (Shift: every node);
+// the mesh setting, display step and visible ranges come back afterwards.
+void render_in_detail(PlatWindow window) {
+  DisplayOptions& d = display_options;
+  const int mesh = d.mesh_mode;
+  const float dots = d.optimize_dots;
+  const int optimise = d.optimize_drawing;
+  d.mesh_mode = 0;
+  if (plat_key_down(PLAT_VK_SHIFT)) {
+    view_compute_display_step(0);
+  } else {
+    d.optimize_dots = 1.0f;
+    d.optimize_drawing = 1;
+    view_compute_display_step(1);
+  }
+  view_project_work_grid();
+  request_full_render();
+  if (window && !app_state.automatic_mode) {
+    plat_invalidate(window, &view_surface.view_rect);
+    plat_update_window(window);
+  }
+  d.mesh_mode = mesh;
+  d.optimize_dots = dots;
+  d.optimize_drawing = optimise;
+  view_compute_display_step(1);
+  view_project_work_grid();
+  redraw_flags.view_only = 0;
+}
+
+// L, "+" and "-": the difference display against the reference shape.
+bool difference_key(PlatWindow window, int state) {
+  if (!have_work() || app_state.reference_path.empty()) return false;
+  const WorkLayers& l = work_layers;
+  if (!l.model || l.model_cells != work_grid.cell_count) {
+    if (plat_find_file(app_state.reference_path).empty()) {
+      plat_message_box(window, app_text("File is not found.", "ファイルが存在しません"), app_state.reference_path,
+                       PLAT_MB_OK | PLAT_MB_TOPMOST);
+      return false;
+    }
+    if (!file_load_basic_model(window, app_state.reference_path, nullptr)) return false;
+    if (app_state.main_menu) plat_enable_menu_item(app_state.main_menu, CMD_WORK_DIFFERENCE_PAINT, PLAT_MF_ENABLED);
+  }
+  BasicModel& b = basic_model;
+  if (difference_settings.always) {
+    app_difference_display = app_difference_display == state ? 0 : state;
+    b.difference_display = app_difference_display > 0 ? 1 : 0;
+    b.difference_side = app_difference_display > 0 ? app_difference_display : 1;
+    request_full_render();
+    return true;
+  }
+  // Once over the view as it stands.
+  b.difference_display = 0;
+  app_difference_display = state;
+  redraw_flags.view_only = 0;
+  if (window && !app_state.automatic_mode) {
+    view_begin_window_dc(window);
+    file_draw_model_difference(view_surface.paint, state == 2 ? 1 : state == 3 ? -1 : 0);
+    view_end_window_dc(window);
+  }
+  return true;
+}
+
 // The key's action; false when it changed nothing.
-bool run_key(int key) {
+bool run_key(PlatWindow window, int key) {
   ViewState& v = view_state;
   MouseState& m = mouse_state;
   switch (key) {
@@ -75,6 +184,7 @@ bool run_key(int key) {
       if (!have_work()) return false;
       m.zoom_window = 1;
       m.zoom_anchor_set = 0;
+      app_show_attached_windows(0);
       view_set_cursor(gdi_objects.cursor_zoom_rect);
       redraw_flags.view_only = 0;  // nothing to draw until the rectangle ends
       return true;
@@ -151,13 +261,30 @@ bool run_key(int key) {
       v.perspective = !v.perspective;
       request_full_render();
       return true;
+    case 'T': toggle_tool_display(); return true;
+    case 'I':
+      if (!display_options.tool_display || !have_work()) return false;
+      swap_control_point(window, app_key_i_partner);
+      return true;
+    case 'J':
+      if (!display_options.tool_display || interference_record.tool < 0) return false;
+      swap_control_point(window, interference_record.position);
+      return true;
+    case 'P':
+      if (!have_work()) return false;
+      render_in_detail(window);
+      return true;
+    case 'L': return difference_key(window, 1);
+    case '+': return difference_key(window, 2);
+    case '-': return difference_key(window, 3);
     default: return false;
   }
 }
 
 bool is_view_key(int key) {
   switch (key) {
-    case 'Z': case 'F': case 'R': case 'U': case 'D': case 'W': case 'S': case 'M': case '@': return true;
+    case 'Z': case 'F': case 'R': case 'U': case 'D': case 'W': case 'S': case 'M': case '@':
+    case 'T': case 'I': case 'J': case 'P': case 'L': case '+': case '-': return true;
     default: return key >= '0' && key <= '9';
   }
 }
@@ -165,15 +292,24 @@ bool is_view_key(int key) {
 }  // namespace
 
 int app_on_view_key(PlatWindow window, int key) {
+  if (key == PLAT_VK_ADD) key = '+';
+  if (key == PLAT_VK_SUBTRACT) key = '-';
+  if (key >= PLAT_VK_NUMPAD0 && key <= PLAT_VK_NUMPAD0 + 9) key = '0' + (key - PLAT_VK_NUMPAD0);
   if (!is_view_key(key)) return 0;
   redraw_flags.view_only = 1;
   view_set_cursor(gdi_objects.cursor_wait);
-  if (!run_key(key)) {
+  if (!run_key(window, key)) {
     redraw_flags.view_only = 0;
     if (!mouse_state.zoom_window) view_set_cursor(app_mode_cursor(mouse_mode));
     return 1;
   }
-  if (redraw_flags.view_only) app_project_and_repaint(window);
+  if (redraw_flags.view_only) {
+    if (have_work()) app_project_and_repaint(window);
+    else if (window && !app_state.automatic_mode) {
+      plat_invalidate(window, &view_surface.view_rect);
+      plat_update_window(window);
+    }
+  }
   if (!mouse_state.zoom_window) view_set_cursor(app_mode_cursor(mouse_mode));
   return 1;
 }

@@ -4,19 +4,25 @@
 
 #include "app/app.h"
 #include "app/cmd_nc.h"
+#include "app/cmd_plugin.h"
 #include "app/cmdline.h"
 #include "app/cmd_print.h"
+#include "app/cmd_view.h"
 #include "app/dlg_file.h"
 #include "app/menus.h"
+#include "app/mouse.h"
 #include "app/options_cmd.h"
 #include "app/plugin.h"
 #include "app/plugin_host.h"
 #include "app/run.h"
+#include "app/window.h"
 #include "app/shell.h"
 #include "app/sounds.h"
 #include "app/startup_options.h"
 #include "config/scan.h"
+#include "config/controller.h"
 #include "config/settings.h"
+#include "files/basic_model.h"
 #include "files/dmf.h"
 #include "files/stl.h"
 #include "files/tilt.h"
@@ -24,9 +30,12 @@
 #include "platform/files.h"
 #include "platform/menu.h"
 #include "platform/dialog.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/surface.h"
 #include "platform/window.h"
 #include "resources/commands.h"
+#include "view/gdi.h"
 #include "view/view.h"
 #include "work/cut.h"
 #include "work/current_tool.h"
@@ -143,14 +152,8 @@ int app_check_define_box(PlatWindow window) {
   return 1;
 }
 
-int app_make_block_work(PlatWindow window, int control_mode, const double* specified) {
+int app_alloc_box_grid(PlatWindow window) {
   WorkGrid& g = work_grid;
-  work_choose_pitch();
-  if (!(g.pitch > 0) || !std::isfinite(g.pitch)) {
-    memory_over(window);
-    return 0;
-  }
-  cut_select_tool(current_tool.number, 0, g.pitch);
   const int64_t nx = nodes_for(g.box_max[0] - g.box_min[0], g.pitch);
   const int64_t ny = nodes_for(g.box_max[1] - g.box_min[1], g.pitch);
   if (nx * ny > DMF_MAX_CELLS || nx > 0x7FFFFFFF || ny > 0x7FFFFFFF) {
@@ -175,6 +178,18 @@ int app_make_block_work(PlatWindow window, int control_mode, const double* speci
     return 0;
   }
   work_layers.allocated = 1;
+  return 1;
+}
+
+int app_make_block_work(PlatWindow window, int control_mode, const double* specified) {
+  WorkGrid& g = work_grid;
+  work_choose_pitch();
+  if (!(g.pitch > 0) || !std::isfinite(g.pitch)) {
+    memory_over(window);
+    return 0;
+  }
+  cut_select_tool(current_tool.number, 0, g.pitch);
+  if (!app_alloc_box_grid(window)) return 0;
   point_list.count = 0;
   g.penki_state = 0;
   g.state = WORK_NONE;
@@ -186,6 +201,89 @@ int app_make_block_work(PlatWindow window, int control_mode, const double* speci
   if (control_mode >= 0) app_place_control_point(control_mode, specified);
   show_new_work(window);
   return 1;
+}
+
+namespace {
+
+const int DLG_DEFINE_TWO_POINTS = 148;
+const int DLG_DEFINE_ORIGIN = 275;
+
+// The end of every define, also after a cancel or a refused box: the panel is
+// drawn again, which shows the "Work" cell raised after the click on it.
+void end_define(PlatWindow window) {
+  if (app_state.automatic_mode || !window) return;
+  view_set_cursor(app_mode_cursor(mouse_mode));
+  redraw_flags.panel_dirty = 1;
+  plat_invalidate(window, nullptr);
+}
+
+// The new block of a define: the control point by the define mode (also
+// written to the settings file) becomes the partner of key I as well.
+int define_block(PlatWindow window) {
+  app_difference_display = 0;
+  basic_model.difference_display = 0;
+  if (!app_state.automatic_mode) view_set_cursor(gdi_objects.cursor_wait);
+  if (app_state.main_menu) app_enable_work_menus(app_state.main_menu);
+  const int mode = define_settings.new_control_point;
+  if (!app_make_block_work(window, mode, define_settings.specified_point)) {
+    if (!app_state.automatic_mode && window) {
+      if (PlatSurface* s = plat_window_surface(window)) plat_surface_fill(s, view_surface.view_rect, color_set.background);
+    }
+    return 0;
+  }
+  static const char* const mode_names[3] = {"BOX-TOP", "CURRENT", "SPECIFY"};
+  if (!app_state.ini_path.empty() && mode >= CONTROL_BOX_TOP && mode <= CONTROL_SPECIFY)
+    plat_ini_set_string(app_state.ini_path, "Define", "NEW CONTROL POINT", mode_names[mode]);
+  app_set_key_i_partner(run_state.control_point);
+  // The work no longer comes from a file.
+  app_state.work_path.clear();
+  if (app_state.sound_on && !app_state.automatic_mode) app_play_sound(sound_bank.workset);
+  if (app_state.main_menu) app_update_menu_checks(app_state.main_menu);
+  return 1;
+}
+
+}  // namespace
+
+int app_define_work_by_points(PlatWindow window) {
+  if (app_run_modal_dialog(window, DLG_DEFINE_TWO_POINTS) != 1) {
+    end_define(window);
+    return 0;
+  }
+  int made = 0;
+  if (app_check_define_box(window)) {
+    made = define_block(window);
+    if (made) nc_reset_work_offset();
+  }
+  end_define(window);
+  return made;
+}
+
+int app_define_work_by_origin(PlatWindow window) {
+  if (app_run_modal_dialog(window, DLG_DEFINE_ORIGIN) != 1) {
+    end_define(window);
+    return 0;
+  }
+  const WorkPlacement& place = model_file_settings.placement;
+  // The work offset that places the origin: the external offset, and the
+  // selected work coordinate system on top of it.
+  double offset[3];
+  const int index = nc_modal_state.work_offset_index;
+  for (int k = 0; k < 3; ++k) {
+    offset[k] = controller_def.work_offset[0][k];
+    if (index > 0 && index < CTL_WORK_OFFSETS) offset[k] += controller_def.work_offset[index][k];
+  }
+  WorkGrid& g = work_grid;
+  for (int a = 0; a < 3; ++a) {
+    const double size = place.value[a][0], low_margin = place.value[a][1], high_margin = place.value[a][2];
+    // -1: the low face on the origin; 0: centred on it; 1: the high face on it.
+    double low = place.side[a] < 0 ? 0.0 : place.side[a] == 0 ? -0.5 * size : -size;
+    low += offset[a];
+    g.box_min[a] = low - low_margin;
+    g.box_max[a] = low + size + high_margin;
+  }
+  const int made = define_block(window);
+  end_define(window);
+  return made;
 }
 
 intptr_t app_load_work(PlatWindow window, int command) {
@@ -267,17 +365,11 @@ intptr_t app_load_work(PlatWindow window, int command) {
   if (app_ends_with_ci(path, ".DMF")) {
     source_kind = MODEL_SOURCE_DMF;
   } else {
-    for (int slot = 0; slot < 3 && source_kind == MODEL_SOURCE_STL_TEXT; ++slot)
-      if (plugin_match_suffix(plugin_registry.load.module[slot], path, plugin_registry.load.suffix[slot]))
-        source_kind = MODEL_SOURCE_PLUGIN_1 + slot;
+    const int slot = app_plugin_load_slot(path);
+    if (slot >= 0) source_kind = MODEL_SOURCE_PLUGIN_1 + slot;
     if (source_kind == MODEL_SOURCE_STL_TEXT && app_ends_with_ci(path, ".DME")) source_kind = MODEL_SOURCE_DME;
   }
-  if (source_kind >= MODEL_SOURCE_PLUGIN_1 && source_kind <= MODEL_SOURCE_PLUGIN_3) {
-    // The work-load plug-ins are read here once the plug-in host drives them.
-    app_state.work_path = previous_work_path;
-    show(window, path, "This work file format cannot be read by this build.");
-    return finish(failed);
-  }
+  const bool by_plugin = source_kind >= MODEL_SOURCE_PLUGIN_1 && source_kind <= MODEL_SOURCE_PLUGIN_3;
   const int tilted = tilt_load_options.active;
   const int reversed = press_load_options.active;
   if (tilted) {
@@ -287,7 +379,19 @@ intptr_t app_load_work(PlatWindow window, int command) {
     for (int k = 0; k < 3; ++k) tilt_settings.centre[k] = tilt_load_options.centre[k];
     tilt_settings.active = 1;
   }
-  if (source_kind == MODEL_SOURCE_DMF) {
+  if (by_plugin) {
+    const int result = app_load_work_by_plugin(window, source_kind - MODEL_SOURCE_PLUGIN_1, path, tilted);
+    if (result != APP_PLUGIN_LOAD_DONE) {
+      // A declined load keeps the work it found; a failed one names the file
+      // only while its work is still there.
+      if (result == APP_PLUGIN_LOAD_CANCELLED || work_grid.state != WORK_NONE) app_state.work_path = previous_work_path;
+      else app_state.work_path.clear();
+      // A command-line work the module declined is a job that cannot go on.
+      if (result == APP_PLUGIN_LOAD_CANCELLED && from_command_line)
+        app_log_line(path + " - the work-load plug-in did not load the file");
+      return finish(failed);
+    }
+  } else if (source_kind == MODEL_SOURCE_DMF) {
     const int result = file_load_dmf_work(path, tilted);
     if (result != DMF_LOADED) {
       std::string text, caption;
@@ -323,6 +427,12 @@ intptr_t app_load_work(PlatWindow window, int command) {
     work_grid.penki_state = 0;
     work_save_backup();
     if (model_file_settings.bottom_filter) work_clamp_to_bottom();
+    nc_reset_work_offset();
+  } else if (by_plugin) {
+    // The module's start mode has placed the control point.
+    work_grid.penki_state = 0;
+    work_save_backup();
+    if (model_file_settings.stl_filter) file_fill_single_node_holes();
     nc_reset_work_offset();
   } else {
     file_finish_stl_work_load();
@@ -377,8 +487,9 @@ intptr_t app_save_work(PlatWindow window, int save_kind) {
     show(window, "Write Error", "Disk Over?");
     return 0;
   }
+  if (save_kind >= WORK_SAVE_PLUGIN1 && save_kind <= WORK_SAVE_PLUGIN3)
+    return app_save_work_by_plugin(window, save_kind - WORK_SAVE_PLUGIN1, path, unattended ? 1 : 0);
   if (save_kind != WORK_SAVE_DMF) {
-    // The save plug-ins take these once the plug-in host drives them.
     show(window, path, "This output format cannot be written by this build.");
     return 0;
   }
@@ -397,7 +508,7 @@ intptr_t app_on_file_command(PlatWindow window, int id, intptr_t lparam, int* ha
   switch (id) {
     case CMD_NC_SELECT: case CMD_NC_SELECT_FIT_WORK: case CMD_REPORT: case CMD_SELECT_TTL: case CMD_SELECT_CTL:
     case CMD_SELECT_MTL: case CMD_WORK_LOAD: case CMD_WORK_LOAD_REVERSED: case CMD_WORK_LOAD_TILTED:
-    case CMD_WORK_SAVE:
+    case CMD_WORK_SAVE: case CMD_WORK_DEFINE_POINTS: case CMD_WORK_DEFINE_ORIGIN:
       break;
     default: *handled = 0; return 0;
   }
@@ -408,6 +519,8 @@ intptr_t app_on_file_command(PlatWindow window, int id, intptr_t lparam, int* ha
     case CMD_REPORT: return app_output_report(window, static_cast<int>(lparam));
     case CMD_WORK_LOAD: case CMD_WORK_LOAD_REVERSED: case CMD_WORK_LOAD_TILTED: return app_load_work(window, id);
     case CMD_WORK_SAVE: return app_save_work(window, static_cast<int>(lparam));
+    case CMD_WORK_DEFINE_POINTS: app_define_work_by_points(window); return 0;
+    case CMD_WORK_DEFINE_ORIGIN: app_define_work_by_origin(window); return 0;
     default: return app_select_definition_file(window, id);
   }
 }

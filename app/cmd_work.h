@@ -9,6 +9,11 @@
 
 #include "platform/handles.h"
 
+// The grid size rule for WorkGrid.box_min and box_max at WorkGrid.pitch: node
+// counts, origin, last node (box_max X, Y shrink to it), bottom and top; then
+// the grids are allocated with coordinate filling (state NONE). 1, or 0 after
+// "Memory over! Try again!".
+int app_alloc_box_grid(PlatWindow window);
 // A block from WorkGrid.box_min and box_max at the automatic pitch, by the
 // grid size rule: nx = (int)((box_max X - box_min X) / pitch + 1.5), at least
 // 2, likewise ny; box_max X, Y shrink to the last node. The control point is
@@ -24,6 +29,16 @@ int app_check_define_box(PlatWindow window);
 // Places the control point by a NewControlPoint mode with the specified point.
 void app_place_control_point(int mode, const double specified[3]);
 
+// 32787: the box corners from dialog 148, refused per axis when reversed; a
+// block by the grid size rule with the define's control point, which is also
+// the partner of key I; the work file name is forgotten and the effective
+// work offset reset. 1 when a work was made.
+int app_define_work_by_points(PlatWindow window);
+// 32901: size, margins and placement per axis from dialog 275, placed about
+// the work coordinate origin (external offset plus the selected system); the
+// effective work offset stays. 1 when a work was made.
+int app_define_work_by_origin(PlatWindow window);
+
 // 32784 plain, 32785 reversed, 32850 tilted. 1 when a work named on the
 // command line could not be loaded (missing, damaged, too large or of a form
 // this build cannot read), else 0.
@@ -34,7 +49,7 @@ intptr_t app_load_work(PlatWindow window, int command);
 intptr_t app_save_work(PlatWindow window, int save_kind);
 
 // The NC-program, definition-file and work-file commands of WM_COMMAND
-// (32771, 32772, 32773, 32781..32783, 32784, 32785, 32850, 32786): *handled
+// (32771, 32772, 32773, 32781..32783, 32784, 32785, 32850, 32786, 32787, 32901): *handled
 // 1 and the command's answer; a command that the active run keeps away is
 // handled with answer 0. *handled 0 for every other id.
 intptr_t app_on_file_command(PlatWindow window, int id, intptr_t lparam, int* handled);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/cmd_plugin.h"
 #include "app/startup_options.h"
 #include "config/scan.h"
 #include "config/settings.h"
@@ -33,6 +34,24 @@ std::string word_at(const char* p) {
 
 void reject(const char* start, const char* reason) {
   startup_options.rejected.push_back(word_at(start) + ": " + reason);
+}
+
+// A rejected switch that was the job itself (a batch run or a work
+// operation): nothing can be done as asked, so the run ends at once with the
+// reason in its run log instead of waiting for a person.
+bool job_refused = false;
+void refuse(const char* start, const char* reason) {
+  reject(start, reason);
+  StartupOptions& o = startup_options;
+  if (o.refused.empty()) o.refused = word_at(start) + " - " + reason;
+  job_refused = true;
+}
+// A rejected work switch: an unattended job cannot be done without its work;
+// an interactive start just goes on without it.
+void refuse_work(const char* start, const char* reason) {
+  reject(start, reason);
+  StartupOptions& o = startup_options;
+  if (o.refused.empty()) o.refused = word_at(start) + " - " + reason;
 }
 
 // One file name: quoted to the closing quote (the cursor then stands behind
@@ -117,8 +136,8 @@ BareKind classify(const std::string& name) {
   if (app_ends_with_ci(name, ".TTL")) return BARE_TTL;
   if (app_ends_with_ci(name, ".CTL")) return BARE_CTL;
   if (app_ends_with_ci(name, ".MTL")) return BARE_MTL;
-  // The suffixes of loaded work-load plug-ins join these once the plug-in host lists them.
-  if (app_ends_with_ci(name, ".DMF") || app_ends_with_ci(name, ".STL")) return BARE_WORK;
+  if (app_ends_with_ci(name, ".DMF") || app_ends_with_ci(name, ".STL") || app_plugin_load_slot(name) >= 0)
+    return BARE_WORK;
   // Shortcut files do not exist here; a ".lnk" name is taken as it stands.
   return BARE_NC;
 }
@@ -220,8 +239,9 @@ void parse_output(const char** p) {
     format = app_ends_with_ci(tail, ",z") ? 6 : 5;
   } else if (app_ends_with_ci(name, ",b2") || app_ends_with_ci(name, ",b") || app_ends_with_ci(name, ",z")) {
     // A format mark without its file kind: kept as the name of a model file.
+  } else if (const int slot = app_plugin_save_slot(name); slot >= 0) {
+    format = 7 + slot;  // the save plug-in formats 7, 8, 9
   } else {
-    // The suffixes of loaded save plug-ins (formats 7 to 9) join here once the plug-in host lists them.
     name = with_suffix(name, ".DMF");
   }
   if (name.empty()) return;
@@ -240,7 +260,7 @@ void parse_work(const char** p, const char* start) {
     double v[3];
     if (**p == '(') {
       if (!read_number_list(p, 3, v)) {
-        reject(start, "three numbers (centre, centre, angle) expected in parentheses");
+        refuse_work(start, "three numbers (centre, centre, angle) expected in parentheses");
         while (!at_word_end(*p)) ++*p;
         return;
       }
@@ -278,12 +298,12 @@ void parse_work(const char** p, const char* start) {
   if (**p == '(') {
     double v[6];
     if (!read_number_list(p, 6, v)) {
-      reject(start, "six numbers (xmax,ymax,zmax,xmin,ymin,zmin) expected in parentheses");
+      refuse_work(start, "six numbers (xmax,ymax,zmax,xmin,ymin,zmin) expected in parentheses");
       while (!at_word_end(*p)) ++*p;
       return;
     }
     if (!(v[0] > v[3] && v[1] > v[4] && v[2] > v[5])) {
-      reject(start, "each maximum must be greater than its minimum");
+      refuse_work(start, "each maximum must be greater than its minimum");
       return;
     }
     o.work_given = 1;
@@ -297,7 +317,7 @@ void parse_work(const char** p, const char* start) {
   }
   skip_blanks(p);
   if (!**p) {
-    reject(start, "a work file name expected");
+    refuse_work(start, "a work file name expected");
     return;
   }
   o.work_given = 1;
@@ -347,6 +367,11 @@ void parse_batch(const char** p, const char* start) {
   StartupOptions& o = startup_options;
   skip_blanks(p);
   const char c = upper(**p);
+  // "-X" at the end of the text: nothing behind it to read.
+  if (!c) {
+    refuse(start, "unknown batch or work operation");
+    return;
+  }
   auto rest_of_word = [&] {
     const char* s = *p;
     while (!at_word_end(*p)) ++*p;
@@ -356,7 +381,9 @@ void parse_batch(const char** p, const char* start) {
     const int kind = c - '0';
     ++*p;
     if (!parse_batch_letters(kind, rest_of_word())) {
-      reject(start, "unknown letters behind the batch run number");
+      // The forms that end the program are unattended whatever their letters.
+      if (kind >= 5) refuse(start, "unknown letters behind the batch run number");
+      else reject(start, "unknown letters behind the batch run number");
       return;
     }
     o.batch_run_state = kind;
@@ -372,7 +399,7 @@ void parse_batch(const char** p, const char* start) {
     if (**p == '2' || (**p == '3' && d != 'Z')) scope = *(*p)++ - '0';
     double amount = 0;
     if (!read_finite(p, &amount) || !at_word_end(*p) || std::fabs(amount) > 1e6) {
-      reject(start, "an offset amount in mm expected");
+      refuse(start, "an offset amount in mm expected");
       rest_of_word();
       return;
     }
@@ -386,7 +413,7 @@ void parse_batch(const char** p, const char* start) {
     if (direction) ++*p;
     skip_blanks(p);
     if (!**p) {
-      reject(start, "a model file name expected");
+      refuse(start, "a model file name expected");
       return;
     }
     app_read_work_file_token(p, &o.merge_path);
@@ -399,7 +426,7 @@ void parse_batch(const char** p, const char* start) {
     ++*p;
     double v[3];
     if (!read_number_list(p, 3, v)) {
-      reject(start, "three numbers (x,y,z) expected in parentheses");
+      refuse(start, "three numbers (x,y,z) expected in parentheses");
       rest_of_word();
       return;
     }
@@ -417,7 +444,7 @@ void parse_batch(const char** p, const char* start) {
     return;
   }
   if (c == 'P') {
-    const char e = upper((*p)[1]);
+    const char e = d ? upper((*p)[1]) : 0;
     if (d == 'P' || (d == 'C')) {
       ++*p;
       o.paint_mode = d == 'P' ? 1 : 2;
@@ -437,13 +464,13 @@ void parse_batch(const char** p, const char* start) {
     if (**p == '+' || **p == '-') sign = *(*p)++ == '+' ? 1 : -1;
     double margin = 0;
     if (!read_finite(p, &margin) || margin < 0) {
-      reject(start, "a margin in mm expected");
+      refuse(start, "a margin in mm expected");
       rest_of_word();
       return;
     }
     while (!at_word_end(*p) && upper(**p) != 'H' && upper(**p) != 'N') ++*p;
     if (at_word_end(*p)) {
-      reject(start, "h (height) or n (normal) expected behind the margin");
+      refuse(start, "h (height) or n (normal) expected behind the margin");
       return;
     }
     const int along_normal = upper(*(*p)++) == 'N' ? 1 : 0;
@@ -455,7 +482,7 @@ void parse_batch(const char** p, const char* start) {
       } else {
         int n = 0;
         if (!read_int(p, &n) || n < 1 || n > 7) {
-          reject(start, "p or a pen number 1 to 7 expected");
+          refuse(start, "p or a pen number 1 to 7 expected");
           rest_of_word();
           return;
         }
@@ -465,13 +492,13 @@ void parse_batch(const char** p, const char* start) {
       if (**p == ',') {
         ++*p;
         if (!read_finite(p, &offset)) {
-          reject(start, "an offset in mm expected behind the comma");
+          refuse(start, "an offset in mm expected behind the comma");
           rest_of_word();
           return;
         }
       }
       if (!at_word_end(*p)) {
-        reject(start, "unexpected text behind the difference switch");
+        refuse(start, "unexpected text behind the difference switch");
         rest_of_word();
         return;
       }
@@ -487,9 +514,10 @@ void parse_batch(const char** p, const char* start) {
     app_state.automatic_mode = 1;
     return;
   }
-  // Work-modification plug-ins (-X<module>[digit]) are taken once the plug-in
-  // host loads them; none is loaded here.
-  reject(start, "unknown batch or work operation");
+  --*p;
+  if (app_take_mod_plugin_switch(p)) return;
+  ++*p;
+  refuse(start, "unknown batch or work operation");
   rest_of_word();
 }
 
@@ -625,21 +653,51 @@ void parse_switch(const char** p) {
 // What the switches leave together (read after the whole text).
 void settle_options() {
   StartupOptions& o = startup_options;
-  if (!o.nc_given) o.batch_run_state = 0;
+  // The forms that end the program by themselves; nobody answers them.
+  const bool ends_itself = o.batch_run_state >= 5 || o.report_mode >= 5;
+  auto refuse_job = [&](const std::string& why) {
+    if (o.refused.empty()) o.refused = why;
+  };
+  if (!o.nc_given) {
+    if (o.batch_run_state >= 5)
+      refuse_job(plat_format("-X%d - no NC program named for the batch run", o.batch_run_state));
+    o.batch_run_state = 0;
+  }
   int* operations[] = {&o.offset_mode, &o.merge_direction, &o.move_kind, &o.rotate_mode,
                        &o.paint_mode,  &o.strip_pen,       &o.mod_plugin_slot, &o.difference};
   bool any_operation = false;
   for (int* op : operations) {
     if (*op == 0 || (op != &o.merge_direction && *op < 0)) continue;
-    if (!o.work_given || o.save_format == 0) *op = 0;
-    else any_operation = true;
+    if (!o.work_given || o.save_format == 0) {
+      *op = 0;
+      refuse_job(!o.work_given ? "the work operation has no work to work on (-D)"
+                               : "the work operation has no output file (-O)");
+    } else {
+      any_operation = true;
+    }
     o.batch_run_state = 0;
     o.nc_given = 0;
   }
   if (!any_operation && o.batch_run_state <= 1) o.save_format = 0;
   if (o.batch_run_state >= 1 && o.report_mode >= 2) o.report_mode = 1;
   else if (o.report_mode == 6) app_state.automatic_mode = 1;
+  if (o.report_mode >= 5 && !o.nc_given && !any_operation)
+    refuse_job("-V" + std::to_string(o.report_mode) + " - no NC program named for the report");
+  // A refused work switch matters only to a start that nobody attends.
+  if (!o.refused.empty() && !job_refused && !ends_itself && !app_state.automatic_mode && !any_operation)
+    o.refused.clear();
+  if (!o.refused.empty()) {
+    // Nothing is carried out; the driver logs why and ends the program.
+    if (o.batch_run_state >= 5 || job_refused) o.unattended = 1;
+    o.batch_run_state = 0;
+    o.nc_given = 0;
+    o.report_mode = 0;
+    for (int* op : operations) *op = 0;
+    any_operation = false;
+  }
   app_state.startup_pending = (o.work_given || o.nc_given || any_operation) ? 1 : 0;
+  // An unattended start always reaches the driver, which ends it.
+  if (app_state.automatic_mode || o.unattended || !o.refused.empty()) app_state.startup_pending = 1;
 }
 
 }  // namespace
@@ -654,8 +712,9 @@ int app_ends_with_ci(const std::string& name, const char* suffix) {
 
 void app_read_work_file_token(const char** cursor, std::string* dest) {
   std::string name = read_name(cursor);
-  // The suffixes of loaded work-load plug-ins are kept too once the plug-in host lists them.
-  if (!name.empty() && !app_ends_with_ci(name, ".DMF") && !app_ends_with_ci(name, ".STL")) name += ".DMF";
+  if (!name.empty() && !app_ends_with_ci(name, ".DMF") && !app_ends_with_ci(name, ".STL") &&
+      app_plugin_load_slot(name) < 0)
+    name += ".DMF";
   *dest = plat_normalize_path(name);
 }
 
@@ -673,6 +732,7 @@ std::string app_join_arguments(int argc, char** argv) {
 void app_parse_command_line(const std::string& text) {
   StartupOptions& o = startup_options;
   o.ini_name = "milvex.ini";
+  job_refused = false;
   const char* p = text.c_str();
   while (true) {
     skip_blanks(&p);

@@ -339,6 +339,11 @@ PlatWindow dlg_create_tool_display(PlatWindow owner) {
     app_state.tool_window_size[1] = r.bottom - r.top;
   }
   plat_show_window(d, PLAT_SW_SHOW);
+  // The window sits at the main window's corner beside the command bar.
+  const int shown = app_state.tool_window_shown;
+  app_state.tool_window_shown = 1;
+  app_place_attached_windows(owner);
+  app_state.tool_window_shown = shown;
   repaint(d, 0);
   return d;
 }

@@ -27,8 +27,9 @@ enum {
   ID_CP_TEXT = 1246,
 };
 
-// Where a dialog keeps its control-point choice: the two-point definition
-// has its own pair of settings.
+// Where a dialog keeps its control-point choice: both define dialogs edit the
+// define pair ([Define] NEW CONTROL POINT, SPECIFIED POINT); the loads have
+// their own pair.
 struct ControlPointRefs {
   int* mode;
   double* point;
@@ -36,7 +37,7 @@ struct ControlPointRefs {
 };
 
 ControlPointRefs two_points_refs() {
-  return {&define_settings.new_control_point_d, define_settings.specified_point_d, "SPECIFIED POINTD"};
+  return {&define_settings.new_control_point, define_settings.specified_point, "SPECIFIED POINT"};
 }
 ControlPointRefs origin_refs() {
   return {&define_settings.new_control_point, define_settings.specified_point, "SPECIFIED POINT"};

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "app/app.h"
+#include "app/plugin.h"
+#include "app/plugin_host.h"
 #include "app/progress.h"
 #include "config/settings.h"
 #include "nc/nc.h"
@@ -115,7 +117,16 @@ int editor_write_jump_macro(int kind, int line) {
   return plat_write_file_atomic(path, plat_format("moveto 0,%d;\n", line - 1)) ? 1 : 0;
 }
 
-int editor_can_jump(int kind) { return kind == EDITOR_MACRO || kind == EDITOR_TERAPAD || kind == EDITOR_K2 ? 1 : 0; }
+int editor_can_jump(int kind) {
+  if (plugin_registry.editor.module && plugin_registry.editor.jump) return 1;
+  return kind == EDITOR_MACRO || kind == EDITOR_TERAPAD || kind == EDITOR_K2 ? 1 : 0;
+}
+
+int editor_is_known_program(const std::string& program) {
+  for (const char* name : {"maruo", "hidemaru", "terapad", "K2editor", "notepad"})
+    if (program_is(program, name)) return 1;
+  return 0;
+}
 
 int editor_following() { return editor_state.window_found && editor_state.can_jump ? 1 : 0; }
 
@@ -244,8 +255,11 @@ void editor_launch(PlatWindow) {
     plat_set_focus(e.window);
     return;
   }
-  // 2, 3. Recognition and the arguments.
+  // 2, 3. Recognition and the arguments. An editor the bridge knows itself
+  // is driven by the bridge: the editor module steps aside (and its rewrite
+  // of the option goes with it).
   const std::string& program = editor_settings.program;
+  if (plugin_registry.editor.module && editor_is_known_program(program)) plugin_unload_editor();
   const std::string option = editor_recognise(program, editor_settings.option, nc);
   const std::vector<std::string> argv =
       editor_build_arguments(program, option, nc, current_line(), e.quote_at_end, &e.command_line);
@@ -253,7 +267,16 @@ void editor_launch(PlatWindow) {
   start_program(argv);
   e.window_found = 0;
   e.can_jump = editor_can_jump(e.kind);
-  // 5, 6. The window search: another program's windows cannot be listed on
+  // 5. The editor module finds the editor's window itself.
+  if (plugin_registry.editor.module && plugin_registry.editor.find_window) {
+    std::string path = nc;
+    int found = 0;
+    plugin_registry.editor.find_window(path.data(), &found);
+    e.window_found = found != 0 ? 1 : 0;
+    if (e.window_found) e.shown_file = nc;
+    return;
+  }
+  // 6. The window search: another program's windows cannot be listed on
   // this platform, so none is offered and the search ends at once (a backend
   // that can list them offers each through editor_consider_window).
   e.window = 0;
@@ -299,7 +322,17 @@ int editor_consider_window(PlatWindow window, const std::string& title, int64_t 
 }
 
 void editor_jump_to_line(int kind, int line, int byte_offset) {
-  (void)byte_offset;  // only an editor plug-in's jump by offset uses it
+  const PluginEditor& m = plugin_registry.editor;
+  if (m.module && m.jump2) {
+    int offset = byte_offset;
+    m.jump2(&offset);
+    return;
+  }
+  if (m.module && m.jump) {
+    int value = line;
+    m.jump(&value);
+    return;
+  }
   switch (kind) {
     case EDITOR_MACRO:
       editor_write_jump_macro(kind, line);
@@ -312,6 +345,23 @@ void editor_jump_to_line(int kind, int line, int byte_offset) {
 }
 
 void editor_move_caret(int kind, int line) {
+  const PluginEditor& m = plugin_registry.editor;
+  if (m.module) {
+    int k = kind, value = line;
+    if (line == 1 && m.top) {
+      m.top(&k, &value);
+      return;
+    }
+    if (m.down2) {
+      int done = static_cast<int>(progress_state.done);
+      m.down2(&done);
+      return;
+    }
+    if (m.down) {
+      m.down(&value);
+      return;
+    }
+  }
   switch (kind) {
     case EDITOR_MACRO:
       if (line == 1) {
@@ -329,6 +379,14 @@ void editor_move_caret(int kind, int line) {
 
 void editor_close(int kind) {
   EditorState& e = editor_state;
+  const PluginEditor& m = plugin_registry.editor;
+  if (m.module) {
+    if (m.exit) {
+      int k = kind;
+      m.exit(&k);
+    }
+    return;
+  }
   if (e.window == 0) return;
   int command = 0;
   if (kind == EDITOR_MACRO) command = 10;

@@ -10,10 +10,12 @@
 //
 // Driving an editor's window needs a window handle that the platform can send
 // messages to. The platform has no way to find another program's windows, so
-// after a launch no window is tracked and the run does not drive the editor;
-// the editor is opened at the run's line through its own command line, and the
-// jump macro file (kind 1) is kept up to date for the editor to run. A tracked
-// window, where one is set, receives the editors' own messages.
+// after a launch of a known editor no window is tracked; the editor is opened
+// at the run's line through its own command line, and the jump macro file
+// (kind 1) is kept up to date for the editor to run. A tracked window, where
+// one is set, receives the editors' own messages. The editor module (kind 99)
+// is the road to drive an editor during a run: it finds the window (FINDWINDOW)
+// and moves the caret (TOP, DOWN2, DOWN, JUMP2, JUMP) and closes it (EXIT).
 #pragma once
 
 #include <cstdint>
@@ -70,7 +72,11 @@ void editor_close(int kind);
 void editor_set_macro_command_id(int macro_no);
 // Writes the jump macro for the line (kind 1 only). 1 when written.
 int editor_write_jump_macro(int kind, int line);
+// 1 when the editor module has JUMP or the kind is 1, 2 or 3.
 int editor_can_jump(int kind);
+// 1 when the program path names an editor the bridge drives or starts itself
+// (Maruo, Hidemaru, TeraPad, K2Editor, Notepad): the editor module then steps aside.
+int editor_is_known_program(const std::string& program);
 // 1 when the run drives the editor (window found and it can jump).
 int editor_following();
 

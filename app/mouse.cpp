@@ -1,23 +1,28 @@
 // Drags, clicks and the wheel in the work view, the mouse-mode popup commands
 // and the timers that continue a flick and settle the re-render after a wheel
-// roll.
+// roll. The hand tools, the probe and the origin note are app/mouse_tools.cpp.
 #include "app/mouse.h"
+#include "app/mouse_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/run.h"
+#include "app/sounds.h"
 #include "app/window.h"
 #include "config/settings.h"
-#include "platform/menu.h"
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "view/gdi.h"
+#include "view/tool_figure.h"
 #include "view/view.h"
 #include "work/stroke.h"
 #include "work/work.h"
 
 MouseState mouse_state;
+void (*app_mode_popup_opener)(PlatWindow window, PlatMenu menu, int x, int y) = nullptr;
 
 namespace {
 
@@ -66,13 +71,55 @@ bool released_in_time() {
          mouse_state.release_tick - drag_state.drag_tick < APP_SPIN_WINDOW_MS;
 }
 
+// The mouse record owns the choice; the cutting engine's watch test reads its copy.
+void set_watch_at_height(int at_height) {
+  mouse_state.watch_at_height = at_height;
+  work_grid.watch_at_height = at_height;
+}
+
 double wrap_360(double a) {
   if (a >= 360.0) a -= 360.0;
   if (a < 0.0) a += 360.0;
   return a;
 }
 
+
+// The zoom rectangle follows the cursor: the old one is wiped with the image
+// under it (one pixel wider on every side), the new one drawn in the
+// rubber-band pen, then the tool figure and the axis indicator on top.
+void draw_zoom_rectangle(PlatWindow window, int x, int y) {
+  MouseState& m = mouse_state;
+  const PlatPoint a = m.zoom_anchor, old = m.zoom_corner;
+  m.zoom_corner = PlatPoint{x, y};
+  if (app_state.automatic_mode || !window) return;
+  view_begin_window_dc(window);
+  const PlatDC dc = view_surface.paint;
+  if (!dc) return;
+  const int left = std::min(a.x, old.x) - 1, top = std::min(a.y, old.y) - 1;
+  const int right = std::max(a.x, old.x) + 2, bottom = std::max(a.y, old.y) + 2;
+  if (view_surface.memory_dc) plat_bit_blt(dc, left, top, right - left, bottom - top, view_surface.memory_dc, left, top);
+  const PlatPoint band[5] = {a, {x, a.y}, {x, y}, {a.x, y}, a};
+  const PlatPen old_pen = plat_select_pen(dc, gdi_objects.red_dot_pen);
+  const int old_mode = plat_set_bk_mode(dc, PLAT_TRANSPARENT);
+  plat_polyline(dc, band, 5);
+  plat_set_bk_mode(dc, old_mode);
+  plat_select_pen(dc, old_pen);
+  if (display_options.tool_display && have_work()) {
+    view_project_tool_figure(run_state.control_point);
+    view_draw_tool_figure(dc);
+  }
+  view_draw_axis_indicator(dc);
+  view_end_window_dc(window);
+}
+
 }  // namespace
+
+void app_show_attached_windows(int shown) {
+  const PlatWindow bar = app_state.command_bar, tool = app_state.tool_window;
+  if (bar && plat_is_window(bar) && app_state.command_bar_shown) plat_show_window(bar, shown ? PLAT_SW_SHOW : PLAT_SW_HIDE);
+  if (tool && plat_is_window(tool) && app_state.tool_window_shown)
+    plat_show_window(tool, shown ? PLAT_SW_SHOW : PLAT_SW_HIDE);
+}
 
 PlatCursor app_mode_cursor(int mode) {
   const GdiObjects& o = gdi_objects;
@@ -111,8 +158,8 @@ int app_on_mouse_mode_command(PlatWindow window, int command, int ctrl_down) {
   }
   mouse_state.popup_closing = 0;
   mouse_mode = mode;
-  if (mode == MOUSE_WATCH_AT_HEIGHT) mouse_state.watch_at_height = 1;
-  if (mode == MOUSE_WATCH_ANY) mouse_state.watch_at_height = 0;
+  if (mode == MOUSE_WATCH_AT_HEIGHT) set_watch_at_height(1);
+  if (mode == MOUSE_WATCH_ANY) set_watch_at_height(0);
   if (mode <= MOUSE_WATCH_ANY) {
     if (!ctrl_down) view_clear_point_list();  // Ctrl keeps the earlier points
     if (window && !app_state.automatic_mode) {
@@ -156,7 +203,7 @@ void app_quick_preview(PlatWindow window, int outline) {
 void app_on_lbutton_down(PlatWindow window, int x, int y, uint32_t modifiers) {
   MouseState& m = mouse_state;
   if (m.origin_window_shown) {
-    m.origin_window_shown = 0;
+    app_close_origin_note();
     return;
   }
   if (m.popup_closing) {
@@ -173,6 +220,7 @@ void app_on_lbutton_down(PlatWindow window, int x, int y, uint32_t modifiers) {
   m.button_step = 1.0;
   m.button_pressed = 0;
   if (window) plat_set_capture(window);
+  if (app_on_panel_click(window, x, y)) return;
   if (!inside_view(x, y) || !have_work()) return;
   app_stop_spin(window);
   drag_state.cursor = PlatPoint{x, y};
@@ -204,12 +252,25 @@ void app_on_lbutton_down(PlatWindow window, int x, int y, uint32_t modifiers) {
     case MOUSE_PICK: m.pick_drag = 1; view_pick_point_on_work(window); break;
     case MOUSE_WATCH_AT_HEIGHT: m.watch_pick = 1; view_pick_point_on_work(window); break;
     case MOUSE_WATCH_ANY: m.watch_pick = 2; view_pick_point_on_work(window); break;
-    case MOUSE_PROBE: view_pick_point_on_work(window); break;
-    case MOUSE_WELDING: m.weld_stroke = 1; break;
-    case MOUSE_GRINDER: m.grind_stroke = 1; break;
-    case MOUSE_PAPER: m.sand_stroke = 1; break;
-    case MOUSE_BRUSH: m.brush_stroke = 1; break;
-    case MOUSE_HERA: m.hera_stroke = 1; break;
+    case MOUSE_PROBE: app_probe_pick(window); break;
+    case MOUSE_WELDING:
+      app_stroke_step(window, HAND_WELD);
+      m.weld_stroke = 1;
+      break;
+    case MOUSE_GRINDER:
+      if (app_state.sound_on) app_play_sound_loop(sound_bank.grinder1);
+      app_stroke_step(window, HAND_GRIND);
+      m.grind_stroke = 1;
+      break;
+    case MOUSE_PAPER: m.sand_stroke = 1; break;  // the first step comes with the first move
+    case MOUSE_BRUSH:
+      m.brush_stroke = 1;
+      app_stroke_step(window, HAND_BRUSH);
+      break;
+    case MOUSE_HERA:
+      app_stroke_step(window, HAND_HERA);
+      m.hera_stroke = 1;
+      break;
     default: break;
   }
 }
@@ -217,8 +278,11 @@ void app_on_lbutton_down(PlatWindow window, int x, int y, uint32_t modifiers) {
 void app_on_mouse_move(PlatWindow window, int x, int y, uint32_t modifiers) {
   MouseState& m = mouse_state;
   if (m.zoom_window) {
-    if (!m.zoom_anchor_set) return;
-    m.zoom_corner = PlatPoint{x, y};
+    if (!m.zoom_anchor_set) {
+      view_set_cursor(gdi_objects.cursor_zoom_rect);
+      return;
+    }
+    draw_zoom_rectangle(window, x, y);
     view_set_cursor(view_zoom_corner_cursor(m.zoom_anchor.x, m.zoom_anchor.y, x, y));
     return;
   }
@@ -252,20 +316,32 @@ void app_on_mouse_move(PlatWindow window, int x, int y, uint32_t modifiers) {
     return;
   }
   if (m.pick_drag) view_pick_point_on_work(window);
-  const HandToolSettings& ht = settings.hand_tool;
-  if (m.weld_stroke) work_sculpt_stroke(window, STROKE_WELDING, ht.welding_height, ht.welding_width);
-  else if (m.grind_stroke) work_sculpt_stroke(window, STROKE_GRINDER, -ht.grinder_depth, ht.grinder_width);
-  else if (m.sand_stroke) work_sculpt_stroke(window, STROKE_PAPER, -ht.paper_depth, ht.paper_width);
-  else if (m.brush_stroke || m.hera_stroke) {
-    stroke_state.paint_sets = m.brush_stroke ? 1 : 0;
-    work_paint_stroke(window, m.brush_stroke ? ht.brush_width : ht.hera_width);
-    stroke_state.painting = 1;
+  if (m.weld_stroke) app_stroke_step(window, HAND_WELD);
+  else if (m.grind_stroke) app_stroke_step(window, HAND_GRIND);
+  else if (m.sand_stroke) app_stroke_step(window, HAND_SAND);
+  else if (m.brush_stroke) app_stroke_step(window, HAND_BRUSH);
+  else if (m.hera_stroke) app_stroke_step(window, HAND_HERA);
+  if (m.pick_drag || m.weld_stroke || m.grind_stroke || m.sand_stroke || m.brush_stroke || m.hera_stroke ||
+      m.wheel_busy)
+    return;
+  // The keyboard follows the pointer: the tool window under it, else the main window.
+  const PlatWindow tool = app_state.tool_window;
+  if (tool && app_state.tool_window_shown && plat_is_window(tool)) {
+    int sx = 0, sy = 0;
+    plat_cursor_pos(&sx, &sy);
+    const PlatRect r = plat_get_window_rect(tool);
+    if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom) {
+      plat_set_focus(tool);
+      return;
+    }
   }
+  if (window) plat_set_focus(window);
 }
 
 void app_on_lbutton_up(PlatWindow window, int x, int y) {
   MouseState& m = mouse_state;
   m.watch_pick = 0;
+  if (app_end_control_point_button(window)) return;
   if (m.zoom_window) {
     if (!m.zoom_anchor_set) return;
     m.zoom_corner = PlatPoint{x, y};
@@ -289,6 +365,8 @@ void app_on_lbutton_up(PlatWindow window, int x, int y) {
     redraw_flags.zoomed_in = 1;
     app_project_and_repaint(window);
     plat_release_capture();
+    app_show_attached_windows(1);
+    if (window) plat_set_focus(window);
     update_cursor();
     return;
   }
@@ -312,8 +390,12 @@ void app_on_lbutton_up(PlatWindow window, int x, int y) {
     if (released_in_time()) start_spin(window, light ? APP_TIMER_SPIN_LIGHT : APP_TIMER_SPIN_VIEW, !light);
     return;
   }
-  if (point_list.count > 0 && (m.weld_stroke || m.grind_stroke || m.sand_stroke || m.brush_stroke || m.hera_stroke))
-    point_list.joined[point_list.count - 1] = 0;  // the stroke ends here
+  const SoundBlock* release = app_release_sound();
+  if (point_list.count > 0 && release) point_list.joined[point_list.count - 1] = 0;  // the stroke ends here
+  if (release && app_state.sound_on) {
+    app_stop_sound();
+    app_play_sound(*release);
+  }
   end_strokes();
   plat_release_capture();
 }
@@ -323,7 +405,7 @@ void app_on_rbutton_down(PlatWindow window, int x, int y) {
   MouseState& m = mouse_state;
   if (m.watch_pick) {
     m.watch_pick = m.watch_pick == 1 ? 2 : 1;
-    m.watch_at_height = m.watch_pick == 1;
+    set_watch_at_height(m.watch_pick == 1 ? 1 : 0);
     mouse_mode = m.watch_pick == 1 ? MOUSE_WATCH_AT_HEIGHT : MOUSE_WATCH_ANY;
     update_cursor();
     return;
@@ -343,15 +425,16 @@ void app_on_rbutton_down(PlatWindow window, int x, int y) {
     }
     if (m.light_drag) return;
   }
-  m.origin_window_shown = 0;
+  app_close_origin_note();
+  if (app_near_origin_marker(x, y)) {
+    if (have_work()) app_open_origin_note(window, x, y);
+    return;
+  }
   if (inside_view(x, y)) {
     end_strokes();
-    m.popup_closing = 1;  // a choice clears it; a dismissed popup swallows the next left click
-    if (app_mouse_popup_menu && !app_state.automatic_mode) {
-      int sx = 0, sy = 0;
-      plat_cursor_pos(&sx, &sy);
-      plat_track_popup_menu(app_mouse_popup_menu, sx, sy, window);
-    }
+    // A popup that cannot be shown leaves no click to swallow.
+    m.popup_closing = app_mode_popup_opener && app_mouse_popup_menu ? 1 : 0;
+    if (m.popup_closing) app_mode_popup_opener(window, app_mouse_popup_menu, x, y);
   }
 }
 
@@ -360,7 +443,7 @@ void app_on_rbutton_up(PlatWindow window) {
   MouseState& m = mouse_state;
   m.rbutton_held = 0;
   if (m.origin_window_shown) {
-    m.origin_window_shown = 0;
+    app_close_origin_note();
     return;
   }
   if (m.view_drag) {

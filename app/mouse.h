@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/cursor.h"
 #include "platform/handles.h"
@@ -40,12 +41,21 @@ constexpr uintptr_t APP_TIMER_SETTLE_RESIZE = 6;
 // A release later than this after the last rotation step does not spin.
 constexpr int APP_SPIN_WINDOW_MS = 75;
 
+// Shows the mouse-mode popup menu at the client point (x, y) of the window; the
+// chosen entry arrives as its command (app_on_mouse_mode_command). Set by the
+// platform's popup service at start-up; while it is null no popup opens and
+// no click is swallowed.
+extern void (*app_mode_popup_opener)(PlatWindow window, PlatMenu menu, int x, int y);
+
 // The cursor of a mouse mode.
 PlatCursor app_mode_cursor(int mode);
 // The popup's mode commands (248, 249, 250..257, 261): sets the mode and its
 // cursor; the pick modes empty the point list unless Ctrl is held. Returns 1
 // for a mode command, 0 for any other id.
 int app_on_mouse_mode_command(PlatWindow window, int command, int ctrl_down);
+// Hides (0) or shows again (1) the command bar and the tool window that are
+// switched on: a zoom rectangle is drawn without them.
+void app_show_attached_windows(int shown);
 // Stops a running spin: timer off, the arrow back.
 void app_stop_spin(PlatWindow window);
 
@@ -67,6 +77,14 @@ int app_wheel_notches(int delta, int reverse);
 void app_timer_spin_view(PlatWindow window);
 void app_timer_spin_light(PlatWindow window);
 void app_timer_settle_wheel(PlatWindow window);
+
+// The probe's last comparison with the reference shape: the measure's status
+// (ModelMeasureResult, -1 before the first probe) and its two values.
+extern int app_probe_result;
+extern float app_probe_values[2];
+// Line `line` (from 1) of a text file without its line end, and the bytes
+// before it. 1, or 0 when the file cannot be opened or is shorter.
+int app_read_nc_line(const std::string& path, int line, std::string* text, int64_t* byte_offset);
 
 // Re-projects the grid and repaints the view rectangle at once.
 void app_project_and_repaint(PlatWindow window);

@@ -7,6 +7,7 @@
 #include "app/sounds.h"
 #include "app/title.h"
 #include "config/settings.h"
+#include "files/basic_model.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -221,6 +222,9 @@ int app_on_option_command(PlatWindow window, int command) {
       const int always = command == CMD_DIFFERENCE_ALWAYS ? 1 : 0;
       if (difference_settings.always == always) break;
       difference_settings.always = always;
+      // Only the ALWAYS display draws with every full render.
+      basic_model.difference_display = always && app_difference_display > 0 ? 1 : 0;
+      if (basic_model.difference_display) basic_model.difference_side = app_difference_display;
       if (always && app_difference_display > 0) render_now(window);
       break;
     }

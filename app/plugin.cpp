@@ -1,5 +1,7 @@
 #include "app/plugin.h"
 
+#include "app/plugin_host.h"
+
 PluginRegistry plugin_registry;
 
 namespace {
@@ -98,4 +100,41 @@ bool plugin_active_reader_counts_blocks() {
   const PluginReaderSlots& r = plugin_registry.read;
   if (!plugin_active_read_path()) return false;
   return r.total_block[r.active_reader] != nullptr;
+}
+
+int plugin_reader_for(const std::string& nc_path) {
+  const PluginReaderSlots& r = plugin_registry.read;
+  for (int s = 0; s < r.count && s < PLUGIN_SLOTS; ++s)
+    if (r.path[s] && plugin_match_suffix(r.module[s], nc_path, r.suffix[s])) return s;
+  return -1;
+}
+
+void plugin_choose_reader(const std::string& nc_path) {
+  PluginReaderSlots& r = plugin_registry.read;
+  const int previous = r.active_reader;
+  if (previous >= 0 && previous < PLUGIN_SLOTS && r.module[previous] && r.close[previous]) r.close[previous]();
+  r.active_reader = plugin_reader_for(nc_path);
+}
+
+int plugin_reader_total_blocks(const std::string& nc_path, uint32_t* total) {
+  if (!plugin_active_read_path()) return -1;
+  const PluginReaderSlots& r = plugin_registry.read;
+  PluginReadTotalFn fn = r.total_block[r.active_reader];
+  if (!fn) return 0;
+  std::string copy = nc_path;
+  int count = 0;
+  fn(copy.data(), &count);
+  *total = count > 0 ? static_cast<uint32_t>(count) : 1u;
+  return 1;
+}
+
+bool plugin_active_reader_has_start_point() {
+  if (!plugin_active_read_path()) return false;
+  return plugin_registry.read.start_point[plugin_registry.read.active_reader] != nullptr;
+}
+
+void plugin_close_active_reader() {
+  if (!plugin_active_read_path()) return;
+  const PluginReaderSlots& r = plugin_registry.read;
+  if (r.close[r.active_reader]) r.close[r.active_reader]();
 }

@@ -222,6 +222,28 @@ PluginReadPathFn plugin_active_read_path();
 // True when the active reader has a TOTALBLOCK entry (progress is counted per element).
 bool plugin_active_reader_counts_blocks();
 
+// The NC source of a program: the slot of the first loaded reader whose
+// suffix the path ends with (its PATH entry present), else -1 for the
+// built-in line source. Does not change the registry.
+int plugin_reader_for(const std::string& nc_path);
+// Chooses the NC source for a newly selected program: a reader that was
+// active is closed (CLOSE) and active_reader becomes plugin_reader_for(path).
+void plugin_choose_reader(const std::string& nc_path);
+// The active reader's block count for the progress display (TOTALBLOCK with a
+// copy of the path): -1 when the built-in reader is active, 0 when the
+// active reader has no TOTALBLOCK, else 1 with *total set.
+int plugin_reader_total_blocks(const std::string& nc_path, uint32_t* total);
+// CLOSE of the active reader (end of a run or of a check pass); nothing with
+// the built-in reader.
+void plugin_close_active_reader();
+// True when the active reader offers STARTPOINT (its first block presets the start).
+bool plugin_active_reader_has_start_point();
+// The tool-tip path pens of the element the active reader delivered last:
+// its slot's pens in the element's colour index, when the reader gave path
+// colours and the index is one of them; nullptr otherwise.
+struct PathPens;
+const PathPens* app_reader_path_pens();
+
 // ---- Tool data from plug-ins ---------------------------------------------------------
 
 struct ToolRecord;
@@ -258,5 +280,10 @@ void cut_exchange_plugin_tool_f();
 // At the start of a run through the active reader module: opens the program
 // and takes its tool and start point.
 void cut_open_reader_plugin_tool();
+// The plug-in part of every NC selection: a temporary tool of the previous
+// program is dropped (the tool table read again), the NC-communication
+// module's per-program state reset and, while it is on, asked for the tools
+// of the new program.
+void app_plugin_nc_selected();
 // Menu command 32931: switches the NC-communication module's exchange.
 void app_toggle_nccom_plugin(PlatWindow window);

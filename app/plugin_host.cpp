@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/cmd_plugin.h"
 #include "app/shell.h"
 #include "config/settings.h"
 #include "platform/dynlib.h"
@@ -375,6 +376,7 @@ void plugin_load_all() {
     if (load_module(kind, plugin_module_names(kind)[0], &m)) bind_single(kind, m);
   }
   query_suffixes();
+  app_install_plugin_model_hooks();
 }
 
 void plugin_init_all(PlatWindow window, PlatMenu menu, int english_ui) {
@@ -498,7 +500,9 @@ bool ends_with_ci(const char* begin, const char* end, const char* item, size_t n
 int plugin_match_suffix(const void* module, const char* name_begin, const char* name_end, const char* suffix) {
   if (!module || !name_end || !suffix) return 0;
   if (!name_begin) name_begin = name_end;
-  if (!*suffix) return 1;
+  // A module that names no suffix reads no file by its name: an empty text
+  // would otherwise claim every name (every STL load would go to it).
+  if (!*suffix) return 0;
   const char* item = suffix;
   while (true) {
     const char* semi = strchr(item, ';');

@@ -36,7 +36,8 @@ void plugin_unload_editor();
 
 // 1 when module is not nullptr and the name ending at name_end ends (ASCII
 // case-insensitively) with the suffix or one of its ';'-separated items; an
-// empty suffix matches every name. name_begin bounds the comparison.
+// empty suffix (or an empty item) matches no name. name_begin bounds the
+// comparison.
 int plugin_match_suffix(const void* module, const char* name_begin, const char* name_end, const char* suffix);
 int plugin_match_suffix(const void* module, const std::string& name, const char* suffix);
 // The dialog filter pattern of a suffix text: "*" + text, or for a ';'-list the

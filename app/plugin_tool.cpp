@@ -15,6 +15,9 @@
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "work/current_tool.h"
+#include "view/gdi.h"
+#include "view/tool_figure.h"
+#include "view/view.h"
 #include "work/work.h"
 
 PluginToolState plugin_tool_state;
@@ -340,6 +343,40 @@ void cut_open_reader_plugin_tool() {
   }
 }
 
+namespace {
+
+void repaint_tool_window() {
+  if (app_state.tool_window && plat_is_window(app_state.tool_window)) plat_invalidate(app_state.tool_window, nullptr);
+}
+
+// The tool figure at the control point, when a work is shown with the tool display on.
+void refresh_tool_area() {
+  const PlatWindow main = app_state.main_window;
+  if (!main || !plat_is_window(main) || work_grid.state == WORK_NONE || !display_options.tool_display ||
+      app_state.automatic_mode)
+    return;
+  view_begin_window_dc(main);
+  view_refresh_tool_area(view_surface.paint, view_surface.memory_dc, run_state.control_point);
+  view_end_window_dc(main);
+}
+
+}  // namespace
+
+void app_plugin_nc_selected() {
+  // A tool that a reader or the NC-communication module supplied for the
+  // previous program belongs to that program.
+  if (current_tool.temporary) {
+    cfg_read_ttl();
+    repaint_tool_window();
+  }
+  cut_reset_plugin_tool_state();
+  const PluginNccom& n = plugin_registry.nccom;
+  if (n.module && plugin_registry.nccom_enabled) {
+    cut_exchange_plugin_tool_f();
+    refresh_tool_area();
+  }
+}
+
 void app_toggle_nccom_plugin(PlatWindow window) {
   if (!plugin_registry.nccom.module) return;
   plugin_registry.nccom_enabled = plugin_registry.nccom_enabled ? 0 : 1;
@@ -354,5 +391,6 @@ void app_toggle_nccom_plugin(PlatWindow window) {
     app_state.file_preselected = 0;
     if (window) app_update_title(window);
   }
-  if (app_state.tool_window && plat_is_window(app_state.tool_window)) plat_invalidate(app_state.tool_window, nullptr);
+  repaint_tool_window();
+  refresh_tool_area();
 }

@@ -2,6 +2,7 @@
 #include "config/settings.h"
 
 #include "app/app.h"
+#include "app/plugin.h"
 #include "nc/nc.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -192,13 +193,29 @@ void app_close_progress() {
 
 void app_start_progress_for_source(PlatWindow window, const std::string& nc_path, const std::string& caption_ja,
                                    const std::string& caption_en) {
-  // The built-in reader; the reader plug-ins' totals join here with the plug-in host.
+  // A reader plug-in counts its blocks (TOTALBLOCK); without that count only
+  // automatic mode shows the file size. The built-in reader counts bytes.
+  uint32_t blocks = 0;
+  const int reader = plugin_reader_total_blocks(nc_path, &blocks);
+  if (reader == 1) {
+    app_reader_total_blocks = blocks;
+    app_start_progress(window, PROGRESS_TOTAL_READER, 0, nc_path, caption_ja, caption_en);
+    return;
+  }
+  if (reader == 0) {
+    if (app_state.automatic_mode) app_start_progress(window, 0, 0, nc_path, caption_ja, caption_en);
+    return;
+  }
   int kind = (nc_program.sub_in_memory && app_program_text_bytes > 0) ? PROGRESS_TOTAL_PROGRAM_TEXT : 0;
   app_start_progress(window, kind, 0, nc_path, caption_ja, caption_en);
 }
 
-void app_update_progress_for_source() { app_update_progress(); }
-void app_close_progress_for_source() { app_close_progress(); }
+void app_update_progress_for_source() {
+  if (!plugin_active_read_path() || plugin_active_reader_counts_blocks()) app_update_progress();
+}
+void app_close_progress_for_source() {
+  if (!plugin_active_read_path() || plugin_active_reader_counts_blocks()) app_close_progress();
+}
 
 void app_pump_messages() {
   int64_t now = plat_clock_ms();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/cmd_plugin.h"
 #include "app/editor.h"
 #include "app/progress.h"
 #include "app/run.h"
@@ -87,8 +88,8 @@ void close_optimised_output(PlatWindow window) {
   const OptWriter& w = opt_writer;
   const int optnc_on = w.optnc_on, cutdata_on = w.cutdata_on;
   if (out_close_optimizer_files()) {
-    // The editor opens the optimised program (OPT-NC 2) and the cutting data
-    // (CUT-DATA 2 and 4) through its bridge once it exists.
+    app_open_optimised_output_in_editor(window, optnc_on ? w.optnc_path : std::string(),
+                                        cutdata_on ? w.cutdata_path : std::string());
     return;
   }
   std::string names;

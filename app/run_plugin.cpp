@@ -211,6 +211,17 @@ void end_plugin_run(PlatWindow window, const PluginSimSlots& s, int slot, int re
 
 }  // namespace
 
+const PathPens* app_reader_path_pens() {
+  if (!plugin_active_read_path()) return nullptr;
+  const PluginReaderSlots& rd = plugin_registry.read;
+  const int s = rd.active_reader;
+  const int c = nc_plugin_element.colour;
+  if (s >= VIEW_READER_SLOTS || rd.path_colour_count[s] < 1 || c < 0 || c >= rd.path_colour_count[s] ||
+      c >= VIEW_READER_COLOURS)
+    return nullptr;
+  return &gdi_objects.reader_path_pens[s][c];
+}
+
 void app_open_run_program() {
   if (!nc_reader_plugin_active()) {
     nc_open_program();
@@ -233,20 +244,21 @@ void app_open_run_program() {
 }
 
 void app_close_run_program() {
-  const PluginReaderSlots& rd = plugin_registry.read;
-  const int s = rd.active_reader;
-  if (s >= 0 && s < PLUGIN_SLOTS && rd.module[s] && rd.path[s]) {
-    if (rd.close[s]) rd.close[s]();
-  } else {
-    nc_close_program();
-  }
+  if (plugin_active_read_path()) plugin_close_active_reader();
+  else nc_close_program();
 }
 
 intptr_t app_run_plugin_simulation(PlatWindow window, int command) {
   const int slot = command - CMD_SIM_PLUGIN_1;
   if (slot < 0 || slot >= PLUGIN_SLOTS || app_run_inside || app_run_active()) return 0;
   const PluginSimSlots& s = plugin_registry.sim;
-  if (slot >= s.count || !s.module[slot] || !s.get_work[slot] || !s.cut_work[slot]) return 0;
+  if (slot >= s.count || !s.module[slot] || !s.get_work[slot] || !s.cut_work[slot]) {
+    // Only the command line reaches a slot without a module: its batch run cannot be done.
+    if (startup_options.batch_run_state > 0)
+      app_log_line(app_state.nc_path + " - the simulation plug-in of slot " + std::to_string(slot + 1) +
+                   " is not loaded; the program was not run");
+    return 0;
+  }
   if (work_grid.state == WORK_NONE || !work_layers.z) return 0;
   RunState& r = run_state;
   // 1. Batch runs log their alarms.

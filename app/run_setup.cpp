@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/plugin.h"
 #include "app/progress.h"
 #include "app/run.h"
 #include "files/report.h"
@@ -346,8 +347,9 @@ int app_run_next_block(PlatWindow window, int command) {
         return RUN_END;
       }
     }
-    // In an unattended run nothing pauses: stop modes act as non-stop.
-    if (run_unattended()) {
+    // In an unattended run nothing pauses but the MAPFILE hand-over: stop
+    // modes act as non-stop.
+    if (run_unattended() && !r.wait_pending) {
       r.stop_requested = 0;
       step_now = true;
     }
@@ -389,7 +391,7 @@ int app_run_next_block(PlatWindow window, int command) {
   // 4. Tool change.
   if (nc_block_state.tool_no != 0) app_run_tool_change(window);
   // 5. G92 presets.
-  if (nc_block_state.last_g == 92) {
+  if (nc_block_state.last_g == 92 || (r.start_preset_pending && plugin_active_reader_has_start_point())) {
     r.start_preset_pending = 0;
     if (r.optimise_output) out_write_g92_preset(mv.move_end);
     return RUN_GO_ON;

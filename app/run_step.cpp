@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/plugin.h"
 #include "app/progress.h"
 #include "app/run.h"
 #include "app/alarms.h"
@@ -262,9 +263,12 @@ int app_run_move_steps(PlatWindow window) {
   NcMove& mv = nc_move;
   const int mode = r.run_mode;
   if (mode >= RUN_TOOL_TIP_PATH) {
-    // The path display draws the move; nothing is cut. (The reader plug-in's
-    // path colours join here with the plug-in host.)
-    const PathPens& pens = mode == RUN_TOOL_TIP_PATH ? gdi_objects.top_path_pens : gdi_objects.control_path_pens;
+    // The path display draws the move; nothing is cut. A reader plug-in's
+    // element is drawn in the path colour it gave.
+    const PathPens* reader = mode == RUN_TOOL_TIP_PATH ? app_reader_path_pens() : nullptr;
+    const PathPens& pens = reader ? *reader
+                           : mode == RUN_TOOL_TIP_PATH ? gdi_objects.top_path_pens
+                                                       : gdi_objects.control_path_pens;
     view_draw_move_path(pens.solid, pens.dot, pens.dash_dot);
     if (nc_block_state.motion == NC_POINT_LIST) nc_block_state.motion = NC_RAPID;
     return RUN_GO_ON;

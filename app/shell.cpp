@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/startup_options.h"
 #include "config/scan.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -64,6 +65,13 @@ void app_log_line(const std::string& text) {
   } else {
     app_close_run_log();
   }
+}
+
+void app_fail_job(const std::string& text) {
+  startup_options.job_failed = 1;
+  if (text.empty()) return;
+  app_log_line(text);
+  std::fprintf(stderr, "milvex: %s\n", text.c_str());
 }
 
 int app_format_string(char* buffer, int capacity, const char* format, ...) {

@@ -28,6 +28,10 @@ void app_close_run_log();
 // One whole line (opened, written with its line end, closed); for messages
 // that go to the log when nobody is there to read them.
 void app_log_line(const std::string& text);
+// A job of the command line could not be done as asked: the program will end
+// with APP_EXIT_JOB_FAILED (app/startup_options.h); a non-empty text is why,
+// written as one run-log line and to standard error.
+void app_fail_job(const std::string& text);
 // The date prefix of a run-log line for the given time.
 std::string app_run_log_prefix(int year, int month, int day, int hour, int minute, int second);
 

@@ -51,14 +51,22 @@ void app_free_sounds() {
   }
 }
 
+void (*app_sound_observer)(const SoundBlock* block, int form) = nullptr;
+
 void app_play_sound_to_end(const SoundBlock& s) {
+  if (app_sound_observer) app_sound_observer(&s, PLAT_SOUND_TO_END);
   if (s.present()) plat_sound_play(s.data.data(), s.data.size(), PLAT_SOUND_TO_END);
 }
 void app_play_sound(const SoundBlock& s) {
+  if (app_sound_observer) app_sound_observer(&s, PLAT_SOUND_START);
   if (s.present()) plat_sound_play(s.data.data(), s.data.size(), PLAT_SOUND_START);
 }
 void app_play_sound_loop(const SoundBlock& s) {
+  if (app_sound_observer) app_sound_observer(&s, PLAT_SOUND_LOOP);
   if (s.present()) plat_sound_play(s.data.data(), s.data.size(), PLAT_SOUND_LOOP);
 }
-void app_stop_sound(bool purge) { plat_sound_stop(purge); }
+void app_stop_sound(bool purge) {
+  if (app_sound_observer) app_sound_observer(nullptr, -1);
+  plat_sound_stop(purge);
+}
 void app_play_alarm_sound() { plat_sound_alarm(); }

@@ -36,5 +36,8 @@ void app_play_sound_to_end(const SoundBlock& s);
 void app_play_sound(const SoundBlock& s);
 void app_play_sound_loop(const SoundBlock& s);
 void app_stop_sound(bool purge = false);
+// Told of every sound asked for (the block and its PlatSoundForm) and of
+// every stop (null, -1), whether or not a device plays it; for tests.
+extern void (*app_sound_observer)(const SoundBlock* block, int form);
 // The system's alarm sound, to its end.
 void app_play_alarm_sound();

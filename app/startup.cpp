@@ -153,7 +153,7 @@ int app_main(int argc, char** argv) {
   app_trace("app_create_main_window");
   if (!create_main_window()) {
     plat_backend_shutdown();
-    return 0;
+    return APP_EXIT_JOB_FAILED;
   }
 
   app_trace("message_loop");
@@ -195,5 +195,6 @@ int app_main(int argc, char** argv) {
   app_close_run_log();
   plat_backend_shutdown();
   app_trace("exit");
-  return app_state.exit_code == -1 ? -1 : quit_code;
+  if (app_state.exit_code == -1) return -1;
+  return startup_options.job_failed ? APP_EXIT_JOB_FAILED : quit_code;
 }

@@ -12,8 +12,10 @@
 
 #include "platform/shm.h"
 
-// The program's entry: returns the exit code (0, or -1 when an unattended run
-// was aborted with the abort key).
+// The program's entry: returns the exit code: 0 for a finished run (alarms
+// included), -1 when an unattended run was aborted with the abort key,
+// APP_EXIT_JOB_FAILED (app/startup_options.h) when a job of the command line
+// could not be done as asked.
 int app_main(int argc, char** argv);
 
 extern std::vector<std::string> app_startup_trace;

@@ -45,11 +45,27 @@ struct StartupOptions {
   int mod_plugin_slot = 0;       // 1..3 work-modification plug-in slot; 0 none
   int difference = 0;            // difference paint (DifferenceSettings given); 0 none
 
+  // Why the job that the command line asks for cannot be done, when the
+  // command line alone tells (a refused batch or work switch, a work operation
+  // without its work or output file, a batch run or report without its
+  // program). The start-up driver writes it to the run log and ends the
+  // program with APP_EXIT_JOB_FAILED instead of carrying anything out.
+  std::string refused;
+  // 1 once a job of the command line could not be done as asked (missing or
+  // unreadable input, a load or save that failed, memory over, a missing
+  // plug-in); the program then ends with APP_EXIT_JOB_FAILED.
+  int job_failed = 0;
+
   // Switches the parser could not take, each as one line for standard error
   // ("-P(0.5): two numbers in parentheses expected"). The switch is ignored.
   std::vector<std::string> rejected;
 };
 extern StartupOptions startup_options;
+
+// The exit code of a run whose job could not be done as asked. A finished
+// run ends with 0 (alarms included: an alarm is the verification's result),
+// a run aborted with the abort key with -1.
+constexpr int APP_EXIT_JOB_FAILED = 1;
 
 // The turn of the next work load (the -DX, -DY, -DZ switches or the tilt dialog).
 struct TiltLoadOptions {

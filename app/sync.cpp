@@ -190,7 +190,10 @@ void sync_before_block(int unattended, int* end_run) {
     else if (r.sync_result == SYNC_END) *end_run = 1;
     return;
   }
-  if (sync_mapfile_active() && !r.optimise_output && !unattended) {
+  // Unattended runs hand their blocks over too: the peer, not a person,
+  // acknowledges them, and the start-up driver waits for the run's end.
+  (void)unattended;
+  if (sync_mapfile_active() && !r.optimise_output) {
     // The block goes to the peer at the pause (when its line is known).
     r.wait_pending = 1;
     r.stop_requested = 1;

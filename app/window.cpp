@@ -23,6 +23,7 @@
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "view/view.h"
+#include "work/work.h"
 
 uintptr_t app_startup_timer = 0;
 void (*app_startup_driver)() = nullptr;
@@ -71,6 +72,14 @@ void arm_startup_timer(PlatWindow window, int period) {
 
 }  // namespace
 
+void app_open_mode_popup(PlatWindow window, PlatMenu menu, int, int) {
+  // At the cursor as the display last reported it: the right click's own
+  // screen point (the layer's frame metrics only approximate the display's).
+  int sx = 0, sy = 0;
+  plat_cursor_pos(&sx, &sy);
+  plat_track_popup_menu(menu, sx, sy, window);
+}
+
 intptr_t app_on_create(PlatWindow window) {
   app_state.main_menu = plat_get_menu(window);
   // The UI text file comes before the plug-ins add their items, so it never covers them.
@@ -85,6 +94,7 @@ intptr_t app_on_create(PlatWindow window) {
   if (!app_state.automatic_mode) {
     app_state.pump_enabled = app_system_info.os_code >= 24 ? 1 : 0;
     app_mouse_popup_menu = build_mouse_popup();
+    app_mode_popup_opener = app_open_mode_popup;
     PlatRect w = plat_get_window_rect(window);
     app_state.border_width = ((w.right - w.left) - (client.right - client.left)) / 2;
     if (app_system_info.dwm_composition) {
@@ -119,6 +129,7 @@ intptr_t app_on_destroy(PlatWindow window) {
   if (app_mouse_popup_menu) {
     plat_destroy_menu(app_mouse_popup_menu);
     app_mouse_popup_menu = 0;
+    app_mode_popup_opener = nullptr;
   }
   plat_post_quit_message(0);
   return 0;
@@ -143,7 +154,17 @@ void app_on_paint(PlatWindow window) {
 void app_on_size(PlatWindow window, uintptr_t, int, int) {
   if (app_state.automatic_mode) arm_startup_timer(window, 100);
   if (!app_state.automatic_mode) {
-    view_resize_view_surface(window);
+    // A new view size fits the work again when asked to (dialog 127); the
+    // settled re-render follows 350 ms after the last size message (timer 6).
+    if (view_resize_view_surface(window) && auto_resize_work && work_grid.state != WORK_NONE) {
+      view_fit_to_window();
+      mouse_state.resize_tick = plat_clock_ms();
+      if (!mouse_state.resize_pending) {
+        mouse_state.resize_pending = 1;
+        plat_set_timer(window, 6, 50);
+      }
+    }
+    if (!plat_is_iconic(window)) app_place_attached_windows(window);
     app_place_progress_window(window);
   }
 }
@@ -205,7 +226,7 @@ intptr_t dispatch(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_
     case PLAT_WM_MENUSELECT: app_on_menu_select(window); return 0;
     case PLAT_WM_MOUSEMOVE: app_on_mouse_move(window, x, y, static_cast<uint32_t>(wparam)); return 0;
     case PLAT_WM_LBUTTONDOWN:
-      if (!app_on_panel_click(window, x, y)) app_on_lbutton_down(window, x, y, static_cast<uint32_t>(wparam));
+      app_on_lbutton_down(window, x, y, static_cast<uint32_t>(wparam));
       return 0;
     case PLAT_WM_LBUTTONUP: app_on_lbutton_up(window, x, y); return 0;
     case PLAT_WM_RBUTTONDOWN: app_on_rbutton_down(window, x, y); return 0;

@@ -1,7 +1,9 @@
-// The keyboard map of the main window. The view keys (the zoom rectangle,
-// fit, home, presets, elevation, zoom, centre, perspective, tool swaps, the
-// detailed render, the difference keys), X (another instance), B and C (undo copy) and Ctrl+C / Ctrl+P
-// join this map with their flows.
+// The keyboard map of the main window: the run and editor keys, G and the
+// abort key, the display-command keys, X (another instance), B and C (the
+// undo copy), Ctrl+C and Ctrl+P, and the view keys of app/cmd_view.h.
+#include <string>
+#include <vector>
+
 #include "app/app.h"
 #include "app/cmd_print.h"
 #include "app/cmd_edit.h"
@@ -12,7 +14,9 @@
 #include "app/window.h"
 #include "app/cmd_view.h"
 #include "app/mouse.h"
+#include "config/settings.h"
 #include "platform/menu.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "view/view.h"
@@ -29,22 +33,39 @@ bool sim_plugin_loaded(int command) {
   return plat_get_menu_state(app_state.main_menu, static_cast<uint32_t>(command), 0) != PLAT_MENU_NOT_FOUND;
 }
 
-void toggle_tool_display(PlatWindow window) {
-  display_options.tool_display = display_options.tool_display ? 0 : 1;
-  app_update_menu_checks(app_state.main_menu);
-  if (work_grid.state > WORK_NONE) {
-    redraw_flags.view_only = 1;
-    plat_invalidate(window, nullptr);
-  }
-}
-
 }  // namespace
 
+std::vector<std::string> app_another_instance_argv() {
+  std::vector<std::string> argv;
+  argv.push_back(app_state.program_file);
+  // The option text is split at blanks and handed over word by word: no shell
+  // ever sees it.
+  std::string word;
+  for (char c : editor_settings.self_option + " ") {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) argv.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return argv;
+}
+
+int app_start_another_instance() {
+  if (app_state.automatic_mode || app_state.program_file.empty() || !plat_spawn_allowed()) return 0;
+  return plat_spawn_in(app_another_instance_argv(), app_state.start_dir) ? 1 : 0;
+}
+
 void app_on_key_down(PlatWindow window, int key) {
+  // Nothing while a zoom rectangle is being drawn, not even Ctrl.
+  if (mouse_state.zoom_window) return;
   if (key == PLAT_VK_CONTROL) {
     app_on_ctrl_key(window, 1);
     return;
   }
+  // A drag of the view or the light takes no other key.
+  if (mouse_state.view_drag || mouse_state.light_drag) return;
   // The key's action comes instead of a pending full render.
   redraw_flags.full_render = 0;
   plat_set_focus(window);
@@ -82,7 +103,7 @@ void app_on_key_down(PlatWindow window, int key) {
       if (display_options.optimize_dots > 1.0f) post(window, CMD_TOGGLE_DISPLAY_OPTIMISATION);
       return;
     case 'H': post(window, CMD_TOGGLE_MESH); return;
-    case 'T': toggle_tool_display(window); return;
+    case 'X': app_start_another_instance(); return;
     case 'B': app_backup_work_key(window); return;
     case 'C':
       // Ctrl+C copies the view to the clipboard; C alone swaps with the undo copy.
@@ -98,13 +119,14 @@ void app_on_key_down(PlatWindow window, int key) {
       app_on_view_key(window, key);
       return;
     default:
-      // The view keys (zoom, fit, turn, the numbered views, ...).
-      if (key >= PLAT_VK_NUMPAD0 && key <= PLAT_VK_NUMPAD0 + 9) key = '0' + (key - PLAT_VK_NUMPAD0);
+      // The view keys (zoom, fit, turn, the numbered views, the tool display,
+      // the difference display, ...).
       app_on_view_key(window, key);
       return;
   }
 }
 
 void app_on_key_up(PlatWindow window, int key) {
+  if (mouse_state.zoom_window) return;
   if (key == PLAT_VK_CONTROL) app_on_ctrl_key(window, 0);
 }

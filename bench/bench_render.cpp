@@ -9,6 +9,7 @@
 
 #include "app/plugin.h"
 #include "view/gdi.h"
+#include "view/render_pool.h"
 #include "view/view.h"
 #include "work/work.h"
 
@@ -57,6 +58,7 @@ void make_scene() {
 void BM_ShadedFrame(benchmark::State& state) {
   make_scene();
   const bool thinned = state.range(0) != 0;
+  view_set_render_threads(static_cast<int>(state.range(1)));
   display_options.optimize_drawing = thinned;
   display_options.optimize_dots = 3.0f;
   view_compute_display_step(thinned ? 1 : 0);
@@ -70,7 +72,30 @@ void BM_ShadedFrame(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["cells/s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ShadedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Arguments: thinned, render threads (1 is the inline path the others are
+// measured against).
+BENCHMARK(BM_ShadedFrame)->UseRealTime()
+    ->ArgNames({"thinned", "threads"})
+    ->Args({0, 1})
+    ->Args({0, 8})
+    ->Args({1, 1})
+    ->Args({1, 8})
+    ->Unit(benchmark::kMillisecond);
+
+// A view change: the projection of every displayed node and the full render.
+void BM_ProjectedFrame(benchmark::State& state) {
+  make_scene();
+  view_set_render_threads(static_cast<int>(state.range(0)));
+  display_options.optimize_drawing = 0;
+  view_compute_display_step(0);
+  for (auto _ : state) {
+    view_project_work_grid();
+    view_draw_work_solid();
+    benchmark::DoNotOptimize(view_surface.view_bitmap.pixels.data());
+  }
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ProjectedFrame)->UseRealTime()->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_DirtyRegionRedraw(benchmark::State& state) {
   make_scene();

@@ -86,7 +86,7 @@ struct DefineSettings {
   int display_guidance = 2;          // 0 NO, 1 YES, 2 DETAIL
   float work_margin[3] = {};         // margins around a new work, X, Y, Z (mm)
   int new_control_point = CONTROL_BOX_TOP;    // after a define (NewControlPoint)
-  int new_control_point_d = CONTROL_BOX_TOP;  // after a definition by two points
+  int new_control_point_d = CONTROL_BOX_TOP;  // after a load (NewControlPoint)
   double specified_point[3] = {0, 0, 100};    // used with SPECIFY (mm)
   double specified_point_d[3] = {0, 0, 100};
   int tool_base_point = BASE_BOTTOM; // ToolBasePoint addressed by the NC coordinates

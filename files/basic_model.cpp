@@ -10,11 +10,15 @@
 #include "files/dmf.h"
 #include "files/stl.h"
 #include "platform/msgbox.h"
+#include "platform/raster.h"
 #include "platform/text.h"
+#include "view/gdi.h"
 #include "view/view.h"
+#include "work/grid_edit.h"
 #include "work/work.h"
 
 BasicModel basic_model;
+BasicModelPluginHooks basic_model_plugin_hooks;
 
 namespace {
 
@@ -66,6 +70,59 @@ int load_dmf(PlatWindow window, const std::string& path, float* target) {
   return ok;
 }
 
+// A work-load plug-in's model: straight into the target when its grid is the
+// work's, else into a grid of its own and resampled.
+int load_plugin_model(PlatWindow window, int slot, const std::string& path, float* target) {
+  const BasicModelPluginHooks& h = basic_model_plugin_hooks;
+  if (!h.work_size || !h.load) return 0;
+  double max[3] = {}, min[3] = {}, pitch = 0;
+  if (!h.work_size(slot, path, max, min, &pitch)) return 0;
+  const WorkGrid& g = work_grid;
+  if (pitch == 0) pitch = g.pitch;
+  if (!(pitch > 0) || !std::isfinite(pitch) || !std::isfinite(min[0]) || !std::isfinite(min[1]) ||
+      !std::isfinite(max[0]) || !std::isfinite(max[1]) || !(max[0] >= min[0]) || !(max[1] >= min[1])) {
+    plat_message_box(window, "Data Destroyed!", path, PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+    return 0;
+  }
+  auto nodes = [&](double extent) {
+    const double n = std::trunc(extent / pitch + 1.5);
+    return n < 2 ? int64_t{2} : n > 2.0e9 ? int64_t{2000000000} : static_cast<int64_t>(n);
+  };
+  const int64_t nx = nodes(max[0] - min[0]), ny = nodes(max[1] - min[1]);
+  const bool same_grid = pitch == g.pitch && min[0] == g.origin_x && min[1] == g.origin_y && max[0] == g.max_x &&
+                         max[1] == g.max_y && nx == g.nx && ny == g.ny;
+  const int64_t cells = same_grid ? g.cell_count : nx * ny;
+  float* source = same_grid ? target : nullptr;
+  if (!same_grid && cells <= DMF_MAX_CELLS) source = new (std::nothrow) float[static_cast<size_t>(cells)];
+  // The module also writes attribute bytes and line numbers: buffers of its grid's size.
+  std::vector<uint8_t> attr;
+  std::vector<int> lines;
+  bool ok = source != nullptr;
+  if (ok) {
+    try {
+      attr.assign(static_cast<size_t>(cells), 0);
+      lines.assign(static_cast<size_t>(cells), 0);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    if (source != target) delete[] source;
+    show_memory_over(window, "Calculation for Basic Model");
+    return 0;
+  }
+  for (int64_t k = 0; k < cells; ++k) source[k] = static_cast<float>(min[2]);
+  h.load(slot, path, pitch, static_cast<int>(nx), static_cast<int>(ny), source, attr.data(), lines.data());
+  if (!same_grid) {
+    const double src_origin[2] = {min[0], min[1]};
+    const double dst_origin[2] = {g.origin_x, g.origin_y};
+    file_resample_height_grid(static_cast<int>(nx), static_cast<int>(ny), src_origin, pitch, source, g.nx, g.ny,
+                              dst_origin, g.pitch, target);
+    delete[] source;
+  }
+  return 1;
+}
+
 double node_x(int col) { return work_grid.origin_x + col * work_grid.pitch; }
 double node_y(int row) { return work_grid.origin_y + row * work_grid.pitch; }
 
@@ -109,6 +166,22 @@ void file_free_merge_grid() {
   work_layers.merge = nullptr;
 }
 
+namespace {
+
+// A load that failed: no source, and no merge grid or an empty reference grid. 0.
+int drop_failed_model(float* target, float** out_grid) {
+  basic_model.source_kind = MODEL_SOURCE_NONE;
+  if (basic_model.merging) {
+    file_free_merge_grid();
+    if (out_grid) *out_grid = nullptr;
+  } else {
+    fill_empty(target, work_grid.cell_count);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int file_load_basic_model(PlatWindow window, const std::string& path, float** out_grid) {
   const WorkGrid& g = work_grid;
   float* target = nullptr;
@@ -135,14 +208,7 @@ int file_load_basic_model(PlatWindow window, const std::string& path, float** ou
   if (has_suffix(path, "DMF")) {
     basic_model.source_kind = MODEL_SOURCE_DMF;
     if (load_dmf(window, path, target)) return 1;
-    basic_model.source_kind = MODEL_SOURCE_NONE;
-    if (basic_model.merging) {
-      file_free_merge_grid();
-      if (out_grid) *out_grid = nullptr;
-    } else {
-      fill_empty(target, g.cell_count);
-    }
-    return 0;
+    return drop_failed_model(target, out_grid);
   }
   if (has_suffix(path, "STL")) {
     // An STL file that is not recognised leaves the grid empty and the
@@ -154,9 +220,16 @@ int file_load_basic_model(PlatWindow window, const std::string& path, float** ou
     }
     return 1;
   }
-  // Plug-in formats are read by their load plug-ins once the plug-in host
-  // drives them; until then such a file leaves the grid empty.
-  return 1;
+  // Any other suffix: the first work-load plug-in that lists it.
+  const int slot = basic_model_plugin_hooks.slot_for ? basic_model_plugin_hooks.slot_for(path) : -1;
+  if (slot >= 0 && slot <= 2) {
+    basic_model.source_kind = MODEL_SOURCE_PLUGIN_1 + slot;
+    if (load_plugin_model(window, slot, path, target)) return 1;
+  } else {
+    // No reader for the file: that is a failed load, not an empty model.
+    plat_message_box(window, "Data Destroyed!", path, PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+  }
+  return drop_failed_model(target, out_grid);
 }
 
 void file_resample_height_grid(int src_nx, int src_ny, const double src_origin[2], double src_pitch,
@@ -250,12 +323,29 @@ int file_paint_model_difference(int* mask) {
   if (!mask || !l.model || !l.z || !l.attr || g.cell_count <= 0) return 0;
   const DifferenceSettings& d = difference_settings;
   std::memset(mask, 0, sizeof(int) * static_cast<size_t>(g.cell_count));
-  // The comparison along the surface normal needs the grid offset engine; the
-  // vertical comparison serves until it is connected.
+  // Along the normal the work is compared with the model grown (PLUS) or
+  // shrunk (MINUS) by the margin through the grid offset engine; vertically
+  // the margin is added to the model height.
+  std::vector<float> offset_model;
+  if (d.along_normal) {
+    try {
+      offset_model.assign(l.model, l.model + g.cell_count);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    // Nodes without a model must not pull a shrunk model down at its edges.
+    if (d.sign <= 0)
+      for (float& v : offset_model)
+        if (v <= FILE_MODEL_EMPTY) v = -FILE_MODEL_EMPTY;
+    const float amount = static_cast<float>(d.sign > 0 ? d.margin : -d.margin);
+    if (amount != 0 && !work_offset_buffer(offset_model.data(), amount)) return 0;
+  }
   for (int64_t k = 0; k < g.cell_count; ++k) {
     const float m = l.model[k];
     if (m > FILE_MODEL_EMPTY) {
-      const bool marked = d.sign > 0 ? l.z[k] > m + d.margin : l.z[k] < m - d.margin;
+      bool marked;
+      if (d.along_normal) marked = d.sign > 0 ? offset_model[k] < l.z[k] : offset_model[k] > l.z[k];
+      else marked = d.sign > 0 ? l.z[k] > m + d.margin : l.z[k] < m - d.margin;
       if (marked) {
         mask[k] = 1;
         file_mark_difference_node(&l.attr[k]);
@@ -264,6 +354,41 @@ int file_paint_model_difference(int* mask) {
     }
     if (d.recolour) file_unmark_difference_node(&l.attr[k]);
   }
+  return 0;
+}
+
+int file_draw_model_difference(PlatDC dc, int side) {
+  const WorkGrid& g = work_grid;
+  const WorkLayers& l = work_layers;
+  if (!dc || !l.model || l.model_cells != g.cell_count || !l.z || g.nx <= 0 || g.ny <= 0) return 0;
+  const PaintOrder& o = paint_order;
+  const ScreenGrid& sg = screen_grid;
+  const PlatRect old_clip = plat_get_clip_rect(dc);
+  plat_set_clip_rect(dc, &view_surface.view_clip);
+  const PlatPen old_pen = plat_select_pen(dc, gdi_objects.plus_pen);
+  for (int kr = 0; kr < o.row_nodes; ++kr) {
+    const int row = view_display_index(kr, o.row_last_node, o.display_step, g.last_row);
+    if (row < sg.visible_row_first || row > sg.visible_row_last) continue;
+    for (int kc = 0; kc < o.col_nodes; ++kc) {
+      const int col = view_display_index(kc, o.col_last_node, o.display_step, g.last_col);
+      if (col < sg.visible_col_first || col > sg.visible_col_last) continue;
+      const int64_t k = static_cast<int64_t>(row) * g.nx + col;
+      const float m = l.model[k], w = l.z[k];
+      if (m <= FILE_MODEL_EMPTY || m == w) continue;
+      // Model above the work: the work lies below it (minus pen), and the reverse.
+      const bool below = m > w;
+      if (below ? side > 0 : side < 0) continue;
+      plat_select_pen(dc, below ? gdi_objects.minus_pen : gdi_objects.plus_pen);
+      // The view projects grid-relative coordinates.
+      const double x = col * g.pitch, y = row * g.pitch;
+      PlatPoint p[2];
+      view_project_point_int(x, y, m, &p[0].x, &p[0].y);
+      view_project_point_int(x, y, w, &p[1].x, &p[1].y);
+      plat_polyline(dc, p, 2);
+    }
+  }
+  plat_select_pen(dc, old_pen);
+  plat_set_clip_rect(dc, &old_clip);
   return 0;
 }
 
@@ -287,14 +412,17 @@ void file_spread_mask_by_radius(int pen, double radius, const int* mask) {
   spread_from_seeds(seeds, pen, radius);
 }
 
-int file_measure_model_at_node(float* difference, float* distance, double model_point[3], double nearest[3]) {
+namespace {
+
+// The measure of file_measure_model_at_node against a model grid of the work's size.
+int measure_against(const float* model, float* difference, float* distance, double model_point[3], double nearest[3]) {
   const WorkGrid& g = work_grid;
   const WorkLayers& l = work_layers;
   const int col = measure_state.picked_col, row = measure_state.picked_row;
   if (col < 0 || row < 0 || col >= g.nx || row >= g.ny || !l.z) return MODEL_MEASURE_NO_NODE;
   const int64_t node = static_cast<int64_t>(row) * g.nx + col;
-  if (!l.model || l.model[node] <= FILE_MODEL_EMPTY) return MODEL_MEASURE_NO_MODEL;
-  const double w = l.z[node], m = l.model[node];
+  if (!model || model[node] <= FILE_MODEL_EMPTY) return MODEL_MEASURE_NO_MODEL;
+  const double w = l.z[node], m = model[node];
   const double d = w - m;
   const double x = node_x(col), y = node_y(row);
   model_point[0] = nearest[0] = x;
@@ -317,7 +445,7 @@ int file_measure_model_at_node(float* difference, float* distance, double model_
     for (int c = col - n < 0 ? 0 : col - n; c <= col + n && c < g.nx; ++c) {
       // The picked node itself is what is measured, not a neighbour at distance 0.
       if (r == row && c == col) continue;
-      const float mq = l.model[static_cast<int64_t>(r) * g.nx + c];
+      const float mq = model[static_cast<int64_t>(r) * g.nx + c];
       if (mq <= FILE_MODEL_EMPTY) continue;
       const double dx = node_x(c) - x, dy = node_y(r) - y, dz = mq - w;
       // Where the model rises above the picked work height the work meets it
@@ -334,4 +462,36 @@ int file_measure_model_at_node(float* difference, float* distance, double model_
   }
   *distance = static_cast<float>(d < 0 ? -best : best);
   return MODEL_MEASURED;
+}
+
+}  // namespace
+
+int file_measure_model_at_node(float* difference, float* distance, double model_point[3], double nearest[3]) {
+  return measure_against(work_layers.model, difference, distance, model_point, nearest);
+}
+
+int file_measure_model_at_node_dmf(float* difference, float* distance, double model_point[3], double nearest[3]) {
+  const WorkGrid& g = work_grid;
+  const int col = measure_state.picked_col, row = measure_state.picked_row;
+  if (col < 0 || row < 0 || col >= g.nx || row >= g.ny || !work_layers.z) return MODEL_MEASURE_NO_NODE;
+  // Only a model file on the work's own grid can be measured without loading it.
+  const int same = file_compare_dmf_with_work(app_state.reference_path);
+  if (same != DMF_SAME_GRID) return same;
+  if (!file_open_dmf(app_state.reference_path)) return MODEL_MEASURE_NO_NODE;
+  double origin[3] = {};
+  int32_t nx = 0, ny = 0;
+  std::vector<float> model;
+  int ok = file_read_dmf_header(origin, &nx, &ny) && nx == g.nx && ny == g.ny;
+  if (ok) {
+    try {
+      model.resize(static_cast<size_t>(nx) * static_cast<size_t>(ny));
+    } catch (const std::bad_alloc&) {
+      ok = 0;
+    }
+  }
+  double pitch = 0;
+  if (ok) ok = file_read_dmf_heights(nx, ny, &pitch, model.data());
+  file_close_dmf();
+  if (!ok) return MODEL_MEASURE_NO_NODE;
+  return measure_against(model.data(), difference, distance, model_point, nearest);
 }

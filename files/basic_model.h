@@ -10,6 +10,7 @@
 
 #include "files/model_source.h"
 #include "platform/handles.h"
+#include "platform/raster.h"
 
 constexpr float FILE_MODEL_EMPTY = -100000.0f;
 
@@ -21,6 +22,22 @@ struct BasicModel {
   int difference_side = 1;     // 1 both sides, 2 only where the work is above, 3 only where below
 };
 extern BasicModel basic_model;
+
+// The work-load plug-ins as model sources, provided by the shell (the plug-in
+// host fills the table when it loads the modules; empty = no plug-in reads).
+struct BasicModelPluginHooks {
+  // Slot 0..2 of the first work-load plug-in whose suffix list holds the
+  // path's extension; -1 when none.
+  int (*slot_for)(const std::string& path) = nullptr;
+  // PARAMETER and GETWORKSIZE of the slot: the model's maximum and minimum
+  // corner and its pitch (0 = the work's). 0 when the module declined.
+  int (*work_size)(int slot, const std::string& path, double max[3], double min[3], double* pitch) = nullptr;
+  // LOADWORK of the slot into a grid of nx * ny nodes at the pitch (attr
+  // and lines hold nx * ny entries each).
+  void (*load)(int slot, const std::string& path, double pitch, int nx, int ny, float* heights, uint8_t* attr,
+               int* lines) = nullptr;
+};
+extern BasicModelPluginHooks basic_model_plugin_hooks;
 
 // Loads the model at path into the reference grid (work_layers.model), or in
 // merge mode into a new merge grid (work_layers.merge). *out_grid receives the
@@ -47,6 +64,12 @@ void file_unmark_difference_node(uint8_t* attr);
 void file_spread_pen_by_radius(int pen, double radius);
 void file_spread_mask_by_radius(int pen, double radius, const int* mask);
 
+// Vertical difference strokes inside the view clip at every displayed node
+// within the visible ranges where the model differs from the work: from the
+// model height to the work height, in the minus pen where the model lies
+// above the work (side 0 or -1), in the plus pen where below (side 0 or 1).
+int file_draw_model_difference(PlatDC dc, int side);
+
 // Results of the measuring functions.
 enum ModelMeasureResult {
   MODEL_MEASURED = 0,
@@ -59,5 +82,9 @@ enum ModelMeasureResult {
 // (measure_state): the signed vertical difference, the signed distance to the
 // nearest model or work point within reach, the model point and that point.
 int file_measure_model_at_node(float* difference, float* distance, double model_point[3], double nearest[3]);
+// The same measure without a reference grid in memory, against the reference
+// model file (AppState.reference_path) when it has the work's grid; its grid
+// check's result (1 cannot open, 2 origin, 3 size, 4 pitch differs) otherwise.
+int file_measure_model_at_node_dmf(float* difference, float* distance, double model_point[3], double nearest[3]);
 // Releases the merge grid of a merge.
 void file_free_merge_grid();

@@ -9,10 +9,13 @@
 // [TOOLS]   tool changes by the machine's ATC TYPE
 // [STATS]   per-move statistics
 // [PASS]    nc_check_program
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "app/alarms.h"
 #include "app/app.h"
+#include "app/plugin.h"
 #include "app/progress.h"
 #include "config/controller.h"
 #include "config/machine.h"
@@ -20,6 +23,7 @@
 #include "config/tooltable.h"
 #include "nc/nc.h"
 #include "work/current_tool.h"
+#include "work/cut.h"
 #include "work/work.h"
 
 int nc_check_mode = NC_CHECK_NONE;
@@ -131,20 +135,66 @@ void widen(double lo[3], double hi[3], const double p[3]) {
   }
 }
 
-void add_extents(bool cutting, bool all) {
+void add_point(bool cutting, bool all, const double program_point[3]) {
   CheckStatistics& s = check_statistics;
   double p[3];
-  machine_point(nc_move.move_end, p);
+  machine_point(program_point, p);
   if (all) widen(s.min_all, s.max_all, p);
   if (cutting) widen(s.min_cut, s.max_cut, p);
-  if (is_arc(nc_block_state.motion)) {
-    // The arc's start point joins its end point; the box of the arc between
-    // them comes from the swept kernel's arc-box helper once it is there.
-    machine_point(nc_move.move_start, p);
-    if (all) widen(s.min_all, s.max_all, p);
-    if (cutting) widen(s.min_cut, s.max_cut, p);
-  }
 }
+
+// A 3-D rotation turns an arc out of its programmed plane.
+bool arc_left_its_plane() {
+  const NcTransformState& t = nc_transform_state;
+  return t.rotation_state == 2 && t.rotation_level > 0 && (t.rotation_3d[0] != 0 || t.rotation_3d[1] != 0);
+}
+
+void add_extents(bool cutting, bool all) {
+  const NcMove& mv = nc_move;
+  int motion = nc_block_state.motion;
+  if (cutting) {
+    // Where a cutting move starts the tool is in the material too.
+    double q[3];
+    machine_point(mv.move_start, q);
+    widen(check_statistics.min_cut_start, check_statistics.max_cut_start, q);
+  }
+  if (!is_arc(motion)) {
+    add_point(cutting, all, mv.move_end);
+    return;
+  }
+  if (mv.arc_length > 0 && !arc_left_its_plane()) {
+    // The box of the arc between its start and end: the circle's extreme
+    // points that the arc passes count as well.
+    const int* pa = nc_modal_state.plane_axes;
+    double lo[3], hi[3];
+    cut_compute_arc_box(pa[0], pa[1], pa[2], motion, mv.move_start, mv.move_end, mv.move_centre, mv.arc_start_radius,
+                        mv.arc_sweep, lo, hi);
+    add_point(cutting, all, lo);
+    add_point(cutting, all, hi);
+    return;
+  }
+  add_point(cutting, all, mv.move_start);
+  add_point(cutting, all, mv.move_end);
+}
+
+// The control points of the step's point-list block as executed: transformed
+// like the move, with the length offset on the tool axis.
+double point_list_points[NC_NURBS_POINTS][3];
+int point_list_count = 0;
+
+void transform_point_list() {
+  const NcPointList& pl = nc_point_list;
+  point_list_count = pl.allocated ? std::clamp(pl.count, 0, NC_NURBS_POINTS) : 0;
+  for (int i = 0; i < point_list_count; ++i) {
+    point_list_points[i][0] = pl.x[i];
+    point_list_points[i][1] = pl.y[i];
+    point_list_points[i][2] = pl.z[i];
+  }
+  nc_transform_point_list(point_list_points, point_list_count);
+  if (nc_modal_state.length_offset_sense == 0) return;
+  for (int i = 0; i < point_list_count; ++i) point_list_points[i][tool_axis()] += nc_modal_state.length_offset;
+}
+
 
 // Length of the executed move: a line its chord, an arc its path with the
 // travel along the plane's normal.
@@ -189,6 +239,25 @@ void note_feed(double feed) {
   if (is_cutting_feed(feed) && feed > s.max_cut_feed) s.max_cut_feed = feed;
 }
 
+// A point-list curve: its length and time, its feed, and every control point in the extents.
+void gather_point_list(bool data, double feed) {
+  int n = point_list_count;
+  if (data) {
+    double length = nc_measure_nurbs_length();
+    if (length > 0 && std::isfinite(length)) {
+      // The curve leaves along its first control leg and arrives along its last.
+      double start_dir[3] = {}, end_dir[3] = {};
+      for (int i = 0; i < 3 && n >= 2; ++i) {
+        start_dir[i] = point_list_points[1][i] - point_list_points[0][i];
+        end_dir[i] = point_list_points[n - 1][i] - point_list_points[n - 2][i];
+      }
+      nc_accumulate_feed_move(length, start_dir, end_dir);
+      note_feed(feed);
+    }
+  }
+  for (int i = 0; i < n; ++i) add_point(is_cutting_feed(feed), data, point_list_points[i]);
+}
+
 bool drilling_dwell_cycle() {
   int c = nc_cycle_state.cycle_code;
   return c == 76 || c == 82 || c == 88 || c == 89;
@@ -216,8 +285,7 @@ void gather_statistics(bool read_line) {
     mark_tool_word(b.tool_word);
   }
   if (motion == NC_POINT_LIST) {
-    // Point-list curves are measured and boxed by the curve module, which is
-    // not part of this pass yet.
+    gather_point_list(data, feed);
     return;
   }
   double length = move_length();
@@ -249,8 +317,8 @@ void gather_statistics(bool read_line) {
 void reset_extents() {
   CheckStatistics& s = check_statistics;
   for (int i = 0; i < 3; ++i) {
-    s.min_all[i] = s.min_cut[i] = NC_EXTENT_RESET;
-    s.max_all[i] = s.max_cut[i] = -NC_EXTENT_RESET;
+    s.min_all[i] = s.min_cut[i] = s.min_cut_start[i] = NC_EXTENT_RESET;
+    s.max_all[i] = s.max_cut[i] = s.max_cut_start[i] = -NC_EXTENT_RESET;
   }
 }
 
@@ -351,12 +419,14 @@ int nc_check_program(PlatWindow window) {
   // 3. The statistics of a data check.
   if (data) reset_data_statistics();
 
-  // 4. A fresh interpreter from the control point; the built-in reader opens the program.
-  // (A reader plug-in would be opened through its open entry; the plug-in host has none yet.)
+  // 4. A fresh interpreter from the control point; the built-in reader opens
+  // the program, a reader plug-in its own (OPEN and the program's tool).
   for (int i = 0; i < 3; ++i) nc_move.move_end[i] = run_state.control_point[i];
   nc_reset_interpreter();
   f.check_pass = 1;
-  int opened = nc_reader_plugin_active() ? 1 : nc_open_program();
+  int opened = 1;
+  if (nc_reader_plugin_active()) cut_open_reader_plugin_tool();
+  else opened = nc_open_program();
 
   // 5. The block loop.
   int completed = opened;
@@ -385,16 +455,19 @@ int nc_check_program(PlatWindow window) {
     }
     if (f.length_cancel_pending == 2) f.length_cancel_pending = 0;
     nc_transform_block();
-    // (Point-list blocks transform their control points here once the curve module is in.)
+    if (nc_block_state.motion == NC_POINT_LIST) transform_point_list();
     for (int i = 0; i < 3; ++i) run_state.control_point[i] = nc_move.move_end[i];
     if (nc_alarm.code > 0) break;
     if (mode != NC_CHECK_NONE) gather_statistics(read_line);
+    // As in a run, a curve is executed once: the blocks after it are no curve.
+    if (nc_block_state.motion == NC_POINT_LIST) nc_block_state.motion = NC_RAPID;
   }
 
   // 6. End of the pass.
   if (nc_alarm.code == 0 && !f.program_started) nc_alarm.code = NC_ALARM_START_CODE_MISSING;
   if (nc_alarm.code > 0) completed = 0;
   nc_close_program();  // every open sub-program file and the main file
+  plugin_close_active_reader();
   if (!current_tool.temporary) {
     if (current_tool.number != saved_tool) {
       current_tool.number = saved_tool;
@@ -407,7 +480,7 @@ int nc_check_program(PlatWindow window) {
     machining_totals.last_line = nc_block_state.line_no;
   }
   if (progress) app_close_progress_for_source();
-  // (The radius-offset alarm report is closed by the alarm module once it is in.)
+  app_close_alarm_report();
   f.check_pass = 0;
   nc_free_nurbs();  // the pass's curve arrays
   return completed;

@@ -190,6 +190,7 @@ void push_corner(NcCornerQueue* queue, int motion, const double point[3]) {
   NcMoveQueues& q = nc_move_queues;
   if (q.cycle_count >= NC_CYCLE_ELEMENTS) return;
   q.cycle[q.cycle_count].motion = motion;
+  q.cycle[q.cycle_count].line_no = 0;
   cut_copy_vec3(q.cycle[q.cycle_count].point, point);
   q.cycle_count += 1;
 }
@@ -256,12 +257,13 @@ int nc_resolve_comp_corner(NcCornerQueue* queue) {
 
 namespace {
 
-// A start code ended the search: the pending element is executed as it
-// stands and the run ends after the moves still queued.
+// A start code or a program end ended the search: the pending element is
+// executed as it stands and the run ends after the moves still queued.
 void finish_at_end_of_input() {
   CutterComp& c = cutter_comp;
   nc_comp_load_element(c.current_offset, c.current.line_no);
   nc_step_flags.end_state = 1;
+  c.state = COMP_OFF;
 }
 
 // The input ended during the search: the line source has queued the pending
@@ -312,6 +314,12 @@ int search_next_plane_block(bool parse_first, bool* cancel_now) {
     int before = c.state;
     nc_parse_block(nc_block_state.block_text);
     if (nc_comp_moves_in_plane()) return 1;
+    if (nc_step_flags.end_state >= 1) {
+      // M02/M30 ended the program: the lines after it are not part of it.
+      if (nc_comp_moves_on_normal()) nc_comp_hold_move();
+      finish_at_end_of_input();
+      return 0;
+    }
     if (c.state == COMP_CANCEL && before != COMP_CANCEL && c.only_g40 == 2) {
       *cancel_now = true;
       return 1;
@@ -388,6 +396,7 @@ void nc_comp_end_of_input() {
   if (q.cycle_count < NC_CYCLE_ELEMENTS) {
     NcCycleElement& k = q.cycle[q.cycle_count++];
     k.motion = e.motion == NC_RAPID ? NC_LINEAR : e.motion;
+    k.line_no = c.current.line_no;
     cut_copy_vec3(k.point, e.end);
     if (is_arc(e.motion)) cut_copy_vec3(c.corner_centre, e.centre);
   }
@@ -395,6 +404,7 @@ void nc_comp_end_of_input() {
   while (q.held_pos < q.held_count && q.cycle_count < NC_CYCLE_ELEMENTS) {
     NcCycleElement& k = q.cycle[q.cycle_count++];
     k.motion = q.held[q.held_pos].motion;
+    k.line_no = q.held[q.held_pos].line_no;
     cut_copy_vec3(k.point, e.end);
     k.point[n] = q.held[q.held_pos].value;
     q.held_pos += 1;

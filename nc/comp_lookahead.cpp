@@ -65,8 +65,10 @@ void serve_corner_or(const NcCompElement& later, int later_line) {
   nc_comp_load_element(later, later_line);
 }
 
-// The input ended (or a start code ended the program) while compensating: the
-// corner moves and the delayed element are executed, then the run ends.
+// The program ended (end of input, a start code, M02/M30) while compensating:
+// the corner moves and the delayed element are executed, then the moves held
+// after it, then the run ends. Compensation is off from here on, so every
+// later step serves one of those moves or finishes.
 void finish_compensation() {
   CutterComp& c = cutter_comp;
   if (c.state == COMP_LOOKAHEAD || c.state == COMP_CANCEL_REQUESTED) {
@@ -74,9 +76,13 @@ void finish_compensation() {
     serve_corner_or(c.current_offset, c.current.line_no);
   } else if (c.state == COMP_CANCEL) {
     nc_comp_load_element(c.current_offset, c.current.line_no);
+  } else {
+    defer_step();  // nothing was offset yet (G41/G42 without a plane move)
   }
   c.state = COMP_OFF;
   c.started = 0;
+  c.held_ready = 1;
+  empty_buffer();
   nc_step_flags.end_state = 1;
 }
 
@@ -295,13 +301,11 @@ void lookahead_step() {
     run_state.paused = 0;
     return;
   }
-  if (c.held_ready && nc_comp_held_waiting()) {
+  // Held moves wait for the plane move before them; with compensation off
+  // nothing is delayed any more and they follow at once.
+  if ((c.held_ready || c.state == COMP_OFF) && nc_comp_held_waiting()) {
     serve_held_move();
     run_state.paused = 0;
-    return;
-  }
-  if (nc_step_flags.end_state == 1) {
-    nc_step_flags.end_state = 2;
     return;
   }
   if (c.state == COMP_CANCELLING) {
@@ -309,6 +313,7 @@ void lookahead_step() {
     empty_buffer();
     c.state = COMP_OFF;
     c.started = 0;
+    c.held_ready = 1;
     return;
   }
   if (c.state == COMP_CANCEL_REQUESTED) {
@@ -316,7 +321,17 @@ void lookahead_step() {
     empty_buffer();
     c.state = COMP_OFF;
     c.started = 0;
+    c.held_ready = 1;
     nc_step_flags.no_move = 1;
+    return;
+  }
+  if (nc_step_flags.end_state == 1) {
+    // The program has ended: what compensation still holds is executed first.
+    if (c.state != COMP_OFF) {
+      finish_compensation();
+      return;
+    }
+    nc_step_flags.end_state = 2;
     return;
   }
   // A new line: the reference-return words of the last one are spent.
@@ -367,6 +382,11 @@ void lookahead_step() {
 void nc_step_block_lookahead() {
   lookahead_step();
   if (nc_step_flags.axis_word_given && !nc_step_flags.no_move) cut_copy_vec3(cutter_comp.executed_end, nc_move.end_point);
+}
+
+int nc_lookahead_holds_moves() {
+  const CutterComp& c = cutter_comp;
+  return c.state != COMP_OFF || c.restore_pending || c.corner_working.count > c.corner_working.pos ? 1 : 0;
 }
 
 // ---- The run controller's tests ----------------------------------------------------------

@@ -29,6 +29,7 @@ struct CycleWriter {
       return;
     }
     out[count].motion = motion;
+    out[count].line_no = 0;
     for (int i = 0; i < 3; ++i) out[count].point[i] = p[i];
     ++count;
   }

@@ -41,6 +41,9 @@ constexpr int NC_OFFSET_ENTRIES = 1000;   // D, H and F tables
 constexpr int NC_VALUE_BUFFER = 80;       // word value text buffer (79 characters)
 constexpr int NC_LOOKAHEAD_LINES = 10;
 constexpr int NC_RAPID_LEGS = 15;
+// G00MODE ASYNC2 keeps only the leg count (each leg's point is computed when
+// it is served); the count is bounded only against a runaway rapid.
+constexpr int NC_RAPID_LEGS_MAX = 1000000;
 constexpr int NC_HELD_MOVES = 10;
 constexpr int NC_CYCLE_ELEMENTS = 1000;
 
@@ -222,6 +225,7 @@ struct NcHeldMove {
 struct NcCycleElement {
   int motion = 0;  // 0 rapid, 1 feed, 2/3 corner arc
   double point[3] = {};
+  int line_no = 0;  // the line of the block it belongs to; 0 = the line last read
 };
 struct NcMoveQueues {
   int rapid_count = 0, rapid_pos = 0;
@@ -378,6 +382,7 @@ struct NcBlockFlags {
   int m198 = 0;          // M198 before P
   int mirror_word = 0;   // 501 G50.1, 511 G51.1 in the block
   int g30_before_p = 0;  // G30 was the last G code before a P word
+  int end_point_word = 0;  // an axis word of the block gave its end point
   // G52: the effective offset before and after the block (the step switches between them).
   double g52_saved_offset[3] = {};
   double g52_new_offset[3] = {};
@@ -588,6 +593,9 @@ void nc_axis_position_at_step(int n, int i, double point[3]);
 
 // The whole step when PRE READ is set.
 void nc_step_block_lookahead();
+// 1 while the look-ahead compensation still has moves to execute (compensation
+// on, corner moves or a restore waiting): a program end waits for them.
+int nc_lookahead_holds_moves();
 // The compensation branches of the block step (state not OFF before the parse).
 void nc_comp_step_block();
 // Start-up after the block that switched compensation on.
@@ -709,6 +717,10 @@ struct CheckStatistics {
   double max_all[3] = {-NC_EXTENT_RESET, -NC_EXTENT_RESET, -NC_EXTENT_RESET};
   double min_cut[3] = {NC_EXTENT_RESET, NC_EXTENT_RESET, NC_EXTENT_RESET};  // moves with a cutting feed
   double max_cut[3] = {-NC_EXTENT_RESET, -NC_EXTENT_RESET, -NC_EXTENT_RESET};
+  // The start points of those moves (machine coordinates, tool tip): with the
+  // cutting extents they bound the material that a fitted work must hold.
+  double min_cut_start[3] = {NC_EXTENT_RESET, NC_EXTENT_RESET, NC_EXTENT_RESET};
+  double max_cut_start[3] = {-NC_EXTENT_RESET, -NC_EXTENT_RESET, -NC_EXTENT_RESET};
   double max_feed = -NC_EXTENT_RESET;      // largest positive feed (mm/min)
   double max_cut_feed = -NC_EXTENT_RESET;  // largest feed below the rapid threshold
   double min_feed = NC_EXTENT_RESET;       // smallest positive feed

@@ -54,6 +54,7 @@ void block_prologue() {
   f.osp_work_request = f.osp_g16_pending = 0;
   f.m29 = f.m98 = f.m198 = 0;
   f.mirror_word = 0;
+  f.end_point_word = 0;
 }
 
 // ---- [WORDS] ----------------------------------------------------------------------
@@ -93,6 +94,7 @@ void axis_word(int s, int* pos, const char* text) {
     nc_move.end_point[s] = v - m.work_offset[s];
     m.prog_pos[s] = nc_move.end_point[s];
     nc_step_flags.axis_word_given = 1;
+    f.end_point_word = 1;
     return;
   }
   if (f.g51) {
@@ -147,6 +149,7 @@ void axis_word(int s, int* pos, const char* text) {
     nc_cycle_state.osp_return_level = v;
     f.g71 = 0;
     nc_step_flags.axis_word_given = 1;
+    f.end_point_word = 1;
     return;
   }
   // A plain coordinate.
@@ -155,6 +158,7 @@ void axis_word(int s, int* pos, const char* text) {
   if (t.scale_active && !f.g92) nc_scale_axis_value(s, &v);
   nc_move.end_point[s] = v;
   nc_step_flags.axis_word_given = 1;
+  f.end_point_word = 1;
 }
 
 void ijk_word(int s, int* pos, const char* text) {
@@ -799,8 +803,18 @@ void nc_parse_block(const char* text) {
     }
     m.ijk_given = 2;
   }
-  if (b.motion == NC_ARC_CW || b.motion == NC_ARC_CCW) arc_geometry();
-  else if (nc_is_heidenhain() && m.ijk_given) nc_move.arc_length = 0;
+  bool arc = b.motion == NC_ARC_CW || b.motion == NC_ARC_CCW;
+  if (arc && nc_is_heidenhain() && !nc_block_flags.end_point_word) {
+    // The circle centre is modal here, so a block without an end point (M08,
+    // F200, M30 after a G02) would otherwise be a full circle: it is no arc.
+    nc_move.arc_sweep = 0;
+    nc_move.arc_length = 0;
+    nc_move.helix_lift = 0;
+  } else if (arc) {
+    arc_geometry();
+  } else if (nc_is_heidenhain() && m.ijk_given) {
+    nc_move.arc_length = 0;
+  }
   nc_finish_block_codes();
   if (c.check_f0 && b.motion > 0 && m.feed == 0) {
     for (int i = 0; i < 3; ++i)

@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/editor.h"
 #include "app/plugin.h"
+#include "app/progress.h"
 #include "config/controller.h"
 #include "nc/comp.h"
 #include "nc/nc.h"
@@ -289,6 +290,7 @@ int nc_read_next_line() {
   if (nc_reader_plugin_active()) {
     int result = 0;
     nc_plugin_read_block(&result);
+    if (plugin_active_reader_counts_blocks()) app_add_progress(1);
     int next = nc_plugin_element.line != 0 ? nc_plugin_element.line : b.line_no + 1;
     b.line_no = next;
     if (cutter_comp.state == COMP_OFF)

@@ -139,6 +139,23 @@ void profile_position(const NcRapidProfile& p, double t, double point[3]) {
   }
 }
 
+// Two axes that move equal distances with equal rapid rates and
+// accelerations keep the rapid straight; when X and Y move equal distances
+// and Z moves too, all three axes must have equal rates for that.
+bool equal_profiles_stay_straight(const double d[3]) {
+  auto same_rates = [](int i, int j) {
+    return machine_def.rapid[i] == machine_def.rapid[j] &&
+           machine_def.rapid_acceleration[i] == machine_def.rapid_acceleration[j];
+  };
+  int moving[3], m = 0;
+  for (int i = 0; i < 3; ++i)
+    if (d[i] > 0) moving[m++] = i;
+  if (m == 2) return d[moving[0]] == d[moving[1]] && same_rates(moving[0], moving[1]);
+  if (m != 3) return false;
+  if (d[0] == d[1]) return same_rates(0, 1) && same_rates(0, 2);
+  return (d[0] == d[2] && same_rates(0, 2)) || (d[1] == d[2] && same_rates(1, 2));
+}
+
 int plan_profiles(const double start[3], const double end[3], const double d[3], double (*legs)[3]) {
   NcRapidProfile p;
   cut_copy_vec3(p.start, start);
@@ -153,18 +170,7 @@ int plan_profiles(const double start[3], const double end[3], const double d[3],
                       std::isfinite(p.acceleration[i])))
       return 0;
   }
-  // Moving axes with the same distance, rate and acceleration run the same
-  // profile: the path is the straight line.
-  int first = -1;
-  bool identical = true;
-  for (int i = 0; i < 3; ++i) {
-    if (d[i] == 0) continue;
-    if (first < 0) first = i;
-    else if (d[i] != d[first] || machine_def.rapid[i] != machine_def.rapid[first] ||
-             machine_def.rapid_acceleration[i] != machine_def.rapid_acceleration[first])
-      identical = false;
-  }
-  if (identical) return 0;
+  if (equal_profiles_stay_straight(d)) return 0;
   int slowest = 0;
   for (int i = 0; i < 3; ++i) {
     const double v = p.speed[i], a = p.acceleration[i];
@@ -184,18 +190,20 @@ int plan_profiles(const double start[3], const double end[3], const double d[3],
     }
     if (p.total_time[i] > p.total_time[slowest]) slowest = i;
   }
-  // One leg per move step of the slowest axis, as many as the queue holds
-  // (the run controller divides every leg into move steps again).
+  // One leg per move step of the slowest axis; without a move step, as many
+  // as the point queue of the other modes holds.
   int n = NC_RAPID_LEGS;
   const double step = pitch_settings.move_step;
-  if (step > 0) n = static_cast<int>(std::clamp(std::ceil(d[slowest] / step), 1.0, double(NC_RAPID_LEGS)));
+  if (step > 0) n = static_cast<int>(std::clamp(std::ceil(d[slowest] / step), 1.0, double(NC_RAPID_LEGS_MAX)));
   if (n <= 1) return 0;
   p.leg_count = n;
   p.step_time = p.total_time[slowest] / n;
   p.slowest_axis = slowest;
   p.planned = 1;
   nc_rapid_profile = p;
-  for (int i = 1; i <= n; ++i) nc_axis_position_at_step(n, i, legs[i - 1]);
+  // Only the count is queued: each leg's point is computed when it is served,
+  // so the point list holds the first legs only.
+  for (int i = 1; i <= n && i <= NC_RAPID_LEGS; ++i) nc_axis_position_at_step(n, i, legs[i - 1]);
   return n;
 }
 

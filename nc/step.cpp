@@ -62,7 +62,9 @@ bool plan_and_serve_rapid() {
   int count = 0;
   nc_plan_rapid_legs(controller_def.g00_mode, nc_move.start_point, nc_move.end_point, &count, q.rapid_points);
   if (count <= 0) return false;
-  if (count > NC_RAPID_LEGS) count = NC_RAPID_LEGS;  // the planner never asks for more
+  // The planner never asks for more; ASYNC2 queues only the count.
+  int capacity = controller_def.g00_mode == G00_ASYNC2 ? NC_RAPID_LEGS_MAX : NC_RAPID_LEGS;
+  if (count > capacity) count = capacity;
   q.rapid_count = count;
   q.rapid_pos = 0;
   // The first leg starts where the block starts.
@@ -91,8 +93,8 @@ bool serve_cycle_element() {
     nc_modal_state.feed = nc_modal_state.programmed_feed;
     nc_step_flags.generated_move = 1;
   }
-  nc_block_state.move_line_no = nc_current_move_line();
   const NcCycleElement& e = q.cycle[q.cycle_pos];
+  nc_block_state.move_line_no = e.line_no > 0 ? e.line_no : nc_current_move_line();
   q.cycle_pos += 1;
   bool last = q.cycle_pos >= q.cycle_count;
   g52_offset_switch(last);
@@ -316,11 +318,15 @@ void nc_serve_uncompensated_block() {
 }
 
 void nc_step_block() {
-  if (cutter_comp.lookahead_blocks != 0) nc_step_block_lookahead();
+  bool lookahead = cutter_comp.lookahead_blocks != 0;
+  if (lookahead) nc_step_block_lookahead();
   else step_block();
   // A program end read in a block that generated moves (M30 in a cycle block,
-  // G28 ... M30) ends after them, not in the middle.
-  if (nc_step_flags.end_state == 2 && generated_moves_pending()) nc_step_flags.end_state = 1;
+  // G28 ... M30), or while the look-ahead compensation still holds moves, ends
+  // after them, not in the middle. Every one of those is served by a later
+  // step, so the run still ends.
+  if (nc_step_flags.end_state == 2 && (generated_moves_pending() || (lookahead && nc_lookahead_holds_moves())))
+    nc_step_flags.end_state = 1;
 }
 
 // ---- Notes for the run log ------------------------------------------------------------

@@ -8,6 +8,7 @@
 namespace {
 bool unattended = false;
 PlatUnattendedSink sink = nullptr;
+int notices = 0;
 }  // namespace
 
 int plat_message_box_default(uint32_t flags) {
@@ -35,6 +36,7 @@ int plat_message_box(PlatWindow owner, const std::string& text, const std::strin
     }
     if (sink) sink(line);
     fprintf(stderr, "%s\n", line.c_str());
+    if ((flags & 0x0F) == PLAT_MB_OK) ++notices;
     return answer;
   }
   return plat_backend_message_box(owner, text, caption, flags | PLAT_MB_TOPMOST, answer);
@@ -43,3 +45,4 @@ int plat_message_box(PlatWindow owner, const std::string& text, const std::strin
 void plat_set_unattended(bool on) { unattended = on; }
 bool plat_unattended() { return unattended; }
 void plat_set_unattended_sink(PlatUnattendedSink s) { sink = s; }
+int plat_unattended_notice_count() { return notices; }

@@ -39,3 +39,6 @@ void plat_set_unattended(bool on);
 bool plat_unattended();
 using PlatUnattendedSink = void (*)(const std::string& line);
 void plat_set_unattended_sink(PlatUnattendedSink sink);
+// How many boxes with only an OK button were logged unattended so far (the
+// notices nobody read; questions are not counted). Callers compare two counts.
+int plat_unattended_notice_count();

@@ -133,13 +133,23 @@ std::string plat_os_description() {
   return name + ", " + kernel;
 }
 
-bool plat_spawn(const std::vector<std::string>& argv) {
+bool plat_spawn(const std::vector<std::string>& argv) { return plat_spawn_in(argv, std::string()); }
+
+bool plat_spawn_in(const std::vector<std::string>& argv, const std::string& folder) {
   if (!spawn_allowed || argv.empty() || argv[0].empty()) return false;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  if (!folder.empty() && posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return false;
+  }
   pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return false;
   // The child runs on its own; a helper thread reaps it when it ends.
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;

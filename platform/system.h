@@ -37,6 +37,8 @@ std::string plat_os_release_name(const std::string& os_release_text);
 // Starts a program with an argument list (never through a shell) and does not
 // wait for it. False when starting is switched off or fails.
 bool plat_spawn(const std::vector<std::string>& argv);
+// The same with the child's working folder (empty: this process's).
+bool plat_spawn_in(const std::vector<std::string>& argv, const std::string& folder);
 // Starting other programs is off in tests and in automatic mode.
 void plat_set_spawn_allowed(bool allowed);
 bool plat_spawn_allowed();

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <vector>
 
 #include "app/app.h"
 #include "work/work.h"
+#include "view/render_pool.h"
 #include "view/view.h"
 
 namespace {
@@ -144,34 +146,55 @@ int view_project_work_grid() {
   // the cutting kernels update the same points where they cut.
   int32_t* xy = work_layers.screen_xy;
   if (!xy) return 0;
-  for (int kr = 0; kr < o.row_nodes; ++kr) {
-    const int row = view_display_index(kr, o.row_last_node, o.display_step, g.last_row);
-    if (filter && (row < f_row0 || row > f_row1)) continue;
-    bool row_visible = false;
-    const int64_t base = static_cast<int64_t>(row) * g.nx;
-    for (int kc = 0; kc < o.col_nodes; ++kc) {
-      const int col = view_display_index(kc, o.col_last_node, o.display_step, g.last_col);
-      if (filter && (col < f_col0 || col > f_col1)) continue;
-      const int64_t index = base + col;
-      int sx, sy;
-      view_project_point(coord[col], coord[row], height_at(index), &sx, &sy);
-      xy[2 * index] = sx;
-      xy[2 * index + 1] = sy;
-      if (sx <= vr.left || sx >= vr.right || sy >= vr.bottom) continue;
-      int foot_y = sy;  // the node's foot at the bottom of the work must lie below the top
-      if (!plan) {
-        int fx;
-        view_project_point(coord[col], coord[row], min_z, &fx, &foot_y);
+  // Rows are projected in blocks on the render threads; each block keeps its
+  // own visible ranges, merged afterwards (minima and maxima, so the result
+  // does not depend on the split).
+  struct Ranges {
+    int col_first = kNoNode, col_last = 0, row_first = kNoNode, row_last = 0;
+  };
+  const int blocks = o.row_nodes * static_cast<int64_t>(o.col_nodes) < 65536
+                         ? 1
+                         : std::clamp(o.row_nodes / 8, 1, 4 * view_render_threads());
+  std::vector<Ranges> parts(static_cast<size_t>(blocks));
+  view_parallel_for(blocks, [&](int b) {
+    Ranges& r = parts[static_cast<size_t>(b)];
+    const int k0 = static_cast<int>(static_cast<int64_t>(o.row_nodes) * b / blocks);
+    const int k1 = static_cast<int>(static_cast<int64_t>(o.row_nodes) * (b + 1) / blocks);
+    for (int kr = k0; kr < k1; ++kr) {
+      const int row = view_display_index(kr, o.row_last_node, o.display_step, g.last_row);
+      if (filter && (row < f_row0 || row > f_row1)) continue;
+      bool row_visible = false;
+      const int64_t base = static_cast<int64_t>(row) * g.nx;
+      for (int kc = 0; kc < o.col_nodes; ++kc) {
+        const int col = view_display_index(kc, o.col_last_node, o.display_step, g.last_col);
+        if (filter && (col < f_col0 || col > f_col1)) continue;
+        const int64_t index = base + col;
+        int sx, sy;
+        view_project_point(coord[col], coord[row], height_at(index), &sx, &sy);
+        xy[2 * index] = sx;
+        xy[2 * index + 1] = sy;
+        if (sx <= vr.left || sx >= vr.right || sy >= vr.bottom) continue;
+        int foot_y = sy;  // the node's foot at the bottom of the work must lie below the top
+        if (!plan) {
+          int fx;
+          view_project_point(coord[col], coord[row], min_z, &fx, &foot_y);
+        }
+        if (foot_y <= vr.top) continue;
+        r.col_first = std::min(r.col_first, col);
+        r.col_last = std::max(r.col_last, col);
+        row_visible = true;
       }
-      if (foot_y <= vr.top) continue;
-      col_first = std::min(col_first, col);
-      col_last = std::max(col_last, col);
-      row_visible = true;
+      if (row_visible) {
+        r.row_first = std::min(r.row_first, row);
+        r.row_last = std::max(r.row_last, row);
+      }
     }
-    if (row_visible) {
-      row_first = std::min(row_first, row);
-      row_last = std::max(row_last, row);
-    }
+  });
+  for (const Ranges& r : parts) {
+    col_first = std::min(col_first, r.col_first);
+    col_last = std::max(col_last, r.col_last);
+    row_first = std::min(row_first, r.row_first);
+    row_last = std::max(row_last, r.row_last);
   }
   s.visible_col_first = col_first == kNoNode ? 0 : col_first;
   s.visible_col_last = col_last;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "files/basic_model.h"
 #include "nc/nc.h"
 #include "platform/window.h"
 #include "view/render_internal.h"
@@ -48,6 +49,13 @@ void copy_view_to_window(PlatDC window_dc) {
   plat_bit_blt(window_dc, r.left, r.top, r.right - r.left, r.bottom - r.top, view_surface.memory_dc, r.left, r.top);
 }
 
+// The difference strokes of the ALWAYS difference display go into the image too.
+void draw_difference(PlatDC mem) {
+  const BasicModel& b = basic_model;
+  if (!b.difference_display) return;
+  file_draw_model_difference(mem, b.difference_side == 2 ? 1 : b.difference_side == 3 ? -1 : 0);
+}
+
 void full_render(PlatDC window_dc) {
   const PlatDC mem = view_surface.memory_dc;
   plat_select_pen(mem, gdi_objects.null_pen);
@@ -59,9 +67,11 @@ void full_render(PlatDC window_dc) {
   if (g.state != WORK_NONE && !view_grid_drawable()) view_project_work_grid();  // never projected yet
   if (g.state == WORK_CHANGED || (g.state != WORK_NONE && g.penki_state == 2)) {
     view_draw_work_solid();
+    draw_difference(mem);
     copy_view_to_window(window_dc);
   } else if (g.state == WORK_BLOCK) {
     view_draw_work_box();
+    draw_difference(mem);
     copy_view_to_window(window_dc);
   } else {
     fill_view_background(window_dc);

@@ -120,6 +120,38 @@ std::string view_format_value(double value) {
   }
 }
 
+void view_paint_panel_button(int button, int pressed) {
+  const PlatDC dc = panel_dc();
+  if (!dc) return;
+  const PanelLayout& p = panel_layout;
+  const PanelRect* r = nullptr;
+  std::string text;
+  switch (button) {
+    case PANEL_CONTROL_POINT: r = &p.control_point, text = app_text("\tControl Point", "\t制御点座標値"); break;
+    case PANEL_D_CODE: r = &p.d_code, text = app_text("\tD-Code", "\t径補正値"); break;
+    case PANEL_H_CODE: r = &p.h_code, text = app_text("\tH-Code", "\t長補正値"); break;
+    case PANEL_WORKPIECE: r = &p.workpiece, text = app_text("\tWorkpiece", "\tﾜｰｸ座標"); break;
+    case PANEL_GET: r = &p.get, text = "\tGET"; break;
+    case PANEL_PUT: r = &p.put, text = "\tPUT"; break;
+    case PANEL_WORK: r = &p.work, text = app_text("\tWork\t", "\t被切削材\t"); break;
+    case PANEL_PITCH:
+      r = &p.pitch;
+      text = app_state.english_ui ? plat_format("\tPitch:%5.3f\t", work_grid.pitch)
+                                  : plat_format("\t精度:%5.3f\t", work_grid.pitch);
+      break;
+    default:
+      if (button < PANEL_X_MINUS || button > PANEL_Z_PLUS) return;
+      {
+        const int k = (button - PANEL_X_MINUS) / 2;
+        const bool plus = (button - PANEL_X_MINUS) % 2 == 1;
+        r = plus ? &p.plus[k] : &p.minus[k];
+        text = plus ? "\t+" : "\t-";
+      }
+      break;
+  }
+  cell(dc, *r, text, pressed ? kSunken : kRaised);
+}
+
 void view_paint_side_panel() {
   const PlatDC dc = panel_dc();
   if (!dc) return;
@@ -141,18 +173,13 @@ void view_paint_side_panel() {
   plat_set_bk_colour(dc, old_bk);
   plat_set_bk_mode(dc, old_mode);
 
-  cell(dc, p.control_point, app_text("\tControl Point", "\t制御点座標値"), kRaised);
-  for (int k = 0; k < 3; ++k) {
-    cell(dc, p.plus[k], "\t+", kRaised);
-    cell(dc, p.minus[k], "\t-", kRaised);
-  }
+  view_paint_panel_button(PANEL_CONTROL_POINT, 0);
+  for (int b = PANEL_X_MINUS; b <= PANEL_Z_PLUS; ++b) view_paint_panel_button(b, 0);
   view_paint_position_labels();
   view_paint_positions(1);
-  cell(dc, p.d_code, app_text("\tD-Code", "\t径補正値"), kRaised);
-  cell(dc, p.h_code, app_text("\tH-Code", "\t長補正値"), kRaised);
-  cell(dc, p.workpiece, app_text("\tWorkpiece", "\tﾜｰｸ座標"), kRaised);
-  if (panel_state.sync_get) cell(dc, p.get, "\tGET", kRaised);
-  if (panel_state.sync_put) cell(dc, p.put, "\tPUT", kRaised);
+  for (int b : {PANEL_D_CODE, PANEL_H_CODE, PANEL_WORKPIECE}) view_paint_panel_button(b, 0);
+  if (panel_state.sync_get) view_paint_panel_button(PANEL_GET, 0);
+  if (panel_state.sync_put) view_paint_panel_button(PANEL_PUT, 0);
   view_paint_stop_cells();
   view_paint_point_labels();
   cell(dc, p.measured_title, app_text("\tMeasured Data", "\t計測位置のデータ"), PLAT_SBT_NOBORDERS);
@@ -174,10 +201,8 @@ void view_paint_side_panel() {
     if (labels[k][0]) cell(dc, p.measure_label[k], app_text(labels[k][0], labels[k][1]), kSunken);
   view_paint_point_count();
   view_paint_measure_results();
-  cell(dc, p.work, app_text("\tWork\t", "\t被切削材\t"), kRaised);
-  cell(dc, p.pitch,
-       app_state.english_ui ? plat_format("\tPitch:%5.3f\t", work_grid.pitch) : plat_format("\t精度:%5.3f\t", work_grid.pitch),
-       kRaised);
+  view_paint_panel_button(PANEL_WORK, 0);
+  view_paint_panel_button(PANEL_PITCH, 0);
   view_paint_work_extents();
   view_paint_status_line();
 }

@@ -65,10 +65,17 @@ inline bool view_cell_off_rect(const CellCorners& c, const PlatRect& r) {
   return left || right || above || below;
 }
 
+// A strip filter that keeps every strip.
+struct ViewEveryStrip {
+  bool operator()(int) const { return true; }
+};
+
 // Calls f(i, j, dc, dr, kc, kr) for every visible displayed cell, back to
-// front, with the loop nesting of the azimuth sector.
-template <class F>
-void view_walk_visible_cells(F&& f) {
+// front, with the loop nesting of the azimuth sector. col_in(kc) and
+// row_in(kr) may leave out whole cell columns or rows (strips that cannot
+// reach the area being drawn); the order of the others does not change.
+template <class F, class C = ViewEveryStrip, class R = ViewEveryStrip>
+void view_walk_visible_cells(F&& f, C&& col_in = {}, R&& row_in = {}) {
   const PaintOrder& o = paint_order;
   const ScreenGrid& s = screen_grid;
   int c0, c1, cs, r0, r1, rs;
@@ -82,18 +89,20 @@ void view_walk_visible_cells(F&& f) {
   };
   if (view_columns_outer(view_state.draw_order_case)) {
     for (int kc = c0;; kc += cs) {
-      for (int kr = r0;; kr += rs) {
-        cell(kc, kr);
-        if (kr == r1) break;
-      }
+      if (col_in(kc))
+        for (int kr = r0;; kr += rs) {
+          if (row_in(kr)) cell(kc, kr);
+          if (kr == r1) break;
+        }
       if (kc == c1) break;
     }
   } else {
     for (int kr = r0;; kr += rs) {
-      for (int kc = c0;; kc += cs) {
-        cell(kc, kr);
-        if (kc == c1) break;
-      }
+      if (row_in(kr))
+        for (int kc = c0;; kc += cs) {
+          if (col_in(kc)) cell(kc, kr);
+          if (kc == c1) break;
+        }
       if (kr == r1) break;
     }
   }

@@ -373,6 +373,12 @@ int view_resize_view_surface(PlatWindow window);
 // figure, axis indicator.
 void view_paint_main_window(PlatWindow window);
 void view_paint_side_panel();
+// The side panel's buttons, drawn pressed while clicked and raised again.
+enum PanelButton {
+  PANEL_CONTROL_POINT, PANEL_D_CODE, PANEL_H_CODE, PANEL_WORKPIECE, PANEL_GET, PANEL_PUT, PANEL_WORK, PANEL_PITCH,
+  PANEL_X_MINUS, PANEL_X_PLUS, PANEL_Y_MINUS, PANEL_Y_PLUS, PANEL_Z_MINUS, PANEL_Z_PLUS,
+};
+void view_paint_panel_button(int button, int pressed);
 void view_paint_status_line();
 void view_paint_stop_cells();
 void view_paint_position_labels();

@@ -61,9 +61,13 @@ void finish_point(bool counted, int col, int row) {
   if (point_list.count > VIEW_POINT_LIST_SIZE - 1) {
     point_list.count = 0;
     s.previous_col = s.previous_row = -1;
+    s.events |= STROKE_POINTS_CHANGED;
     return;
   }
-  if (counted) ++point_list.count;
+  if (counted) {
+    ++point_list.count;
+    s.events |= STROKE_POINTS_CHANGED;
+  }
   s.previous_col = col;
   s.previous_row = row;
 }
@@ -85,6 +89,7 @@ uint8_t pen_bits(int pen) { return static_cast<uint8_t>((std::clamp(pen, 0, 7) *
 
 int work_sculpt_stroke_at(int32_t type, float amount, float width, int col, int row) {
   StrokeState& s = stroke_state;
+  s.events = 0;
   if (!have_work() || amount == 0 || !(std::isfinite(amount))) return 0;
   WorkGrid& g = work_grid;
   if (col < 0 || row < 0 || col >= g.nx || row >= g.ny) {
@@ -118,6 +123,11 @@ int work_sculpt_stroke_at(int32_t type, float amount, float width, int col, int 
     if (type == STROKE_GRINDER && s.grinder_level != kLevelUnset &&
         (z[centre] <= s.grinder_level || z[centre] + amount > s.grinder_level))
       continue;
+    if (type == STROKE_GRINDER) {
+      s.events |= STROKE_GRINDER_CUTS;
+    } else {
+      s.events |= STROKE_STEP_SOUNDED;
+    }
     const double point_z = type == STROKE_GRINDER && s.grinder_level != kLevelUnset ? s.grinder_level : z[centre] + amount;
     record_point(sc, sr, point_z);
     g.state = WORK_CHANGED;
@@ -142,16 +152,21 @@ int work_sculpt_stroke_at(int32_t type, float amount, float width, int col, int 
         if (line) line[i] = 0;
         cut_reproject_node(c, r, i, z[i]);
         any = true;
-        if (amount > 0 && z[i] > g.top_z) g.top_z = z[i];
+        if (amount > 0 && z[i] > g.top_z) {
+          g.top_z = z[i];
+          s.events |= STROKE_TOP_RAISED;
+        }
       }
     }
   }
+  if (any) s.events |= STROKE_NODES_CHANGED;
   finish_point(any, sc, sr);
   return any ? 1 : 0;
 }
 
 int work_paint_stroke_at(float width, int col, int row, int moved_up) {
   StrokeState& s = stroke_state;
+  s.events = 0;
   if (!have_work() || width == 0 || !std::isfinite(width)) return 0;
   WorkGrid& g = work_grid;
   if (col < 0 || row < 0 || col >= g.nx || row >= g.ny) {
@@ -164,6 +179,7 @@ int work_paint_stroke_at(float width, int col, int row, int moved_up) {
     // The spatula's first event only places it.
     s.previous_col = col;
     s.previous_row = row;
+    s.events |= STROKE_SPATULA_PLACED;
     return 0;
   }
   int c0 = col, r0 = row;
@@ -181,6 +197,7 @@ int work_paint_stroke_at(float width, int col, int row, int moved_up) {
     sc = std::clamp(sc, 0, g.nx - 1);
     sr = std::clamp(sr, 0, g.ny - 1);
     if (!brush && moved_up) continue;
+    s.events |= STROKE_PAINT_STEP;
     for (int r = std::max(0, sr - h); r <= std::min(g.ny - 1, sr + h); ++r) {
       for (int c = std::max(0, sc - h); c <= std::min(g.nx - 1, sc + h); ++c) {
         const int64_t i = static_cast<int64_t>(r) * g.nx + c;

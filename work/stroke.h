@@ -11,6 +11,18 @@ struct StrokeState {
   float grinder_level = 999999.0f;               // 999999.0 = not set
   int32_t painting = 0;                          // a brush or spatula drag has made its first call
   int32_t paint_sets = 0;                        // 1 brush: set the paint mark; else spatula: clear it
+  int32_t events = 0;                            // StrokeEvent bits of the last call
+};
+
+// What the last stroke call did, for the shell's sounds, cursor, menu and panels.
+enum StrokeEvent : int32_t {
+  STROKE_STEP_SOUNDED = 1,     // a welding or paper step was made (its sound starts)
+  STROKE_GRINDER_CUTS = 2,     // the first grinder step of the call that cuts (loop, grinder cursor)
+  STROKE_NODES_CHANGED = 4,    // heights changed: the paint-all command has something to paint
+  STROKE_TOP_RAISED = 8,       // top_z rose: the work extents panel is out of date
+  STROKE_POINTS_CHANGED = 16,  // the point list grew or was cleared: the point panel is out of date
+  STROKE_PAINT_STEP = 32,      // a brush or spatula step was made (its loop starts)
+  STROKE_SPATULA_PLACED = 64,  // the spatula's first event of a drag (its placing sound)
 };
 inline StrokeState stroke_state;
 

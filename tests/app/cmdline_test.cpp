@@ -70,9 +70,9 @@ TEST_F(CmdlineTest, BatchRunsAndTheirLetters) {
       {"-X6n p.nc", 6, 0, 0, 0, 1, 1, 1},
       {"-X7 p.nc", 7, 0, 0, 0, 0, 1, 1},
       {"-X5", 0, 0, 0, 0, 0, 1, 0},        // no NC program: no batch run
-      {"-X6fn p.nc", 0, 0, 0, 0, 0, 0, 0},  // 6 takes no combinations: rejected
-      {"-X4q p.nc", 0, 0, 0, 0, 0, 0, 0},
-      {"-X9 p.nc", 0, 0, 0, 0, 0, 0, 0},
+      {"-X6fn p.nc", 0, 0, 0, 0, 0, 1, 0},  // 6 takes no combinations: refused, nothing runs
+      {"-X4q p.nc", 0, 0, 0, 0, 0, 0, 0},   // an interactive form just goes without the batch
+      {"-X9 p.nc", 0, 0, 0, 0, 0, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -88,6 +88,68 @@ TEST_F(CmdlineTest, BatchRunsAndTheirLetters) {
   parse("-X6fn p.nc");
   ASSERT_EQ(startup_options.rejected.size(), 1u);
   EXPECT_EQ(startup_options.rejected[0], "-X6fn: unknown letters behind the batch run number");
+}
+
+// The unattended forms that cannot be carried out as asked are refused with
+// their reason, so that the start-up driver ends the program at once instead
+// of leaving it open for nobody; the interactive forms just lose the switch.
+TEST_F(CmdlineTest, UnattendedJobsThatCannotBeDoneAreRefused) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  write_text(dir / "p.nc", "G0X0\n");
+  struct Case {
+    const char* text;
+    const char* refused;  // "" none
+  } cases[] = {
+      {"-X6 p.nc", ""},
+      {"-X6", "-X6 - no NC program named for the batch run"},
+      {"-I t.ini -X6", "-X6 - no NC program named for the batch run"},
+      {"-X5 -D(10,10,0,0,0,-5)", "-X5 - no NC program named for the batch run"},
+      {"-X6q p.nc", "-X6q - unknown letters behind the batch run number"},
+      {"p.nc -X", "-X - unknown batch or work operation"},
+      {"-Xzz p.nc", "-Xzz - unknown batch or work operation"},
+      {"-D w.dmf -XR1", "the work operation has no output file (-O)"},
+      {"-XR1 -O a.dmf", "the work operation has no work to work on (-D)"},
+      {"-D(1,2,3) -XPP -O a.dmf",
+       "-D(1,2,3) - six numbers (xmax,ymax,zmax,xmin,ymin,zmin) expected in parentheses"},
+      {"-XONx -D w -O a", "-XONx - an offset amount in mm expected"},
+      {"-V6", "-V6 - no NC program named for the report"},
+      {"-V5", "-V5 - no NC program named for the report"},
+      {"-X6 -D(1,2,3) p.nc",
+       "-D(1,2,3) - six numbers (xmax,ymax,zmax,xmin,ymin,zmin) expected in parentheses"},
+      // Interactive starts go on without the switch.
+      {"-D(1,2,3) p.nc", ""},
+      {"-X4q p.nc", ""},
+      {"-X5", "-X5 - no NC program named for the batch run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    parse(c.text);
+    EXPECT_EQ(startup_options.refused, c.refused);
+    if (*c.refused) {
+      // Nothing is left to carry out, and the driver is reached to say so.
+      EXPECT_EQ(startup_options.batch_run_state, 0);
+      EXPECT_EQ(startup_options.nc_given, 0);
+      EXPECT_EQ(startup_options.rotate_mode + startup_options.paint_mode + startup_options.offset_mode, 0);
+      EXPECT_EQ(app_state.startup_pending, 1);
+    }
+  }
+}
+
+// Switch letters at the very end of a long argument are read no further than
+// the text (the address sanitizer build sees any byte read behind it).
+TEST_F(CmdlineTest, SwitchesAtTheEndOfTheTextStopThere) {
+  const std::string name(300, 'a');
+  for (const char* tail : {"-X", "-XP", "-XP1", "-XA", "-XD", "-XD+", "-XO", "-XON", "-XM", "-XMS", "-XR", "-D",
+                           "-DP", "-DPX", "-DX", "-DX(", "-I", "-IC", "-T", "-T a,", "-O", "-O \"", "-K", "-V",
+                           "-F", "-G", "-S(", "-P(1", "-(", "-", "/", "\""}) {
+    SCOPED_TRACE(tail);
+    // Made from a C string, each text sits in a heap block of its own exact size.
+    const std::string joined = name + ".nc " + tail;
+    parse(std::string(joined.c_str()));
+    const std::string glued = std::string(tail) + name;
+    parse(std::string(glued.c_str()));
+  }
 }
 
 TEST_F(CmdlineTest, BareFilesAreSortedByExtension) {
@@ -315,7 +377,8 @@ TEST_F(CmdlineTest, BadValuesAreRejected) {
       {"-XONx", "an offset amount in mm expected"},
       {"-XD0.1", "h (height) or n (normal) expected behind the margin"},
       {"-XD0.1h9", "p or a pen number 1 to 7 expected"},
-      {"-Xkvmod1", "unknown batch or work operation"},
+      {"-Xkvmod4", "unknown batch or work operation"},
+      {"-X", "unknown batch or work operation"},
       {"-Q", "unknown switch"},
       {"-", "a switch letter expected"},
   };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/dlg_tool.h"
+#include "app/window.h"
 #include "app/options_cmd.h"
 #include "config/scan.h"
 #include "nc/nc.h"
@@ -319,6 +320,26 @@ TEST_F(ToolDialogTest, ChangeReadsTheChosenToolTable) {
   EXPECT_NE(plat_get_window_text(w).find(" in " + path), std::string::npos);
   EXPECT_TRUE(recorded("07"));
   headless_file_dialog_reset();
+}
+
+TEST_F(ToolDialogTest, TheWindowFollowsTheMainWindowsCorner) {
+  app_state.border_width = 4;
+  app_state.command_bar_size[0] = 50;
+  app_state.frame_dx = 1;
+  app_state.frame_dy = 2;
+  const PlatWindow w = open();
+  const PlatRect m = plat_get_window_rect(main);
+  const PlatRect t = plat_get_window_rect(w);
+  const int tw = app_state.tool_window_size[0], th = app_state.tool_window_size[1];
+  ASSERT_GT(tw, 0);
+  EXPECT_EQ(t.left, m.right - tw - 50 - 4 + 2);
+  EXPECT_EQ(t.top, m.bottom - th - 4 + 1);
+  EXPECT_EQ(t.right - t.left, tw);
+  plat_move_window(main, m.left + 30, m.top + 20, m.right - m.left, m.bottom - m.top);
+  app_on_move(main, 0, 0);
+  const PlatRect moved = plat_get_window_rect(w);
+  EXPECT_EQ(moved.left, t.left + 30);
+  EXPECT_EQ(moved.top, t.top + 20);
 }
 
 }  // namespace

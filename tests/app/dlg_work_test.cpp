@@ -32,8 +32,8 @@ class DlgWorkTest : public AppFixture {
 TEST_F(DlgWorkTest, TwoPointsShowsAndStoresTheBox) {
   std::string shown_min_x, shown_pitch, point;
   bool pitch_enabled = false;
-  define_settings.new_control_point_d = CONTROL_SPECIFY;
-  define_settings.specified_point_d[2] = 55;
+  define_settings.new_control_point = CONTROL_SPECIFY;
+  define_settings.specified_point[2] = 55;
   const int r = dlg_test_run(148, [&](PlatWindow d) {
     shown_min_x = plat_get_dlg_item_text(d, 142);
     shown_pitch = plat_get_dlg_item_text(d, 140);
@@ -55,8 +55,8 @@ TEST_F(DlgWorkTest, TwoPointsShowsAndStoresTheBox) {
   EXPECT_DOUBLE_EQ(work_grid.box_max[2], 20);
   EXPECT_DOUBLE_EQ(work_grid.box_max[0], 100);
   EXPECT_DOUBLE_EQ(pitch_settings.edit_pitch, 0.25);
-  EXPECT_EQ(define_settings.new_control_point_d, CONTROL_BOX_TOP);
-  EXPECT_EQ(define_settings.new_control_point, CONTROL_BOX_TOP);  // the other pair is untouched
+  EXPECT_EQ(define_settings.new_control_point, CONTROL_BOX_TOP);
+  EXPECT_EQ(define_settings.new_control_point_d, CONTROL_BOX_TOP);  // the loads' pair is untouched
 }
 
 TEST_F(DlgWorkTest, CancelStoresNothingButTheControlPointChoiceIsImmediate) {
@@ -71,7 +71,7 @@ TEST_F(DlgWorkTest, CancelStoresNothingButTheControlPointChoiceIsImmediate) {
   EXPECT_EQ(r, 0);
   EXPECT_FALSE(pitch_enabled);
   EXPECT_DOUBLE_EQ(work_grid.box_min[0], 0);
-  EXPECT_EQ(define_settings.new_control_point_d, CONTROL_CURRENT);
+  EXPECT_EQ(define_settings.new_control_point, CONTROL_CURRENT);
 }
 
 TEST_F(DlgWorkTest, ReversedBoxIsAcceptedAndABadNumberKeepsTheDialogOpen) {

@@ -1,5 +1,6 @@
-// The mode popup of a right click in the view: where it opens, what a choice
-// posts, and the click that a dismissed popup swallows.
+// The mode popup of a right click in the view through the layer's popup
+// service: where it opens, what a choice posts, and the click that a
+// dismissed popup swallows.
 #include "app/mouse.h"
 #include "app/window.h"
 #include "platform/headless/headless.h"
@@ -27,8 +28,10 @@ class MousePopupTest : public ViewTest {
     window = plat_create_window(PlatWindowDesc{});
     app_mouse_popup_menu = plat_create_popup_menu();
     plat_append_menu(app_mouse_popup_menu, PLAT_MF_BITMAP, CMD_MOUSE_PROBE, "PROBE", 149);
+    app_mode_popup_opener = app_open_mode_popup;
   }
   void TearDown() override {
+    app_mode_popup_opener = nullptr;
     app_mouse_popup_menu = 0;
     mouse_state = MouseState{};
     mouse_mode = MOUSE_ROTATE;

@@ -287,7 +287,7 @@ TEST(PluginSuffix, MatchesEndsWithoutRegardToCase) {
     int match;
   } cases[] = {
       {"part.CLS", ".cls", 1}, {"part.cls", ".cls;.apt", 1}, {"PART.APT", ".cls;.apt", 1},
-      {"part.nc", ".cls;.apt", 0}, {"s", ".cls", 0},        {"part.nc", "", 1},
+      {"part.nc", ".cls;.apt", 0}, {"s", ".cls", 0},        {"part.stl", "", 0},
       {"a.apt", ".cls;", 0},   {"x.b", ".a;.b;.c", 1},
   };
   for (const Case& c : cases) {

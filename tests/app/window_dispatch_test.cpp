@@ -3,7 +3,9 @@
 // the side-panel stop cells switch the stop mode.
 #include <vector>
 
+#include "app/mouse.h"
 #include "app/options_cmd.h"
+#include "files/basic_model.h"
 #include "app/window.h"
 #include "config/scan.h"
 #include "platform/drop.h"
@@ -146,6 +148,10 @@ TEST_F(WindowDispatch, DifferenceModeRendersOnlyWhenShowingAlways) {
   app_difference_display = 2;
   app_on_command(window, CMD_DIFFERENCE_ALWAYS, 0);
   EXPECT_EQ(redraw_flags.full_render, 1);
+  EXPECT_EQ(basic_model.difference_display, 1);  // the paint handler draws the work-above side
+  EXPECT_EQ(basic_model.difference_side, 2);
+  app_on_command(window, CMD_DIFFERENCE_TEMPORARY, 0);
+  EXPECT_EQ(basic_model.difference_display, 0);
   app_difference_display = 0;
 }
 
@@ -189,6 +195,7 @@ TEST_F(WindowDispatch, MousePopupSelectsTheMode) {
   app_on_command(window, CMD_MOUSE_WATCH_AT_HEIGHT, 0);
   EXPECT_EQ(mouse_mode, MOUSE_WATCH_AT_HEIGHT);
   EXPECT_EQ(work_grid.watch_at_height, 1);
+  EXPECT_EQ(mouse_state.watch_at_height, 1);
   EXPECT_EQ(point_list.count, 0);
   app_on_command(window, CMD_MOUSE_LIGHT, 0);
   EXPECT_EQ(mouse_mode, MOUSE_LIGHT);
@@ -226,9 +233,13 @@ TEST_F(WindowDispatch, KeysPostTheirCommands) {
 
 TEST_F(WindowDispatch, KeysDropAPendingRenderAndToggleTheTool) {
   redraw_flags.full_render = 1;
+  app_on_key_down(window, 'E');
+  EXPECT_EQ(redraw_flags.full_render, 0);
+  posted();
+  // T asks for the render again: the tool figure appears or goes.
   const int before = display_options.tool_display;
   app_on_key_down(window, 'T');
-  EXPECT_EQ(redraw_flags.full_render, 0);
+  EXPECT_EQ(redraw_flags.full_render, 1);
   EXPECT_EQ(display_options.tool_display, 1 - before);
   EXPECT_EQ(checked(CMD_TOGGLE_TOOL_DISPLAY), display_options.tool_display != 0);
   app_on_key_down(window, PLAT_VK_CONTROL);

@@ -12,10 +12,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$src"/samples/* "$work"/
 cd "$work"
+# run [-e code] args...: the program ends with that exit code (default 0).
 run() {
-  local status=0
+  local want=0 status=0
+  if [ "$1" = -e ]; then want=$2; shift 2; fi
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 300 "$milvex" "$@" >out.txt 2>err.txt || status=$?
-  [ "$status" -eq 0 ] || { echo "exit code $status for $*"; cat err.txt; exit 1; }
+  [ "$status" -eq "$want" ] || { echo "exit code $status for $*"; cat err.txt; exit 1; }
 }
 # int32 at a byte offset of a file.
 int_at() { od -An -t d4 -j "$2" -N 4 "$1" | tr -d ' '; }
@@ -48,10 +50,11 @@ run -X6 -D box box_sample.nc -O again.dmf
 check_model again.dmf
 [ "$(stat -c %s again.dmf)" -eq "$(stat -c %s box.dmf)" ] || { echo "the reloaded work changed its grid"; exit 1; }
 
-# 4. Missing files end the batch with their run-log line and no output.
-run -X6 -D nothere box_sample.nc -O none.dmf
+# 4. Missing files end the batch with their run-log line, no output and the
+# exit code of a job that could not be done.
+run -e 1 -X6 -D nothere box_sample.nc -O none.dmf
 grep -q 'nothere\.DMF - ' milvex.log || { echo "no line for the missing work"; cat milvex.log; exit 1; }
-run -X6 missing.nc -O none.dmf
+run -e 1 -X6 missing.nc -O none.dmf
 grep -q 'missing\.nc - ' milvex.log || { echo "no line for the missing program"; cat milvex.log; exit 1; }
 [ ! -e none.dmf ] || { echo "a failed batch wrote its output"; exit 1; }
 

@@ -215,4 +215,70 @@ TEST_F(BasicModelTest, MeasuringAtThePickedNode) {
   EXPECT_EQ(mp[2], 10.0);
 }
 
+TEST_F(BasicModelTest, AlongTheNormalTheModelGrowsByTheMargin) {
+  // A model with a 5 mm step down at column 5 under a flat work at 10.
+  make_block(9, 1, 1.0, 10.0);
+  ASSERT_EQ(work_alloc_model_grid(), 1);
+  for (int c = 0; c < 9; ++c) work_layers.model[c] = c < 5 ? 10.0f : 5.0f;
+  std::vector<int> mask(9);
+  difference_settings.sign = +1;
+  difference_settings.margin = 2.0;
+  difference_settings.along_normal = 0;
+  file_paint_model_difference(mask.data());
+  EXPECT_EQ(mask, (std::vector<int>{0, 0, 0, 0, 0, 1, 1, 1, 1}));  // vertically 5 mm above
+  // Grown by 2 mm along its normal, the upper step reaches over the column
+  // next to it; farther out the work still lies above it.
+  difference_settings.along_normal = 1;
+  file_paint_model_difference(mask.data());
+  EXPECT_EQ(mask[4], 0);
+  EXPECT_EQ(mask[5], 0);
+  EXPECT_EQ(mask[8], 1);
+}
+
+TEST_F(BasicModelTest, AShrunkModelIsNotPulledDownByEmptyNodes) {
+  make_block(9, 1, 1.0, 10.0);
+  ASSERT_EQ(work_alloc_model_grid(), 1);
+  for (int c = 0; c < 9; ++c) work_layers.model[c] = c < 7 ? 12.0f : FILE_MODEL_EMPTY;
+  std::vector<int> mask(9);
+  difference_settings.sign = -1;
+  difference_settings.margin = 0.5;
+  difference_settings.along_normal = 1;
+  file_paint_model_difference(mask.data());
+  // The work lies 2 mm below the model wherever there is one, the edge included.
+  EXPECT_EQ(mask, (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 0, 0}));
+}
+
+TEST_F(BasicModelTest, MeasuringAgainstTheModelFile) {
+  make_block(4, 3, 1.0, 10.0);
+  work_grid.state = WORK_CHANGED;
+  float diff = 0, dist = 0;
+  double mp[3], np[3];
+  measure_state.picked_col = 1;
+  measure_state.picked_row = 1;
+  struct Case {
+    int nx;
+    double pitch, ox;
+    int result;
+  } cases[] = {
+      {4, 1.0, 0.0, MODEL_MEASURED},
+      {4, 1.0, 0.5, MODEL_MEASURE_NO_MODEL},  // the origin differs
+      {5, 1.0, 0.0, MODEL_MEASURE_SIZE_DIFFERS},
+      {4, 0.5, 0.0, MODEL_MEASURE_PITCH_DIFFERS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    app_state.reference_path = write_model("ref.dmf", c.nx, 3, c.pitch, c.ox, 0, plane);
+    EXPECT_EQ(file_measure_model_at_node_dmf(&diff, &dist, mp, np), c.result);
+  }
+  // On the same grid: the work (10) against the plane's 1 + 0.5 - 0.25 at node (1, 1).
+  app_state.reference_path = write_model("ref.dmf", 4, 3, 1.0, 0, 0, plane);
+  ASSERT_EQ(file_measure_model_at_node_dmf(&diff, &dist, mp, np), MODEL_MEASURED);
+  EXPECT_FLOAT_EQ(diff, 10.0f - plane(1, 1));
+  EXPECT_DOUBLE_EQ(mp[2], plane(1, 1));
+  EXPECT_EQ(work_layers.model, nullptr);  // nothing was loaded for it
+  app_state.reference_path = dir_ / "missing.dmf";
+  EXPECT_EQ(file_measure_model_at_node_dmf(&diff, &dist, mp, np), MODEL_MEASURE_NO_NODE);
+  app_state.reference_path.clear();
+}
+
 }  // namespace

@@ -128,6 +128,92 @@ TEST_F(CheckPassTest, FeedSpindleAndCodesOfASmallProgram) {
   EXPECT_EQ(t.last_line, 11);
 }
 
+// Arcs widen the extents by the part of their circle that they pass, not
+// only by their ends.
+TEST_F(CheckPassTest, ArcsAddTheirBoxToTheExtents) {
+  struct Case {
+    const char* what;
+    const char* program;
+    double lo[3], hi[3];
+  } cases[] = {
+      {"a clockwise half circle by R bulges to +Y", "%\nG01 X0 Y0 F100\nG02 X10. Y0. R5.\nM30\n", {0, 0, 0}, {10, 5, 0}},
+      {"the counter-clockwise one to -Y", "%\nG01 X0 Y0 F100\nG03 X10. Y0. R5.\nM30\n", {0, -5, 0}, {10, 0, 0}},
+      {"a quarter that passes no extreme point", "%\nG01 X0 Y0 F100\nG02 X5. Y5. I5. J0\nM30\n", {0, 0, 0},
+       {5, 5, 0}},
+      {"a full circle", "%\nG01 X0 Y0 F100\nG02 I5. J0\nM30\n", {0, -5, 0}, {10, 5, 0}},
+      {"a ZX half circle rises above its ends", "%\nG01 X0 Y0 F100\nG18 G03 X10. Z0 I5. K0\nM30\n", {0, 0, 0},
+       {10, 0, 5}},
+      {"a helix keeps its lift", "%\nG01 X0 Y0 F100\nG02 X10. Y0. Z-3. R5.\nM30\n", {0, 0, -3}, {10, 5, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(check(c.program), 1);
+    expect_point(s.min_cut, c.lo[0], c.lo[1], c.lo[2]);
+    expect_point(s.max_cut, c.hi[0], c.hi[1], c.hi[2]);
+    expect_point(s.min_all, c.lo[0], c.lo[1], c.lo[2]);
+    expect_point(s.max_all, c.hi[0], c.hi[1], c.hi[2]);
+  }
+}
+
+// A point-list curve counts with its length and time, its feed and every
+// control point as executed (transformed, in machine coordinates).
+TEST_F(CheckPassTest, PointListBlocksCountWithLengthTimeAndControlPoints) {
+  const char* kCurve =
+      "G06.2 P4 K0. X0 Y0 R1. F200\n"
+      "K0. X0 Y10.\n"
+      "K0. X10. Y10.\n"
+      "K0. X10. Y0 Z-2.\n"
+      "K1.\nK1.\nK1.\nK1.\n";
+  ASSERT_EQ(check(std::string("%\nG01 X0 Y0 Z0 F100\n") + kCurve + "M30\n%\n"), 1);
+  EXPECT_EQ(nc_alarm.code, 0);
+  // The curve's length (measured before the pass frees the arrays).
+  double length = 0;
+  {
+    NcPointList& pl = nc_point_list;
+    ASSERT_EQ(1, nc_alloc_nurbs());
+    const double x[4] = {0, 0, 10, 10}, y[4] = {0, 10, 10, 0}, z[4] = {0, 0, 0, -2};
+    for (int i = 0; i < 4; ++i) {
+      pl.x[i] = x[i];
+      pl.y[i] = y[i];
+      pl.z[i] = z[i];
+      pl.weight[i] = 1;
+    }
+    for (int i = 0; i < 8; ++i) pl.knot[i] = i < 4 ? 0 : 1;
+    pl.count = 4;
+    pl.order = 4;
+    pl.knot_count = 8;
+    length = nc_measure_nurbs_length();
+    nc_free_nurbs();
+  }
+  ASSERT_GT(length, 20);
+  EXPECT_NEAR(t.length_runs, length, kEps);
+  EXPECT_NEAR(t.length_feed, length, kEps);
+  EXPECT_GT(t.time_runs, length / (200 / 60.0) - kEps);
+  EXPECT_EQ(s.max_feed, 200);
+  EXPECT_EQ(s.min_feed, 200);
+  expect_point(s.min_cut, 0, 0, -2);
+  expect_point(s.max_cut, 10, 10, 0);
+
+  // Mirrored in X and with the G54 offset: the control points as executed.
+  for (double& v : run_state.control_point) v = 0;  // the pass above ended at the curve's end
+  ASSERT_EQ(check(std::string("%\nG01 X0 Y0 Z0 F100\nG51.1 X0\n") + kCurve + "M30\n%\n",
+                  "decimal_point 3\neor %\nwork_offset 1 100 50 -200\n"),
+            1);
+  expect_point(s.min_cut, 90, 50, -202);
+  expect_point(s.max_cut, 100, 60, -200);
+  EXPECT_NEAR(t.length_runs, length, kEps);
+}
+
+// The pass ends by closing the radius-offset alarm list that a run left open.
+TEST_F(CheckPassTest, EndClosesTheRadiusOffsetAlarmList) {
+  nc_alarm.alarm_file = std::fopen((dir / "alarm.txt").c_str(), "w");
+  ASSERT_NE(nullptr, nc_alarm.alarm_file);
+  nc_alarm.radius_alarm_raised = 1;
+  ASSERT_EQ(check("%\nG01 X10. F100\nM30\n%\n"), 1);
+  EXPECT_EQ(nullptr, nc_alarm.alarm_file);
+  EXPECT_EQ(0, nc_alarm.radius_alarm_raised);
+}
+
 TEST_F(CheckPassTest, RapidFeedsCountAsRapidForExtremesAndExtents) {
   define_settings.rapid_feedrate = 5000;
   ASSERT_EQ(check("%\nG01 X10 F6000\nG01 Y10 F300\nM30\n%\n"), 1);
@@ -432,9 +518,11 @@ TEST_F(CheckPassTest, SampleProgramTotals) {
   EXPECT_NEAR(t.length_rapid_moves, 2734.089307, 1e-5);
 
   // Cutting extents: the facing pass's corners and the deepest hole; the
-  // highest cut is the facing depth. All moves also reach the reference Z.
+  // highest cut is the top of the T3 pass's R10 half circles in ZX and YZ
+  // (N440, N450), which rise from Z-1.5 to 8.5 between their ends. All moves
+  // also reach the reference Z.
   expect_point(s.min_cut, -15, 5, -12);
-  expect_point(s.max_cut, 115, 80, -0.5);
+  expect_point(s.max_cut, 115, 80, 8.5);
   expect_point(s.min_all, -15, 0, -12);
   expect_point(s.max_all, 115, 80, 200);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/nc/nc_test_util.h"
+#include "tests/nc/step_test_util.h"
 
 namespace {
 
@@ -343,13 +344,18 @@ TEST(NcParse, OspWords) {
   EXPECT_EQ(0, nc_modal_state.length_offset_sense);
 }
 
-TEST(NcParse, HeidenhainWords) {
+// A fresh HEIDENHAIN interpreter with values in millimetres.
+void heidenhain_reset() {
   nc_test_reset();
   controller_def.dialect = DIALECT_HEIDENHAIN;
   controller_def.heidenhain = 1;
   controller_def.fanuc = 0;
   controller_def.decimal_point = 3;
   nc_reset_interpreter();
+}
+
+TEST(NcParse, HeidenhainWords) {
+  heidenhain_reset();
   nc_test_parse("G01 X10 ; Y20");
   EXPECT_DOUBLE_EQ(10, nc_move.end_point[0]);
   EXPECT_DOUBLE_EQ(0, nc_move.end_point[1]);
@@ -371,6 +377,35 @@ TEST(NcParse, HeidenhainWords) {
   EXPECT_EQ(1, nc_modal_state.axis_in_block);
   EXPECT_DOUBLE_EQ(100, nc_modal_state.feed);
   EXPECT_EQ(0, nc_block_state.last_m);
+}
+
+// The HEIDENHAIN circle centre is modal: a block after an arc that names no
+// end point (M08, F200, M30) is no arc, where a block that names one (even
+// the start point) is.
+TEST(NcParse, HeidenhainBlocksWithoutAnEndPointAreNoArcs) {
+  const double kStart[3] = {0, 0, 0};
+  TraceResult r = step_run("I10. J0.\nG02 X20. Y0. F100\nM08\nF200\nM30\n", "decimal_point 3\ndialect 11\n", kStart);
+  EXPECT_EQ(std::vector<std::string>({"G02 20 0 0 c 10 0 0"}), step_end_texts(r));
+  ASSERT_EQ(1u, r.moves.size());
+  EXPECT_NEAR(kPi, r.moves[0].sweep, 1e-9);
+  EXPECT_EQ(2, r.end_state);
+
+  heidenhain_reset();
+  nc_test_parse("I10. J0.");
+  nc_test_parse("G02 X20. Y0. F100");
+  EXPECT_NEAR(10 * kPi, nc_move.arc_length, 1e-9);
+  for (const char* block : {"M08", "F200", "M30"}) {
+    SCOPED_TRACE(block);
+    nc_test_parse(block);
+    EXPECT_EQ(NC_ARC_CW, nc_block_state.motion);  // the motion stays modal
+    EXPECT_EQ(0, nc_move.arc_sweep);
+    EXPECT_EQ(0, nc_move.arc_length);
+  }
+  // Back at the start with the end point named: the full circle.
+  nc_test_parse("G02 X20. Y0.");
+  EXPECT_NEAR(2 * kPi, nc_move.arc_sweep, 1e-9);
+  EXPECT_NEAR(20 * kPi, nc_move.arc_length, 1e-9);
+  nc_test_reset();
 }
 
 TEST(NcParse, TransformWords) {

@@ -42,14 +42,26 @@ class RapidTest : public WorkTest {
   }
 
   // The legs planned for a rapid from `start` to `end` in `mode`, as texts.
+  // ASYNC2 queues only the count; its legs are the positions served per step.
   Legs plan(int mode, const double start[3], const double end[3]) {
     double legs[NC_RAPID_LEGS][3] = {};
     int count = -1;
     nc_plan_rapid_legs(mode, start, end, &count, legs);
     EXPECT_GE(count, 0);
-    EXPECT_LE(count, NC_RAPID_LEGS);
+    EXPECT_LE(count, mode == G00_ASYNC2 ? NC_RAPID_LEGS_MAX : NC_RAPID_LEGS);
     Legs out;
-    for (int i = 0; i < count && i < NC_RAPID_LEGS; ++i) out.push_back(point_text(legs[i]));
+    for (int i = 0; i < count; ++i) {
+      if (mode == G00_ASYNC2) {
+        double p[3];
+        nc_axis_position_at_step(count, i + 1, p);
+        out.push_back(point_text(p));
+        if (i < NC_RAPID_LEGS) {
+          EXPECT_EQ(out.back(), point_text(legs[i]));
+        }
+      } else if (i < NC_RAPID_LEGS) {
+        out.push_back(point_text(legs[i]));
+      }
+    }
     if (count > 0) {
       EXPECT_EQ(point_text(end), out.back()) << "the last leg is the end point";
     }
@@ -206,6 +218,10 @@ TEST_F(RapidTest, ProfilesWithTrapezoidsAndTriangles) {
        {"0.75 1.75", "0.171573 1", "0 0.25", "0 0"}},
       {"two axes with equal distances and equal rates", {10000, 10000, 5000}, {1, 1, 1}, 1, {0, 0, 0}, {5, 5, 0}, {}},
       {"all axes equal", {10000, 10000, 10000}, {1, 1, 1}, 1, {0, 0, 0}, {10, 10, 10}, {}},
+      {"equal rates, X and Y equal, Z moving less", {10000, 10000, 10000}, {1, 1, 1}, 1, {0, 0, 0}, {10, 10, 5},
+       {}},
+      {"X and Z equal with equal rates, Y moving less", {10000, 20000, 10000}, {1, 1, 1}, 1, {0, 0, 0},
+       {10, 5, 10}, {}},
       {"one leg only: the move step is longer than the move", {20000, 10000, 10000}, {1, 1, 1}, 100,
        {0, 0, 0}, {10, 10, 0}, {}},
       {"a moving axis without a rapid rate", {20000, 0, 10000}, {1, 1, 1}, 1, {0, 0, 0}, {10, 10, 0}, {}},
@@ -226,32 +242,33 @@ TEST_F(RapidTest, ProfilesWithTrapezoidsAndTriangles) {
 }
 
 TEST_F(RapidTest, ProfilesFollowTheSlowestAxisInTime) {
-  // Equal rates, Z travels half as far: Z arrives first although X and Y
-  // move equal distances, so the path is no straight line.
+  // Equal rates, Y and Z travel less: they arrive first, so the path is no
+  // straight line.
   set_rates(10000, 10000, 10000, 1, 1, 1);
   pitch_settings.move_step = 1;
-  const double s[3] = {0, 0, 10}, e[3] = {10, 10, 5};
+  const double s[3] = {0, 0, 10}, e[3] = {10, 8, 5};
   Legs legs = plan(G00_ASYNC2, s, e);
   ASSERT_EQ(10u, legs.size());
   const NcRapidProfile& p = nc_rapid_profile;
   EXPECT_EQ(0, p.slowest_axis);
   EXPECT_NEAR(0.2, p.total_time[0], 1e-12);  // triangle: sqrt(10 / 1000) twice
+  EXPECT_NEAR(2 * std::sqrt(0.008), p.total_time[1], 1e-12);
   EXPECT_NEAR(2 * std::sqrt(0.005), p.total_time[2], 1e-12);
   EXPECT_NEAR(0.02, p.step_time, 1e-12);
   double point[3];
   nc_axis_position_at_step(10, 8, point);  // 0.16 s: Z is down, X and Y are not there yet
   EXPECT_DOUBLE_EQ(5, point[2]);
   EXPECT_LT(point[0], 10);
-  EXPECT_DOUBLE_EQ(point[0], point[1]);
+  EXPECT_LT(point[1], 8);
   // Start, end and the ends of the index range.
   nc_axis_position_at_step(10, 0, point);
   EXPECT_EQ("0 0 10", point_text(point));
   nc_axis_position_at_step(10, 10, point);
-  EXPECT_EQ("10 10 5", point_text(point));
+  EXPECT_EQ("10 8 5", point_text(point));
   nc_axis_position_at_step(10, 99, point);
-  EXPECT_EQ("10 10 5", point_text(point));
+  EXPECT_EQ("10 8 5", point_text(point));
   nc_axis_position_at_step(0, 3, point);
-  EXPECT_EQ("10 10 5", point_text(point));
+  EXPECT_EQ("10 8 5", point_text(point));
   // Every axis moves monotonically towards its end.
   double prev[3] = {0, 0, 10};
   for (int i = 1; i <= 10; ++i) {
@@ -263,20 +280,32 @@ TEST_F(RapidTest, ProfilesFollowTheSlowestAxisInTime) {
   }
 }
 
-TEST_F(RapidTest, ProfilesNeverPlanMoreLegsThanTheQueueHolds) {
+// One leg per move step of the slowest axis: ceil(d / PITCH(MOVE)), bounded
+// only against a runaway rapid; without a move step the point queue's size.
+TEST_F(RapidTest, ProfilesPlanOneLegPerMoveStep) {
   set_rates(20000, 10000, 10000, 10, 10, 10);
   const double s[3] = {0, 0, 0}, e[3] = {100, 100, 0};
-  for (double step : {1.0, 0.0, -1.0}) {  // 100 steps; no move step at all
-    SCOPED_TRACE(step);
-    pitch_settings.move_step = step;
-    Legs legs = plan(G00_ASYNC2, s, e);
-    EXPECT_EQ(static_cast<size_t>(NC_RAPID_LEGS), legs.size());
-    // Served by position with the count the queue holds, the legs are the same.
+  const struct {
+    double step;
+    int legs;
+  } cases[] = {{1.0, 100}, {0.5, 200}, {0.3, 334}, {1e-9, NC_RAPID_LEGS_MAX}, {0.0, NC_RAPID_LEGS},
+               {-1.0, NC_RAPID_LEGS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    pitch_settings.move_step = c.step;
+    double legs[NC_RAPID_LEGS][3] = {};
+    int count = -1;
+    nc_plan_rapid_legs(G00_ASYNC2, s, e, &count, legs);
+    EXPECT_EQ(c.legs, count);
+    // The first legs are also in the point list, the same as served.
     for (int i = 1; i <= NC_RAPID_LEGS; ++i) {
       double point[3];
-      nc_axis_position_at_step(NC_RAPID_LEGS, i, point);
-      EXPECT_EQ(legs[i - 1], point_text(point));
+      nc_axis_position_at_step(count, i, point);
+      EXPECT_EQ(point_text(legs[i - 1]), point_text(point));
     }
+    double last[3];
+    nc_axis_position_at_step(count, count, last);
+    EXPECT_EQ("100 100 0", point_text(last));
   }
 }
 
@@ -413,17 +442,19 @@ TEST_F(RapidTest, BlockStepServesTheLegsOnePerStep) {
 
 TEST_F(RapidTest, BlockStepServesAsyncTwoLegsToTheEnd) {
   set_rates(20000, 10000, 10000, 10, 10, 10);
-  pitch_settings.move_step = 1;  // 100 steps of the slow axis, more than the queue holds
+  pitch_settings.move_step = 0.5;  // 200 steps of the slow axis, more than the point queue holds
   TraceResult r = run("G00 X100 Y100\nG00 X0 Y0\n", G00_ASYNC2);
-  ASSERT_EQ(static_cast<size_t>(2 * NC_RAPID_LEGS), r.moves.size());
-  EXPECT_EQ("G00 100 100 0", step_end_text(r.moves[NC_RAPID_LEGS - 1]));
+  ASSERT_EQ(400u, r.moves.size());
+  EXPECT_EQ("G00 100 100 0", step_end_text(r.moves[199]));
   EXPECT_EQ("G00 0 0 0", step_end_text(r.moves.back()));
   // Each leg starts where the last one ended; X arrives before Y.
   for (size_t i = 1; i < r.moves.size(); ++i)
     for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(r.moves[i - 1].end[k], r.moves[i].start[k]);
-  EXPECT_LT(r.moves[7].end[0], 100);  // leg 8 at 0.329 s: X arrives at 0.333 s
-  EXPECT_DOUBLE_EQ(100, r.moves[8].end[0]);
-  EXPECT_LT(r.moves[8].end[1], 100);
+  // Y takes 0.61667 s, so the legs come every 3.0833 ms; X arrives at 0.33333 s,
+  // between leg 108 (0.33300 s) and leg 109 (0.33608 s).
+  EXPECT_LT(r.moves[107].end[0], 100);
+  EXPECT_DOUBLE_EQ(100, r.moves[108].end[0]);
+  EXPECT_LT(r.moves[108].end[1], 100);
 }
 
 TEST_F(RapidTest, BlockStepUnknownModeCrossesTheBlock) {

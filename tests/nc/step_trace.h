@@ -10,7 +10,7 @@
 //   clearance 81 1.0     rotation_angle 30             ref_point 1 x y z
 //   dialect 0|1|11       run_mode 2   unit_deg 1000    unit_scale 1000
 //   scale x y z          scale_effect 1 1 0            offset_h 1 25.0
-//   work_offset 1 x y z
+//   work_offset 1 x y z  offset_d 1 5.0      pre_read 0..3    only_g40 1|2
 #pragma once
 
 #include <cmath>
@@ -41,6 +41,7 @@ struct TraceResult {
   int alarm = 0;           // NcAlarm code at the end (0 none)
   int started = 0;         // program_started at the end
   int end_state = 0;
+  int capped = 0;          // 1: max_steps were taken and the program had not ended
   std::vector<std::string> notes;  // run-log notes of the interpreter
 };
 
@@ -106,6 +107,8 @@ inline void trace_apply_settings(const std::string& text) {
     else if (k == "rotation_angle") c.rotation_angle = num(1);
     else if (k == "run_mode") run_state.run_mode = inum(1);
     else if (k == "initial_plane") c.initial_plane = inum(1);
+    else if (k == "pre_read") cutter_comp.lookahead_blocks = inum(1);
+    else if (k == "only_g40") cutter_comp.only_g40 = inum(1);
     else if (k == "dialect") {
       c.dialect = inum(1);
       c.fanuc = c.dialect == DIALECT_FANUC;
@@ -200,6 +203,7 @@ inline TraceResult trace_run(long max_steps = 1000000) {
   if (r.alarm == 0 && !nc_step_flags.program_started) r.alarm = NC_ALARM_START_CODE_MISSING;
   r.started = nc_step_flags.program_started;
   r.end_state = nc_step_flags.end_state;
+  r.capped = r.end_state < 2 && nc_alarm.code == 0 && r.steps >= max_steps ? 1 : 0;
   for (int i = 0; i < nc_run_notes.count; ++i) r.notes.push_back(nc_run_notes.lines[i]);
   nc_close_program();
   return r;

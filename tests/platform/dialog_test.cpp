@@ -237,4 +237,19 @@ TEST_F(DialogTest, StaticsByPositionScrollArrowsAndSwatches) {
   EXPECT_EQ(plat_surface_get(*surface, surface->width / 2, surface->height / 2), PLAT_DIALOG_FACE);
 }
 
+// Only the OK notices that nobody read are counted, not the questions that
+// took their default, nor the boxes a person saw.
+TEST_F(DialogTest, UnattendedNoticesAreCounted) {
+  const int before = plat_unattended_notice_count();
+  plat_set_unattended(true);
+  testing::internal::CaptureStderr();
+  plat_message_box(0, "Memory over! Try again!", "Work Size", PLAT_MB_OK | PLAT_MB_TOPMOST);
+  plat_message_box(0, "p.nc", "Question", PLAT_MB_YESNO | PLAT_MB_ICONQUESTION);
+  testing::internal::GetCapturedStderr();
+  plat_set_unattended(false);
+  EXPECT_EQ(plat_unattended_notice_count(), before + 1);
+  plat_message_box(0, "t", "c", PLAT_MB_OK);
+  EXPECT_EQ(plat_unattended_notice_count(), before + 1);
+}
+
 }  // namespace

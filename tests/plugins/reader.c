@@ -19,8 +19,12 @@ MILVEX_PLUGIN_EXPORT void ENTRY(KVREADPATHCOLOR)(int* count, int colour[MILVEX_P
   *count = 99;
   for (int i = 0; i < MILVEX_PLUGIN_PATH_COLOURS; ++i) colour[i] = 0x10 + i;
 }
-static int opened;
-MILVEX_PLUGIN_EXPORT void ENTRY(KVREADOPEN)(char* nc_path) { opened = nc_path != 0; }
+static int opened, element;
+/* Every opening starts the program again. */
+MILVEX_PLUGIN_EXPORT void ENTRY(KVREADOPEN)(char* nc_path) {
+  opened = nc_path != 0;
+  element = 0;
+}
 MILVEX_PLUGIN_EXPORT void ENTRY(KVREADTOOL)(MILVEX_TOOL_ARGS) {
   *code = 1; /* ball */
   *diameter = 6;
@@ -50,8 +54,19 @@ MILVEX_PLUGIN_EXPORT void ENTRY(KVREADSTARTPOINT)(double start[3]) {
   start[1] = 2;
   start[2] = 50;
 }
+#ifdef TEST_TOTAL
+/* The block count for the progress display, and the path it was asked for. */
+static int total_calls;
+static char total_path[256];
+MILVEX_PLUGIN_EXPORT int kvtest_total_calls(void) { return total_calls; }
+MILVEX_PLUGIN_EXPORT const char* kvtest_total_path(void) { return total_path; }
+MILVEX_PLUGIN_EXPORT void ENTRY(KVREADTOTALBLOCK)(char* nc_path, int* total) {
+  ++total_calls;
+  strncpy(total_path, nc_path, sizeof total_path - 1);
+  *total = 3;
+}
+#endif
 #ifndef TEST_NO_PATH
-static int element;
 MILVEX_PLUGIN_EXPORT void ENTRY(KVREADPATH)(int* line, int* motion, double* unused, double* end, double* centre,
                                             int* plane, double* feed, double* pass_through, int* colour,
                                             int* result) {
@@ -66,7 +81,11 @@ MILVEX_PLUGIN_EXPORT void ENTRY(KVREADPATH)(int* line, int* motion, double* unus
   end[2] = 0;
   *plane = 17;
   *feed = 100;
+#ifdef TEST_TOTAL
+  if (element <= 3) *colour = element - 1; /* every element in a colour of its own */
+#else
   *colour = 0;
+#endif
   *result = element <= 3 && opened;
 }
 #endif

@@ -3,10 +3,13 @@
 // run controller sees it. A developer's tool and a test aid; it is not part of
 // the shipped program.
 //
-//   nc_trace [-c controller.ctl] [-s case-settings] [-m] program.nc
+//   nc_trace [-c controller.ctl] [-s case-settings] [-n max-steps] [-m] program.nc
 //
 // -s reads the case-settings lines of the interpreter tests (tests/nc/step_trace.h).
+// -n sets the step limit (default 1,000,000). A program that has not ended
+// when the limit is reached is an error: a message on stderr and exit code 4.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,6 +18,13 @@
 #include "nc/nc.h"
 #include "platform/numbers.h"
 #include "tests/nc/step_trace.h"
+
+constexpr int TRACE_EXIT_STEP_LIMIT = 4;
+
+static void report_step_limit(long limit) {
+  std::fprintf(stderr, "nc_trace: the program did not end within %ld steps (line %d, level %d)\n", limit,
+               nc_block_state.line_no, nc_program.depth);
+}
 
 static void print_state() {
   const NcBlockState& b = nc_block_state;
@@ -41,14 +51,19 @@ static void print_state() {
 int main(int argc, char** argv) {
   std::string ctl, settings, program;
   bool moves = false;
+  long max_steps = 1000000;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc) ctl = argv[++i];
+    else if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) {
+      max_steps = std::strtol(argv[++i], nullptr, 10);
+      if (max_steps < 1) max_steps = 1;
+    }
     else if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc) settings = argv[++i];
     else if (std::strcmp(argv[i], "-m") == 0) moves = true;
     else program = argv[i];
   }
   if (program.empty()) {
-    std::fprintf(stderr, "usage: nc_trace [-c controller.ctl] [-s case-settings] [-m] program.nc\n");
+    std::fprintf(stderr, "usage: nc_trace [-c controller.ctl] [-s case-settings] [-n max-steps] [-m] program.nc\n");
     return 2;
   }
   if (!ctl.empty()) {
@@ -70,8 +85,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot open %s\n", program.c_str());
       return 1;
     }
-    TraceResult r = trace_run();
+    TraceResult r = trace_run(max_steps);
     std::fputs(trace_format_all(r).c_str(), stdout);
+    if (r.capped) {
+      report_step_limit(max_steps);
+      return TRACE_EXIT_STEP_LIMIT;
+    }
     return r.alarm ? 3 : 0;
   }
   if (nc_program.sub_in_memory) nc_load_program_text();
@@ -82,7 +101,12 @@ int main(int argc, char** argv) {
   nc_reset_interpreter();
   int alarms = 0;
   long guard = 0;
-  while (nc_step_flags.end_state < 2 && guard++ < 10000000) {
+  while (nc_step_flags.end_state < 2) {
+    if (guard++ >= max_steps) {
+      report_step_limit(max_steps);
+      nc_close_program();
+      return TRACE_EXIT_STEP_LIMIT;
+    }
     nc_clear_step_words();
     if (!nc_read_next_line()) {
       if (nc_alarm.code) {

@@ -15,14 +15,7 @@ class MousePickTest : public ViewTest {
     ViewTest::SetUp();
     make_block(21, 21, 1.0, 10);
     work_grid.state = WORK_BLOCK;
-    set_camera(0, 0, 0);
-    view_state.zoom = 10;
-    view_state.rotation_centre[0] = view_state.rotation_centre[1] = 10;
-    view_state.rotation_centre[2] = 10;
-    view_state.screen_centre[0] = 540;
-    view_state.screen_centre[1] = 315;
-    view_compute_display_step(0);
-    view_update_angles();
+    aim_at_21_block_from_above();
     ASSERT_EQ(view_project_work_grid(), 1);
     point_list.count = 0;
     measure_state = MeasureState{};

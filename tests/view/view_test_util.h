@@ -41,6 +41,20 @@ inline void set_camera(double azimuth, double elevation, int perspective) {
   view_update_angles();
 }
 
+// The 21 x 21 block at pitch 1 seen from above at zoom 10 with node (10, 10)
+// at client pixel (540, 315): node (c, r) lies at (440 + 10 c, 415 - 10 r).
+// The caller made the block and projects the grid.
+inline void aim_at_21_block_from_above() {
+  set_camera(0, 0, 0);
+  view_state.zoom = 10;
+  view_state.rotation_centre[0] = view_state.rotation_centre[1] = 10;
+  view_state.rotation_centre[2] = 10;
+  view_state.screen_centre[0] = 540;
+  view_state.screen_centre[1] = 315;
+  view_compute_display_step(0);
+  view_update_angles();
+}
+
 class ViewTest : public WorkTest {
  protected:
   void SetUp() override {
