@@ -353,6 +353,13 @@ class SwatchLabel : public QLabel {
   int id_;
 };
 
+// A dialog's scroll bar, whose held arrow can be told to stop repeating.
+class ArrowBar : public QScrollBar {
+ public:
+  explicit ArrowBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+  void stop_repeating() { setRepeatAction(SliderNoAction); }
+};
+
 // A template's static text is written for the dialog font's metrics; where
 // Qt's font is wider the label grows to the right rather than cutting text.
 void fit_width(QWidget* w) {
@@ -426,7 +433,7 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
     case PLAT_CTL_SCROLLBAR: {
       // Only the arrows mean something: the thumb stays in the middle, and
       // each arrow (or Up / Down with the focus) is one line up or down.
-      auto* sb = new QScrollBar(Qt::Vertical, parent);
+      auto* sb = new ArrowBar(parent);
       sb->setRange(0, 2);
       sb->setValue(1);
       sb->setFocusPolicy(Qt::StrongFocus);
@@ -434,6 +441,12 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
       // answer with a message box, which must not run inside the arrow's press.
       QObject::connect(sb, &QScrollBar::actionTriggered, sb, [sb, dlg, id](int action) {
         sb->setSliderPosition(1);
+        // A box the line opened holds the mouse: the arrow's repeat ends
+        // there, as it does when a held arrow loses the mouse.
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+          sb->stop_repeating();
+          return;
+        }
         int code = -1;
         if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub) code = 0;
         if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd) code = 1;

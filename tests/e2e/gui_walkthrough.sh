@@ -183,8 +183,13 @@ use_xyz_cut() {
   box=$(wait_window 'MILVEX2000')
   shot xyz_cut_refused 0.4
   changed dialog_xyz_cut xyz_cut_refused
-  xdotool windowfocus --sync "$box" 2>/dev/null
-  keys Return
+  # Enter answers it once the box has the keyboard (taken a moment after it shows).
+  for _ in $(seq 10); do
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    keys Return
+    sleep 0.3
+    xdotool search --onlyvisible --name 'MILVEX2000' >/dev/null 2>&1 || break
+  done
   gone 'MILVEX2000'
   xdotool windowfocus --sync "$1" 2>/dev/null
 }
