@@ -258,6 +258,11 @@ keys Escape
 sleep 0.8
 keys Escape
 shot aborted 1.5
+# After a run: Ctrl and a click in the view change the cursor.
+focus_main
+keys ctrl
+xdotool mousemove --window "$main" 600 400 click 1
+alive "a click after the run"
 
 focus_main
 # ---- close: NC menu, exit; a question on the way out is answered with its default
