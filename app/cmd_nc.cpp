@@ -153,7 +153,10 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
   enable_program_menus();
   app_state.file_preselected = 0;
   app_state.nc_selected = app_state.nc_selected == 0 ? 1 : 2;
-  if (!app_state.automatic_mode) app_update_title(window);
+  if (!app_state.automatic_mode) {
+    app_update_title(window);
+    view_show_status_line(window, STATUS_PROGRAM_NAME);
+  }
   if (nc_program.sub_in_memory) {
     nc_program.text_time = 0;
     nc_program.nc_path = app_state.nc_path;

@@ -10,11 +10,23 @@
 #include "app/options_cmd.h"
 #include "app/shell.h"
 #include "config/controller.h"
+#include "config/scan.h"
 #include "nc/nc.h"
+#include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "resources/dialogs_options.h"
 
 namespace {
+
+// A write-back that failed leaves the values in memory only: the user is told,
+// with the file's path (in automatic mode the box goes to the run log).
+void report_writeback(PlatWindow d, int written) {
+  if (written) return;
+  std::string text = app_text("The controller file could not be written; the new values are kept until the program ends.",
+                              "コントローラファイルに書き込めませんでした。新しい値はプログラム終了まで有効です。");
+  plat_message_box(d, text + "\n" + definition_files.ctl.path, app_text("Modify CTL-File", "CTLファイル修正"),
+                   PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+}
 
 // ---- offset table (234) -------------------------------------------------------------------
 constexpr int OFFSET_ROWS = 20;
@@ -65,7 +77,7 @@ void offset_read_page(PlatWindow d) {
   }
 }
 
-void offset_ok() {
+void offset_ok(PlatWindow d) {
   const OffsetCopy& c = *offset_copy;
   float* geometry = live_geometry();
   float* wear = live_wear();
@@ -77,7 +89,7 @@ void offset_ok() {
   for (int n = 0; n < CTL_OFFSET_TABLE; ++n) geometry[n] = c.geometry[n];
   if (wear_used())
     for (int n = 0; n < CTL_OFFSET_TABLE; ++n) wear[n] = c.wear[n];
-  if (differs) cfg_writeback_offset_memory(app_offset_table_kind ? 1 : 0);
+  if (differs) report_writeback(d, cfg_writeback_offset_memory(app_offset_table_kind ? 1 : 0));
 }
 
 // ---- workpiece coordinates (263) ----------------------------------------------------------
@@ -134,7 +146,7 @@ void coord_ok(PlatWindow d) {
   }
   for (int n = 0; n < CTL_WORK_OFFSETS; ++n)
     for (int a = 0; a < 3; ++a) controller_def.work_offset[n][a] = c.offset[n][a];
-  if (differs) cfg_writeback_work_offsets();
+  if (differs) report_writeback(d, cfg_writeback_work_offsets());
 }
 
 }  // namespace
@@ -180,7 +192,7 @@ intptr_t dlg_offset_table_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, int
     case 1131: modify_ctl_file = plat_is_dlg_button_checked(d, 1131) ? 1 : 0; break;
     case PLAT_IDOK:
       offset_read_page(d);
-      offset_ok();
+      offset_ok(d);
       offset_copy.reset();
       dlg_finish(d, 1);
       break;

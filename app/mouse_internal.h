@@ -22,3 +22,6 @@ const SoundBlock* app_release_sound();
 // A probe click: the reference shape loaded when needed, the pick, the
 // comparison and, with a program chosen, the NC line of the node.
 void app_probe_pick(PlatWindow window);
+// The NC line that last cut the picked node in the status line, blinking, and
+// the tracked editor moved to it (with an NC program chosen).
+void app_show_probed_line(PlatWindow window);

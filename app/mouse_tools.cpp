@@ -213,14 +213,20 @@ void read_plugin_point(int wanted) {
   }
 }
 
-// The NC line that cut the picked node, in the status line, blinking.
-void show_nc_line_of_node(PlatWindow window) {
+}  // namespace
+
+// The NC line that cut the picked node, in the status line, blinking; a node
+// never cut (or a line past the program's end) shows the program's name, a
+// miss an empty message.
+void app_show_probed_line(PlatWindow window) {
+  if (!app_state.nc_selected) return;
   const int line = measure_state.picked_line;
   if (!work_layers.line || line == 0) {
     repaint_status_line(window, STATUS_PROGRAM_NAME);
     return;
   }
   if (line == VIEW_NO_PICKED_LINE) {
+    panel_state.status_message.clear();
     repaint_status_line(window, STATUS_MESSAGE);
     return;
   }
@@ -231,7 +237,11 @@ void show_nc_line_of_node(PlatWindow window) {
   } else {
     // The program is read on its own stream: a paused run's file stays where it is.
     std::string text;
-    if (app_read_nc_line(app_state.nc_path, wanted, &text, &offset)) panel_state.status_message = text;
+    if (!app_read_nc_line(app_state.nc_path, wanted, &text, &offset)) {
+      repaint_status_line(window, STATUS_PROGRAM_NAME);
+      return;
+    }
+    panel_state.status_message = text;
   }
   const bool sound = app_state.sound_on != 0;
   if (sound) app_play_sound_to_end(sound_bank.pi);
@@ -249,8 +259,6 @@ void show_nc_line_of_node(PlatWindow window) {
   }
 }
 
-}  // namespace
-
 void app_probe_pick(PlatWindow window) {
   if (!reference_loaded() && !app_state.reference_path.empty()) {
     if (file_load_basic_model(window, app_state.reference_path, nullptr) && app_state.main_menu)
@@ -258,7 +266,7 @@ void app_probe_pick(PlatWindow window) {
   }
   view_pick_point_on_work(window);
   compare_with_reference(window);
-  if (app_state.nc_selected) show_nc_line_of_node(window);
+  app_show_probed_line(window);
 }
 
 int app_probe_result = -1;

@@ -25,6 +25,9 @@ enum RunOutcome { RUN_GO_ON = 0, RUN_PAUSE = 1, RUN_END = 2 };
 extern int app_run_inside;
 // 1 while a run is running or paused.
 int app_run_active();
+// 1 while a run is active or still ending: the definition files are not
+// read again then (the watcher waits for the end of the run).
+int app_run_holds_definitions();
 
 // ---- Set-up and block loop ------------------------------------------------------------
 
@@ -95,6 +98,32 @@ extern double app_run_start_offset[3];
 // Ends a paused run without waiting for anybody (the end of an unattended
 // batch, closing the window): the workers are stopped and the files closed.
 void app_finish_paused_run(PlatWindow window);
+
+// ---- What the run shows (app/run_view.cpp) -------------------------------------------------
+
+// The status line with the block just stepped, in run modes 1 and 2.
+void app_run_show_block();
+// The status line with the current block, shown at once (any run mode).
+void app_run_paint_status();
+void app_run_paint_stop_cells();
+void app_run_paint_positions(int force);
+// After a step of a drawing run mode: the changed region of the work and,
+// with the tool display on, the tool at the control point.
+void app_run_redraw_step();
+// The tool at the point: its area refreshed from the off-screen image, or
+// (as_figure) only the projected figure drawn over the window.
+void app_run_refresh_tool(const double pos[3], int as_figure);
+// Re-projects the grid, renders the whole work into the off-screen image and
+// shows it with the tool and the axis indicator; with_panel paints the side
+// panel first (the Tab key, the periodic re-render).
+void app_run_render_view(int with_panel);
+// Path drawing shown at most every 100 ms (the paths go straight to the window).
+void app_run_show_view_throttled();
+// The command bar and the tool window (when shown) paint, each followed by 100 ms.
+void app_run_paint_attached_windows();
+void app_repaint_tool_window();
+// The view and panels at the end of a run: re-projected, fully rendered and painted at once.
+void app_run_show_result(PlatWindow window);
 
 // ---- Commands while a run is active ----------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/cmd_plugin.h"
 #include "app/editor.h"
+#include "app/menus.h"
 #include "app/progress.h"
 #include "app/run.h"
 #include "files/report.h"
@@ -18,13 +19,16 @@
 #include "config/controller.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
+#include "config/watcher.h"
 #include "files/opt_nc.h"
 #include "nc/nc.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
+#include "platform/text_sink.h"
 #include "platform/window.h"
 #include "resources/commands.h"
+#include "view/gdi.h"
 #include "view/view.h"
 #include "work/current_tool.h"
 #include "work/work.h"
@@ -32,6 +36,7 @@
 namespace {
 
 int timer_busy = 0;     // re-entry guard of timer 5
+int run_ending = 0;     // app_end_run or app_abort_run is on the stack
 int close_deferred = 0; // a close request waits for the running handler to return
 
 bool sync_configured() { return sync_settings.mode != SYNC_NONE; }
@@ -84,12 +89,15 @@ int alarm_code() {
 // The optimised output and the cutting data are completed. An output that
 // could not be written leaves no file (an earlier one stays as it was) and is
 // named in the run log, and in a message when somebody is there to read it.
-void close_optimised_output(PlatWindow window) {
+// At the end of a run (open set) the editor shows the optimised program
+// (OPT-NC 2) and the monitor editor the cutting data (CUT-DATA 2 and 4).
+void close_optimised_output(PlatWindow window, bool open) {
   const OptWriter& w = opt_writer;
   const int optnc_on = w.optnc_on, cutdata_on = w.cutdata_on;
   if (out_close_optimizer_files()) {
-    app_open_optimised_output_in_editor(window, optnc_on ? w.optnc_path : std::string(),
-                                        cutdata_on ? w.cutdata_path : std::string());
+    if (open)
+      app_open_optimised_output_in_editor(window, optnc_on ? w.optnc_path : std::string(),
+                                          cutdata_on ? w.cutdata_path : std::string());
     return;
   }
   std::string names;
@@ -112,6 +120,29 @@ void close_limit_log(bool show) {
     app_shell_open(name);
 }
 
+// Draws through the window's drawing context: the run's own when it holds
+// one, else one taken for the call.
+template <class F>
+void with_window_dc(PlatWindow window, F&& f) {
+  if (app_state.automatic_mode) return;
+  if (plat_dc_state(view_surface.paint)) {
+    f();
+    return;
+  }
+  if (!window || !plat_is_window(window)) return;
+  view_begin_window_dc(window);
+  f();
+  view_end_window_dc(window);
+}
+
+// A stop-panel button drawn pressed (sunken).
+void paint_pressed_cell(const PanelRect& cell, const char* text) {
+  const PlatDC dc = view_surface.paint;
+  if (!plat_dc_state(dc)) return;
+  plat_draw_status_cell(dc, PlatRect{cell.left, cell.top, cell.right, cell.bottom}, text, PLAT_SBT_SUNKEN);
+  plat_flush_window(view_surface.paint_window, PlatRect{cell.left, cell.top, cell.right, cell.bottom});
+}
+
 }  // namespace
 
 // The work offset at the interpreter reset, for the return of the control point.
@@ -119,8 +150,18 @@ double app_run_start_offset[3] = {};
 
 intptr_t app_pause_run(PlatWindow window) {
   RunState& r = run_state;
-  // The status line shows the held line and, unless MAPFILE, the menus are
-  // greyed and the work re-rendered by the view and the menu module once they exist.
+  // 1, 2. The status line shows the held line and, unless MAPFILE, the menus
+  // are greyed and the whole work is rendered as it is now.
+  app_run_paint_status();
+  if (sync_settings.mode != SYNC_MAPFILE) {
+    app_disable_menus_for_run(window, app_state.main_menu);
+    if (r.fast_engine && r.run_mode == RUN_SKIP) {
+      app_run_refresh_tool(r.control_point, 1);
+      if (plat_dc_state(view_surface.paint)) view_draw_axis_indicator(view_surface.paint);
+    } else {
+      app_run_show_result(window);
+    }
+  }
   r.stop_blink = 0;
   if (r.move_state != MOVE_IDLE) {
     if (sounds_play() && r.move_state == MOVE_CUTTING) app_play_sound_loop(sound_bank.aircut1);
@@ -130,6 +171,7 @@ intptr_t app_pause_run(PlatWindow window) {
   sync_at_pause();
   const int period = r.wait_pending ? (sync_settings.mode == SYNC_MAPFILE ? 0 : 100) : 500;
   r.pause_timer = plat_set_timer(window, APP_PAUSE_TIMER, period);
+  app_run_paint_stop_cells();
   return 0;
 }
 
@@ -140,6 +182,7 @@ void app_timer_paused_run(PlatWindow window) {
   if (!sync_configured()) {
     plat_set_focus(window);
     r.stop_blink = 1 - r.stop_blink;
+    with_window_dc(window, [] { app_run_paint_stop_cells(); });
     app_update_title(window);
   }
   if (r.wait_pending && !sync_configured()) {
@@ -152,6 +195,7 @@ void app_timer_paused_run(PlatWindow window) {
   } else if (sync_configured() && sync_may_resume()) {
     // The MAPFILE peer acknowledged, or a lock-step hold was released or ended.
     kill_pause_timer(window);
+    if (sync_settings.mode == SYNC_LOCKSTEP) with_window_dc(window, [] { paint_pressed_cell(panel_layout.go, "\tGO"); });
     post_resume(window);
   }
   timer_busy = 0;
@@ -166,6 +210,7 @@ void app_resume_run(PlatWindow window) {
   r.interference_state = 0;
   nc_alarm.radius_alarm_raised = 0;
   kill_pause_timer(window);
+  with_window_dc(window, [] { paint_pressed_cell(panel_layout.go, "\tGO"); });
   post_resume(window);
 }
 
@@ -173,12 +218,14 @@ void app_abort_run(PlatWindow window, int by_key) {
   RunState& r = run_state;
   if (!r.paused || app_run_inside) return;
   if (by_key && r.wait_pending) return;
+  run_ending = 1;
   // Every synchronised run ends; the MAPFILE peer is told.
   sync_at_abort();
   app_close_alarm_report();
   app_close_interference_report();
   if (app_state.sound_on) app_stop_sound();
   kill_pause_timer(window);
+  with_window_dc(window, [] { paint_pressed_cell(panel_layout.esc, "\tESC"); });
   app_close_run_program();
   if (app_state.progress_on) {
     nc_program.depth = 0;
@@ -187,12 +234,17 @@ void app_abort_run(PlatWindow window, int by_key) {
   // The editor that follows the program goes back to its first line.
   if (editor_following()) editor_move_caret(editor_state.kind, 1);
   if (cut_pool.slices > 0) cut_stop_workers();
-  if (r.optimise_output) close_optimised_output(window);
+  if (r.optimise_output) close_optimised_output(window, false);
   close_limit_log(false);
   r.paused = 0;
   r.wait_pending = 0;
   r.stop_requested = 0;
   app_update_title(window);
+  app_enable_menus_after_run(window, app_state.main_menu);
+  with_window_dc(window, [] {
+    app_run_paint_status();
+    app_run_paint_stop_cells();
+  });
   out_write_tool_need_line(1, 0);
   close_result_file();
   if (by_key && startup_options.unattended) app_state.exit_code = -1;
@@ -200,6 +252,9 @@ void app_abort_run(PlatWindow window, int by_key) {
   r.stopped_by_alarm = 0;
   r.move_state = MOVE_IDLE;
   app_end_fast_run();
+  run_ending = 0;
+  // The definition files edited while the run was paused are read now.
+  if (window && plat_is_window(window)) cfg_reload_changed_definitions(window);
 }
 
 void app_abort_running_run() {
@@ -211,6 +266,7 @@ void app_abort_running_run() {
 void app_end_run(PlatWindow window) {
   RunState& r = run_state;
   NcMove& mv = nc_move;
+  run_ending = 1;
   // The other synchronised runs end; the MAPFILE peer is told.
   sync_at_end();
   // 2.
@@ -229,7 +285,9 @@ void app_end_run(PlatWindow window) {
     app_log_line(plat_format("%d further notes of the interpreter were not kept", nc_run_notes.dropped));
   nc_clear_run_notes();
   nc_free_nurbs();  // the point-list curve arrays of the run
-  // 4. The status line and stop cells are repainted by the view once it exists.
+  // 4. The status line and the stop cells.
+  app_run_paint_status();
+  app_run_paint_stop_cells();
   // 5. Where the control point stays.
   if (r.move_state == MOVE_ALARM || r.stopped_by_alarm || r.run_mode > RUN_SHOW_RESULT || nc_alarm.code > 0) {
     app_set_control_point(mv.program_start);
@@ -240,7 +298,14 @@ void app_end_run(PlatWindow window) {
       std::memcpy(nc_modal_state.work_offset, app_run_start_offset, sizeof nc_modal_state.work_offset);
     }
     interference_record.tool = -1;
+    app_repaint_tool_window();
   }
+  // 6. The positions and the tool where the control point stays: its area
+  // refreshed normally, the projected figure after an alarm, a stop or an
+  // NC alarm; the axis indicator.
+  app_run_paint_positions(1);
+  app_run_refresh_tool(r.control_point, r.move_state == MOVE_ALARM || r.stopped_by_alarm || nc_alarm.code > 0);
+  if (!app_state.automatic_mode && plat_dc_state(view_surface.paint)) view_draw_axis_indicator(view_surface.paint);
   // 7.
   r.interference_code = 0;
   // A program that ended without its start code reports it; a run cut short
@@ -257,6 +322,7 @@ void app_end_run(PlatWindow window) {
   } else {
     // 9.
     r.move_state = MOVE_IDLE;
+    app_repaint_tool_window();
     if (app_state.sound_on) app_play_alarm_sound();
     const int code = alarm_code();
     r.interference_code = code;
@@ -272,23 +338,26 @@ void app_end_run(PlatWindow window) {
     app_close_progress_for_source();
   }
   r.move_state = MOVE_IDLE;
-  // 11. Run mode 3 shows the result (the view re-projects and renders once it
-  // exists) and then its alarm.
-  if (r.run_mode == RUN_SHOW_RESULT) {
-    if (!app_state.automatic_mode) {
-      view_project_work_grid();
-      r.run_mode = RUN_IDLE;
-      plat_invalidate(window, nullptr);
-      plat_update_window(window);
-    }
-    app_report_alarm(window, r.alarm_log_mode, app_state.nc_path, r.interference_code);
+  // 11. Run mode 3 shows the result and then its alarm. The drawing run
+  // modes end with the view and panels as a full render shows them (the
+  // incremental redraws leave nothing behind and the extents follow the cut);
+  // the path displays keep their paths on the window.
+  if (r.run_mode <= RUN_SHOW_RESULT) {
+    const bool result = r.run_mode == RUN_SHOW_RESULT;
+    r.run_mode = RUN_IDLE;
+    app_run_show_result(window);
+    if (result && display_options.tool_display && interference_record.tool >= 0)
+      app_run_refresh_tool(interference_record.position, 1);
+    if (result) app_report_alarm(window, r.alarm_log_mode, app_state.nc_path, r.interference_code);
+  } else if (!app_state.automatic_mode) {
+    with_window_dc(window, [] { view_paint_side_panel(); });
   }
   // 12.
   out_write_tool_need_line(r.stopped_by_alarm, r.interference_code);
   // 13.
   close_result_file();
   // 14.
-  if (r.optimise_output) close_optimised_output(window);
+  if (r.optimise_output) close_optimised_output(window, true);
   // 15.
   close_limit_log(true);
   // 16.
@@ -299,12 +368,16 @@ void app_end_run(PlatWindow window) {
   r.stopped_by_alarm = 0;
   r.wait_pending = 0;
   r.stop_requested = 0;
-  if (work_grid.state == WORK_BLOCK) work_grid.state = WORK_CHANGED;
+  run_ending = 0;
+  // The definition files edited while the run went are read now.
+  if (window && plat_is_window(window) && !close_deferred) cfg_reload_changed_definitions(window);
   if (close_deferred) {
     close_deferred = 0;
     plat_post_message(window, PLAT_WM_CLOSE);
   }
 }
+
+int app_run_holds_definitions() { return app_run_active() || run_ending; }
 
 void app_finish_paused_run(PlatWindow window) {
   if (run_state.paused && run_state.run_mode > 0 && !app_run_inside) {

@@ -5,6 +5,8 @@
 
 #include "app/app.h"
 #include "app/plugin.h"
+#include "app/menus.h"
+#include "app/options_cmd.h"
 #include "app/progress.h"
 #include "app/run.h"
 #include "files/report.h"
@@ -130,6 +132,7 @@ void change_tool(PlatWindow window, int t) {
   out_write_tool_need_line(0, 0);
   if ((r.run_mode == RUN_REAL || r.run_mode == RUN_SKIP)) {
     if (app_state.sound_on) {
+      app_repaint_tool_window();
       app_stop_sound();
       app_play_sound_to_end(sound_bank.toolchg);
       app_play_sound_loop(sound_bank.aircut1);
@@ -140,6 +143,7 @@ void change_tool(PlatWindow window, int t) {
   cut_select_tool(t, 1, 0.0);
   cut_select_tool(t, 0, work_grid.pitch);
   current_tool.shown_pocket = t;
+  app_repaint_tool_window();
   if (!app_state.automatic_mode) plat_set_focus(window);
   nc_block_state.tool_no = 0;
 }
@@ -149,12 +153,15 @@ void prepare_tool(PlatWindow window, int t) {
   if (t < 0 || t >= static_cast<int>(tool_table.tool.size()) || tool_table.tool[t].defined != 1) return;
   if (current_tool.shown_pocket == t) return;
   current_tool.shown_pocket = t;
+  app_repaint_tool_window();
   if (!app_state.automatic_mode) plat_set_focus(window);
 }
 
-// One step of the interpreter, with the status line of the drawing run modes
-// (painted by the view's status line once it exists).
-void step_block() { nc_step_block(); }
+// One step of the interpreter, with the status line of the drawing run modes.
+void step_block() {
+  nc_step_block();
+  app_run_show_block();
+}
 
 }  // namespace
 
@@ -169,6 +176,7 @@ void app_run_tool_change(PlatWindow window) {
       if (t >= 0 && t < static_cast<int>(tool_table.tool.size()) && tool_table.tool[t].defined == 1) {
         change_tool(window, p);
         current_tool.shown_pocket = t;
+        app_repaint_tool_window();
         if (!app_state.automatic_mode) plat_set_focus(window);
         b.tool_no = t;
       }
@@ -215,8 +223,9 @@ int app_begin_run(PlatWindow window, int command) {
       r.run_mode = command - 32773;
       break;
     case CMD_RUN_OPTIMISE:
-      // The optimisation dialog asks first in interactive runs once it exists;
-      // the optimised output opens with the run (step 9).
+      // An interactive run asks for the optimisation first; the optimised
+      // output opens with the run (step 9).
+      if (!app_state.automatic_mode && app_run_modal_dialog(window, 227) != 1) return 0;
       if (app_state.progress_on) app_start_progress_for_source(window, app_state.nc_path, "最適化中", "Optimizing");
       r.start_preset_pending = 1;
       work_save_backup();
@@ -252,7 +261,7 @@ int app_begin_run(PlatWindow window, int command) {
   std::memcpy(r.previous_point, r.control_point, sizeof r.previous_point);
   std::memcpy(app_run_start_offset, nc_modal_state.work_offset, sizeof app_run_start_offset);
   // 7. Workers.
-  if (cut_pool.slices > 0 && !r.fast_engine) cut_start_workers();
+  if (cut_pool.slices > 0) cut_start_workers();  // the fast engine splits its moves over them too
   // 8.
   if (work_layers.shared) r.redraw_counter = 0;
   // 9. The optimised output; an output that cannot be opened stays absent.
@@ -291,10 +300,11 @@ intptr_t app_run_simulation(PlatWindow window, int command) {
     if (outcome == RUN_GO_ON && nc_step_flags.end_state >= 2) outcome = RUN_END;
   }
   app_run_inside = 0;
-  // The drawing context is given back at a pause as at the end (the pairs do not nest).
-  if (!app_state.automatic_mode) view_end_window_dc(window);
+  // The pause and the end still draw through the run's drawing context; it is
+  // given back after them (the pairs do not nest).
   if (outcome == RUN_PAUSE) app_pause_run(window);
   else app_end_run(window);
+  if (!app_state.automatic_mode) view_end_window_dc(window);
   return 0;
 }
 
@@ -307,6 +317,7 @@ int app_run_next_block(PlatWindow window, int command) {
     r.run_mode = command == CMD_RUN_OPTIMISE ? RUN_SHOW_RESULT : command - 32773;
     if (r.run_mode < RUN_REAL || r.run_mode > RUN_PROGRAMMED_PATH) r.run_mode = RUN_SHOW_RESULT;
     if (r.fast_engine) r.run_mode = app_fast_run_mode(command);
+    if (!sync_configured()) app_enable_menus_after_run(window, app_state.main_menu);
     step_block();
     if (!sync_configured()) app_update_title(window);
   } else {
@@ -319,7 +330,17 @@ int app_run_next_block(PlatWindow window, int command) {
     // 2. Keys and the stop conditions of the cutting run modes.
     bool to_stop_test = false;
     if (r.run_mode <= RUN_SHOW_RESULT) {
-      // The Tab key and the periodic re-render draw through the view once it exists.
+      // The Tab key shows the whole work as it is now, and so does the
+      // periodic re-render every n blocks of the drawing run modes.
+      if (window_in_front(window) && plat_key_down(PLAT_VK_TAB)) {
+        app_run_render_view(1);
+        r.stopped_by_alarm = 0;
+        app_run_paint_attached_windows();
+      }
+      if (r.redraw_every > 0 && r.run_mode < RUN_SHOW_RESULT && ++r.redraw_counter >= r.redraw_every) {
+        r.redraw_counter = 0;
+        app_run_render_view(1);
+      }
       if (window_in_front(window) && plat_key_down(r.stop_key) && !app_state.automatic_mode) {
         if (r.alarm_log_mode == 0 && !sync_configured()) r.stop_requested = 1;
         to_stop_test = true;
@@ -444,7 +465,10 @@ int app_run_next_block(PlatWindow window, int command) {
   // 12. Classification.
   r.pure_z = 0;
   if (!f.machine_coord_move && nc_move_queues.ref_stage != 2 && (motion == NC_RAPID || motion == NC_LINEAR)) {
-    if (mv.move_delta[0] == 0 && mv.move_delta[1] == 0 && mv.move_delta[2] == 0) return RUN_GO_ON;
+    if (mv.move_delta[0] == 0 && mv.move_delta[1] == 0 && mv.move_delta[2] == 0) {
+      if (r.run_mode == RUN_REAL || r.run_mode == RUN_SKIP) app_run_refresh_tool(mv.move_end, 0);
+      return RUN_GO_ON;
+    }
     if (mv.move_delta[0] == 0 && mv.move_delta[1] == 0) r.pure_z = 1;
   }
   if (arc && mv.arc_length == 0) return RUN_GO_ON;
@@ -456,6 +480,7 @@ int app_run_next_block(PlatWindow window, int command) {
       (r.run_mode == RUN_SHOW_RESULT && display_options.path_in_result)) {
     const PathPens& pens = gdi_objects.cut_path_pens;
     view_draw_move_path(pens.solid, pens.dot, pens.dash_dot);
+    app_run_show_view_throttled();
   }
   // 15. Step the move.
   if ((r.fast_engine ? app_run_fast_move(window) : app_run_move_steps(window)) == RUN_END) return RUN_END;

@@ -180,11 +180,15 @@ int point_list_step(void* context, int last) {
   r.step_position[1] = mv.move_end[1] - g.origin_y;
   r.step_position[2] = mv.move_end[2];
   if (app_state.pump_enabled) app_pump_messages();
+  if (mode == RUN_REAL || mode == RUN_SKIP) app_run_paint_positions(w.step_index);
   cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
                 mode == RUN_SHOW_RESULT ? 0 : w.step_index, d[ax[0]], d[ax[1]], d[ax[2]]);
   check_load(w.step_index);
   step_move_state();
-  // Redraw: run mode 2 at the end of the curve (or at an alarm).
+  // Redraw: run mode 1 after every step that is not in the air, else (and in
+  // run mode 2) at the end of the curve or at an alarm.
+  if (mode == RUN_REAL && r.move_state != MOVE_AIR_FEED) app_run_redraw_step();
+  else if ((mode == RUN_REAL || mode == RUN_SKIP) && (last || r.move_state == MOVE_ALARM)) app_run_redraw_step();
   if (mode == RUN_SKIP && !last && r.move_state != MOVE_ALARM) return 0;
   if (r.move_state == MOVE_ALARM && app_collect_interference_kinds()) return 1;
   if (abort_key_down(w.window)) {
@@ -270,6 +274,7 @@ int app_run_move_steps(PlatWindow window) {
                            : mode == RUN_TOOL_TIP_PATH ? gdi_objects.top_path_pens
                                                        : gdi_objects.control_path_pens;
     view_draw_move_path(pens.solid, pens.dot, pens.dash_dot);
+    app_run_show_view_throttled();
     if (nc_block_state.motion == NC_POINT_LIST) nc_block_state.motion = NC_RAPID;
     return RUN_GO_ON;
   }
@@ -297,7 +302,7 @@ int app_run_move_steps(PlatWindow window) {
                    ((!arc || normal_is_z) && tip_start > work_grid.top_z && tip_end > work_grid.top_z &&
                     current_tool.tool.kind != TOOL_KEGAKI);
   if (air) {
-    // The positions panel takes the air move here once it exists.
+    if (mode != RUN_SHOW_RESULT) app_run_paint_positions(1);
     cut_result.cut = 0;
     if (r.optimise_output) {
       // Nothing was removed: the load of an earlier step does not follow the
@@ -306,6 +311,7 @@ int app_run_move_steps(PlatWindow window) {
       out_add_optimizer_move(OPT_MOVE_AIR, 1);
     }
     air_state();
+    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_refresh_tool(mv.move_end, 0);
     return RUN_GO_ON;
   }
   // 4. Length of the move.
@@ -376,15 +382,18 @@ int app_run_move_steps(PlatWindow window) {
     r.step_position[1] = p[1] - g.origin_y;
     r.step_position[2] = p[2];
     if (app_state.pump_enabled) app_pump_messages();
-    // 4. Cut.
+    // 4. The positions panel follows the step; cut.
+    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_paint_positions(i);
     cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
                   mode == RUN_SHOW_RESULT ? 0 : i, step_a, step_b, step_n);
     // 5, 6. Load and move state.
     check_load(i);
     step_move_state();
-    // 7. Redraw: run mode 2 at the end of the move (or at an alarm); the
-    // view's incremental redraw is called here once it exists.
+    // 7. Redraw: run mode 2 at the end of the move (or at an alarm), run
+    // mode 1 after every step that cuts or meets an alarm.
     if (mode == RUN_SKIP && i < steps && r.move_state != MOVE_ALARM) continue;
+    if (mode == RUN_SKIP || (mode == RUN_REAL && (r.move_state == MOVE_CUTTING || r.move_state == MOVE_ALARM)))
+      app_run_redraw_step();
     // 8. Alarm contact: the per-step report and the decision.
     if (r.move_state == MOVE_ALARM) {
       if (!r.report_file) app_open_interference2_log();

@@ -18,6 +18,7 @@
 #include "config/machine.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
+#include "nc/nc.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/menu.h"
@@ -26,10 +27,13 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "platform/text_sink.h"
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "resources/resources.h"
 #include "view/gdi.h"
+#include "view/view.h"
+#include "work/work.h"
 #include "work/worker_tables.h"
 
 std::vector<std::string> app_startup_trace;
@@ -60,6 +64,49 @@ void app_free_sync_mapping() {
   if (app_sync_memory.base) plat_shm_close(&app_sync_memory);
 }
 
+AppWindowPlacement app_main_window_placement() {
+  AppWindowPlacement p;
+  const StartupOptions& o = startup_options;
+  const WindowSettings& w = window_settings;
+  if (o.rect_given) {
+    p.rect_given = 1;
+    p.x = o.rect_x, p.y = o.rect_y, p.width = o.rect_width, p.height = o.rect_height;
+  } else if (w.display == 1 && w.x != -1 && w.y != -1 && w.wide > 0 && w.height > 0) {
+    // A placement that was never stored (the keys at -1) leaves the default one.
+    p.rect_given = 1;
+    p.x = w.x, p.y = w.y, p.width = w.wide, p.height = w.height;
+  }
+  if (app_state.automatic_mode) {
+    p.show = PLAT_SW_SHOWMINIMIZED;
+  } else if (w.display == 1 && !o.rect_given) {
+    // The stored show state: maximised or minimised as it was; any other
+    // value (a hidden window could never be reached) shows it normally.
+    if (w.show == PLAT_SW_SHOWMAXIMIZED) p.show = PLAT_SW_SHOWMAXIMIZED;
+    else if (w.show == PLAT_SW_SHOWMINIMIZED || w.show == 6 || w.show == 7) p.show = PLAT_SW_SHOWMINIMIZED;
+  }
+  return p;
+}
+
+void app_create_ui_font(PlatWindow window) {
+  if (app_state.automatic_mode) return;
+  const int given = startup_options.font_height;
+  PlatFont font = plat_create_font("", given > 0 ? given : 13, 400, false);
+  if (given <= 0 && plat_is_window(window)) {
+    // A face whose lines come out taller than asked has an internal
+    // leading: the font is made again half that larger.
+    view_begin_window_dc(window);
+    plat_select_font(view_surface.paint, font);
+    const int leading = plat_get_text_metrics(view_surface.paint).height - 13;
+    view_end_window_dc(window);
+    if (leading > 0) {
+      plat_delete_font(font);
+      font = plat_create_font("", 13 + leading / 2, 400, false);
+    }
+  }
+  if (plat_font_def(gdi_objects.panel_font)) plat_delete_font(gdi_objects.panel_font);
+  gdi_objects.panel_font = font;
+}
+
 namespace {
 
 void unattended_sink(const std::string& line) { app_log_line(line); }
@@ -71,7 +118,11 @@ PlatWindow create_main_window() {
   d.style = PLAT_WS_ACCEPT_FILES;
   d.menu = plat_load_menu_template(res_main_menu, res_main_menu_count);
   d.proc = app_main_window_proc;
-  // The stored or command-line placement joins here with the settings' window keys.
+  const AppWindowPlacement place = app_main_window_placement();
+  if (place.rect_given) {
+    d.x = place.x, d.y = place.y;
+    d.width = place.width, d.height = place.height;
+  }
   PlatWindow w = plat_create_window(d);
   if (!w) {
     plat_destroy_menu(d.menu);
@@ -79,7 +130,12 @@ PlatWindow create_main_window() {
   }
   app_state.main_window = w;
   plat_draw_menu_bar(w);
-  plat_show_window(w, app_state.automatic_mode ? PLAT_SW_SHOWMINIMIZED : PLAT_SW_SHOWNORMAL);
+  if (place.show == PLAT_SW_SHOWMAXIMIZED) {
+    plat_show_window(w, PLAT_SW_SHOWNORMAL);
+    plat_window_placement(w, PLAT_SW_SHOWMAXIMIZED, nullptr);
+  } else {
+    plat_show_window(w, place.show);
+  }
   plat_update_window(w);
   return w;
 }
@@ -94,7 +150,7 @@ int app_main(int argc, char** argv) {
   app_describe_os(&app_system_info.os_code, &app_system_info.os_build, app_system_info.os_text);
   app_trace("plugin_load_all");
   plugin_load_all();
-  // The NC text's load time is cleared here once the program text record has it.
+  nc_program.text_time = 0;  // the first in-memory run loads the text
   // Wheel: the desktop delivers native wheel messages.
   app_system_info.wheel_kind = 2;
   app_system_info.wheel_scroll_lines = 3;
@@ -144,7 +200,8 @@ int app_main(int argc, char** argv) {
   app_query_dwm_composition(&app_system_info.has_dwm, &app_system_info.dwm_composition);
   app_trace("cut_alloc_worker_tables");
   cut_alloc_worker_tables();
-  // The point list for picks and strokes is allocated here once its record exists.
+  // The point list for picks and strokes is a fixed record of the view (10,000 points).
+  point_list.count = 0;
   app_trace("app_create_sync_mapping");
   app_create_sync_mapping();
 
@@ -181,15 +238,18 @@ int app_main(int argc, char** argv) {
   view_delete_gdi_resources();
   app_trace("cfg_free_tool_table");
   cfg_free_tool_table();
-  // The work grids and the reference grid are released here once the work
-  // module has them; then the point list.
+  app_trace("work_free_grids");
+  work_free_grids();
+  app_trace("work_free_model_grid");
+  work_free_model_grid();
   app_trace("app_free_theme_library");
   app_free_theme_library();
   app_trace("app_free_sounds");
   app_free_sounds();
   app_trace("cfg_free_ctl_tables");
   cfg_free_ctl_tables();
-  // The NC program text is released here once the line source keeps it.
+  app_trace("nc_free_program_text");
+  nc_free_program_text();
   app_trace("plugin_unload_all");
   plugin_unload_all();
   app_close_run_log();

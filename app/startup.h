@@ -10,7 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
 #include "platform/shm.h"
+
+// Where the main window opens: the command line's rectangle, else the
+// stored one when [Save] DISPLAY is 1 and a placement was stored, else the
+// system's default; shown minimised in automatic mode, with the stored show
+// state for a stored placement, else normally.
+struct AppWindowPlacement {
+  int rect_given = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  int show = 1;  // PLAT_SW_SHOWNORMAL, PLAT_SW_SHOWMINIMIZED or PLAT_SW_SHOWMAXIMIZED
+};
+AppWindowPlacement app_main_window_placement();
+// The UI font of the panels: the command line's height (-F), else height 13,
+// made again larger by half its internal leading when it has one.
+void app_create_ui_font(PlatWindow window);
 
 // The program's entry: returns the exit code: 0 for a finished run (alarms
 // included), -1 when an unattended run was aborted with the abort key,

@@ -87,6 +87,7 @@ intptr_t app_on_create(PlatWindow window) {
   plugin_init_all(window, app_state.main_menu, app_state.english_ui);
   app_update_menu_checks(app_state.main_menu);
   plat_draw_menu_bar(window);
+  app_create_ui_font(window);
   PlatRect client = plat_get_client_rect(window);
   if (PlatSurface* s = plat_window_surface(window)) plat_surface_fill(s, client, APP_VIEW_BACKGROUND);
   app_state.stroke_export_path = "milvex";

@@ -11,6 +11,7 @@
 #include "view/gdi.h"
 #include "view/render_pool.h"
 #include "view/view.h"
+#include "work/cut.h"
 #include "work/work.h"
 
 namespace {
@@ -55,14 +56,18 @@ void make_scene() {
   view_compute_shade_index(up, &view_light.flat_shade);
 }
 
-void BM_ShadedFrame(benchmark::State& state) {
+// The scene at full detail or thinned to about 3 pixels a cell, projected.
+void prepare_view(bool thinned) {
   make_scene();
-  const bool thinned = state.range(0) != 0;
-  view_set_render_threads(static_cast<int>(state.range(1)));
   display_options.optimize_drawing = thinned;
   display_options.optimize_dots = 3.0f;
   view_compute_display_step(thinned ? 1 : 0);
   view_project_work_grid();
+}
+
+void BM_ShadedFrame(benchmark::State& state) {
+  view_set_render_threads(static_cast<int>(state.range(1)));
+  prepare_view(state.range(0) != 0);
   int64_t cells = 0;
   for (auto _ : state) {
     view_draw_work_solid();
@@ -111,6 +116,33 @@ void BM_DirtyRegionRedraw(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DirtyRegionRedraw)->Unit(benchmark::kMillisecond);
+
+// One step of a run at full detail (Arg 0) or thinned (Arg 1): a 3 mm ball
+// footprint (31 x 31 nodes) is lowered a little further along a path, the
+// kernel's re-projection grows the dirty rectangle, and the changed region
+// is redrawn as the run does after a step. Goal: 1 ms or less a step at full
+// detail.
+void BM_RunStepRedraw(benchmark::State& state) {
+  prepare_view(state.range(0) != 0);
+  int step = 0;
+  for (auto _ : state) {
+    dirty_rect = DirtyRect{};
+    const int c0 = 100 + (step * 3) % 800, r0 = 300 + (step / 266) % 400;
+    for (int row = r0; row < r0 + 31; ++row) {
+      for (int col = c0; col < c0 + 31; ++col) {
+        const int64_t i = static_cast<int64_t>(row) * 1001 + col;
+        const float z = work_layers.z[i] - 0.01f;
+        work_layers.z[i] = z;
+        cut_reproject_node(col, row, i, z);
+      }
+    }
+    view_redraw_dirty_region(view_surface.memory_dc, 1);
+    benchmark::DoNotOptimize(view_surface.view_bitmap.pixels.data());
+    ++step;
+  }
+  state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RunStepRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

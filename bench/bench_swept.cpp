@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -130,7 +131,11 @@ double footprint_nodes(const Move& m) {
   return (2 * r * m.length + M_PI * r * r / 2) / (kPitch * kPitch);
 }
 
-void bm_whole_move(benchmark::State& state, Path path, bool swept) {
+// Seconds per move of the swept kernel on the UI thread alone, per path, for
+// the speed-up of the worker runs in the same sitting.
+double inline_seconds[ARC + 1] = {};
+
+void bm_whole_move(benchmark::State& state, Path path, bool swept, int workers = 0) {
   make_block();
   if (!work_layers.z) {
     state.SkipWithError("grid allocation failed");
@@ -141,9 +146,19 @@ void bm_whole_move(benchmark::State& state, Path path, bool swept) {
   prepare(m);
   const WorkGrid& g = work_grid;
   const int steps = std::max(1, static_cast<int>(std::ceil(m.length / kPitch)));
+  if (workers > 0) {
+    cut_pool.slices = workers;
+    cut_pool.workers = workers - 1;
+    cut_alloc_worker_tables();
+    cut_start_workers();
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  double paused = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    const auto p0 = std::chrono::steady_clock::now();
     std::fill(work_layers.z, work_layers.z + g.cell_count, static_cast<float>(kTop));
+    paused += std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
     state.ResumeTiming();
     if (swept) {
       benchmark::DoNotOptimize(cut_sweep_move(work_layers.z, work_layers.attr, work_layers.line, g.nx, g.ny,
@@ -164,6 +179,17 @@ void bm_whole_move(benchmark::State& state, Path path, bool swept) {
     }
     benchmark::ClobberMemory();
   }
+  const double per_move =
+      (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() - paused) /
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  if (workers > 0) {
+    cut_stop_workers();
+    cut_free_worker_tables();
+    cut_pool.slices = cut_pool.workers = 0;
+    if (inline_seconds[path] > 0) state.counters["x_vs_inline"] = inline_seconds[path] / per_move;
+  } else if (swept) {
+    inline_seconds[path] = per_move;
+  }
   state.counters["nodes/s"] =
       benchmark::Counter(footprint_nodes(m) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["moves/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -179,6 +205,11 @@ int register_all() {
         bm_whole_move(s, static_cast<Path>(p), swept != 0);
       })->Unit(benchmark::kMillisecond);
     }
+    // The swept kernel with its rows split over 8 cutting workers.
+    std::string name = std::string("swept/ball10/pitch0.05/") + path_names[p] + "/workers:8";
+    benchmark::RegisterBenchmark(name.c_str(), [p](benchmark::State& s) {
+      bm_whole_move(s, static_cast<Path>(p), true, 8);
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
   }
   return 0;
 }

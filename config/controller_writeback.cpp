@@ -1,7 +1,8 @@
 // Writing the offset tables and the work coordinate systems back into the
 // MEMORY lines of the controller file. The file is rewritten line by line into
-// C + ".new"; only when that file is complete and closed does the old file
-// become C + ".bak" and the new one take its name.
+// C + ".new"; only when that file is complete, synced and closed is the old
+// content kept as C + ".bak" and the new file renamed over C, so that C names
+// the old or the new file at every moment.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "config/controller.h"
 #include "config/controller_lines.h"
 #include "config/scan.h"
+#include "platform/files.h"
 #include "platform/numbers.h"
 
 namespace {
@@ -70,19 +72,11 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   if (!added.empty() && !out.empty() && out.back() != '\n') out += eol;
   for (const std::string& l : added) out += l + eol;
 
-  std::string new_path = path + ".new";
-  std::string bak_path = path + ".bak";
-  if (plat_write_file(new_path, out) != PLAT_WRITE_OK) return 0;  // removes a partial file
-  // The rename replaces an older backup in one step, so a failed rename keeps it.
-  if (!plat_rename_file(path, bak_path)) {
-    plat_remove_file(new_path);
-    return 0;
-  }
-  if (!plat_rename_file(new_path, path)) {
-    plat_rename_file(bak_path, path);  // the old file goes back to its name
-    plat_remove_file(new_path);
-    return 0;
-  }
+  // The file keeps its name throughout: the backup is a second link (or a
+  // copy) made first, then one rename puts the new file in place. A link is
+  // written through to the file it names, and the mode of the file stays.
+  const std::string target = plat_save_target(path);
+  if (plat_replace_file(target, out, target + ".new", target + ".bak") != PLAT_WRITE_OK) return 0;
   // The watcher compares this time: the system's own write is no change.
   plat_file_time(path, &def.file_time);
   return 1;

@@ -3,8 +3,10 @@
 // one after the other on the file's text in memory (every other byte stays)
 // and the result goes to disk in one safe write.
 #include <cmath>
+#include <cstdio>
 
 #include "app/app.h"
+#include "app/shell.h"
 #include "config/settings.h"
 #include "platform/window.h"
 #include "platform/files.h"
@@ -118,17 +120,24 @@ int cfg_write_settings_placed(const CfgWindowPlacement& placement) {
 
 void cfg_write_settings(PlatWindow main_window) {
   CfgWindowPlacement placement;
-  if (main_window) {
-    // The window layer keeps no separate restored rectangle: the outer
-    // rectangle of a window that is not minimised is its normal one.
-    PlatRect r = plat_get_window_rect(main_window);
+  if (main_window && plat_is_window(main_window)) {
+    // The show state and the normal rectangle: a maximised window is stored
+    // as maximised with the rectangle it returns to.
+    PlatRect r;
+    const int show = plat_window_placement(main_window, -1, &r);
     placement.known = 1;
-    placement.minimised = plat_is_iconic(main_window) ? 1 : 0;
-    placement.show = 1;
+    placement.minimised = show == PLAT_SW_SHOWMINIMIZED || plat_is_iconic(main_window) ? 1 : 0;
+    placement.show = show;
     placement.left = r.left;
     placement.top = r.top;
     placement.right = r.right;
     placement.bottom = r.bottom;
   }
-  cfg_write_settings_placed(placement);
+  // Nobody is left to answer a box at exit: a failed write goes to the run
+  // log and to standard error.
+  if (cfg_write_settings_placed(placement) != PLAT_WRITE_OK) {
+    std::string line = app_state.ini_path + " - The settings could not be saved at exit.";
+    app_log_line(line);
+    fprintf(stderr, "milvex: %s\n", line.c_str());
+  }
 }

@@ -15,6 +15,7 @@
 #include "view/tool_figure.h"
 #include "view/tool_display.h"
 #include "work/current_tool.h"
+#include "work/cut.h"
 #include "work/work.h"
 
 ToolTable tool_table;
@@ -540,7 +541,7 @@ void cfg_read_ttl() {
   if (table_size() != want) cfg_alloc_tool_table();
   for (int i = 0; i < table_size(); ++i) reset_tool(i);
   definition_files.atl.state = DEF_NONE;
-  // Once the cutting engine lands: its interference record forgets its tool here.
+  interference_record.tool = -1;  // no contact of a tool that may have changed
   t.highest = TTL_SHOWN_POCKETS;
   current_tool.number = current_tool.shown_pocket = 1;
 

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/plugin.h"
+#include "app/run.h"
 #include "app/sounds.h"
 #include "app/title.h"
 #include "config/controller.h"
@@ -14,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "view/gdi.h"
+#include "view/tool_figure.h"
 #include "view/view.h"
 #include "work/current_tool.h"
 #include "work/work.h"
@@ -52,8 +55,19 @@ void repaint_tool_window() {
 // window when a work is shown with the tool display on.
 void draw_tool_marks(PlatWindow window) {
   if (work_grid.state <= WORK_NONE || !display_options.tool_display || app_state.automatic_mode) return;
+  if (!plat_is_window(window)) return;
   view_begin_window_dc(window);
+  view_project_tool_figure(run_state.control_point);
+  view_draw_tool_figure(view_surface.paint);
   view_draw_axis_indicator(view_surface.paint);
+  view_end_window_dc(window);
+}
+
+// The side panel (the machine's name and the synchronisation cells).
+void repaint_side_panel(PlatWindow window) {
+  if (app_state.automatic_mode || !plat_is_window(window)) return;
+  view_begin_window_dc(window);
+  view_paint_side_panel();
   view_end_window_dc(window);
 }
 
@@ -68,6 +82,10 @@ void cfg_reload_changed_definitions(PlatWindow window) {
   // An unattended job keeps the definitions it started with; nobody is there
   // to edit them or to read the messages.
   if (app_state.automatic_mode) return;
+  // A running or paused run keeps the definitions it started with: a reload
+  // would replace the tool, the controller's tables and the program text
+  // under it. The run's end makes the pass it missed.
+  if (app_run_holds_definitions()) return;
   // The readers look files up relative to the start folder: while a dialog
   // has moved the current folder nothing is compared.
   // The whole folder name is compared, however long it is.
@@ -113,6 +131,7 @@ void cfg_reload_changed_definitions(PlatWindow window) {
     cfg_read_mtl();
     cut_select_tool(current_tool.number, 1, 0);
     cut_select_tool(current_tool.number, 0, work_grid.pitch);
+    if (plugin_registry.sync.module) repaint_side_panel(window);
     app_update_title(window);
     play(sound_bank.workset);
     repaint_tool_window();

@@ -105,61 +105,64 @@ int file_save_dmf(const std::string& path) {
   const double unit = ms.integer_values ? static_cast<double>(DMF_DEFAULT_UNIT) : 0.0;
 
   const uint64_t nodes = kind == DMF_KIND_BLOCK ? 1 : static_cast<uint64_t>(g.nx) * static_cast<uint64_t>(g.ny);
-  const uint64_t size = DMF_HEADER_BYTES + nodes * (4 + attr_bytes(layer_count) + line_bytes(layer_count)) +
-                        DMF_TRAILER_BYTES;
-  std::string image;
-  try {
-    image.resize(size);
-  } catch (const std::bad_alloc&) {
-    return DMF_NO_RESOURCES;
-  } catch (const std::length_error&) {
-    return DMF_NO_RESOURCES;
-  }
-  char* p = image.data();
+
+  // Streamed under a temporary name (synced, then renamed over the path when
+  // complete): the layers go out in pieces, never as a second copy of the
+  // work in memory.
+  PlatAtomicFile f;
+  if (plat_atomic_open(&f, path) != PLAT_WRITE_OK) return DMF_WRITE_FAILED;
 
   // 1. Name, placement in the identity form, grid words, pitch twice, unit.
-  std::memcpy(p, DMF_NAME, DMF_NAME_SIZE);
-  double w[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, g.origin_x, g.origin_y, 0.0};
-  for (int i = 0; i < 12; ++i) put_le(p + 16 + 8 * i, w[i]);
-  put_le<int32_t>(p + 112, g.nx);
-  put_le<int32_t>(p + 116, g.ny);
-  put_le<int32_t>(p + 120, 2);
-  put_le(p + 124, g.pitch);
-  put_le(p + 132, g.pitch);
-  put_le(p + 140, unit);
   // 2. Layer count and kind.
-  put_le(p + 148, layer_count);
-  put_le(p + 152, kind);
+  char head[DMF_HEADER_BYTES];
+  std::memcpy(head, DMF_NAME, DMF_NAME_SIZE);
+  double w[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, g.origin_x, g.origin_y, 0.0};
+  for (int i = 0; i < 12; ++i) put_le(head + 16 + 8 * i, w[i]);
+  put_le<int32_t>(head + 112, g.nx);
+  put_le<int32_t>(head + 116, g.ny);
+  put_le<int32_t>(head + 120, 2);
+  put_le(head + 124, g.pitch);
+  put_le(head + 132, g.pitch);
+  put_le(head + 140, unit);
+  put_le(head + 148, layer_count);
+  put_le(head + 152, kind);
+  plat_atomic_write(&f, head, sizeof head);
 
-  // 3. The body: heights, then the layers the count asks for.
-  char* out = p + DMF_HEADER_BYTES;
+  // 3. The body: heights, then the layers the count asks for, each value
+  // converted into a bounded chunk where the file's form differs from memory.
+  constexpr uint64_t kChunk = 16384;
+  std::vector<char> chunk(static_cast<size_t>(kChunk * 4));
+  auto write_converted = [&](auto value_at) {
+    for (uint64_t at = 0; at < nodes && f.result == PLAT_WRITE_OK; at += kChunk) {
+      const uint64_t n = std::min(kChunk, nodes - at);
+      for (uint64_t i = 0; i < n; ++i) put_le(chunk.data() + 4 * i, value_at(at + i));
+      plat_atomic_write(&f, chunk.data(), static_cast<size_t>(n * 4));
+    }
+  };
   if (unit != 0.0) {
-    for (uint64_t i = 0; i < nodes; ++i, out += 4) put_le(out, file_dmf_int_height(l.z[i], unit));
+    write_converted([&](uint64_t i) { return file_dmf_int_height(l.z[i], unit); });
   } else if (little_endian_host) {
-    std::memcpy(out, l.z, nodes * 4);
-    out += nodes * 4;
+    plat_atomic_write(&f, l.z, static_cast<size_t>(nodes * 4));
   } else {
-    for (uint64_t i = 0; i < nodes; ++i, out += 4) put_le(out, l.z[i]);
+    write_converted([&](uint64_t i) { return l.z[i]; });
   }
-  if (attr_bytes(layer_count)) {
-    std::memcpy(out, l.attr, nodes);
-    out += nodes;
-  }
+  if (attr_bytes(layer_count)) plat_atomic_write(&f, l.attr, static_cast<size_t>(nodes));
   if (line_bytes(layer_count)) {
-    for (uint64_t i = 0; i < nodes; ++i, out += 4) put_le(out, l.line[i]);
+    if (little_endian_host) plat_atomic_write(&f, l.line, static_cast<size_t>(nodes * 4));
+    else write_converted([&](uint64_t i) { return l.line[i]; });
   }
 
   // 4. Trailer: 0, 1 and the bottom Z.
-  put_le<int32_t>(out, 0);
-  put_le<int32_t>(out + 4, 1);
+  char tail[DMF_TRAILER_BYTES];
+  put_le<int32_t>(tail, 0);
+  put_le<int32_t>(tail + 4, 1);
   if (unit != 0.0) {
-    put_le(out + 8, file_dmf_int_height(g.bottom_z, unit));
+    put_le(tail + 8, file_dmf_int_height(g.bottom_z, unit));
   } else {
-    put_le(out + 8, static_cast<float>(g.bottom_z));
+    put_le(tail + 8, static_cast<float>(g.bottom_z));
   }
-
-  // Written under a temporary name and renamed over the path when complete.
-  return plat_write_file_atomic(path, image) == PLAT_WRITE_OK ? DMF_SAVED : DMF_WRITE_FAILED;
+  plat_atomic_write(&f, tail, sizeof tail);
+  return plat_atomic_commit(&f) == PLAT_WRITE_OK ? DMF_SAVED : DMF_WRITE_FAILED;
 }
 
 // ---- [CHECK] --------------------------------------------------------------------------------
@@ -259,6 +262,9 @@ int check_open_file() {
   const int64_t per_node = 4 + attr_bytes(h.layer_count) + line_bytes(h.layer_count);
   const int64_t rest_size = nodes * per_node + DMF_TRAILER_BYTES;
   if (static_cast<int64_t>(file_size) != DMF_HEADER_BYTES + rest_size) return 0;
+  // A grid the work may not hold is refused from its header, before the body
+  // is read into memory or any grid is touched.
+  if (!work_grid_fits_memory(h.nx, h.ny)) return -2;
 
   try {
     r.rest.resize(static_cast<size_t>(rest_size));
@@ -287,13 +293,6 @@ int check_open_file() {
   }
   r.checked = 1;
   return 1;
-}
-
-// Whether a grid of nx by ny nodes can be held with the current layer options.
-bool grid_fits_memory(int64_t nx, int64_t ny) {
-  uint64_t bytes = work_grid_bytes(nx, ny);
-  uint64_t physical = plat_physical_memory_bytes();
-  return bytes != 0 && (physical == 0 || bytes <= physical);
 }
 
 void fill_coords(double pitch) {
@@ -327,7 +326,6 @@ void file_close_dmf() {
 int file_read_dmf_header(double origin[3], int32_t* nx, int32_t* ny) {
   int r = check_open_file();
   if (r != 1) return r;
-  if (!grid_fits_memory(reader.header.nx, reader.header.ny)) return -2;
   std::memcpy(origin, reader.origin, sizeof reader.origin);
   *nx = reader.header.nx;
   *ny = reader.header.ny;
@@ -480,7 +478,7 @@ int file_read_dmf_tilted_box() {
 
   const int64_t nx = tilted_nodes(mx[0] - mn[0], h.pitch2);
   const int64_t ny = tilted_nodes(mx[1] - mn[1], h.pitch2);
-  if (nx < 0 || ny < 0 || nx * ny > DMF_MAX_CELLS || !grid_fits_memory(nx, ny)) return -2;
+  if (nx < 0 || ny < 0 || nx * ny > DMF_MAX_CELLS || !work_grid_fits_memory(nx, ny)) return -2;
 
   // The new work: its grid over the tilted box.
   WorkGrid& g = work_grid;

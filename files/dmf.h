@@ -56,7 +56,7 @@ struct DmfHeader {
 enum DmfSaveResult {
   DMF_SAVED = 1,
   DMF_WRITE_FAILED = 0,      // could not be created or written (disk full, read-only folder, ...)
-  DMF_NO_RESOURCES = -9,     // the file image could not be built in memory
+  DMF_NO_RESOURCES = -9,     // the system had no resources for the write (the save streams, so no image is built)
 };
 
 // Writes the current work to path: the layers by ModelFileSettings.save_level

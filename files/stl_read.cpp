@@ -434,7 +434,10 @@ int file_define_work_from_stl(PlatWindow owner, int kind, const std::string& pat
   // Node counts beyond what any grid can hold fail like a failed allocation,
   // before anything of the current work changed.
   constexpr double kMaxSide = 1.0e9;
-  if (!(pitch > 0) || !std::isfinite(pitch) || !(nx_d <= kMaxSide) || !(ny_d <= kMaxSide)) {
+  // A grid beyond the memory the work may take is refused the same way: a
+  // small file with far-apart vertices must not claim gigabytes.
+  if (!(pitch > 0) || !std::isfinite(pitch) || !(nx_d <= kMaxSide) || !(ny_d <= kMaxSide) ||
+      !work_grid_fits_memory(std::max(2.0, nx_d), std::max(2.0, ny_d))) {
     g = saved_grid;
     pitch_settings = saved_pitch;
     return FILE_STL_MEMORY;

@@ -346,6 +346,10 @@ int nc_read_next_line() {
           (cutter_comp.lookahead_blocks == 0 || cutter_comp.lookahead_count == 0))
         editor_move_caret(editor_state.kind, b.line_no);
       b.block_len = static_cast<int>(std::strlen(b.block_text));
+      // The progress of a run counts the main program's bytes (the check
+      // pass counts its own).
+      if (app_state.progress_on && run_state.run_mode > 0 && !nc_step_flags.check_pass)
+        app_add_progress(static_cast<uint32_t>(b.block_len));
     }
     if (controller_def.replace_count > 0) nc_apply_substitutions(&b.block_len, b.block_text);
     if (controller_def.code_check) {

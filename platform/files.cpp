@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 // ---- Fault injection -------------------------------------------------------
@@ -31,16 +33,65 @@ static bool fault_fires(PlatFaultKind kind) {
 
 // ---- Paths -----------------------------------------------------------------
 
+namespace {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values beyond U+10FFFF).
+bool is_utf8(const std::string& s) {
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c < 0x80) len = 1;
+    else if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      unsigned char t = static_cast<unsigned char>(s[i + k]);
+      if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+// A lead byte of a two-byte character in the Japanese code page.
+bool is_cp932_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+}  // namespace
+
 std::string plat_normalize_path(std::string path) {
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  if (path.find('\\') == std::string::npos) return path;
+  // A name that is not UTF-8 comes in the Japanese code page, where 0x5C is
+  // also the second byte of many characters (ソ is 0x83 0x5C): only a '\\'
+  // that begins a character is a folder separator.
+  const bool cp932 = !is_utf8(path);
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(path[i]);
+    if (cp932 && is_cp932_lead(c) && i + 1 < path.size()) {
+      ++i;  // the trail byte belongs to the character
+    } else if (c == '\\') {
+      path[i] = '/';
+    }
+  }
   return path;
 }
 
-std::string plat_join_path(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  std::string r = folder;
-  if (r.back() != '/' && r.back() != '\\') r += '/';
+std::string plat_join_path(const std::string& folder_in, const std::string& name) {
+  if (folder_in.empty()) return name;
+  std::string r = plat_normalize_path(folder_in);
+  if (r.back() != '/') r += '/';
   return r + name;
 }
 
@@ -60,7 +111,7 @@ std::string plat_program_path() {
 }
 
 bool plat_path_has_folder(const std::string& path) {
-  return path.find('/') != std::string::npos || path.find('\\') != std::string::npos;
+  return plat_normalize_path(path).find('/') != std::string::npos;
 }
 
 std::string plat_absolute_path(const std::string& path) {
@@ -194,36 +245,153 @@ int plat_write_all(int fd, const void* data, size_t size) {
   return PLAT_WRITE_OK;
 }
 
-// Writes content to a file opened with the given flags; removes it on failure.
-static int write_new_file(const std::string& path, const std::string& content, mode_t mode) {
-  if (fault_fires(PLAT_FAULT_OPEN)) return PLAT_WRITE_FAILED;
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return errno == ENOSPC ? PLAT_WRITE_DISK_FULL : PLAT_WRITE_FAILED;
+// The mode a save gives its new file: that of the file it replaces, else the
+// usual one for a new file (0666 less the umask).
+struct SaveMode {
+  mode_t mode = 0666;
+  bool exact = false;  // set it with fchmod, past the umask
+};
+
+static SaveMode save_mode_of(const std::string& target) {
+  SaveMode m;
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    m.mode = st.st_mode & 07777;
+    m.exact = true;
+  }
+  return m;
+}
+
+static int open_error() { return errno == ENOSPC || errno == EDQUOT ? PLAT_WRITE_DISK_FULL : PLAT_WRITE_FAILED; }
+
+// Creates a temporary file afresh (a left-over of that name is removed
+// first, and O_EXCL makes sure no link planted there is followed), or with
+// in_place the file itself, created or truncated.
+static int create_new_file(const std::string& path, SaveMode mode, bool in_place = false) {
+  if (fault_fires(PLAT_FAULT_OPEN)) {
+    errno = EIO;
+    return -1;
+  }
+  if (!in_place) unlink(path.c_str());
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | (in_place ? O_TRUNC : O_EXCL) | O_CLOEXEC, mode.mode);
+  if (fd >= 0 && mode.exact) fchmod(fd, mode.mode);
+  return fd;
+}
+
+// Syncs (when asked) and closes; false when either fails.
+static bool finish_file(int fd, bool sync) {
+  bool ok = !fault_fires(PLAT_FAULT_CLOSE);
+  if (sync && fsync(fd) != 0 && errno != EINVAL) ok = false;
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+// Writes content to a new file; removes it on failure. With sync the data
+// is on the disk before the file is closed.
+static int write_new_file(const std::string& path, const std::string& content, SaveMode mode, bool sync,
+                          bool in_place = false) {
+  int fd = create_new_file(path, mode, in_place);
+  if (fd < 0) return open_error();
   int r = plat_write_all(fd, content.data(), content.size());
-  bool close_failed = fault_fires(PLAT_FAULT_CLOSE);
-  if (close(fd) != 0) close_failed = true;
-  if (r == PLAT_WRITE_OK && close_failed) r = PLAT_WRITE_FAILED;
+  bool closed = finish_file(fd, sync && r == PLAT_WRITE_OK);
+  if (r == PLAT_WRITE_OK && !closed) r = PLAT_WRITE_FAILED;
   if (r != PLAT_WRITE_OK) unlink(path.c_str());
   return r;
 }
 
-int plat_write_file(const std::string& path, const std::string& content) {
-  return write_new_file(plat_normalize_path(path), content, 0666);
+// After a rename the folder entry itself must reach the disk.
+static void sync_folder_of(const std::string& path) {
+  std::string dir = plat_dir_name(path);
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
-int plat_write_file_atomic(const std::string& path_in, const std::string& content) {
+std::string plat_save_target(const std::string& path_in) {
   std::string path = plat_normalize_path(path_in);
-  // Keep the permissions of the file being replaced.
-  mode_t mode = 0666;
+  // Follows a chain of links to the file they name (bounded, as the system is).
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) return path;
+    link.resize(static_cast<size_t>(n));
+    path = link[0] == '/' ? link : plat_dir_name(path) + link;
+  }
+  return path;
+}
+
+std::string plat_temporary_name(const std::string& target) { return target + ".tmp" + std::to_string(getpid()); }
+
+void plat_remove_stale_temporaries(const std::string& target) {
+  const std::string dir = plat_dir_name(target);
+  const std::string prefix = plat_base_name(target) + ".tmp";
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  const long own = static_cast<long>(getpid());
+  while (dirent* e = readdir(d)) {
+    const char* name = e->d_name;
+    if (strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    const char* digits = name + prefix.size();
+    if (!*digits || strlen(digits) > 9 || strspn(digits, "0123456789") != strlen(digits)) continue;
+    long pid = strtol(digits, nullptr, 10);
+    // A temporary of a save still running in another process stays.
+    if (pid == own || pid <= 0 || (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+    std::string full = dir + name;
+    struct stat st;
+    if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(full.c_str());
+  }
+  closedir(d);
+}
+
+int plat_write_file(const std::string& path, const std::string& content) {
+  return write_new_file(plat_normalize_path(path), content, SaveMode{}, false, true);
+}
+
+int plat_write_file_atomic(const std::string& path, const std::string& content) {
+  return plat_replace_file(path, content, "", "");
+}
+
+// Keeps the file's present content under backup: a second hard link where the
+// file system has them, else a copy; either replaces an older backup in one
+// rename, so that a kill leaves the old or the new backup, never none.
+static bool make_backup(const std::string& target, const std::string& backup) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  std::string tmp = path + ".tmp" + std::to_string(getpid());
-  int r = write_new_file(tmp, content, mode);
+  if (stat(target.c_str(), &st) != 0) return true;  // nothing to keep
+  plat_remove_stale_temporaries(backup);
+  std::string tmp = plat_temporary_name(backup);
+  unlink(tmp.c_str());
+  if (link(target.c_str(), tmp.c_str()) != 0) {
+    std::string old;
+    if (!plat_read_file(target, &old)) return false;
+    SaveMode mode{static_cast<mode_t>(st.st_mode & 07777), true};
+    if (write_new_file(tmp, old, mode, true) != PLAT_WRITE_OK) return false;
+  }
+  const bool renamed = plat_rename_file(tmp, backup);
+  // A backup that is already a link to the file (an earlier replacement that
+  // failed at its last step) makes the rename a no-op that keeps both names.
+  unlink(tmp.c_str());
+  return renamed;
+}
+
+int plat_replace_file(const std::string& path, const std::string& content, const std::string& new_path_in,
+                      const std::string& backup_in) {
+  const std::string target = plat_save_target(path);
+  plat_remove_stale_temporaries(target);
+  const std::string tmp = new_path_in.empty() ? plat_temporary_name(target) : plat_normalize_path(new_path_in);
+  int r = write_new_file(tmp, content, save_mode_of(target), true);
   if (r != PLAT_WRITE_OK) return r;
-  if (!plat_rename_file(tmp, path)) {
+  if (!backup_in.empty() && !make_backup(target, plat_normalize_path(backup_in))) {
     unlink(tmp.c_str());
     return PLAT_WRITE_FAILED;
   }
+  if (!plat_rename_file(tmp, target)) {
+    unlink(tmp.c_str());
+    return PLAT_WRITE_FAILED;
+  }
+  sync_folder_of(target);
   return PLAT_WRITE_OK;
 }
 
@@ -234,17 +402,11 @@ static constexpr size_t kAtomicBufferSize = 1 << 16;
 int plat_atomic_open(PlatAtomicFile* f, const std::string& path_in) {
   if (f->fd >= 0) plat_atomic_abort(f);  // a file still open is given up first
   *f = PlatAtomicFile{};
-  f->path = plat_normalize_path(path_in);
-  mode_t mode = 0666;
-  struct stat st;
-  if (stat(f->path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  f->tmp = f->path + ".tmp" + std::to_string(getpid());
-  if (fault_fires(PLAT_FAULT_OPEN)) {
-    f->result = PLAT_WRITE_FAILED;
-    return f->result;
-  }
-  f->fd = open(f->tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (f->fd < 0) f->result = errno == ENOSPC ? PLAT_WRITE_DISK_FULL : PLAT_WRITE_FAILED;
+  f->path = plat_save_target(path_in);
+  plat_remove_stale_temporaries(f->path);
+  f->tmp = plat_temporary_name(f->path);
+  f->fd = create_new_file(f->tmp, save_mode_of(f->path));
+  if (f->fd < 0) f->result = open_error();
   f->buffer.reserve(kAtomicBufferSize);
   return f->result;
 }
@@ -313,12 +475,13 @@ void plat_atomic_abort(PlatAtomicFile* f) {
 int plat_atomic_commit(PlatAtomicFile* f) {
   if (f->fd < 0) return f->result == PLAT_WRITE_OK ? PLAT_WRITE_FAILED : f->result;
   atomic_flush(f);
-  bool close_failed = fault_fires(PLAT_FAULT_CLOSE);
-  if (close(f->fd) != 0) close_failed = true;
+  if (f->fd < 0) return f->result;  // the flush failed and gave the file up
+  bool closed = finish_file(f->fd, f->result == PLAT_WRITE_OK);
   f->fd = -1;
-  if (f->result == PLAT_WRITE_OK && close_failed) f->result = PLAT_WRITE_FAILED;
+  if (f->result == PLAT_WRITE_OK && !closed) f->result = PLAT_WRITE_FAILED;
   if (f->result == PLAT_WRITE_OK && !plat_rename_file(f->tmp, f->path)) f->result = PLAT_WRITE_FAILED;
   if (f->result != PLAT_WRITE_OK) unlink(f->tmp.c_str());
+  else sync_folder_of(f->path);
   return f->result;
 }
 

@@ -12,6 +12,8 @@
 // ---- Paths ---------------------------------------------------------------
 
 // A name read from a file may use '\' (written by Windows users): it becomes '/'.
+// In a name that is not UTF-8 (Japanese code page) a 0x5C that is the second
+// byte of a two-byte character stays as it is.
 std::string plat_normalize_path(std::string path);
 
 // Folder + name with one '/' between them; an empty folder gives the name alone.
@@ -82,10 +84,33 @@ enum PlatWriteResult {
 // Writes all bytes, retrying short writes and EINTR.
 int plat_write_all(int fd, const void* data, size_t size);
 
-// Writes the whole content to a temporary file beside the path and renames it
-// over the path only after a full write and a clean close. On failure the
-// original file is untouched and no temporary file is left.
+// Every save that replaces a file works the same way:
+//  - it replaces the file a symbolic link names, never the link itself
+//    (plat_save_target);
+//  - the new content goes to a temporary file beside it, which gets the mode
+//    of the file it replaces, is synced to the disk and closed, and only then
+//    takes the file's name in one rename (the folder is synced after it), so a
+//    kill or a full disk at any point leaves the old file or the new one;
+//  - temporaries of that naming ("NAME.tmp<pid>") that a killed save of
+//    another process left behind are removed first.
+// On failure the original file is untouched and no temporary file is left.
 int plat_write_file_atomic(const std::string& path, const std::string& content);
+
+// The same with a temporary of the caller's naming (new_path; "" for the
+// usual one) and, when backup is not "", the file's present content kept
+// under that name before the replacement: as a second hard link, or as a copy
+// where the file system has no links, put in place by one rename, so that the
+// file keeps its name throughout and the backup is the old one or the new one.
+int plat_replace_file(const std::string& path, const std::string& content, const std::string& new_path,
+                      const std::string& backup);
+
+// The file that a save of path replaces: the end of a chain of symbolic links
+// (relative links taken from the link's folder), else the path itself.
+std::string plat_save_target(const std::string& path);
+// The temporary file name of a save of target by this process.
+std::string plat_temporary_name(const std::string& target);
+// Removes regular files "target.tmp<pid>" whose process no longer runs.
+void plat_remove_stale_temporaries(const std::string& target);
 
 // Writes the whole content to exactly this path (created or truncated),
 // checking every write and the close. On failure the partial file is removed.

@@ -1,6 +1,9 @@
 #include "platform/shm.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -9,7 +12,46 @@
 
 namespace {
 bool failing = false;
+
+// The objects this process created and still has open. They are published
+// for others only while the process runs: whatever is left open at exit,
+// after a normal end or a start that failed on the way, goes with it.
+struct OwnedObject {
+  std::string system_name;
+  int fd;
+};
+std::mutex owned_mutex;
+std::vector<OwnedObject>* owned = nullptr;  // never destroyed: exit handlers still read it
+
+bool name_is_ours(const std::string& sys, int fd);
+
+void remove_owned_at_exit() {
+  std::lock_guard<std::mutex> lock(owned_mutex);
+  if (!owned) return;
+  for (const OwnedObject& o : *owned)
+    if (name_is_ours(o.system_name, o.fd)) shm_unlink(o.system_name.c_str());
+  owned->clear();
 }
+
+void remember_owned(const std::string& sys, int fd) {
+  std::lock_guard<std::mutex> lock(owned_mutex);
+  if (!owned) {
+    owned = new std::vector<OwnedObject>;
+    atexit(remove_owned_at_exit);
+  }
+  owned->push_back(OwnedObject{sys, fd});
+}
+
+void forget_owned(int fd) {
+  std::lock_guard<std::mutex> lock(owned_mutex);
+  if (!owned) return;
+  for (size_t i = 0; i < owned->size(); ++i)
+    if ((*owned)[i].fd == fd) {
+      owned->erase(owned->begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+}  // namespace
 
 std::string plat_shm_system_name(const std::string& name) {
   std::string out = "/";
@@ -49,6 +91,7 @@ int plat_shm_create(const std::string& name, size_t size, PlatShm* shm) {
   shm->size = size;
   shm->system_name = sys;
   shm->owner = 1;
+  remember_owned(sys, fd);
   return 1;
 }
 
@@ -80,9 +123,10 @@ void plat_shm_unlink(const std::string& name) { shm_unlink(plat_shm_system_name(
 
 void plat_shm_set_failing(bool f) { failing = f; }
 
+namespace {
 // True when the name still refers to the object open on fd (another create may
 // have replaced it since).
-static bool name_is_ours(const std::string& sys, int fd) {
+bool name_is_ours(const std::string& sys, int fd) {
   struct stat mine {}, named {};
   if (fstat(fd, &mine) != 0) return false;
   int other = shm_open(sys.c_str(), O_RDONLY, 0);
@@ -91,11 +135,15 @@ static bool name_is_ours(const std::string& sys, int fd) {
   close(other);
   return same;
 }
+}  // namespace
 
 void plat_shm_close(PlatShm* shm) {
   if (shm->base) munmap(shm->base, shm->size);
   if (shm->fd >= 0) {
-    if (shm->owner && name_is_ours(shm->system_name, shm->fd)) shm_unlink(shm->system_name.c_str());
+    if (shm->owner) {
+      if (name_is_ours(shm->system_name, shm->fd)) shm_unlink(shm->system_name.c_str());
+      forget_owned(shm->fd);
+    }
     close(shm->fd);
   }
   *shm = PlatShm{};

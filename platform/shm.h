@@ -25,7 +25,9 @@ std::string plat_shm_system_name(const std::string& name);
 
 // Creates the object afresh (an existing one of that name is removed first),
 // exclusively and with mode 0600, sets and verifies its size and maps it whole
-// read-write. Returns 1 and fills *shm, or 0 (nothing left behind).
+// read-write. Returns 1 and fills *shm, or 0 (nothing left behind). An object
+// created here that is still open when the process exits has its name removed
+// then, so that nothing stays in the system's shared memory after the end.
 int plat_shm_create(const std::string& name, size_t size, PlatShm* shm);
 
 // Attaches to the object of that name, creating it (mode 0600) when no peer

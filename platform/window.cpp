@@ -396,6 +396,19 @@ void plat_move_window(PlatWindow window, int x, int y, int width, int height) {
   if (resized && r->visible && !r->minimised) send_size(window);
 }
 
+int plat_window_placement(PlatWindow window, int show, PlatRect* normal) {
+  WindowRecord* r = rec(window);
+  if (!r) return 0;
+  PlatRect n = r->rect;
+  int state = plat_backend_window_placement(window, show, &n);
+  if (state == 0) {
+    n = r->rect;
+    state = r->minimised ? PLAT_SW_SHOWMINIMIZED : PLAT_SW_SHOWNORMAL;
+  }
+  if (normal) *normal = n;
+  return state;
+}
+
 void plat_set_frame_size(int horizontal, int vertical) {
   layer.frame_h = std::max(0, horizontal);
   layer.frame_v = std::max(0, vertical);

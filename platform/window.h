@@ -123,7 +123,7 @@ enum : uint32_t {
 };
 
 // Show commands.
-enum { PLAT_SW_HIDE = 0, PLAT_SW_SHOWNORMAL = 1, PLAT_SW_SHOWMINIMIZED = 2, PLAT_SW_SHOW = 5 };
+enum { PLAT_SW_HIDE = 0, PLAT_SW_SHOWNORMAL = 1, PLAT_SW_SHOWMINIMIZED = 2, PLAT_SW_SHOWMAXIMIZED = 3, PLAT_SW_SHOW = 5 };
 
 constexpr int PLAT_USE_DEFAULT = INT32_MIN;  // default placement chosen by the layer
 
@@ -211,6 +211,12 @@ PlatRect plat_get_client_rect(PlatWindow window);
 // sizes. A changed client size sends WM_SIZE at once (as the display would).
 // Sizes that the display changes (a person resizing) arrive as WM_SIZE input.
 void plat_move_window(PlatWindow window, int x, int y, int width, int height);
+// The window's show state (PLAT_SW_SHOWNORMAL, PLAT_SW_SHOWMINIMIZED or
+// PLAT_SW_SHOWMAXIMIZED) and, when normal is given, its normal (restored)
+// outer rectangle: a maximised window keeps the rectangle it had before.
+// show == PLAT_SW_SHOWMAXIMIZED maximises the window first; any other value
+// only asks. 0 for an unknown window.
+int plat_window_placement(PlatWindow window, int show, PlatRect* normal);
 // Frame sizes that the backend adds around the client area (left+right, top+bottom).
 void plat_set_frame_size(int horizontal, int vertical);
 // Client point -> screen point.

@@ -114,6 +114,8 @@ void view_order_visible_strips() {
               o.row_dir, &s.row_start_cell, &s.row_end_cell);
 }
 
+unsigned view_projection_serial = 0;
+
 int view_project_work_grid() {
   if (app_state.automatic_mode) return 1;
   const WorkGrid& g = work_grid;
@@ -226,5 +228,6 @@ int view_project_work_grid() {
     s.bottom_corner_y[k] = p.y;
   }
   redraw_flags.zoomed_in = 0;
+  ++view_projection_serial;
   return 1;
 }

@@ -11,6 +11,7 @@
 #include "nc/nc.h"
 #include "platform/numbers.h"
 #include "platform/text_sink.h"
+#include "platform/window.h"
 #include "view/gdi.h"
 #include "view/view.h"
 #include "work/work.h"
@@ -263,6 +264,21 @@ void view_paint_status_line() {
   }
   cell(dc, p.status_label, label, kSunken);
   cell(dc, p.status_text, text, kSunken);
+}
+
+void view_show_status_line(PlatWindow window, int mode) {
+  status_line_mode = mode;
+  if (app_state.automatic_mode) return;
+  if (plat_dc_state(view_surface.paint)) {
+    view_paint_status_line();
+    if (plat_is_window(view_surface.paint_window))
+      plat_flush_window(view_surface.paint_window, PlatRect{140, 0, view_surface.client_rect.right, 15});
+    return;
+  }
+  if (!window || !plat_is_window(window)) return;
+  view_begin_window_dc(window);
+  view_paint_status_line();
+  view_end_window_dc(window);
 }
 
 void view_paint_stop_cells() {

@@ -101,94 +101,6 @@ inline bool cell_reaches_band(const CellCorners& c, int top, int bottom) {
   return hi >= top && lo < bottom;
 }
 
-// Screen Y extent of each strip of cells (a column or a row of displayed
-// cells) inside the walked cell ranges, so that a band skips whole strips
-// that cannot reach it before it looks at a single cell.
-struct StripRanges {
-  int c0 = 0, c1 = -1, r0 = 0, r1 = -1;  // walked cell ranges, ascending
-  std::vector<int> col_lo, col_hi;       // by cell column kc
-  std::vector<int> row_lo, row_hi;       // by cell row kr
-};
-StripRanges strip_ranges;  // UI thread only; keeps its capacity
-
-void compute_strip_ranges(StripRanges* st) {
-  const PaintOrder& o = paint_order;
-  const ScreenGrid& s = screen_grid;
-  const WorkGrid& g = work_grid;
-  int cs, rs;
-  st->c1 = st->r1 = -1;
-  if (!view_axis_cells(s.col_start_cell, s.col_end_cell, o.col_dir, o.col_last_cell, &st->c0, &st->c1, &cs) ||
-      !view_axis_cells(s.row_start_cell, s.row_end_cell, o.row_dir, o.row_last_cell, &st->r0, &st->r1, &rs)) {
-    st->c1 = st->r1 = -1;
-    return;
-  }
-  if (st->c0 > st->c1) std::swap(st->c0, st->c1);
-  if (st->r0 > st->r1) std::swap(st->r0, st->r1);
-  const int ncol = st->c1 - st->c0 + 2, nrow = st->r1 - st->r0 + 2;  // displayed nodes of the walked cells
-  // Per displayed node row: its extent; per block of rows: the extent of each
-  // displayed node column within the block, merged below in block order.
-  std::vector<int> node_row_lo(nrow), node_row_hi(nrow);
-  const int blocks = std::clamp(nrow / 16, 1, 4 * view_render_threads());
-  std::vector<int> part_lo(static_cast<size_t>(blocks) * ncol), part_hi(part_lo.size());
-  const int32_t* xy = work_layers.screen_xy;
-  view_parallel_for(blocks, [&](int b) {
-    int* plo = part_lo.data() + static_cast<size_t>(b) * ncol;
-    int* phi = part_hi.data() + static_cast<size_t>(b) * ncol;
-    std::fill(plo, plo + ncol, INT32_MAX);
-    std::fill(phi, phi + ncol, INT32_MIN);
-    const int k0 = static_cast<int>(static_cast<int64_t>(nrow) * b / blocks);
-    const int k1 = static_cast<int>(static_cast<int64_t>(nrow) * (b + 1) / blocks);
-    for (int k = k0; k < k1; ++k) {
-      const int row = view_display_index(st->r0 + k, o.row_last_node, o.display_step, g.last_row);
-      const int32_t* base = xy + 2 * static_cast<int64_t>(row) * g.nx;
-      int lo = INT32_MAX, hi = INT32_MIN;
-      for (int m = 0; m < ncol; ++m) {
-        const int col = view_display_index(st->c0 + m, o.col_last_node, o.display_step, g.last_col);
-        const int y = base[2 * col + 1];
-        lo = std::min(lo, y);
-        hi = std::max(hi, y);
-        plo[m] = std::min(plo[m], y);
-        phi[m] = std::max(phi[m], y);
-      }
-      node_row_lo[k] = lo;
-      node_row_hi[k] = hi;
-    }
-  });
-  std::vector<int> node_col_lo(part_lo.begin(), part_lo.begin() + ncol);
-  std::vector<int> node_col_hi(part_hi.begin(), part_hi.begin() + ncol);
-  for (int b = 1; b < blocks; ++b)
-    for (int m = 0; m < ncol; ++m) {
-      node_col_lo[m] = std::min(node_col_lo[m], part_lo[static_cast<size_t>(b) * ncol + m]);
-      node_col_hi[m] = std::max(node_col_hi[m], part_hi[static_cast<size_t>(b) * ncol + m]);
-    }
-  st->col_lo.resize(ncol - 1);
-  st->col_hi.resize(ncol - 1);
-  for (int m = 0; m + 1 < ncol; ++m) {
-    st->col_lo[m] = std::min(node_col_lo[m], node_col_lo[m + 1]);
-    st->col_hi[m] = std::max(node_col_hi[m], node_col_hi[m + 1]);
-  }
-  st->row_lo.resize(nrow - 1);
-  st->row_hi.resize(nrow - 1);
-  for (int k = 0; k + 1 < nrow; ++k) {
-    st->row_lo[k] = std::min(node_row_lo[k], node_row_lo[k + 1]);
-    st->row_hi[k] = std::max(node_row_hi[k], node_row_hi[k + 1]);
-  }
-}
-
-// The cells of view_walk_visible_cells (same cells, same order) less the
-// strips whose extent misses the rows [top, bottom).
-template <class F>
-void walk_band_cells(const StripRanges& st, int top, int bottom, F&& f) {
-  auto cell = [&](int i, int j, int dc, int dr, int, int) { f(i, j, dc, dr); };
-  if (st.c1 < st.c0 || st.r1 < st.r0) {  // one band: no ranges were computed
-    view_walk_visible_cells(cell);
-    return;
-  }
-  view_walk_visible_cells(
-      cell, [&](int kc) { return st.col_hi[kc - st.c0] >= top && st.col_lo[kc - st.c0] < bottom; },
-      [&](int kr) { return st.row_hi[kr - st.r0] >= top && st.row_lo[kr - st.r0] < bottom; });
-}
-
 PlatPoint grid_node(int col, int row) { return view_node_point(static_cast<int64_t>(row) * work_grid.nx + col); }
 
 void draw_walls_full() {
@@ -367,26 +279,28 @@ void view_draw_work_solid() {
       // the image does not depend on the number of bands or threads.
       const PlatRect clip = state->clip;
       const int bands = render_band_count(clip);
-      StripRanges& strips = strip_ranges;
-      strips.c1 = strips.r1 = -1;
-      try {
-        if (bands > 1) compute_strip_ranges(&strips);
-      } catch (const std::bad_alloc&) {
-        strips.c1 = strips.r1 = -1;  // the bands then walk every cell
-      }
+      // Bounds of blocks of cells let each band pass over what cannot reach it;
+      // measured afresh, since cuts may have moved nodes since the last frame.
+      int c_lo, c_hi, r_lo, r_hi;
+      const bool blocks = bands > 1 && view_visible_cells(&c_lo, &c_hi, &r_lo, &r_hi);
+      if (blocks) view_update_cell_blocks(DirtyRect{}, c_lo, c_hi, r_lo, r_hi, true);
       view_parallel_for(bands, [&](int b) {
         PolygonBatch batch;
         batch.surface = state->surface;
         batch.clip = band_rect(clip, b, bands);
         const int top = batch.clip.top, bottom = batch.clip.bottom;
         if (top >= bottom) return;
-        walk_band_cells(strips, top, bottom, [&](int i, int j, int dcw, int drw) {
+        auto draw = [&](int i, int j, int dcw, int drw) {
           const CellCorners c = view_cell_corners(i, j, dcw, drw);
           if (!cell_reaches_band(c, top, bottom)) return;
           if (!whole && view_cell_off_rect(c, vr)) return;
           if (cell_degenerate(c)) return;
           view_emit_cell(&batch, i, j, dcw, drw, c, tri2_first);
-        });
+        };
+        if (blocks)
+          view_walk_cells_near(batch.clip, draw);
+        else
+          view_walk_visible_cells([&](int i, int j, int dcw, int drw, int, int) { draw(i, j, dcw, drw); });
         batch.flush();
       });
       draw_walls_full();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "view/gdi.h"
 #include "view/view.h"
@@ -65,17 +66,10 @@ inline bool view_cell_off_rect(const CellCorners& c, const PlatRect& r) {
   return left || right || above || below;
 }
 
-// A strip filter that keeps every strip.
-struct ViewEveryStrip {
-  bool operator()(int) const { return true; }
-};
-
 // Calls f(i, j, dc, dr, kc, kr) for every visible displayed cell, back to
-// front, with the loop nesting of the azimuth sector. col_in(kc) and
-// row_in(kr) may leave out whole cell columns or rows (strips that cannot
-// reach the area being drawn); the order of the others does not change.
-template <class F, class C = ViewEveryStrip, class R = ViewEveryStrip>
-void view_walk_visible_cells(F&& f, C&& col_in = {}, R&& row_in = {}) {
+// front, with the loop nesting of the azimuth sector.
+template <class F>
+void view_walk_visible_cells(F&& f) {
   const PaintOrder& o = paint_order;
   const ScreenGrid& s = screen_grid;
   int c0, c1, cs, r0, r1, rs;
@@ -89,20 +83,18 @@ void view_walk_visible_cells(F&& f, C&& col_in = {}, R&& row_in = {}) {
   };
   if (view_columns_outer(view_state.draw_order_case)) {
     for (int kc = c0;; kc += cs) {
-      if (col_in(kc))
-        for (int kr = r0;; kr += rs) {
-          if (row_in(kr)) cell(kc, kr);
-          if (kr == r1) break;
-        }
+      for (int kr = r0;; kr += rs) {
+        cell(kc, kr);
+        if (kr == r1) break;
+      }
       if (kc == c1) break;
     }
   } else {
     for (int kr = r0;; kr += rs) {
-      if (row_in(kr))
-        for (int kc = c0;; kc += cs) {
-          if (col_in(kc)) cell(kc, kr);
-          if (kc == c1) break;
-        }
+      for (int kc = c0;; kc += cs) {
+        cell(kc, kr);
+        if (kc == c1) break;
+      }
       if (kr == r1) break;
     }
   }
@@ -145,3 +137,111 @@ void view_emit_cell(PolygonBatch* batch, int i, int j, int dc, int dr, const Cel
 
 // Shade of a wall or box face with the given outward normal, in the WORK ramp.
 int view_face_brush(float nx, float ny, float nz);
+
+// ---- Cell blocks (view/cell_blocks.cpp) -------------------------------------------
+
+// Screen bounds of the corners of a square of kBlock x kBlock displayed cells.
+// A walk skips a block whose bounds lie wholly to one side of the area being
+// drawn: every cell in it would fail the per-cell test anyway, so the image
+// stays what the cell-by-cell walk draws.
+struct ViewBlockBounds {
+  int min_x, min_y, max_x, max_y;
+};
+struct ViewCellBlocks {
+  static constexpr int kBlock = 16;
+  unsigned serial = ~0u;  // the projection the bounds were measured for
+  const int32_t* xy = nullptr;
+  int nx = 0, ny = 0, step = 0, case_ = -1;
+  int c_lo = 0, c_hi = -1, r_lo = 0, r_hi = -1;  // visible cell ranges
+  int blocks_c = 0, blocks_r = 0;
+  std::vector<ViewBlockBounds> box;
+  int extent_x = 0, extent_y = 0;  // widest and tallest displayed cell seen on the screen
+};
+extern ViewCellBlocks view_cell_blocks;  // UI thread only (the walks only read it)
+
+// The visible cell range of both axes (as lo..hi), false without cells.
+bool view_visible_cells(int* c_lo, int* c_hi, int* r_lo, int* r_hi);
+// Brings the block bounds up to date: measured again whole after a
+// projection (or any change of the grid, the display step or the visible
+// ranges) or when rebuild is set, else every block that the changed area d
+// touches. A node that a step moved had its old position inside the dirty
+// rectangle, so only blocks whose bounds meet the rectangle can hold one.
+void view_update_cell_blocks(const DirtyRect& d, int c_lo, int c_hi, int r_lo, int r_hi, bool rebuild = false);
+// Widens the extents of the blocks' record by the cell's screen size.
+void view_take_cell_extent(const CellCorners& c);
+
+inline bool view_block_off_rect(int kc, int kr, const PlatRect& r) {
+  const ViewCellBlocks& k = view_cell_blocks;
+  const ViewBlockBounds& b = k.box[static_cast<size_t>((kr - k.r_lo) / ViewCellBlocks::kBlock) * k.blocks_c +
+                                   (kc - k.c_lo) / ViewCellBlocks::kBlock];
+  return b.max_x < r.left || b.min_x > r.right || b.max_y < r.top || b.min_y > r.bottom;
+}
+
+// The last cell of the block of k along an axis walked in steps of dir, not
+// beyond the walk's end.
+inline int view_block_last(int k, int lo, int dir, int end) {
+  constexpr int n = ViewCellBlocks::kBlock;
+  if (dir > 0) return std::min(end, lo + ((k - lo) / n + 1) * n - 1);
+  return std::max(end, lo + ((k - lo) / n) * n);
+}
+
+// The visible cells in paint order, with the nesting of the full render, as
+// f(i, j, dc, dr); cells of blocks that lie off r are passed over a block at a
+// time. The blocks must be up to date (view_update_cell_blocks). Safe to call
+// from several render threads at once.
+template <class F>
+void view_walk_cells_near(const PlatRect& r, F&& f) {
+  const PaintOrder& o = paint_order;
+  const ScreenGrid& s = screen_grid;
+  int c0, c1, cs, r0, r1, rs;
+  if (!view_axis_cells(s.col_start_cell, s.col_end_cell, o.col_dir, o.col_last_cell, &c0, &c1, &cs)) return;
+  if (!view_axis_cells(s.row_start_cell, s.row_end_cell, o.row_dir, o.row_last_cell, &r0, &r1, &rs)) return;
+  const ViewCellBlocks& k = view_cell_blocks;
+  const int step = o.display_step;
+  auto width = [](int kk, int last_cell, int last_width, int st) { return kk == last_cell ? last_width : st; };
+  auto cell = [&](int kc, int kr) {
+    f(kc * step, kr * step, width(kc, o.col_last_cell, o.last_col_width, step),
+      width(kr, o.row_last_cell, o.last_row_width, step));
+  };
+  // Lines of blocks along the outer axis with no block near r are passed
+  // over whole.
+  const bool cols_outer = view_columns_outer(view_state.draw_order_case);
+  thread_local std::vector<uint8_t> line_on;
+  const int lines = cols_outer ? k.blocks_c : k.blocks_r;
+  line_on.assign(static_cast<size_t>(lines), 0);
+  for (int br = 0; br < k.blocks_r; ++br) {
+    for (int bc = 0; bc < k.blocks_c; ++bc) {
+      const ViewBlockBounds& b = k.box[static_cast<size_t>(br) * k.blocks_c + bc];
+      if (b.max_x < r.left || b.min_x > r.right || b.max_y < r.top || b.min_y > r.bottom) continue;
+      line_on[static_cast<size_t>(cols_outer ? bc : br)] = 1;
+    }
+  }
+  constexpr int n = ViewCellBlocks::kBlock;
+  if (cols_outer) {
+    for (int kc = c0;; kc += cs) {
+      if (!line_on[static_cast<size_t>((kc - k.c_lo) / n)]) {
+        kc = view_block_last(kc, k.c_lo, cs, c1);
+      } else {
+        for (int kr = r0;; kr += rs) {
+          if (view_block_off_rect(kc, kr, r)) kr = view_block_last(kr, k.r_lo, rs, r1);
+          else cell(kc, kr);
+          if (kr == r1) break;
+        }
+      }
+      if (kc == c1) break;
+    }
+  } else {
+    for (int kr = r0;; kr += rs) {
+      if (!line_on[static_cast<size_t>((kr - k.r_lo) / n)]) {
+        kr = view_block_last(kr, k.r_lo, rs, r1);
+      } else {
+        for (int kc = c0;; kc += cs) {
+          if (view_block_off_rect(kc, kr, r)) kc = view_block_last(kc, k.c_lo, cs, c1);
+          else cell(kc, kr);
+          if (kc == c1) break;
+        }
+      }
+      if (kr == r1) break;
+    }
+  }
+}

@@ -203,6 +203,8 @@ void view_choose_paint_order();
 // bottom corners for the current camera. Returns 0 when the projection
 // buffer cannot be had (the old projection is dropped), else 1.
 int view_project_work_grid();
+// Counts the projections of the whole grid (the redraw keeps bounds per projection).
+extern unsigned view_projection_serial;
 void view_order_visible_strips();
 
 // ---- Move paths (view/move_path.cpp) ------------------------------------------------------
@@ -380,6 +382,9 @@ enum PanelButton {
 };
 void view_paint_panel_button(int button, int pressed);
 void view_paint_status_line();
+// Sets the status line's mode and paints the line at once in the window
+// (through the drawing context held, else one taken for the call).
+void view_show_status_line(PlatWindow window, int mode);
 void view_paint_stop_cells();
 void view_paint_position_labels();
 void view_paint_point_labels();
@@ -417,6 +422,8 @@ extern PendingBlitRect pending_blit_rect;
 // DC or the window's DC) and, for the off-screen DC, copies the area to the
 // window now (defer 0) or adds it to pending_blit_rect. Returns 1 when it drew.
 int view_redraw_dirty_region(PlatDC target, int defer);
+// The margins around the dirty rectangle: redrawn (at least 1) and copied.
+void view_redraw_margins(int* redraw_x, int* redraw_y, int* copy_x, int* copy_y);
 
 // ---- Colours -----------------------------------------------------------------------------
 

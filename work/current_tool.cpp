@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <iterator>
 
 #include "app/app.h"
 #include "config/settings.h"
@@ -303,10 +304,12 @@ void cut_select_tool(int n, int rebuild_figure, double widen) {
   // 15. Neck and taper.
   derive_neck(ct, e);
   // 16, 17. Holder steps and attachment box (box_on: step 5).
-  double shown[BOX_LEVEL_ENTRIES - 1];
-  std::copy(h.box_half_shown, h.box_half_shown + BOX_LEVEL_ENTRIES - 1, shown);
+  // The shown halves survive the holder reset. Whole-array bounds only: a
+  // pointer formed past one-beyond-the-end is undefined even when unused.
+  double shown[std::size(h.box_half_shown)];
+  std::copy(std::begin(h.box_half_shown), std::end(h.box_half_shown), shown);
   derive_holder(ct, e, h);
-  std::copy(shown, shown + BOX_LEVEL_ENTRIES - 1, h.box_half_shown);
+  std::copy(std::begin(shown), std::end(shown), h.box_half_shown);
   derive_box(ct, h);
   // 18. Optimiser feeds.
   if (ct.feed.present[0]) {

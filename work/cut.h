@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -124,6 +125,16 @@ extern VolumeCorrection volume_correction;
 
 // ---- Worker pool -----------------------------------------------------------------------
 
+// Nearest and farthest contact of a set of nodes.
+struct CutContactSpan {
+  int32_t contact = 0;  // the fields below hold a contact
+  double min_radius = 0, min_height = 0, max_radius = 0, max_height = 0;
+};
+
+// Units of the slices' volume sums: 2^-40 mm^3 and 2^-32 mm^4.
+constexpr double CUT_VOLUME_UNIT = 1.0 / 1099511627776.0;
+constexpr double CUT_MOMENT_UNIT = 1.0 / 4294967296.0;
+
 // What one slice of a step found; merged by the driver after the join.
 struct alignas(64) CutSliceResult {
   int32_t cut = 0, tip_hit = 0, length_hit = 0, taper_hit = 0, arbor_hit = 0, attachment_hit = 0;
@@ -131,11 +142,19 @@ struct alignas(64) CutSliceResult {
   int32_t direction = CUT_DIR_NONE;
   int32_t watch_hit = 0;
   int32_t penki = 0;          // 2 when the slice painted a node
-  double volume = 0, volume_moment = 0;
+  // Removed volume and its moment in fixed units (CUT_VOLUME_UNIT and
+  // CUT_MOMENT_UNIT): integer sums do not depend on the order of the
+  // additions, so the step's volume is the same for any split of its rows.
+  int64_t volume_units = 0, moment_units = 0;
   int32_t contact = 0;        // the interference fields below hold a contact
   double min_radius = 0, min_height = 0, max_radius = 0, max_height = 0;
   ToolNeedStats needs;
   DirtyRect dirty;
+  // Nodes of the contact test that this slice passed before its own first
+  // rapid contact: they count as contacts when a lower slice of the step
+  // found one (once a step sees a rapid contact every further tested node
+  // is recorded, in row order, whichever slice holds it).
+  CutContactSpan pending;
   int64_t nodes_visited = 0;  // nodes whose distance was computed (throughput figures)
   std::vector<int64_t> marks; // nodes whose 3 x 3 neighbourhood gets the paint mark after the join
 };
@@ -173,8 +192,19 @@ struct CutPool {
   int handle_capacity = 0;
   uint8_t* offset_block = nullptr;  // 120 bytes per offset thread
   int running = 0;                  // the workers are started
-  int64_t min_parallel_nodes = 16384;  // smaller steps run inline: the split would cost more than it saves
+  // Smaller steps run inline: the split would cost more than it saves. The
+  // whole-run benchmark (bench_run, the threshold cases) sets it: from 2048
+  // nodes on the steps of a 6 mm ball at pitch 0.05 gain on 8 workers.
+  int64_t min_parallel_nodes = 2048;
+  // The same for a whole swept move, counted over the box of its rows: most
+  // of a short move's box was cut by the moves before it and costs a compare
+  // only. Set from the whole-run benchmark: the dome's moves of 0.5 mm (boxes
+  // of about 16,000 nodes at pitch 0.05) lose on 8 workers when split, the
+  // raster's long moves gain.
+  int64_t min_parallel_sweep_nodes = 65536;
   int chunks = 0;                   // row ranges of the current step (slot[0 .. chunks-1] hold them)
+  void (*range_fn)(void*, CutWorkerSlot*) = nullptr;  // what a claimed range runs, with range_ctx
+  void* range_ctx = nullptr;
   // Step hand-out, all accessed atomically. claim packs (step << 32) |
   // (ranges << 16) | next range, so that a range is only ever claimed for the
   // step it belongs to.
@@ -235,6 +265,15 @@ void cut_reproject_node(int32_t col, int32_t row, int64_t index, float z);
 void cut_record_interference(double r2, double envelope_z, double tip_z);
 void cut_mark_neighbourhood(int64_t index, int32_t col, int32_t row);
 int32_t cut_get_line_value();
+// Tool positions are taken to 2^-30 mm (about 1 nm) by both kernels: the few
+// ulps that offset arithmetic leaves (5 - 10 giving -4.999...998) then never
+// decide whether a node lying exactly on the tool's edge is in reach, nor turn
+// a move along an axis into an oblique one.
+inline double cut_round_position(double v) {
+  constexpr double scale = 1073741824.0;  // 2^30
+  if (!(std::fabs(v) < 4194304.0)) return v;  // far outside any work (and NaN): as it is
+  return std::nearbyint(v * scale) / scale;
+}
 // Merges one node's direction into a running step direction.
 inline int32_t cut_mix_direction(int32_t current, int32_t node) {
   if (current == CUT_DIR_NONE) return node;

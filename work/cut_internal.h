@@ -2,6 +2,7 @@
 // gathered by the driver while no worker runs and read-only while slices run.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "work/current_tool.h"
@@ -86,5 +87,35 @@ void cut_process_slice(CutWorkerSlot* slot);
 void cut_reset_slice(CutSliceResult* r);
 // Splits rows row_lo .. row_hi over n slots in equal shares of expected nodes.
 void cut_split_rows(int32_t row_lo, int32_t row_hi, CutWorkerSlot* slots, int n);
+// Records a contact at squared distance r2 and envelope height e into a
+// slice's nearest and farthest contact (a CutSliceResult or a CutContactSpan).
+template <class Span>
+inline void cut_record_contact(Span* res, double r2, double e, double tip) {
+  const double d = std::sqrt(r2);
+  if (!res->contact) {
+    res->contact = 1;
+    res->min_radius = res->max_radius = d;
+    res->min_height = res->max_height = e - tip;
+    return;
+  }
+  if (d < res->min_radius) {
+    res->min_radius = d;
+    res->min_height = e - tip;
+  }
+  if (d > res->max_radius) {
+    res->max_radius = d;
+    res->max_height = e - tip;
+  }
+}
+// Re-projects one node like cut_reproject_node, growing the given rectangle.
+void cut_reproject_node_into(DirtyRect& dirty, int32_t col, int32_t row, int64_t index, float z);
+// Runs fn over rows lo .. hi: split into ranges over the running pool when
+// the job touches at least min_parallel_nodes nodes, else in one range on the
+// calling thread. Each range gets a slot with its rows and a fresh result;
+// the results are merged in row order into the step's records (without
+// needed values). fn may only write the nodes of its own rows.
+// align > 1: the ranges start at multiples of align (ranges of columns).
+void cut_run_row_job(int32_t lo, int32_t hi, int64_t nodes, int32_t nx, int32_t align,
+                     void (*fn)(void*, CutWorkerSlot*), void* ctx);
 // Runs the rows of a step: inline or split over the pool; merges the results.
 void cut_run_rows(int32_t row_lo, int32_t row_hi);

@@ -46,6 +46,11 @@ constexpr auto SPIN_TIME = std::chrono::microseconds(50);
 
 void worker_main(CutWorkerSlot* slot) { cut_process_rows(slot); }
 
+int range_count(const CutPool& p);
+void step_range(void*, CutWorkerSlot* slot);
+CutWorkerSlot* inline_slot(CutPool& p, int32_t lo, int32_t hi);
+void run_ranges(CutPool& p, void (*fn)(void*, CutWorkerSlot*), void* ctx);
+
 // Claims and cuts row ranges of step g until none is left. Each range has
 // its own result, so the merge does not depend on which thread cut it.
 void take_ranges(uint32_t g) {
@@ -58,7 +63,7 @@ void take_ranges(uint32_t g) {
     const uint32_t ranges = (w >> 16) & 0xFFFF, next = w & 0xFFFF;
     if (next >= ranges) return;
     if (!claim.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
-    cut_process_slice(&p.slot[next]);
+    p.range_fn(p.range_ctx, &p.slot[next]);
     if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == static_cast<int32_t>(ranges)) done.notify_all();
     w = claim.load(std::memory_order_acquire);
   }
@@ -94,14 +99,30 @@ void merge_needs(ToolNeedStats& into, const ToolNeedStats& n) {
   into.centre_height = std::max(into.centre_height, n.centre_height);
 }
 
+// Takes a slice's nearest and farthest contact into the step's record.
+template <class Span>
+void merge_span(InterferenceRecord& ir, const Span& s) {
+  if (s.min_radius < ir.min_radius) {
+    ir.min_radius = s.min_radius;
+    ir.min_height = s.min_height;
+  }
+  if (s.max_radius > ir.max_radius) {
+    ir.max_radius = s.max_radius;
+    ir.max_height = s.max_height;
+  }
+}
+
 // Folds the slices' results into the step's records, in slice (row) order so
-// that ties of the contact distances keep the lower rows.
-void merge_slices(CutWorkerSlot* slots, int count) {
+// that ties of the contact distances keep the lower rows. nx: the row length
+// of the grid the marks fall on; with_needs: the slices computed needed
+// values (the per-step kernel).
+void merge_slices(CutWorkerSlot* slots, int count, int32_t nx, bool with_needs) {
   CutResult& r = cut_result;
   InterferenceRecord& ir = interference_record;
   ToolNeedStats needs = cut_step_context.needs_start;
   bool contact = false;
   bool painted = false;
+  int64_t volume_units = 0, moment_units = 0;
   for (int i = 0; i < count; ++i) {
     const CutSliceResult& s = slots[i].result;
     r.cut |= s.cut;
@@ -110,43 +131,43 @@ void merge_slices(CutWorkerSlot* slots, int count) {
     r.taper_hit |= s.taper_hit;
     r.arbor_hit |= s.arbor_hit;
     r.attachment_hit |= s.attachment_hit;
+    // The nodes this slice tested before its own first contact are recorded
+    // when a lower slice already saw one.
+    if (r.rapid_contact != 0 && s.pending.contact) {
+      contact = true;
+      merge_span(ir, s.pending);
+    }
     if (s.rapid_contact == 1 || r.rapid_contact == 1) r.rapid_contact = 1;
     else r.rapid_contact = std::max(r.rapid_contact, s.rapid_contact);
-    r.volume += s.volume;
-    r.volume_moment += s.volume_moment;
+    volume_units += s.volume_units;
+    moment_units += s.moment_units;
     if (s.direction != CUT_DIR_NONE) r.direction = cut_mix_direction(r.direction, s.direction);
     r.watch_hit |= s.watch_hit;
     cut_nodes_visited += s.nodes_visited;
     painted = painted || s.penki == 2;
     if (s.contact) {
       contact = true;
-      if (s.min_radius < ir.min_radius) {
-        ir.min_radius = s.min_radius;
-        ir.min_height = s.min_height;
-      }
-      if (s.max_radius > ir.max_radius) {
-        ir.max_radius = s.max_radius;
-        ir.max_height = s.max_height;
-      }
+      merge_span(ir, s);
     }
-    merge_needs(needs, s.needs);
+    if (with_needs) merge_needs(needs, s.needs);
     dirty_rect.min_x = std::min(dirty_rect.min_x, s.dirty.min_x);
     dirty_rect.max_x = std::max(dirty_rect.max_x, s.dirty.max_x);
     dirty_rect.min_y = std::min(dirty_rect.min_y, s.dirty.min_y);
     dirty_rect.max_y = std::max(dirty_rect.max_y, s.dirty.max_y);
   }
+  r.volume += static_cast<double>(volume_units) * CUT_VOLUME_UNIT;
+  r.volume_moment += static_cast<double>(moment_units) * CUT_MOMENT_UNIT;
   if (contact) {
     ir.tool = current_tool.number;
     std::memcpy(ir.position, cut_move_info.control_point, sizeof ir.position);
   }
-  tool_need_stats = needs;
+  if (with_needs) tool_need_stats = needs;
   if (painted) work_grid.penki_state = 2;
   // Neighbourhood marks after every slice has finished: a mark may fall on a
   // row of another slice, and it must not be undone by a later cut of the step.
-  const CutStepContext& c = cut_step_context;
   for (int i = 0; i < count; ++i)
     for (int64_t idx : slots[i].result.marks) {
-      int32_t row = static_cast<int32_t>(idx / c.nx), col = static_cast<int32_t>(idx % c.nx);
+      int32_t row = static_cast<int32_t>(idx / nx), col = static_cast<int32_t>(idx % nx);
       cut_mark_neighbourhood(idx, col, row);
     }
 }
@@ -308,24 +329,80 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
   const bool split = !c.radius_tool && p.slices > 0 && !run_state.fast_engine && p.slot && p.slot_capacity >= p.slices &&
                      (p.workers == 0 || rows * cols >= p.min_parallel_nodes || !p.running);
   if (!split) {
-    CutWorkerSlot* s = &p.inline_slot;
-    s->first_row = row_lo;
-    s->last_row = row_hi;
-    s->is_thread = 0;
-    cut_reset_slice(&s->result);
+    CutWorkerSlot* s = inline_slot(p, row_lo, row_hi);
     if (c.radius_tool) cut_process_radius_slice(s);
     else cut_process_slice(s);
-    merge_slices(s, 1);
+    merge_slices(s, 1, c.nx, true);
     return;
   }
-  // More ranges than threads: a thread that finishes early (or one that the
-  // system runs late) does not hold up the step.
-  // The join waits for the ranges, not for the threads: a worker that the
-  // system runs late finds nothing left and goes back to sleep.
-  const int n = p.slices;
-  p.chunks = std::min({p.slot_capacity, n == 1 ? 1 : CHUNKS_PER_SLICE * n, 0xFFFF});
+  p.chunks = range_count(p);
   cut_split_rows(row_lo, row_hi, p.slot, p.chunks);
   for (int i = 0; i < p.chunks; ++i) cut_reset_slice(&p.slot[i].result);
+  run_ranges(p, step_range, nullptr);
+  merge_slices(p.slot, p.chunks, c.nx, true);
+}
+
+void cut_run_row_job(int32_t lo, int32_t hi, int64_t nodes, int32_t nx, int32_t align,
+                     void (*fn)(void*, CutWorkerSlot*), void* ctx) {
+  CutPool& p = cut_pool;
+  const bool split = p.running && p.workers > 0 && p.slot && p.slot_capacity >= p.slices && hi > lo &&
+                     nodes >= p.min_parallel_sweep_nodes;
+  if (!split) {
+    CutWorkerSlot* s = inline_slot(p, lo, hi);
+    fn(ctx, s);
+    merge_slices(s, 1, nx, false);
+    return;
+  }
+  // Equal numbers of rows: the rows of a whole move differ little in length.
+  // Ranges of columns start at multiples of align, so that two ranges never
+  // share a cache line of a grid row.
+  align = std::max(align, 1);
+  const int64_t first_block = lo / align, blocks = hi / align - first_block + 1;
+  p.chunks = static_cast<int>(std::min<int64_t>(range_count(p), blocks));
+  if (p.chunks < 2) {
+    fn(ctx, inline_slot(p, lo, hi));
+    merge_slices(&p.inline_slot, 1, nx, false);
+    return;
+  }
+  for (int i = 0; i < p.chunks; ++i) {
+    CutWorkerSlot* s = &p.slot[i];
+    const int64_t b0 = first_block + blocks * i / p.chunks, b1 = first_block + blocks * (i + 1) / p.chunks;
+    s->first_row = i == 0 ? lo : static_cast<int32_t>(b0 * align);
+    s->last_row = i == p.chunks - 1 ? hi : static_cast<int32_t>(b1 * align - 1);
+    cut_reset_slice(&s->result);
+  }
+  run_ranges(p, fn, ctx);
+  merge_slices(p.slot, p.chunks, nx, false);
+}
+
+namespace {
+
+// More ranges than threads: a thread that finishes early (or one that the
+// system runs late) does not hold up the others.
+int range_count(const CutPool& p) {
+  const int n = p.slices;
+  return std::min({p.slot_capacity, n == 1 ? 1 : CHUNKS_PER_SLICE * n, 0xFFFF});
+}
+
+void step_range(void*, CutWorkerSlot* slot) { cut_process_slice(slot); }
+
+// The slot of rows lo .. hi cut in one range on the calling thread.
+CutWorkerSlot* inline_slot(CutPool& p, int32_t lo, int32_t hi) {
+  CutWorkerSlot* s = &p.inline_slot;
+  s->first_row = lo;
+  s->last_row = hi;
+  s->is_thread = 0;
+  cut_reset_slice(&s->result);
+  return s;
+}
+
+// Publishes slot[0 .. chunks-1] to the workers, takes ranges on the calling
+// thread as well and waits until every range is done. The join waits for the
+// ranges, not for the threads: a worker that the system runs late finds
+// nothing left and goes back to sleep.
+void run_ranges(CutPool& p, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
+  p.range_fn = fn;
+  p.range_ctx = ctx;
   std::atomic_ref<int32_t> done(p.done);
   done.store(0, std::memory_order_relaxed);
   std::atomic_ref<uint32_t> step(p.step);
@@ -334,9 +411,9 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
                                            std::memory_order_release);
   step.store(g, std::memory_order_release);
   if (p.running && p.workers > 0) step.notify_all();
-  // The calling thread takes ranges as well, then waits for the last one.
   take_ranges(g);
   for (int32_t v = done.load(std::memory_order_acquire); v != p.chunks; v = done.load(std::memory_order_acquire))
     wait_for_change(&p.done, v);
-  merge_slices(p.slot, p.chunks);
 }
+
+}  // namespace

@@ -24,24 +24,6 @@ struct RowState {
   bool display_row;   // the row belongs to the display grid
 };
 
-inline void record(CutSliceResult* res, double r2, double e, double tip) {
-  double d = std::sqrt(r2);
-  if (!res->contact) {
-    res->contact = 1;
-    res->min_radius = res->max_radius = d;
-    res->min_height = res->max_height = e - tip;
-    return;
-  }
-  if (d < res->min_radius) {
-    res->min_radius = d;
-    res->min_height = e - tip;
-  }
-  if (d > res->max_radius) {
-    res->max_radius = d;
-    res->max_height = e - tip;
-  }
-}
-
 inline void grow(DirtyRect& d, int x, int y) {
   d.min_x = std::min(d.min_x, x);
   d.max_x = std::max(d.max_x, x);
@@ -125,10 +107,14 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
                                : cut_edge_height(v, c.tip, c.ccz, rp * rp, c.concave);
       if (e < old) {
         res.rapid_contact = 1;
-        record(&res, r2, e, c.tip);
+        cut_record_contact(&res, r2, e, c.tip);
       } else if (c.optimised && old >= e - 0.1) {
         if (res.rapid_contact == 0) res.rapid_contact = 2;
-        record(&res, r2, e, c.tip);
+        cut_record_contact(&res, r2, e, c.tip);
+      } else if (res.rapid_contact != 0) {
+        cut_record_contact(&res, r2, e, c.tip);  // every further node of the zone, once contact is seen
+      } else {
+        cut_record_contact(&res.pending, r2, e, c.tip);
       }
     }
   }
@@ -247,12 +233,12 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
       else if (zone == ZONE_HOLDER) res.arbor_hit = 1;
       else res.taper_hit = 1;
       res.penki = 2;
-      record(&res, r2, e, c.tip);
+      cut_record_contact(&res, r2, e, c.tip);
     }
   } else if (c.rapid_hit) {
     res.penki = 2;
     res.marks.push_back(idx);
-    record(&res, r2, e, c.tip);
+    cut_record_contact(&res, r2, e, c.tip);
   } else if (c.radius_tool) {
     // The recessed centre disc of a RADIUS tool does not cut.
     if (r2 < v.radius_value2 && c.tip_mode == 1) {
@@ -264,7 +250,7 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
       res.marks.push_back(idx);
       res.tip_hit = 1;
       res.penki = 2;
-      record(&res, r2, e, c.tip);
+      cut_record_contact(&res, r2, e, c.tip);
     }
   } else {
     if (v.vertical_r2 > 0) {
@@ -274,7 +260,7 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
         res.marks.push_back(idx);
         res.tip_hit = 1;
         res.penki = 2;
-        record(&res, r2, e, c.tip);
+        cut_record_contact(&res, r2, e, c.tip);
       }
     }
     if (c.length_mode == 1) {
@@ -283,7 +269,7 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
       res.marks.push_back(idx);
       res.length_hit = 1;
       res.penki = 2;
-      record(&res, r2, e, c.tip);
+      cut_record_contact(&res, r2, e, c.tip);
     }
   }
   c.attr[idx] = a;
@@ -294,8 +280,8 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
     if (c.correction.enabled && old - e > c.correction.min_depth &&
         v.edge_radius - std::sqrt(r2) < c.correction.max_edge_distance)
       dv *= c.correction.factor;
-    res.volume += static_cast<float>(dv);
-    if (c.torque) res.volume_moment += static_cast<float>(std::sqrt(r2) * dv);
+    res.volume_units += std::llround(static_cast<float>(dv) / CUT_VOLUME_UNIT);
+    if (c.torque) res.moment_units += std::llround(static_cast<float>(std::sqrt(r2) * dv) / CUT_MOMENT_UNIT);
   }
 
   const float ez = static_cast<float>(e);
@@ -359,11 +345,12 @@ void cut_reset_slice(CutSliceResult* r) {
   r->direction = CUT_DIR_NONE;
   r->watch_hit = 0;
   r->penki = 0;
-  r->volume = r->volume_moment = 0;
+  r->volume_units = r->moment_units = 0;
   r->contact = 0;
   r->min_radius = 100000.0;
   r->max_radius = 0;
   r->min_height = r->max_height = 0;
+  r->pending = CutContactSpan{};
   r->needs = cut_step_context.needs_start;
   r->dirty = DirtyRect{};
   r->marks.clear();

@@ -94,16 +94,20 @@ double cut_eval_envelope(double tip_z, double corner_centre_z, double r, double 
 }
 
 void cut_reproject_node(int32_t col, int32_t row, int64_t index, float z) {
+  cut_reproject_node_into(dirty_rect, col, row, index, z);
+}
+
+void cut_reproject_node_into(DirtyRect& dirty, int32_t col, int32_t row, int64_t index, float z) {
   const CutViewHooks& v = cut_view_hooks;
   if (app_state.automatic_mode || !v.project || !work_layers.screen_xy || !work_grid.coord) return;
   int sx, sy;
   v.project(work_grid.coord[col], work_grid.coord[row], z, &sx, &sy);
   int32_t* p = work_layers.screen_xy + 2 * index;
-  auto grow = [](int x, int y) {
-    dirty_rect.min_x = std::min(dirty_rect.min_x, x);
-    dirty_rect.max_x = std::max(dirty_rect.max_x, x);
-    dirty_rect.min_y = std::min(dirty_rect.min_y, y);
-    dirty_rect.max_y = std::max(dirty_rect.max_y, y);
+  auto grow = [&dirty](int x, int y) {
+    dirty.min_x = std::min(dirty.min_x, x);
+    dirty.max_x = std::max(dirty.max_x, x);
+    dirty.min_y = std::min(dirty.min_y, y);
+    dirty.max_y = std::max(dirty.max_y, y);
   };
   const int step = std::max(1, v.display_step);
   bool display_row = row == 0 || row == work_grid.last_row || row % step == 0;
@@ -183,6 +187,9 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
                    int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
                    double dx, double dy, double dz) {
   const CutMoveInfo& mv = cut_move_info;
+  dx = cut_round_position(dx);
+  dy = cut_round_position(dy);
+  dz = cut_round_position(dz);
   // 1. Sweep code.
   int32_t sweep = SWEEP_NONE;
   if ((mv.motion == CUT_MOTION_RAPID || mv.motion == CUT_MOTION_LINEAR) && mv.plane == 17 && dz == 0) {
@@ -227,6 +234,7 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   static double pos[3];
   for (int i = 0; i < 3; ++i) pos[i] = nc_modal_state.work_offset[i] + run_state.step_position[i];
   pos[2] -= current_tool.length_offset;
+  for (double& v : pos) v = cut_round_position(v);
   if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2]) || !(pitch > 0) || nx < 1 ||
       ny < 1 || !z || !attr)
     return 0;

@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "nc/nc.h"
 #include "work/current_tool.h"
+#include "work/cut_internal.h"
 #include "work/cut_swept.h"
 #include "work/work.h"
 
@@ -80,36 +81,59 @@ int cut_sweep_range(double lo, double hi, double p, int32_t last, int32_t* first
   return 1;
 }
 
-int cut_sweep_node(SweepContext& x, int32_t col, int32_t row, double zt, double d2) {
-  const int64_t idx = static_cast<int64_t>(row) * x.nx + col;
-  const float old = x.z[idx];
-  const float nz = static_cast<float>(zt);
-  if (!(old > nz)) return 0;
-  if (!x.automatic && idx == x.watched && (x.watch_at_height == 0 || old == x.watched_height))
-    cut_result.watch_hit = 1;
+int cut_sweep_lower_node(SweepContext& x, int32_t col, int32_t row, int64_t idx, float old, float nz, double zt,
+                         double d2) {
+  CutSliceResult& res = *x.res;
+  ++res.nodes_visited;  // the swept kernel counts the nodes it lowers
+  if (!x.automatic && idx == x.watched && (x.watch_at_height == 0 || old == x.watched_height)) res.watch_hit = 1;
   x.z[idx] = nz;
-  if (x.reproject) cut_reproject_node(col, row, idx, nz);
+  if (x.reproject) cut_reproject_node_into(res.dirty, col, row, idx, nz);
   x.attr[idx] = x.pen_bits;
   if (x.line) x.line[idx] = x.line_value;
+  // Neighbourhood marks are set after the whole move (they may fall on the
+  // rows of another range): a later cut of the move does not undo them.
   if (x.alarm_mark || (x.straight && x.rapid_mark)) {
-    cut_mark_neighbourhood(idx, col, row);
-    work_grid.penki_state = 2;
+    res.marks.push_back(idx);
+    res.penki = 2;
   }
-  cut_result.cut = 1;
+  res.cut = 1;
   if (d2 > x.r2) {
     // A part above the cutting edge made the cut.
     if (x.arbor_mode < 3) {
       x.attr[idx] |= CELL_PENKI;
-      work_grid.penki_state = 2;
+      res.penki = 2;
     } else {
-      cut_mark_neighbourhood(idx, col, row);
-      if (d2 <= x.neck_radius2) cut_result.taper_hit = 1;
-      else if (d2 <= x.holder_radius2) cut_result.arbor_hit = 1;
-      work_grid.penki_state = 2;
-      cut_record_interference(d2, zt, x.e[2]);
+      res.marks.push_back(idx);
+      if (d2 <= x.neck_radius2) res.taper_hit = 1;
+      else if (d2 <= x.holder_radius2) res.arbor_hit = 1;
+      res.penki = 2;
+      cut_record_contact(&res, d2, zt, x.e[2]);
     }
   }
   return 1;
+}
+
+namespace {
+
+struct RowJob {
+  SweepContext* base;
+  const std::function<void(SweepContext&, int32_t, int32_t)>* rows;
+};
+
+void run_row_range(void* ctx, CutWorkerSlot* slot) {
+  const RowJob& job = *static_cast<const RowJob*>(ctx);
+  SweepContext local = *job.base;
+  local.res = &slot->result;
+  (*job.rows)(local, slot->first_row, slot->last_row);
+}
+
+}  // namespace
+
+void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool columns,
+                    const std::function<void(SweepContext&, int32_t, int32_t)>& rows) {
+  if (v1 < v0) return;
+  RowJob job{&x, &rows};
+  cut_run_row_job(v0, v1, nodes, x.nx, columns ? 64 : 1, run_row_range, &job);
 }
 
 // ---- Case A: constant height along one axis ---------------------------------------------
@@ -130,41 +154,43 @@ int cut_sweep_axis_line(SweepContext& x) {
   const double h = x.s[2] + x.h_off;
   const int64_t su_stride = along_y ? x.nx : 1, sv_stride = along_y ? 1 : x.nx;
   const int32_t ustep = plus ? 1 : -1;
-  for (int32_t v = v0; v <= v1; ++v) {
-    const double dv = sv - x.coord[v], dv2 = dv * dv;
-    if (dv2 > rs2) continue;
-    const double zl = cut_eval_envelope(x.s[2], h, std::fabs(dv), dv2);
-    const float zlf = static_cast<float>(zl);
-    double run = zl;
-    bool evaluated = false;
-    const int64_t base = v * sv_stride;
-    for (int32_t u = plus ? u0 : u1; plus ? u <= u1 : u >= u0; u += ustep) {
-      const double U = x.coord[u];
-      const int64_t idx = base + u * su_stride;
-      const float old = x.z[idx];
-      const bool beyond = plus ? U > eu : U < eu;
-      double zt, d2;
-      if (!beyond) {
-        evaluated = true;
-        if (!(old > zlf)) continue;
-        zt = zl;
-        d2 = dv2;
-      } else {
-        const double du = U - eu;
-        d2 = dv2 + du * du;
-        if (d2 > rs2) {
-          if (evaluated) break;
-          continue;
+  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * (u1 - u0 + 1), along_y, [&](SweepContext& x, int32_t v0, int32_t v1) {
+    for (int32_t v = v0; v <= v1; ++v) {
+      const double dv = sv - x.coord[v], dv2 = dv * dv;
+      if (dv2 > rs2) continue;
+      const double zl = cut_eval_envelope(x.s[2], h, std::fabs(dv), dv2);
+      const float zlf = static_cast<float>(zl);
+      double run = zl;
+      bool evaluated = false;
+      const int64_t base = v * sv_stride;
+      for (int32_t u = plus ? u0 : u1; plus ? u <= u1 : u >= u0; u += ustep) {
+        const double U = x.coord[u];
+        const int64_t idx = base + u * su_stride;
+        const float old = x.z[idx];
+        const bool beyond = plus ? U > eu : U < eu;
+        double zt, d2;
+        if (!beyond) {
+          evaluated = true;
+          if (!(old > zlf)) continue;
+          zt = zl;
+          d2 = dv2;
+        } else {
+          const double du = U - eu;
+          d2 = dv2 + du * du;
+          if (d2 > rs2) {
+            if (evaluated) break;
+            continue;
+          }
+          evaluated = true;
+          if (old <= run) continue;
+          zt = cut_eval_envelope_sq(x.e[2], h, d2);
+          run = zt;
         }
-        evaluated = true;
-        if (old <= run) continue;
-        zt = cut_eval_envelope_sq(x.e[2], h, d2);
-        run = zt;
+        const int32_t col = along_y ? v : u, row = along_y ? u : v;
+        cut_sweep_node(x, col, row, zt, d2);
       }
-      const int32_t col = along_y ? v : u, row = along_y ? u : v;
-      cut_sweep_node(x, col, row, zt, d2);
     }
-  }
+  });
   return 0;
 }
 
@@ -188,39 +214,41 @@ int cut_sweep_oblique_line(SweepContext& x) {
   if (!cut_sweep_range(y_min, y_max, p, x.last_row, &r0, &r1)) return 0;
   const double t_cap = (L + rs) / L;
   const float tip = static_cast<float>(x.s[2]);
-  for (int32_t row = r0; row <= r1; ++row) {
-    const double Y = x.coord[row];
-    const double sy = x.s[1] - Y;
-    const int64_t base = static_cast<int64_t>(row) * x.nx;
-    bool seen = false;
-    for (int32_t col = c0; col <= c1; ++col) {
-      if (!(x.z[base + col] > tip)) continue;
-      const double X = x.coord[col];
-      const double sx = x.s[0] - X;
-      const double t = -(sx * dx + sy * dy) / L2;
-      if (t <= 0) continue;
-      double zt, d2;
-      if (t <= 1) {
-        const double e = std::fabs(sx * dy - sy * dx) / L;
-        if (e > rs) {
-          if (seen) break;
-          continue;
+  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [&](SweepContext& x, int32_t r0, int32_t r1) {
+    for (int32_t row = r0; row <= r1; ++row) {
+      const double Y = x.coord[row];
+      const double sy = x.s[1] - Y;
+      const int64_t base = static_cast<int64_t>(row) * x.nx;
+      bool seen = false;
+      for (int32_t col = c0; col <= c1; ++col) {
+        if (!(x.z[base + col] > tip)) continue;
+        const double X = x.coord[col];
+        const double sx = x.s[0] - X;
+        const double t = -(sx * dx + sy * dy) / L2;
+        if (t <= 0) continue;
+        double zt, d2;
+        if (t <= 1) {
+          const double e = std::fabs(sx * dy - sy * dx) / L;
+          if (e > rs) {
+            if (seen) break;
+            continue;
+          }
+          d2 = e * e;
+          zt = cut_eval_envelope(x.e[2], h, e, d2);
+        } else {
+          const double ex = X - x.e[0], ey = Y - x.e[1];
+          d2 = ex * ex + ey * ey;
+          if (t > t_cap || d2 > rs2) {
+            if (seen) break;
+            continue;
+          }
+          zt = cut_eval_envelope_sq(x.e[2], h, d2);
         }
-        d2 = e * e;
-        zt = cut_eval_envelope(x.e[2], h, e, d2);
-      } else {
-        const double ex = X - x.e[0], ey = Y - x.e[1];
-        d2 = ex * ex + ey * ey;
-        if (t > t_cap || d2 > rs2) {
-          if (seen) break;
-          continue;
-        }
-        zt = cut_eval_envelope_sq(x.e[2], h, d2);
+        seen = true;
+        cut_sweep_node(x, col, row, zt, d2);
       }
-      seen = true;
-      cut_sweep_node(x, col, row, zt, d2);
     }
-  }
+  });
   return 0;
 }
 
@@ -237,59 +265,61 @@ int cut_sweep_arc_xy(SweepContext& x, int motion, const double* start_dir, doubl
   const double ri = radius - rs, ro = radius + rs;
   const double sx = start_dir[0], sy = start_dir[1];
   const bool cw = motion == CUT_MOTION_ARC_CW;
-  for (int32_t row = r0; row <= r1; ++row) {
-    const double dy = x.coord[row] - cy, dy2 = dy * dy;
-    const double a0 = std::fabs(dy) - radius;
-    if (a0 > rs) continue;
-    // The lowest envelope height possible in this row: no node at or below it is cut.
-    const double z0 = a0 <= 0 ? x.e[2] : cut_eval_envelope(x.e[2], h, a0, a0 * a0);
-    const float z0f = static_cast<float>(z0);
-    const double xo = std::sqrt(std::max(0.0, ro * ro - dy2));
-    // The ring's section in this row: one span, or two around the inner hole.
-    double spans[2][2];
-    int n = 0;
-    if (ri > 0 && dy2 < ri * ri) {
-      const double xi = std::sqrt(ri * ri - dy2);
-      spans[n][0] = cx - xo, spans[n++][1] = cx - xi;
-      spans[n][0] = cx + xi, spans[n++][1] = cx + xo;
-    } else {
-      spans[n][0] = cx - xo, spans[n++][1] = cx + xo;
-    }
-    const int64_t base = static_cast<int64_t>(row) * x.nx;
-    for (int k = 0; k < n; ++k) {
-      int32_t a, b;
-      if (!cut_sweep_range(spans[k][0], spans[k][1], p, x.last_col, &a, &b)) continue;
-      a = std::max(a, c0);
-      b = std::min(b, c1);
-      for (int32_t col = a; col <= b; ++col) {
-        if (!(x.z[base + col] > z0f)) continue;
-        const double X = x.coord[col], ux0 = X - cx;
-        const double f = std::sqrt(ux0 * ux0 + dy2);
-        const double ad = std::fabs(f - radius);
-        if (ad > rs) continue;
-        double phi = 0;
-        if (f > 1e-12) {
-          const double ux = ux0 / f, uy = dy / f;
-          phi = std::acos(clamp_unit(ux * sx + uy * sy));
-          const double kk = uy * sx - ux * sy;
-          if (cw ? kk > 0 : kk < 0) phi = TWO_PI - phi;
+  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [&](SweepContext& x, int32_t r0, int32_t r1) {
+    for (int32_t row = r0; row <= r1; ++row) {
+      const double dy = x.coord[row] - cy, dy2 = dy * dy;
+      const double a0 = std::fabs(dy) - radius;
+      if (a0 > rs) continue;
+      // The lowest envelope height possible in this row: no node at or below it is cut.
+      const double z0 = a0 <= 0 ? x.e[2] : cut_eval_envelope(x.e[2], h, a0, a0 * a0);
+      const float z0f = static_cast<float>(z0);
+      const double xo = std::sqrt(std::max(0.0, ro * ro - dy2));
+      // The ring's section in this row: one span, or two around the inner hole.
+      double spans[2][2];
+      int n = 0;
+      if (ri > 0 && dy2 < ri * ri) {
+        const double xi = std::sqrt(ri * ri - dy2);
+        spans[n][0] = cx - xo, spans[n++][1] = cx - xi;
+        spans[n][0] = cx + xi, spans[n++][1] = cx + xo;
+      } else {
+        spans[n][0] = cx - xo, spans[n++][1] = cx + xo;
+      }
+      const int64_t base = static_cast<int64_t>(row) * x.nx;
+      for (int k = 0; k < n; ++k) {
+        int32_t a, b;
+        if (!cut_sweep_range(spans[k][0], spans[k][1], p, x.last_col, &a, &b)) continue;
+        a = std::max(a, c0);
+        b = std::min(b, c1);
+        for (int32_t col = a; col <= b; ++col) {
+          if (!(x.z[base + col] > z0f)) continue;
+          const double X = x.coord[col], ux0 = X - cx;
+          const double f = std::sqrt(ux0 * ux0 + dy2);
+          const double ad = std::fabs(f - radius);
+          if (ad > rs) continue;
+          double phi = 0;
+          if (f > 1e-12) {
+            const double ux = ux0 / f, uy = dy / f;
+            phi = std::acos(clamp_unit(ux * sx + uy * sy));
+            const double kk = uy * sx - ux * sy;
+            if (cw ? kk > 0 : kk < 0) phi = TWO_PI - phi;
+          }
+          double zt, d2;
+          if (phi <= sweep) {
+            d2 = ad * ad;
+            zt = cut_eval_envelope(x.e[2], h, ad, d2);
+          } else if (phi - sweep <= TWO_PI - phi) {
+            const double ex = X - x.e[0], ey = x.coord[row] - x.e[1];
+            d2 = ex * ex + ey * ey;
+            if (d2 > rs2) continue;
+            zt = cut_eval_envelope_sq(x.e[2], h, d2);
+          } else {
+            continue;  // under the start disc: the previous move cut it
+          }
+          cut_sweep_node(x, col, row, zt, d2);
         }
-        double zt, d2;
-        if (phi <= sweep) {
-          d2 = ad * ad;
-          zt = cut_eval_envelope(x.e[2], h, ad, d2);
-        } else if (phi - sweep <= TWO_PI - phi) {
-          const double ex = X - x.e[0], ey = x.coord[row] - x.e[1];
-          d2 = ex * ex + ey * ey;
-          if (d2 > rs2) continue;
-          zt = cut_eval_envelope_sq(x.e[2], h, d2);
-        } else {
-          continue;  // under the start disc: the previous move cut it
-        }
-        cut_sweep_node(x, col, row, zt, d2);
       }
     }
-  }
+  });
   return 0;
 }
 
@@ -400,6 +430,10 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
   if (!z || !attr || !g.coord || nx < 1 || ny < 1 || last_col < 0 || last_row < 0 || !(pitch > 0) ||
       !finite3(x.s) || !finite3(x.e))
     return 0;
+  for (double* v : {x.s, x.e, x.c})
+    for (int i = 0; i < 3; ++i) v[i] = cut_round_position(v[i]);
+  const int motion = nc_block_state.motion;
+  const bool arc = motion == CUT_MOTION_ARC_CW || motion == CUT_MOTION_ARC_CCW;
   // Tips far below any work cut to a finite depth: every height stays a finite float.
   for (double* t : {&x.s[2], &x.e[2]})
     if (*t < -CUT_DEEPEST_TIP) *t = -CUT_DEEPEST_TIP;
@@ -428,11 +462,9 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
   x.neck_radius2 = env.neck_radius2;
   x.holder_radius2 = holder_steps.holder_radius2;
   x.alarm_mark = cutter_comp.paint_on_alarm && nc_alarm.radius_alarm_raised;
-  const int motion = nc_block_state.motion;
   x.rapid_mark = run_state.rapid_check != 0 &&
                  (motion == CUT_MOTION_RAPID || nc_modal_state.feed >= define_settings.rapid_feedrate);
   // 4. Reach radius of a move at constant height.
-  const bool arc = motion == CUT_MOTION_ARC_CW || motion == CUT_MOTION_ARC_CCW;
   const int normal = nc_modal_state.plane_axes[2];
   x.reach = env.edge_radius;
   if ((!arc || normal == 2) && x.s[2] == x.e[2]) x.reach = sweep_reach(x.s[2]);
@@ -486,7 +518,7 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
                           bmin, bmax);
       double shift[3];
       for (int i = 0; i < 3; ++i) shift[i] = off[i] - origin[i];
-      rc = cut_sweep_ball_arc(x, motion, normal, r1, bmin, bmax, shift, mv.move_start, mv.move_end);
+      rc = cut_sweep_ball_arc(x, motion, normal, r1, mv.arc_sweep, bmin, bmax, shift, mv.move_start, mv.move_end);
     }
   }
   if (rc < 0) return -1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "work/cut.h"
 
@@ -34,12 +35,34 @@ struct SweepContext {
   int watch_at_height = 0;
   float watched_height = 0;
   double neck_radius2 = 0, holder_radius2 = 0;
+  // Where the rows being cut leave their flags, contacts, marks and redraw
+  // rectangle (one result per range of rows, merged in row order).
+  CutSliceResult* res = nullptr;
 };
+
+// Runs rows(x, a, b) over the rows (or columns across the move) v0 .. v1,
+// split into ranges over the cutting workers when the move touches enough
+// nodes, each range with its own copy of x whose res is the range's result;
+// then merges the results into CutResult, the InterferenceRecord, DirtyRect,
+// the paint marks and penki_state. rows may only write the nodes of its own
+// rows; the result is the same for any number of workers.
+// columns: v runs over columns (a move along Y): the ranges keep to whole
+// cache lines of the grid rows.
+void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool columns,
+                    const std::function<void(SweepContext&, int32_t, int32_t)>& rows);
 
 // Lowers node (col, row) to zt when it lies above it. d2 is the squared
 // contact distance from the axis (cases A, B, E; a negative value skips the
 // check of the parts above the cutting edge). Returns 1 when the node was cut.
-int cut_sweep_node(SweepContext& x, int32_t col, int32_t row, double zt, double d2);
+int cut_sweep_lower_node(SweepContext& x, int32_t col, int32_t row, int64_t idx, float old, float nz, double zt,
+                         double d2);
+inline int cut_sweep_node(SweepContext& x, int32_t col, int32_t row, double zt, double d2) {
+  const int64_t idx = static_cast<int64_t>(row) * x.nx + col;
+  const float old = x.z[idx];
+  const float nz = static_cast<float>(zt);
+  if (!(old > nz)) return 0;
+  return cut_sweep_lower_node(x, col, row, idx, old, nz, zt, d2);
+}
 
 // The cases; each returns 0, or -1 for an arc it cannot sweep.
 int cut_sweep_axis_line(SweepContext& x);     // A
@@ -49,8 +72,9 @@ int cut_sweep_ball_oblique(SweepContext& x);  // D
 int cut_sweep_arc_xy(SweepContext& x, int motion, const double* start_dir, double radius, double sweep,
                      const double* box_min, const double* box_max);  // E
 // F: the box and the end points in NC coordinates, shift = NC to grid coordinates.
-int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radius, const double* box_min,
-                       const double* box_max, const double* shift, const double* start_nc, const double* end_nc);
+int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radius, double sweep,
+                       const double* box_min, const double* box_max, const double* shift, const double* start_nc,
+                       const double* end_nc);
 
 // Index range ceil(lo / p) .. trunc(hi / p) clamped to 0 .. last; 0 when it misses.
 int cut_sweep_range(double lo, double hi, double p, int32_t last, int32_t* first, int32_t* end);

@@ -12,6 +12,53 @@ namespace {
 
 double root0(double v) { return v > 0 ? std::sqrt(v) : 0.0; }
 
+constexpr double TWO_PI = 6.283185307179586;
+
+// Lower envelope of a ball section (radius g) whose centre runs on an arc of
+// radius r1 around (cu, hc) in the plane of the column axis and Z, from angle
+// a0 (measured from the column axis toward +Z) by sweep in the given sense.
+// The lowest point over a closed range of angles lies at an end ball or where
+// the section's normal points along the radius, that is on a circle of radius
+// r1 + g or |r1 - g| around the centre: every such candidate is tested.
+struct BallArcEnvelope {
+  double cu = 0, hc = 0, r1 = 0, sweep = 0, a0 = 0;
+  int sense = 1;
+  double end[2][2] = {};  // column coordinate and ball-centre height of each end
+
+  bool on_arc(double a) const {
+    double phi = std::fmod(sense * (a - a0), TWO_PI);
+    if (phi < 0) phi += TWO_PI;
+    return phi <= sweep + 1e-12 || phi >= TWO_PI - 1e-12;
+  }
+  // Lowest height at column coordinate X; 1e301 when no ball reaches it.
+  double lowest(double X, double g) const {
+    double best = 1e301;
+    for (const auto& e : end) {
+      const double d = X - e[0];
+      if (d * d <= g * g) best = std::min(best, e[1] - std::sqrt(g * g - d * d));
+    }
+    const double dc = X - cu;
+    const double rho[2] = {r1 + g, std::fabs(r1 - g)};
+    for (int k = 0; k < 2; ++k) {
+      const double rr = rho[k];
+      if (!(rr > 1e-12) || rr * rr < dc * dc) continue;
+      const double h = std::sqrt(rr * rr - dc * dc);
+      for (const double dz : {h, -h}) {
+        // Unit direction of the candidate from the centre; the ball centre
+        // lies along it (outer circle, or r1 > g) or against it (r1 < g).
+        const double ux = dc / rr, uz = dz / rr;
+        const bool against = k == 1 && r1 < g;
+        const bool outward = k == 0 || against;  // the candidate is centre + g * u
+        // Only the lower half of the section counts.
+        if (outward ? uz > 0 : uz < 0) continue;
+        const double a = against ? std::atan2(-uz, -ux) : std::atan2(uz, ux);
+        if (on_arc(a)) best = std::min(best, hc + dz);
+      }
+    }
+    return best;
+  }
+};
+
 }  // namespace
 
 // ---- Case C: change of height, XY part along one axis (or none) -------------------------
@@ -30,52 +77,54 @@ int cut_sweep_ball_axis(SweepContext& x) {
   const double m = std::fabs(eu - su) / std::fabs(ez - sz);  // horizontal run per unit of height
   const bool desc = ez <= sz, plus = su < eu;
   const double km = std::sqrt(m * m + 1);
-  for (int32_t v = v0; v <= v1; ++v) {
-    const double dv = sv - x.coord[v], dv2 = dv * dv;
-    if (dv2 > R2) continue;
-    const double w = std::sqrt(R2 - dv2);  // half-width of the ball's section in this row
-    const double g2 = Q2 - dv2;
-    const double q = w / km;                // offset of the lower tangent point
-    const double L0 = sz + R - q * m;       // its height at the start
-    double lo, hi;
-    if (desc) lo = plus ? su - q : eu - w, hi = plus ? eu + w : su + q;
-    else lo = plus ? su + q : eu - w, hi = plus ? eu + w : su - q;
-    int32_t u0, u1;
-    if (!cut_sweep_range(lo, hi, p, last_u, &u0, &u1)) continue;
-    auto height = [&](double U) {
-      if (m > 0) {
-        if (desc && plus && U < eu - q) return L0 - (U - (su - q)) / m;
-        if (desc && !plus && U > eu + q) return L0 - ((su + q) - U) / m;
-        if (!desc && plus && U < eu + q) return L0 + (U - (su + q)) / m;
-        if (!desc && !plus && U > eu - q) return L0 + ((su - q) - U) / m;
+  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * static_cast<int64_t>((std::fabs(eu - su) + 2 * R) / p + 1), !along_x, [&](SweepContext& x, int32_t v0, int32_t v1) {
+    for (int32_t v = v0; v <= v1; ++v) {
+      const double dv = sv - x.coord[v], dv2 = dv * dv;
+      if (dv2 > R2) continue;
+      const double w = std::sqrt(R2 - dv2);  // half-width of the ball's section in this row
+      const double g2 = Q2 - dv2;
+      const double q = w / km;                // offset of the lower tangent point
+      const double L0 = sz + R - q * m;       // its height at the start
+      double lo, hi;
+      if (desc) lo = plus ? su - q : eu - w, hi = plus ? eu + w : su + q;
+      else lo = plus ? su + q : eu - w, hi = plus ? eu + w : su - q;
+      int32_t u0, u1;
+      if (!cut_sweep_range(lo, hi, p, last_u, &u0, &u1)) continue;
+      auto height = [&](double U) {
+        if (m > 0) {
+          if (desc && plus && U < eu - q) return L0 - (U - (su - q)) / m;
+          if (desc && !plus && U > eu + q) return L0 - ((su + q) - U) / m;
+          if (!desc && plus && U < eu + q) return L0 + (U - (su + q)) / m;
+          if (!desc && !plus && U > eu - q) return L0 + ((su - q) - U) / m;
+        }
+        const double du = U - eu;
+        return ez + H - root0(g2 - du * du);  // the end ball
+      };
+      const int64_t base = v * v_stride;
+      // One run of columns along which the envelope rises.
+      auto run = [&](int32_t from, int32_t to, int32_t step, double running) {
+        for (int32_t u = from; step > 0 ? u <= to : u >= to; u += step) {
+          const float old = x.z[base + u * u_stride];
+          if (old <= running) continue;
+          const double zt = height(x.coord[u]);
+          running = zt;
+          cut_sweep_node(x, along_x ? u : v, along_x ? v : u, zt, -1.0);
+        }
+      };
+      if (desc) {
+        // Split at the end column: back along the tangent line and out over the end ball.
+        const double ce_d = std::floor(eu / p);
+        const int32_t ce = ce_d < -1 ? -1 : ce_d > last_u ? last_u : static_cast<int32_t>(ce_d);
+        const double low = ez + H - w;
+        run(std::min(ce, u1), u0, -1, low);
+        run(std::max(ce + 1, u0), u1, 1, low);
+      } else if (plus) {
+        run(u0, u1, 1, L0);
+      } else {
+        run(u1, u0, -1, L0);
       }
-      const double du = U - eu;
-      return ez + H - root0(g2 - du * du);  // the end ball
-    };
-    const int64_t base = v * v_stride;
-    // One run of columns along which the envelope rises.
-    auto run = [&](int32_t from, int32_t to, int32_t step, double running) {
-      for (int32_t u = from; step > 0 ? u <= to : u >= to; u += step) {
-        const float old = x.z[base + u * u_stride];
-        if (old <= running) continue;
-        const double zt = height(x.coord[u]);
-        running = zt;
-        cut_sweep_node(x, along_x ? u : v, along_x ? v : u, zt, -1.0);
-      }
-    };
-    if (desc) {
-      // Split at the end column: back along the tangent line and out over the end ball.
-      const double ce_d = std::floor(eu / p);
-      const int32_t ce = ce_d < -1 ? -1 : ce_d > last_u ? last_u : static_cast<int32_t>(ce_d);
-      const double low = ez + H - w;
-      run(std::min(ce, u1), u0, -1, low);
-      run(std::max(ce + 1, u0), u1, 1, low);
-    } else if (plus) {
-      run(u0, u1, 1, L0);
-    } else {
-      run(u1, u0, -1, L0);
     }
-  }
+  });
   return 0;
 }
 
@@ -107,51 +156,54 @@ int cut_sweep_ball_oblique(SweepContext& x) {
   // Inside the ball of radius R around the start (f(t) = 0) or the end (f(t - 1)).
   auto under = [&](double tt, double e2) { return e2 < (1 - (tt / q) * (tt / q)) * R2; };
   auto under_or_on = [&](double tt, double e2) { return e2 <= (1 - (tt / q) * (tt / q)) * R2; };
-  for (int32_t row = r0; row <= r1; ++row) {
-    const double Y = x.coord[row], sy = x.s[1] - Y;
-    bool seen = false;
-    for (int32_t col = c0; col <= c1; ++col) {
-      const double X = x.coord[col], sx = x.s[0] - X;
-      const double t = -(sx * dx + sy * dy) / L2;
-      const double e = std::fabs(sx * dy - sy * dx) / L, e2 = e * e;
-      int kind;
-      if (desc) {
-        if (t < -q) kind = SKIP;
-        else if (t < t_hi) kind = e > R ? OUTSIDE : (t >= 0 || under(t, e2)) ? CYLINDER : SKIP;
-        else if (t < 1) kind = e > R ? OUTSIDE : under_or_on(t - 1, e2) ? END_BALL
-                                               : (t >= 0 || under(t, e2)) ? CYLINDER : SKIP;
-        else kind = t <= u ? END_BALL : OUTSIDE;
-      } else {
-        if (t <= 0) kind = SKIP;
-        else if (t <= q) kind = e > R ? OUTSIDE : under_or_on(t, e2) ? SKIP
-                                               : (t <= 1 || under(t - 1, e2)) ? CYLINDER : END_BALL;
-        else if (t < t_hi) kind = e > R ? OUTSIDE : (t >= 1 && !under(t - 1, e2)) ? END_BALL : CYLINDER;
-        else kind = t < u ? END_BALL : OUTSIDE;
+  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [&](SweepContext& x, int32_t r0, int32_t r1) {
+    for (int32_t row = r0; row <= r1; ++row) {
+      const double Y = x.coord[row], sy = x.s[1] - Y;
+      bool seen = false;
+      for (int32_t col = c0; col <= c1; ++col) {
+        const double X = x.coord[col], sx = x.s[0] - X;
+        const double t = -(sx * dx + sy * dy) / L2;
+        const double e = std::fabs(sx * dy - sy * dx) / L, e2 = e * e;
+        int kind;
+        if (desc) {
+          if (t < -q) kind = SKIP;
+          else if (t < t_hi) kind = e > R ? OUTSIDE : (t >= 0 || under(t, e2)) ? CYLINDER : SKIP;
+          else if (t < 1) kind = e > R ? OUTSIDE : under_or_on(t - 1, e2) ? END_BALL
+                                                 : (t >= 0 || under(t, e2)) ? CYLINDER : SKIP;
+          else kind = t <= u ? END_BALL : OUTSIDE;
+        } else {
+          if (t <= 0) kind = SKIP;
+          else if (t <= q) kind = e > R ? OUTSIDE : under_or_on(t, e2) ? SKIP
+                                                 : (t <= 1 || under(t - 1, e2)) ? CYLINDER : END_BALL;
+          else if (t < t_hi) kind = e > R ? OUTSIDE : (t >= 1 && !under(t - 1, e2)) ? END_BALL : CYLINDER;
+          else kind = t < u ? END_BALL : OUTSIDE;
+        }
+        double zt = 0;
+        if (kind == END_BALL) {
+          const double ex = X - x.e[0], ey = Y - x.e[1], d2 = ex * ex + ey * ey;
+          if (d2 > R2) kind = OUTSIDE;
+          else zt = he - root0(Q2 - d2);
+        } else if (kind == CYLINDER) {
+          zt = hs + dz * t - root0(1 - e2 / R2) * v;
+        }
+        if (kind == SKIP) continue;
+        if (kind == OUTSIDE) {
+          if (seen) break;
+          continue;
+        }
+        seen = true;
+        cut_sweep_node(x, col, row, zt, -1.0);
       }
-      double zt = 0;
-      if (kind == END_BALL) {
-        const double ex = X - x.e[0], ey = Y - x.e[1], d2 = ex * ex + ey * ey;
-        if (d2 > R2) kind = OUTSIDE;
-        else zt = he - root0(Q2 - d2);
-      } else if (kind == CYLINDER) {
-        zt = hs + dz * t - root0(1 - e2 / R2) * v;
-      }
-      if (kind == SKIP) continue;
-      if (kind == OUTSIDE) {
-        if (seen) break;
-        continue;
-      }
-      seen = true;
-      cut_sweep_node(x, col, row, zt, -1.0);
     }
-  }
+  });
   return 0;
 }
 
 // ---- Case F: ball on an arc in the ZX or YZ plane -------------------------------------------
 
-int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radius, const double* box_min,
-                       const double* box_max, const double* shift, const double* start_nc, const double* end_nc) {
+int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radius, double sweep,
+                       const double* box_min, const double* box_max, const double* shift, const double* start_nc,
+                       const double* end_nc) {
   const double R = x.r, R2 = x.r2, H = x.h_off, p = x.pitch;
   if (normal_axis != 0 && normal_axis != 1) return 0;
   // ZX plane (normal Y): rows across the plane, columns along X; YZ likewise exchanged.
@@ -174,40 +226,66 @@ int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radi
   const double* p_max = start_low ? x.e : x.s;
   const double h_min = p_min[2] + H, h_max = p_max[2] + H;
   const double cu = x.c[ua], cz = x.c[2], hc = cz + H;
-  for (int32_t v = v0; v <= v1; ++v) {
-    const double dn = std::fabs(x.coord[v] - x.s[va]);
-    if (dn > R) continue;
-    // An arc over the leftmost or rightmost point of its circle is stepped instead.
-    if (!upper && !lower) return -1;
-    const double g = std::sqrt(R2 - dn * dn), g2 = g * g;
-    auto transition = [&](const double* P) {
-      const double o = P[ua] - cu;
-      if (o == 0) return P[ua];
-      const double k = std::sqrt((P[2] - cz) * (P[2] - cz) / (o * o) + 1);
-      const bool minus = upper ? o > 0 : o < 0;
-      return minus ? P[ua] - g / k : P[ua] + g / k;
-    };
-    const double x1 = transition(p_min), x2 = transition(p_max);
-    const double ri = radius - g, ro = radius + g;
-    bool seen = false;
-    for (int32_t u = u0; u <= u1; ++u) {
-      const double X = x.coord[u];
-      double zt;
-      if (X < x_min - g || !(X < x_max + g)) {
-        if (seen) break;
-        continue;
-      }
-      if (X < x1) {
-        zt = h_min - root0(g2 - (X - x_min) * (X - x_min));
-      } else if (X < x2) {
-        const double dc2 = (X - cu) * (X - cu);
-        zt = upper ? hc + root0(ri * ri - dc2) : hc - root0(ro * ro - dc2);
-      } else {
-        zt = h_max - root0(g2 - (X - x_max) * (X - x_max));
-      }
-      seen = true;
-      cut_sweep_node(x, ua == 0 ? u : v, ua == 0 ? v : u, zt, -1.0);
-    }
+  // An upper arc smaller than the ball's section: the closed form of the
+  // middle zone does not hold there.
+  const bool small = upper && radius < R;
+  BallArcEnvelope arc;
+  if (small) {
+    arc.cu = cu, arc.hc = hc, arc.r1 = radius, arc.sweep = sweep;
+    arc.sense = ((normal_axis == 1) == (motion == CUT_MOTION_ARC_CW)) ? 1 : -1;
+    arc.a0 = std::atan2(x.s[2] - cz, x.s[ua] - cu);
+    arc.end[0][0] = p_min[ua], arc.end[0][1] = h_min;
+    arc.end[1][0] = p_max[ua], arc.end[1][1] = h_max;
   }
+  // An arc over the leftmost or rightmost point of its circle is stepped
+  // instead, when any row lies within R of its plane.
+  if (!upper && !lower) {
+    for (int32_t v = v0; v <= v1; ++v)
+      if (std::fabs(x.coord[v] - x.s[va]) <= R) return -1;
+    return 0;
+  }
+  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * (u1 - u0 + 1), ua != 0, [&](SweepContext& x, int32_t v0, int32_t v1) {
+    for (int32_t v = v0; v <= v1; ++v) {
+      const double dn = std::fabs(x.coord[v] - x.s[va]);
+      if (dn > R) continue;
+      const double g = std::sqrt(R2 - dn * dn), g2 = g * g;
+      auto transition = [&](const double* P) {
+        const double o = P[ua] - cu;
+        if (o == 0) return P[ua];
+        const double k = std::sqrt((P[2] - cz) * (P[2] - cz) / (o * o) + 1);
+        const bool minus = upper ? o > 0 : o < 0;
+        return minus ? P[ua] - g / k : P[ua] + g / k;
+      };
+      const double x1 = transition(p_min), x2 = transition(p_max);
+      const double ri = radius - g, ro = radius + g;
+      bool seen = false;
+      for (int32_t u = u0; u <= u1; ++u) {
+        const double X = x.coord[u];
+        double zt;
+        if (X < x_min - g || !(X < x_max + g)) {
+          if (seen) break;
+          continue;
+        }
+        if (small) {
+          // The ball's section is wider than the arc: its centre circle has no
+          // inner offset, so the lowest point over the arc is found exactly.
+          zt = arc.lowest(X, g);
+          if (!(zt < 1e300)) {
+            if (seen) break;
+            continue;
+          }
+        } else if (X < x1) {
+          zt = h_min - root0(g2 - (X - x_min) * (X - x_min));
+        } else if (X < x2) {
+          const double dc2 = (X - cu) * (X - cu);
+          zt = upper ? hc + root0(ri * ri - dc2) : hc - root0(ro * ro - dc2);
+        } else {
+          zt = h_max - root0(g2 - (X - x_max) * (X - x_max));
+        }
+        seen = true;
+        cut_sweep_node(x, ua == 0 ? u : v, ua == 0 ? v : u, zt, -1.0);
+      }
+    }
+  });
   return 0;
 }

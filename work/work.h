@@ -204,6 +204,15 @@ uint64_t work_estimate_memory();
 // Bytes that work_alloc_grids would request for nx by ny nodes with the current
 // layer options; 0 when the count does not fit the address space.
 uint64_t work_grid_bytes(int64_t nx, int64_t ny);
+// The most memory the work's grids may take: half of the machine's physical
+// memory (the rest stays for the reference and merge grids, the view and the
+// system), unlimited when that is unknown. A grid beyond it is refused before
+// anything is allocated, by the define, the loads and work_alloc_grids alike.
+uint64_t work_grid_memory_limit();
+// Tests and tools: a lower limit in bytes; 0 returns to the default.
+void work_set_grid_memory_limit(uint64_t bytes);
+// True when nx by ny nodes with the current layer options stay within the limit.
+bool work_grid_fits_memory(int64_t nx, int64_t ny);
 // The shared-object name for a suffix ("_TOP", "_TOPC", "_TOPN") of SHARE NAME.
 std::string work_share_object_name(const char* suffix);
 

@@ -79,6 +79,23 @@ uint64_t work_grid_bytes(int64_t nx, int64_t ny) {
          4 * static_cast<uint64_t>(nx);
 }
 
+namespace {
+uint64_t grid_memory_limit_override = 0;
+}
+
+uint64_t work_grid_memory_limit() {
+  if (grid_memory_limit_override) return grid_memory_limit_override;
+  uint64_t physical = plat_physical_memory_bytes();
+  return physical ? physical / 2 : std::numeric_limits<uint64_t>::max();
+}
+
+void work_set_grid_memory_limit(uint64_t bytes) { grid_memory_limit_override = bytes; }
+
+bool work_grid_fits_memory(int64_t nx, int64_t ny) {
+  uint64_t bytes = work_grid_bytes(nx, ny);
+  return bytes != 0 && bytes <= work_grid_memory_limit();
+}
+
 void work_free_undersized_grids() {
   WorkGrid& g = work_grid;
   WorkLayers& l = work_layers;
@@ -100,9 +117,7 @@ void work_free_undersized_grids() {
 int work_alloc_grids(int fill_coords) {
   WorkGrid& g = work_grid;
   WorkLayers& l = work_layers;
-  uint64_t total = work_grid_bytes(g.nx, g.ny);
-  uint64_t physical = plat_physical_memory_bytes();
-  if (total == 0 || (physical != 0 && total > physical)) {
+  if (!work_grid_fits_memory(g.nx, g.ny)) {
     // A size over what memory allows fails here rather than with a short or
     // overcommitted allocation that dies when touched.
     work_free_grids();

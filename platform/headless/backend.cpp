@@ -37,7 +37,7 @@ void plat_backend_wake() {}
 void plat_backend_poll() {}
 
 void plat_backend_window_created(PlatWindow) {}
-void plat_backend_window_destroyed(PlatWindow) {}
+void plat_backend_window_destroyed(PlatWindow window) { headless_record.maximised.erase(window); }
 
 void plat_backend_window_changed(PlatWindow window) {
   std::string t = plat_get_window_text(window);
@@ -46,6 +46,19 @@ void plat_backend_window_changed(PlatWindow window) {
 
 void plat_backend_menu_changed(PlatWindow) { ++headless_record.menu_bar_changes; }
 void plat_backend_dialog_changed(PlatWindow, int) { ++headless_record.dialog_changes; }
+
+int plat_backend_window_placement(PlatWindow window, int show, PlatRect* normal) {
+  auto& m = headless_record.maximised;
+  if (show == PLAT_SW_SHOWMAXIMIZED && !m.count(window) && plat_is_window(window)) {
+    m[window] = plat_get_window_rect(window);
+    const PlatRect d = plat_get_desktop_rect();
+    plat_move_window(window, d.left, d.top, d.right - d.left, d.bottom - d.top);
+  }
+  auto it = m.find(window);
+  if (it == m.end()) return 0;
+  *normal = it->second;
+  return PLAT_SW_SHOWMAXIMIZED;
+}
 
 void plat_backend_flush(PlatWindow window, const PlatRect& rect) {
   headless_record.flushes.push_back(HeadlessFlush{window, rect});

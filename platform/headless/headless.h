@@ -1,6 +1,7 @@
 // The headless backend's records, for tests: what would have been shown.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct HeadlessRecord {
   int next_answer = 0;  // answer of the next message boxes; 0 = each box's default
   std::vector<HeadlessPopup> popups;  // every popup menu opened
   int popup_answer = 0;  // command id chosen in the next popups; 0 = dismissed
+  // Maximised windows and the normal rectangle each had before (a maximised
+  // window fills the desktop rectangle).
+  std::map<PlatWindow, PlatRect> maximised;
 };
 extern HeadlessRecord headless_record;
 

@@ -528,7 +528,7 @@ void sync_control(QWidget* w, const PlatControlState& s) {
 }
 
 void apply_geometry(PlatWindow w, Mirror& m) {
-  if (!m.top) return;
+  if (!m.top || m.top->isMaximized()) return;  // the display keeps a maximised window's size
   PlatRect r = plat_get_window_rect(w);
   PlatRect c = plat_get_client_rect(w);
   reporting = true;
@@ -750,6 +750,36 @@ void plat_backend_dialog_changed(PlatWindow dlg, int id) {
     if (!widget || !s || (id != 0 && s->tmpl->id != id)) continue;
     sync_control(widget, *s);
   }
+}
+
+int plat_backend_window_placement(PlatWindow w, int show, PlatRect* normal) {
+  auto it = mirrors.find(w);
+  if (!app || it == mirrors.end() || !it->second.top || plat_is_dialog(w)) return 0;
+  Mirror& m = it->second;
+  // A window maximised here keeps the layer's rectangle it had before (the
+  // display may know no normal geometry without a window manager).
+  static std::map<PlatWindow, PlatRect> before_maximised;
+  if (show == PLAT_SW_SHOWMAXIMIZED && !m.top->isMaximized()) {
+    before_maximised[w] = plat_get_window_rect(w);
+    m.top->showMaximized();  // the state change reports the new size
+  }
+  if (!m.top->isMaximized()) before_maximised.erase(w);
+  if (auto b = before_maximised.find(w); b != before_maximised.end()) {
+    *normal = b->second;
+    return PLAT_SW_SHOWMAXIMIZED;
+  }
+  // The restored geometry in the layer's terms: the frame's top-left corner
+  // and the client size with the layer's frame sizes around it.
+  const QRect g = m.top->normalGeometry().isValid() ? m.top->normalGeometry() : m.top->geometry();
+  const QPoint frame = m.top->geometry().topLeft() - m.top->frameGeometry().topLeft();
+  const PlatRect outer = plat_get_window_rect(w), client = plat_get_client_rect(w);
+  const int fw = (outer.right - outer.left) - client.right, fh = (outer.bottom - outer.top) - client.bottom;
+  const int extra_w = m.view ? m.top->width() - m.view->width() : 0;
+  const int extra_h = m.view ? m.top->height() - m.view->height() : 0;
+  const int left = g.x() - frame.x(), top = g.y() - frame.y();
+  *normal = PlatRect{left, top, left + g.width() - extra_w + fw, top + g.height() - extra_h + fh};
+  if (m.top->isMinimized()) return PLAT_SW_SHOWMINIMIZED;
+  return m.top->isMaximized() ? PLAT_SW_SHOWMAXIMIZED : PLAT_SW_SHOWNORMAL;
 }
 
 void plat_backend_flush(PlatWindow w, const PlatRect& r) {

@@ -1,5 +1,7 @@
 // The offset and coordinate tables with a controller file in a test folder,
 // and the difference, merge, thin, version and command-bar dialogs.
+#include <filesystem>
+
 #include "config/controller.h"
 #include "config/scan.h"
 #include "config/settings.h"
@@ -176,6 +178,32 @@ TEST_F(TableDialogs, CoordinateExpressionAndWriteBack) {
   });
   EXPECT_DOUBLE_EQ(controller_def.work_offset[1][1], 0);
   EXPECT_EQ(read_text(path_), before);
+}
+
+// A write-back that cannot be done is told to the user; the values stay in memory.
+TEST_F(TableDialogs, AFailedWriteBackIsReported) {
+  struct Case {
+    int dialog;
+    int edit;
+  } cases[] = {{234, 1091}, {263, 1290}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    read_ctl(type_c_file);
+    std::filesystem::create_directory(path_ + ".new");  // the new file cannot be made
+    const size_t boxes = headless_record.message_boxes.size();
+    const int edit = c.edit;
+    run(c.dialog, [edit](PlatWindow d) {
+      plat_dlg_user_edit(d, edit, "7");
+      ok(d);
+    });
+    EXPECT_EQ(read_text(path_), type_c_file);
+    ASSERT_EQ(headless_record.message_boxes.size(), boxes + 1);
+    EXPECT_EQ(headless_record.message_boxes.back().caption, app_text("Modify CTL-File", "CTLファイル修正"));
+    EXPECT_NE(headless_record.message_boxes.back().text.find(path_), std::string::npos);
+    std::filesystem::remove(path_ + ".new");
+    if (c.dialog == 234) EXPECT_FLOAT_EQ(offset_memory.d_geometry[1], 7.0f);
+    else EXPECT_DOUBLE_EQ(controller_def.work_offset[1][0], 7.0);
+  }
 }
 
 class WorkDialogs : public DialogFixture {

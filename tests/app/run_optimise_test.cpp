@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/alarms.h"
+#include "app/options_cmd.h"
 #include "files/opt_nc.h"
 #include "platform/system.h"
 #include "tests/app/run_test_util.h"
@@ -61,8 +62,18 @@ class OptimiseRunTest : public RunTest {
     plat_fault_clear_all();
     spawn_was_allowed_ = plat_spawn_allowed();
     plat_set_spawn_allowed(false);  // logs are never opened with the desktop here
+    // The optimisation dialog that an interactive run asks first: answered
+    // with the answer set here, its number noted.
+    runner_was_ = app_modal_dialog_runner;
+    dialogs_shown().clear();
+    dialog_answer() = 1;
+    app_modal_dialog_runner = [](PlatWindow, int number) {
+      dialogs_shown().push_back(number);
+      return dialog_answer();
+    };
   }
   void TearDown() override {
+    app_modal_dialog_runner = runner_was_;
     plat_fault_clear_all();
     plat_set_spawn_allowed(spawn_was_allowed_);
     RunTest::TearDown();
@@ -82,8 +93,35 @@ class OptimiseRunTest : public RunTest {
     EXPECT_EQ(nc_alarm.code, 0);
     EXPECT_FALSE(app_run_active());
   }
+  static std::vector<int>& dialogs_shown() {
+    static std::vector<int> shown;
+    return shown;
+  }
+  static int& dialog_answer() {
+    static int answer = 1;
+    return answer;
+  }
   bool spawn_was_allowed_ = true;
+  AppModalDialogRunner runner_was_ = nullptr;
 };
+
+// An interactive optimise run asks with dialog 227 first: a cancel leaves
+// everything as it was, OK runs; automatic mode never asks.
+TEST_F(OptimiseRunTest, TheDialogAsksFirstInInteractiveRuns) {
+  dialog_answer() = 0;
+  run_program(kTwoPasses, 6);
+  EXPECT_EQ(dialogs_shown(), std::vector<int>{227});
+  EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+  EXPECT_EQ(run_driver_removed_volume(), 0);
+  EXPECT_FALSE(std::filesystem::exists(path("t.ONC")));
+
+  dialog_answer() = 1;
+  dialogs_shown().clear();
+  run_program(kTwoPasses, 6);
+  EXPECT_EQ(dialogs_shown(), std::vector<int>{227});
+  expect_run_ended();
+  EXPECT_TRUE(std::filesystem::exists(path("t.ONC")));
+}
 
 TEST_F(OptimiseRunTest, WritesTheProgramWithTableFeedsAndEscapes) {
   run_program(kTwoPasses, 6);

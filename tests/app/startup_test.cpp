@@ -3,11 +3,14 @@
 
 #include <algorithm>
 
+#include "app/startup_options.h"
 #include "app/window.h"
+#include "nc/nc.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "tests/app/app_fixture.h"
 #include "tests/test_util.h"
+#include "work/work.h"
 
 namespace {
 
@@ -49,8 +52,11 @@ TEST_F(StartupTest, AutomaticRunStartsAndEndsInOrder) {
                         "app_create_sync_mapping", "app_create_main_window", "message_loop"}));
   EXPECT_TRUE(in_order({"message_loop", "plugin_free_all", "app_free_sync_mapping", "cut_free_worker_tables",
                         "cfg_free_replace_pairs", "view_delete_gdi_resources", "cfg_free_tool_table",
-                        "app_free_theme_library", "app_free_sounds", "cfg_free_ctl_tables", "plugin_unload_all",
-                        "exit"}));
+                        "work_free_grids", "work_free_model_grid", "app_free_theme_library", "app_free_sounds",
+                        "cfg_free_ctl_tables", "nc_free_program_text", "plugin_unload_all", "exit"}));
+  // The grids and the program text are gone.
+  EXPECT_EQ(work_layers.z, nullptr);
+  EXPECT_TRUE(nc_program.text.empty());
   // Automatic mode: no settings written, the window was minimised, plug-ins freed once.
   EXPECT_EQ(at("cfg_write_settings"), -1);
   EXPECT_EQ(std::count(app_startup_trace.begin(), app_startup_trace.end(), "plugin_free_all"), 1);
@@ -168,3 +174,45 @@ TEST_F(StartupTest, UnattendedMessageBoxesGoToTheRunLog) {
 }
 
 }  // namespace
+
+// Where the main window opens: the command line's rectangle, the stored one
+// with [Save] DISPLAY 1 (and its show state), else the default; minimised in
+// automatic mode.
+TEST(StartupPlacement, RectangleAndShowState) {
+  const struct {
+    const char* what;
+    int rect_given, display, x, show, automatic;
+    int want_rect, want_x, want_show;
+  } cases[] = {
+      {"default", 0, 0, 10, 3, 0, 0, 0, PLAT_SW_SHOWNORMAL},
+      {"stored, normal", 0, 1, 10, 1, 0, 1, 10, PLAT_SW_SHOWNORMAL},
+      {"stored, maximised", 0, 1, 10, 3, 0, 1, 10, PLAT_SW_SHOWMAXIMIZED},
+      {"stored, minimised", 0, 1, 10, 2, 0, 1, 10, PLAT_SW_SHOWMINIMIZED},
+      {"stored, hidden shows normally", 0, 1, 10, 0, 0, 1, 10, PLAT_SW_SHOWNORMAL},
+      {"never stored", 0, 1, -1, 3, 0, 0, 0, PLAT_SW_SHOWMAXIMIZED},
+      {"command line", 1, 1, 10, 3, 0, 1, 77, PLAT_SW_SHOWNORMAL},
+      {"automatic", 0, 1, 10, 3, 1, 1, 10, PLAT_SW_SHOWMINIMIZED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startup_options = StartupOptions{};
+    startup_options.rect_given = c.rect_given;
+    startup_options.rect_x = 77, startup_options.rect_y = 66;
+    startup_options.rect_width = 500, startup_options.rect_height = 400;
+    window_settings.display = c.display;
+    window_settings.x = c.x, window_settings.y = 20;
+    window_settings.wide = 800, window_settings.height = 600;
+    window_settings.show = c.show;
+    app_state.automatic_mode = c.automatic;
+    const AppWindowPlacement p = app_main_window_placement();
+    EXPECT_EQ(p.rect_given, c.want_rect);
+    if (c.want_rect) {
+      EXPECT_EQ(p.x, c.want_x);
+      EXPECT_EQ(p.width, c.rect_given ? 500 : 800);
+    }
+    EXPECT_EQ(p.show, c.want_show);
+  }
+  startup_options = StartupOptions{};
+  window_settings = WindowSettings{};
+  app_state.automatic_mode = 0;
+}

@@ -1,5 +1,6 @@
 // Writing the settings file at exit: number and box formats, which keys are
 // written when, and that every other byte of the file stays.
+#include "platform/headless/headless.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/window.h"
@@ -215,6 +216,22 @@ TEST_F(SettingsWriteTest, AFailedWriteLeavesTheFile) {
   EXPECT_EQ(written(), before);
 }
 
+// At exit nobody is there to answer a box: a settings write that fails goes
+// to the run log (and standard error) with the file's path.
+TEST_F(SettingsWriteTest, AFailedWriteAtExitIsLogged) {
+  write_text(app_state.ini_path, "[Save]\r\nDISPLAY=0\r\n");
+  output_settings.log_dir = work_dir();
+  plat_fault_set(PLAT_FAULT_DISK_FULL, 1);
+  cfg_write_settings(0);
+  plat_fault_clear_all();
+  std::string log = read_text(work_dir() + "milvex.log");
+  EXPECT_NE(log.find(app_state.ini_path + " - The settings could not be saved at exit."), std::string::npos) << log;
+  // A write that succeeds logs nothing.
+  std::filesystem::remove(work_dir() + "milvex.log");
+  cfg_write_settings(0);
+  EXPECT_FALSE(std::filesystem::exists(work_dir() + "milvex.log"));
+}
+
 TEST_F(SettingsWriteTest, FoundWithoutRegardToCase) {
   write_text(work_dir() + "MILVEX.INI", "[Save]\r\nDISPLAY=0\r\n");
   window_settings.display = 1;
@@ -247,3 +264,29 @@ TEST_F(SettingsWriteTest, PlacementComesFromTheMainWindow) {
   EXPECT_EQ(value(written(), "Save", "X"), "5");
   plat_reset();
 }
+
+// A maximised window is stored as maximised with the rectangle it returns to,
+// not as a large normal window.
+TEST_F(SettingsWriteTest, AMaximisedWindowKeepsItsNormalRectangle) {
+  plat_reset();
+  headless_reset();
+  PlatWindowDesc d;
+  d.proc = plat_def_window_proc;
+  PlatWindow w = plat_create_window(d);
+  plat_move_window(w, 40, 30, 800, 600);
+  plat_show_window(w, PLAT_SW_SHOWNORMAL);
+  EXPECT_EQ(plat_window_placement(w, PLAT_SW_SHOWMAXIMIZED, nullptr), PLAT_SW_SHOWMAXIMIZED);
+  EXPECT_NE(plat_get_window_rect(w).right, 840);  // it fills the desktop now
+  window_settings.display = 1;
+  write_text(app_state.ini_path, "[Save]\nSHOW=1\n");
+  cfg_write_settings(w);
+  const std::string t = written();
+  EXPECT_EQ(value(t, "Save", "SHOW"), "3");
+  EXPECT_EQ(value(t, "Save", "X"), "40");
+  EXPECT_EQ(value(t, "Save", "Y"), "30");
+  EXPECT_EQ(value(t, "Save", "WIDE"), "800");
+  EXPECT_EQ(value(t, "Save", "HEIGHT"), "600");
+  plat_reset();
+  headless_reset();
+}
+

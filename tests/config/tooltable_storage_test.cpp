@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tests/config/tool_test_util.h"
+#include "work/cut.h"
 
 namespace {
 
@@ -90,6 +91,13 @@ TEST_F(ToolStorage, ReReadStartsFromResetValues) {
   EXPECT_FALSE(tool(2).name.has_value());  // the new line has no name
   EXPECT_EQ(tool_table.global_arbor.defined, 0);
   EXPECT_EQ(tool_table.used[1], 1);  // the check pass's marks are not the reader's
+}
+
+// A read forgets the last contact: its tool may be another one now.
+TEST_F(ToolStorage, AReReadClearsTheContactRecord) {
+  interference_record.tool = 2;
+  read_ttl("MAGAZINE 2 BALL 6, 12\n");
+  EXPECT_EQ(interference_record.tool, -1);
 }
 
 TEST_F(ToolStorage, CurrentToolCopySurvivesAReRead) {

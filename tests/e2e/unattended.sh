@@ -19,8 +19,8 @@ fi
 [ "$(wc -l < milvex.log)" -eq 1 ] && grep -q 'part\.nc$' milvex.log || { echo "unexpected run log:"; cat milvex.log; exit 1; }
 # The teardown runs in its fixed order after the message loop.
 want="message_loop plugin_free_all app_free_sync_mapping cut_free_worker_tables cfg_free_replace_pairs \
-view_delete_gdi_resources cfg_free_tool_table app_free_theme_library app_free_sounds cfg_free_ctl_tables \
-plugin_unload_all exit"
+view_delete_gdi_resources cfg_free_tool_table work_free_grids work_free_model_grid app_free_theme_library app_free_sounds cfg_free_ctl_tables \
+nc_free_program_text plugin_unload_all exit"
 got=$(sed -n '/^message_loop$/,$p' debug.log | tr '\n' ' ' | sed 's/ $//')
 [ "$got" = "$want" ] || { echo "teardown order: $got"; exit 1; }
 # Automatic mode writes no settings.

@@ -26,8 +26,8 @@ fi
 [ "$(stat -c %s window.png)" -gt 4000 ] || { echo "the window picture looks blank"; exit 1; }
 got=$(sed -n '/^message_loop$/,$p' debug.log | tr '\n' ' ' | sed 's/ $//')
 want="message_loop cfg_write_settings plugin_free_all app_free_sync_mapping cut_free_worker_tables \
-cfg_free_replace_pairs view_delete_gdi_resources cfg_free_tool_table app_free_theme_library app_free_sounds \
-cfg_free_ctl_tables plugin_unload_all exit"
+cfg_free_replace_pairs view_delete_gdi_resources cfg_free_tool_table work_free_grids work_free_model_grid app_free_theme_library app_free_sounds \
+cfg_free_ctl_tables nc_free_program_text plugin_unload_all exit"
 [ "$got" = "$want" ] || { echo "teardown order: $got"; exit 1; }
 mkdir -p "${MILVEX_TEST_OUTPUT:-/tmp}" && cp window.png "${MILVEX_TEST_OUTPUT:-/tmp}/milvex-window.png"
 echo "window shown and closed with 0"

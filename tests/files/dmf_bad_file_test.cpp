@@ -191,4 +191,26 @@ TEST_F(DmfBadFileTest, ReadersRefuseWithoutACheckedFile) {
   expect_work_intact();
 }
 
+// The header alone decides: a sound block file of 177 bytes whose grid is
+// beyond the limit is refused before any grid is touched.
+TEST_F(DmfBadFileTest, AHeaderBeyondTheMemoryLimitLeavesTheWork) {
+  DmfSpec d;
+  d.kind = DMF_KIND_BLOCK;
+  d.nx = 2000;
+  d.ny = 1500;
+  d.heights = {1.0f};
+  write_text(dir_ / "big.dmf", dmf_image(d));
+  make_current_work();
+  work_set_grid_memory_limit(work_grid_bytes(2000, 1500) - 1);
+  work_fail_allocation_after(1);
+  EXPECT_EQ(file_load_dmf_work(dir_ / "big.dmf", 0), DMF_LOAD_MEMORY);
+  EXPECT_EQ(file_load_dmf_work(dir_ / "big.dmf", 1), DMF_LOAD_MEMORY);
+  work_fail_allocation_after(0);
+  expect_work_intact();
+  work_set_grid_memory_limit(work_grid_bytes(2000, 1500));
+  EXPECT_EQ(file_load_dmf_work(dir_ / "big.dmf", 0), DMF_LOADED);
+  EXPECT_EQ(work_grid.nx, 2000);
+  work_set_grid_memory_limit(0);
+}
+
 }  // namespace

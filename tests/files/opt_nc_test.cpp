@@ -150,6 +150,14 @@ TEST_F(OptNc, AutomaticNamesKeepSixtyFourColumnsOfTheTitle) {
   EXPECT_EQ(std::string(jp, 0, 32 * 3) + ".ONC", out_name_from_nc_path("/w/" + jp + ".nc", "ONC"));
 }
 
+// Design note: a feed-table row reads "base feed, then each threshold with the
+// feed that holds from that load on", which is how the tool-table reader
+// stores it (feed[0] the base, feed[j] after threshold j) and how the rows of
+// the sample tool table are written. The class feed is therefore the feed
+// after the last threshold the measured load has reached: the lookup takes
+// feed[i] at the first threshold i that the load is still below. The other
+// conceivable reading, feed[i] at the first threshold below the load, would
+// give the heaviest loads the base feed and is deliberately not followed.
 TEST_F(OptNc, ClassFeedFollowsTheFeedTableRow) {
   // Row of direction 0: base 1000, from load 5 on 800, from load 10 on 600.
   // Down-cut row: base 500 without thresholds. Up-cut row present but

@@ -546,4 +546,43 @@ TEST_F(StlLoadTest, FinishingPlacesTheControlPointTakesTheUndoCopyAndFilters) {
   EXPECT_EQ(height(2, 2), 0.0f);  // STL FILTER off
 }
 
+// One facet of 150 bytes whose vertices lie 3 m apart asks at pitch 0.1 for
+// 9e8 nodes: beyond the memory the grids may take, so the load is refused from
+// the extents, before any buffer is requested, and the current work stays.
+TEST_F(StlLoadTest, AGridBeyondTheMemoryLimitIsRefusedBeforeAnyAllocation) {
+  ASSERT_EQ(load(write("small.stl", binary_stl(box_mesh(0, 0, 0, 2, 2, 1)))), FILE_STL_OK);
+  const float* z = work_layers.z;
+  const float a[3] = {0, 0, 0}, b[3] = {3000, 0, 0}, c[3] = {0, 3000, 1};
+  const std::string path = write("far.stl", binary_stl({facet(a, b, c)}));
+  pitch_settings.edit_pitch = 0.1;
+  work_fail_allocation_after(1);  // any request would fail and take the work with it
+  EXPECT_EQ(load(path), FILE_STL_MEMORY);
+  work_fail_allocation_after(0);
+  EXPECT_EQ(work_grid.nx, 3);
+  EXPECT_EQ(work_grid.pitch, 1);
+  EXPECT_EQ(work_layers.z, z);
+  EXPECT_EQ(height(1, 1), 1.0f);
+  // Under a lower limit a far smaller grid is refused the same way.
+  work_set_grid_memory_limit(1 << 20);
+  const float d[3] = {0, 0, 0}, e[3] = {300, 0, 0}, f[3] = {0, 300, 1};
+  pitch_settings.edit_pitch = 1;
+  EXPECT_EQ(load(write("mid.stl", binary_stl({facet(d, e, f)}))), FILE_STL_MEMORY);
+  work_set_grid_memory_limit(0);
+  EXPECT_EQ(work_grid.nx, 3);
+  EXPECT_EQ(load(write("mid.stl", binary_stl({facet(d, e, f)}))), FILE_STL_OK);
+  EXPECT_EQ(work_grid.nx, 301);
+}
+
+// The limit: half of the physical memory, against the bytes of every layer.
+TEST_F(StlLoadTest, TheGridsMayTakeHalfOfThePhysicalMemory) {
+  const uint64_t physical = plat_physical_memory_bytes();
+  if (physical == 0) GTEST_SKIP() << "the physical memory is not known here";
+  EXPECT_EQ(work_grid_memory_limit(), physical / 2);
+  // A square grid of about 3/4 of the memory does not fit, one of 1/4 does.
+  auto side = [&](double share) { return static_cast<int64_t>(std::sqrt(share * physical / 18.0)); };
+  work_layers.keep_backup = work_layers.keep_lines = 1;
+  EXPECT_FALSE(work_grid_fits_memory(side(0.75), side(0.75)));
+  EXPECT_TRUE(work_grid_fits_memory(side(0.25), side(0.25)));
+}
+
 }  // namespace

@@ -348,24 +348,14 @@ TEST_F(WorkTest, VerticalToolTipAndNeededWidth) {
 }
 
 TEST_F(WorkTest, RapidContactTestWithClearance) {
-  make_block(41, 41, 0.25, 10);
-  put_tool(1, TOOL_FLAT, 2);
-  define_settings.tool_clearance_mode = 2;
-  define_settings.tool_clearance = 0.5;
-  select(1);
-  cut_move_info.motion = CUT_MOTION_RAPID;
+  flat_rapid_with_clearance();
   place(5, 5, 12);
   step_to(5, 5, 9.5, 1);
   EXPECT_EQ(cut_result.rapid_contact, 1);
   EXPECT_EQ(interference_record.tool, 1);
   // A node 1.4 mm from the axis lies in the clearance band: tested, not cut.
   reset_work_records();
-  make_block(41, 41, 0.25, 10);
-  put_tool(1, TOOL_FLAT, 2);
-  define_settings.tool_clearance_mode = 2;
-  define_settings.tool_clearance = 0.5;
-  select(1);
-  cut_move_info.motion = CUT_MOTION_RAPID;
+  flat_rapid_with_clearance();
   work_layers.z[20 * 41 + 26] = 10.2f;  // x = 6.5, 1.5 from the axis at x = 5
   place(5, 5, 12);
   step_to(5, 5, 10, 1);  // the tip just touches the top: nothing under the tool is cut

@@ -121,7 +121,7 @@ TEST_F(CutPoolTest, IdenticalResultsForAnyNumberOfSlices) {
       EXPECT_TRUE(o.attr == base.attr);
       EXPECT_TRUE(o.line == base.line);
       EXPECT_TRUE(o.flags == base.flags);
-      EXPECT_NEAR(o.volume, base.volume, 1e-9 * base.volume);
+      EXPECT_EQ(o.volume, base.volume);
       EXPECT_EQ(o.min_radius, base.min_radius);
       EXPECT_EQ(o.max_radius, base.max_radius);
       EXPECT_EQ(o.needs.lu, base.needs.lu);
@@ -228,4 +228,29 @@ TEST_F(CutPoolTest, FastEngineCutsInline) {
   EXPECT_EQ(cut_pool.slot[0].last_row, -1) << "no slice was handed out";
   EXPECT_EQ(attr(20, 15), 0) << "the fast engine writes only the pen";
   stop_pool();
+}
+
+// Once a rapid step's contact test has seen a contact, every further node it
+// tests is recorded as well, also in the slices above the one that found it:
+// one standing node at (5, 4.75) in an otherwise cleared grid, the tool over
+// (5, 5) with a clearance of 0.5 mm. The nodes tested after it reach the axis
+// itself and the edge of the clearance band; the ones tested before it (the
+// lower rows) are not recorded.
+TEST_F(CutPoolTest, RapidContactRecordsEveryFurtherNodeForAnySlices) {
+  for (int slices : {0, 1, 2, 4, 8}) {
+    SCOPED_TRACE(slices);
+    reset_work_records();
+    flat_rapid_with_clearance();
+    for (int64_t i = 0; i < work_grid.cell_count; ++i) work_layers.z[i] = 0;
+    work_layers.z[19 * 41 + 20] = 10;
+    start_pool(slices);
+    place(5, 5, 12);
+    step_to(5, 5, 9.9, 1);
+    stop_pool();
+    EXPECT_EQ(cut_result.rapid_contact, 1);
+    EXPECT_EQ(interference_record.tool, 1);
+    EXPECT_EQ(interference_record.min_radius, 0.0);  // the node under the axis, tested after the contact
+    EXPECT_DOUBLE_EQ(interference_record.max_radius, 1.5);  // the edge of the band: r - 0.5 = R
+    EXPECT_EQ(height(20, 19), 9.9f);  // the standing node is still cut
+  }
 }

@@ -34,6 +34,15 @@ class SweptTest : public WorkTest {
   std::vector<float> heights() const {
     return std::vector<float>(work_layers.z, work_layers.z + work_grid.cell_count);
   }
+  // A block with a ball of diameter d selected and the ZX plane (G18) set.
+  void ball_in_zx_plane(int nx, int ny, double pitch, double top, double d) {
+    make_block(nx, ny, pitch, top);
+    put_tool(1, TOOL_BALL, d);
+    select(1);
+    const int axes[3] = {2, 0, 1};
+    std::memcpy(nc_modal_state.plane_axes, axes, sizeof axes);
+    nc_modal_state.plane = 18;
+  }
   int last_rc = 0;
 };
 
@@ -99,6 +108,11 @@ TEST_F(SweptTest, AgreesWithThePerStepKernel) {
        step * step / (8 * 1.5) + 2e-4},
       {"ball ZX upper arc", TOOL_BALL, 6, 0, CUT_MOTION_ARC_CW, 18, {}, {}, {10, 10, 2}, 7, 0.8, 1.6, ball},
       {"ball ZX lower arc", TOOL_BALL, 6, 0, CUT_MOTION_ARC_CCW, 18, {}, {}, {10, 10, 15}, 7, kPi - 0.7, 1.4, ball},
+      // Arcs smaller than the ball's section: no inner offset circle exists.
+      {"ball ZX arc inside the ball", TOOL_BALL, 10, 0, CUT_MOTION_ARC_CCW, 18, {}, {}, {10, 10, 8}, 2, -kPi / 2, kPi,
+       step * step / (8 * 3) + 2e-4},
+      {"ball ZX short arc inside the ball", TOOL_BALL, 10, 0, CUT_MOTION_ARC_CCW, 18, {}, {}, {10, 10, 8}, 1.5, 0.2,
+       0.8, step * step / (8 * 3) + 2e-4},
   };
   for (const PathCase& k : cases) {
     SCOPED_TRACE(k.name);
@@ -299,12 +313,33 @@ TEST_F(SweptTest, MovesAboveOrOffTheGridAndDegenerateMovesCutNothing) {
   }
 }
 
+// G18 G03 X44 Z8 I2 K0 from X40 Z8 with a 10 mm ball: the ball is wider than
+// the arc, so the lowest points are the end balls and the bottom of the
+// centre's circle: 8.101 at X43 (the end ball) and 8.000 at X44.
+TEST_F(SweptTest, ZxArcSmallerThanTheBallCutsTheTrueEnvelope) {
+  ball_in_zx_plane(101, 41, 0.5, 20, 10);
+  const double s[3] = {40, 10, 8}, e[3] = {44, 10, 8}, c[3] = {42, 10, 8};
+  nc_move = NcMove{};
+  std::memcpy(nc_move.move_centre, c, sizeof c);
+  nc_move.arc_start_radius = nc_move.arc_end_radius = 2;
+  nc_move.arc_sweep = kPi;
+  nc_move.arc_start_dir[0] = -1;
+  nc_move.arc_end_dir[0] = 1;
+  sweep_line(s, e, CUT_MOTION_ARC_CCW);
+  ASSERT_EQ(last_rc, 0);
+  auto at = [](double x, double y) {
+    return work_layers.z[static_cast<int>(std::lround(y / 0.5)) * work_grid.nx + static_cast<int>(std::lround(x / 0.5))];
+  };
+  EXPECT_NEAR(at(43, 10), 13 - std::sqrt(24.0), 1e-4);
+  EXPECT_NEAR(at(44, 10), 8.0, 1e-4);
+  EXPECT_NEAR(at(42, 10), 8 + 5 - std::sqrt(21.0), 1e-4);  // both end balls, 2 mm off
+  EXPECT_NEAR(at(40, 10), 8.0, 1e-4);
+  // Off the plane the section narrows: 3 mm aside its radius is 4, still wider than the arc.
+  EXPECT_NEAR(at(44, 13), 13 - 4, 1e-4);
+}
+
 TEST_F(SweptTest, ZxArcOverTheCircleExtremeIsLeftToTheSteps) {
-  make_block(81, 81, 0.25, 10);
-  put_tool(1, TOOL_BALL, 4);
-  select(1);
-  const int axes[3] = {2, 0, 1};
-  std::memcpy(nc_modal_state.plane_axes, axes, sizeof axes);
+  ball_in_zx_plane(81, 81, 0.25, 10, 4);
   // From Z-up round over +X (angle pi/2 from Z) to below: passes the rightmost point.
   const double c[3] = {10, 10, 8};
   const double a0 = 0.3, a1 = 2.2;
@@ -350,5 +385,113 @@ TEST_F(SweptTest, HolderBelowTheTopMarksAndReportsHits) {
     if (mode == 3) {
       EXPECT_EQ(interference_record.tool, 1);
     }
+  }
+}
+
+// Every case of the swept kernel gives the same grid and the same results on
+// the UI thread alone and split over 1, 2, 4 and 8 cutting workers: a flat
+// tool in a holder that dips into the work (hits, marks and contacts along X,
+// Y, obliquely and on an XY arc, under the rapid check), then a ball on a
+// ramp along X, an oblique ramp and a ZX arc.
+TEST_F(SweptTest, SameResultsForAnyNumberOfWorkers) {
+  struct Outcome {
+    std::vector<float> z;
+    std::vector<uint8_t> attr;
+    std::vector<int32_t> line;
+    std::vector<double> results;  // per move: cut, hits, watch, penki state, contact radii and heights
+  };
+  auto run = [&](int slices) {
+    reset_work_records();
+    SetUp();
+    make_block(161, 141, 0.125, 30);
+    work_grid.watched_node = 70 * 161 + 80;
+    cut_pool.slices = slices;
+    cut_pool.workers = slices > 0 ? slices - 1 : 0;
+    cut_pool.min_parallel_nodes = cut_pool.min_parallel_sweep_nodes = 0;
+    cut_alloc_worker_tables();
+    cut_start_workers();
+    Outcome o;
+    auto record = [&] {
+      const CutResult& r = cut_result;
+      const InterferenceRecord& ir = interference_record;
+      o.results.insert(o.results.end(), {double(last_rc), double(r.cut), double(r.taper_hit), double(r.arbor_hit),
+                                         double(r.watch_hit), double(work_grid.penki_state), double(ir.tool),
+                                         ir.min_radius, ir.min_height, ir.max_radius, ir.max_height});
+    };
+    ToolRecord& t = put_tool(1, TOOL_FLAT, 4);
+    t.effective_length = 10;
+    tool_table.length[1] = ToolLengthRecord{};
+    tool_table.length[1].stick_out = 12;
+    ArborRecord& a = tool_table.arbor[1];
+    a = ArborRecord{};
+    a.defined = 1, a.count = 1, a.diameter[0] = 12, a.length[0] = 20;
+    select(1);
+    run_state.arbor_check = 3;
+    run_state.rapid_check = 1;
+    cut_move_info.line_no = 1;
+    const double moves[][6] = {{2, 8, 15, 18, 8, 15}, {18, 8, 15, 18, 15, 15}, {18, 15, 14, 3, 12, 14}};
+    for (const auto& m : moves) {
+      sweep_line(m, m + 3, CUT_MOTION_RAPID);
+      record();
+    }
+    // An XY arc of radius 5 round (10, 8) from angle 0 by 3 radians.
+    nc_move = NcMove{};
+    const double c[3] = {10, 8, 16};
+    std::memcpy(nc_move.move_centre, c, sizeof c);
+    nc_move.arc_start_radius = nc_move.arc_end_radius = 5;
+    nc_move.arc_sweep = 3;
+    nc_move.arc_start_dir[0] = 1;
+    nc_move.arc_end_dir[0] = std::cos(3.0), nc_move.arc_end_dir[1] = std::sin(3.0);
+    const double as[3] = {15, 8, 16}, ae[3] = {10 + 5 * std::cos(3.0), 8 + 5 * std::sin(3.0), 16};
+    sweep_line(as, ae, CUT_MOTION_ARC_CCW);
+    record();
+    // A ball: ramps and a ZX arc.
+    run_state.arbor_check = 0;
+    run_state.rapid_check = 0;
+    put_tool(2, TOOL_BALL, 6);
+    select(2);
+    cut_move_info.line_no = 2;
+    const double ramps[][6] = {{2, 12, 27, 18, 12, 24}, {18, 2, 26, 4, 16, 23}};
+    for (const auto& m : ramps) {
+      sweep_line(m, m + 3);
+      record();
+    }
+    // The ZX arc over the top of a circle of radius 6 round (10, 10, 20).
+    const int axes[3] = {2, 0, 1};
+    std::memcpy(nc_modal_state.plane_axes, axes, sizeof axes);
+    nc_modal_state.plane = 18;
+    nc_move = NcMove{};
+    const double zc[3] = {10, 10, 20};
+    std::memcpy(nc_move.move_centre, zc, sizeof zc);
+    nc_move.arc_start_radius = nc_move.arc_end_radius = 6;
+    nc_move.arc_sweep = 1.6;
+    const double zs[3] = {10 + 6 * std::sin(0.8), 10, 20 + 6 * std::cos(0.8)};
+    const double ze[3] = {10 - 6 * std::sin(0.8), 10, 20 + 6 * std::cos(0.8)};
+    sweep_line(zs, ze, CUT_MOTION_ARC_CW);
+    record();
+    cut_stop_workers();
+    cut_free_worker_tables();
+    cut_pool.slices = cut_pool.workers = 0;
+    const size_t n = static_cast<size_t>(work_grid.cell_count);
+    o.z.assign(work_layers.z, work_layers.z + n);
+    o.attr.assign(work_layers.attr, work_layers.attr + n);
+    o.line.assign(work_layers.line, work_layers.line + n);
+    return o;
+  };
+  const Outcome base = run(0);
+  int cut = 0, marked = 0;
+  for (size_t i = 0; i < base.z.size(); ++i) {
+    cut += base.z[i] < 30;
+    marked += (base.attr[i] & CELL_PENKI) != 0;
+  }
+  ASSERT_GT(cut, 1000);
+  ASSERT_GT(marked, 100);
+  for (int slices : {1, 2, 4, 8}) {
+    SCOPED_TRACE(slices);
+    const Outcome o = run(slices);
+    EXPECT_TRUE(o.z == base.z);
+    EXPECT_TRUE(o.attr == base.attr);
+    EXPECT_TRUE(o.line == base.line);
+    EXPECT_EQ(o.results, base.results);
   }
 }

@@ -224,6 +224,23 @@ TEST_F(WorkTest, HolderStepsAndAttachmentBox) {
   EXPECT_EQ(holder_steps.box_on, 0);
 }
 
+// The shown attachment halves of every level come through the holder
+// derivation whole (the copy spans exactly the array; the clang fuzz build
+// with UBSan checks that no pointer beyond it is formed).
+TEST_F(WorkTest, ShownAttachmentHalvesOfEveryLevelSurvive) {
+  put_tool(4, TOOL_BALL, 6);
+  tool_table.length[4].kind = TOOL_LENGTH1;
+  machine_def.attachment_count = 1;
+  machine_def.attachment_number[1] = 2;
+  machine_def.initial_attachment = 1;
+  AttachmentRecord& at = machine_def.attachment[2];
+  at.square = 1;
+  at.count = MTL_ATTACHMENT_LEVELS;
+  for (int i = 0; i < MTL_ATTACHMENT_LEVELS; ++i) at.size[i] = 10.0f * (i + 1);
+  select(4);
+  for (int i = 0; i < MTL_ATTACHMENT_LEVELS; ++i) EXPECT_DOUBLE_EQ(holder_steps.box_half_shown[i], 5.0 * (i + 1)) << i;
+}
+
 TEST_F(WorkTest, ArborClearanceWidensShankHolderAndAttachment) {
   put_tool(8, TOOL_FLAT, 10);
   ToolLengthRecord& l = tool_table.length[8];

@@ -133,6 +133,16 @@ class WorkTest : public ::testing::Test {
     }
   }
 
+  // A 41 x 41 block at pitch 0.25 with its top at 10, a flat tool of
+  // diameter 2 selected, a tool clearance of 0.5 mm and a rapid move.
+  void flat_rapid_with_clearance() {
+    make_block(41, 41, 0.25, 10);
+    put_tool(1, TOOL_FLAT, 2);
+    define_settings.tool_clearance_mode = 2;
+    define_settings.tool_clearance = 0.5;
+    select(1);
+    cut_move_info.motion = CUT_MOTION_RAPID;
+  }
   float height(int col, int row) const { return work_layers.z[static_cast<int64_t>(row) * work_grid.nx + col]; }
   uint8_t attr(int col, int row) const { return work_layers.attr[static_cast<int64_t>(row) * work_grid.nx + col]; }
   int32_t line(int col, int row) const { return work_layers.line[static_cast<int64_t>(row) * work_grid.nx + col]; }

@@ -1,0 +1,341 @@
+// Whole runs through the real run controller, with the sample definitions
+// (a copy of samples/ in a temporary folder): the jobs are
+//   dome    a 3-D finish of z = -5 + 3 sin(x/10) cos(y/12) over 100 x 100 mm,
+//           6 mm ball, passes along X every 0.2 mm in Y, a point every 0.5 mm
+//           (from G01 Z-2 at the origin), about 100,700 blocks;
+//   raster  100 x 100 mm at Z-1, 6 mm ball, 0.5 mm step-over (405 blocks);
+//   the sample programs (samples/*.nc) on a box that holds their paths;
+// each at pitch (and move step) 0.2, 0.1 and 0.05 mm, with the per-step
+// engine ("step") and the fast engine ("fast"), both in the run mode that shows
+// only the result (nothing is drawn during the run), on 1 and on 8
+// cutting workers. Reported per run: wall time, node updates per second
+// (nodes whose envelope height was evaluated), the speed-up of 8 workers
+// against 1 in the same sitting, peak memory against the grid layers, and the
+// removed volume beside its analytic value (the raster's exact scallop
+// profile; for the dome the volume above its surface, which the ball's
+// slopes cut into, so the two differ by the gouge of a tip-following path).
+//
+// A brief run (scripts/test: --benchmark_min_time=0.01) only runs the cases
+// at pitch 0.2 with the samples; the whole set runs with --full, and
+// --benchmark_filter picks cases as usual. The goals on 8 cores: the dome at
+// pitch 0.02 with the fast engine within 2 s (case dome/fast/0.02, only with
+// --full), at 0.05 with the per-step engine within 8 s; the raster at 0.05
+// per-step within 3 s and fast within 0.05 s of cutting.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/run.h"
+#include "config/settings.h"
+#include "config/tooltable.h"
+#include "nc/nc.h"
+#include "platform/headless/headless.h"
+#include "platform/window.h"
+#include "resources/commands.h"
+#include "tests/app/run_driver.h"
+#include "work/cut.h"
+#include "work/work.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double dome_z(double x, double y) { return -5 + 3 * std::sin(x / 10) * std::cos(y / 12); }
+
+// Writes the dome program: tool 2 (the R3 ball of the sample tool table).
+void write_dome(const std::string& path) {
+  std::ofstream f(path);
+  f << "%\nT2 M06\nG90 G54 G00 X0. Y0. S8000 M03\nG43 Z5. H2\nG01 Z-2. F2000.\n";
+  char buf[96];
+  for (int j = 0; j <= 500; ++j) {
+    const double y = 0.2 * j;
+    for (int k = 0; k <= 200; ++k) {
+      const int i = j % 2 == 0 ? k : 200 - k;
+      const double x = 0.5 * i;
+      std::snprintf(buf, sizeof buf, "X%.3f Y%.3f Z%.4f\n", x, y, dome_z(x, y));
+      f << buf;
+    }
+  }
+  f << "G00 Z5.\nM30\n%\n";
+}
+
+void write_raster(const std::string& path, int passes = 201);
+
+// The dome's first passes only (its strip for the threshold cases).
+void write_dome_strip(const std::string& path, int passes) {
+  std::ofstream f(path);
+  f << "%\nT2 M06\nG90 G54 G00 X0. Y0. S8000 M03\nG43 Z5. H2\nG01 Z-2. F2000.\n";
+  char buf[96];
+  for (int j = 0; j < passes; ++j)
+    for (int k = 0; k <= 200; ++k) {
+      const double x = 0.5 * (j % 2 == 0 ? k : 200 - k), y = 0.2 * j;
+      std::snprintf(buf, sizeof buf, "X%.3f Y%.3f Z%.4f\n", x, y, dome_z(x, y));
+      f << buf;
+    }
+  f << "G00 Z5.\nM30\n%\n";
+}
+
+void write_raster(const std::string& path, int passes) {
+  std::ofstream f(path);
+  f << "%\nT2 M06\nG90 G54 G00 X0. Y0. S8000 M03\nG43 Z5. H2\nG01 Z-1. F2000.\n";
+  char buf[64];
+  for (int j = 0; j < passes; ++j) {
+    std::snprintf(buf, sizeof buf, "X%d.\n", j % 2 == 0 ? 100 : 0);
+    f << buf;
+    if (j + 1 < passes) {
+      std::snprintf(buf, sizeof buf, "Y%.1f\n", 0.5 * (j + 1));
+      f << buf;
+    }
+  }
+  f << "G00 Z5.\nM30\n%\n";
+}
+
+// Removed volume of the raster inside the 100 x 100 box: a ball of radius 3
+// 1 mm deep on passes every 0.5 mm, the same section along the whole X range.
+double raster_volume() {
+  const double R = 3, depth = 1, step = 0.5;
+  const int n = 2000000;
+  double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    const double y = (i + 0.5) * 100.0 / n;
+    const double dy = std::fabs(y - step * std::round(y / step));
+    const double cut = depth - (R - std::sqrt(R * R - dy * dy));
+    if (cut > 0) sum += cut;
+  }
+  return sum * 100.0 / n * 100.0;
+}
+
+// Volume between the top (Z0) and the dome surface over the box.
+double dome_volume() {
+  return 5.0 * 100 * 100 - 3 * (10 * (1 - std::cos(10.0))) * (12 * std::sin(100.0 / 12));
+}
+
+struct Job {
+  std::string name, program;
+  double lo[3], hi[3];
+  double analytic = 0;  // 0: none
+};
+
+struct Folder {
+  fs::path path;
+  bool ready = false;
+  std::vector<Job> jobs;
+};
+
+Folder& folder() {
+  static Folder f;
+  if (f.ready) return f;
+  f.ready = true;
+  f.path = fs::temp_directory_path() / ("milvex_bench_run_" + std::to_string(::getpid()));
+  fs::create_directories(f.path);
+  for (const auto& e : fs::directory_iterator(fs::path(MILVEX_SOURCE_DIR) / "samples"))
+    fs::copy_file(e.path(), f.path / e.path().filename(), fs::copy_options::overwrite_existing);
+  fs::current_path(f.path);
+  write_dome("dome.nc");
+  write_raster("raster.nc");
+  write_raster("strip.nc", 10);
+  write_dome_strip("dome_strip.nc", 25);
+  f.jobs.push_back({"dome", "dome.nc", {0, 0, -30}, {100, 100, 0}, dome_volume()});
+  f.jobs.push_back({"raster", "raster.nc", {0, 0, -30}, {100, 100, 0}, raster_volume()});
+  f.jobs.push_back({"strip", "strip.nc", {0, 0, -30}, {100, 10, 0}, 0});
+  f.jobs.push_back({"dome_strip", "dome_strip.nc", {0, 0, -30}, {100, 10, 0}, 0});
+  std::vector<std::string> samples;
+  for (const auto& e : fs::directory_iterator(fs::path(MILVEX_SOURCE_DIR) / "samples"))
+    if (e.path().extension() == ".nc") samples.push_back(e.path().filename().string());
+  std::sort(samples.begin(), samples.end());
+  for (const std::string& s : samples)
+    f.jobs.push_back({s.substr(0, s.size() - 3), s, {-25, -25, -30}, {125, 105, 0}, 0});
+  plat_clock_use_virtual(100000);
+  if (!run_driver_load_definitions()) std::fprintf(stderr, "bench_run: a definition file is missing\n");
+  // The load limits of the sample tool table would stop the per-step runs.
+  for (ToolLimitRecord& l : tool_table.limit) l = ToolLimitRecord{};
+  return f;
+}
+
+// Runs the job to its end (going on after every pause of the checks).
+void run_job(const Job& job, bool fast) {
+  app_state.nc_path = job.program;
+  app_state.nc_selected = 1;
+  if (fast) {
+    app_run_fast_simulation(run_driver_window(), CMD_FAST_RUN_SHOW_RESULT);
+  } else {
+    run_driver_start(job.program, RUN_SHOW_RESULT);
+  }
+  for (int pauses = 0; pauses < 1000; ++pauses) {
+    run_driver_pump();
+    if (!run_state.paused || run_state.run_mode == RUN_IDLE) break;
+    app_resume_run(run_driver_window());
+  }
+}
+
+// Removed volume with the trapezoid weights of the grid (half a cell on the
+// edges, a quarter in the corners), so that it compares with the box's.
+double removed_volume() {
+  const WorkGrid& g = work_grid;
+  double sum = 0;
+  for (int r = 0; r < g.ny; ++r) {
+    const double wr = (r == 0 || r == g.ny - 1) ? 0.5 : 1.0;
+    for (int c = 0; c < g.nx; ++c) {
+      const double wc = (c == 0 || c == g.nx - 1) ? 0.5 : 1.0;
+      sum += wr * wc * (g.top_z - work_layers.z[static_cast<int64_t>(r) * g.nx + c]);
+    }
+  }
+  return sum * g.cell_area;
+}
+
+long peak_rss_kb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Seconds of the single-worker run of each case, for the speed-up of 8.
+std::map<std::string, double>& single_times() {
+  static std::map<std::string, double> t;
+  return t;
+}
+
+void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast, int workers) {
+  Folder& f = folder();
+  (void)f;
+  const Job& job = *job_ptr;
+  double seconds = 0, volume = 0;
+  int64_t nodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!run_driver_define_box(job.lo, job.hi, pitch, pitch)) {
+      state.SkipWithError("the work could not be defined");
+      return;
+    }
+    cut_pool.slices = workers;
+    cut_pool.workers = workers - 1;
+    const int64_t before = cut_nodes_visited;
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    run_job(job, fast);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    nodes = cut_nodes_visited - before;
+    volume = removed_volume();
+    state.ResumeTiming();
+  }
+  const std::string key = job.name + (fast ? "/fast/" : "/step/") + std::to_string(pitch);
+  if (workers == 1) single_times()[key] = seconds;
+  const WorkGrid& g = work_grid;
+  state.counters["s"] = seconds;
+  state.counters["nodes/s"] = seconds > 0 ? nodes / seconds : 0;
+  state.counters["grid_MB"] = static_cast<double>(g.cell_count) * 13 / 1e6;  // heights, attributes, lines, screen points
+  state.counters["peak_MB"] = peak_rss_kb() / 1024.0;
+  state.counters["mm3"] = volume;
+  if (job.analytic > 0) state.counters["mm3_analytic"] = job.analytic;
+  auto it = single_times().find(key);
+  if (workers > 1 && it != single_times().end() && seconds > 0) state.counters["x_vs_1"] = it->second / seconds;
+}
+
+bool full_run = false;
+
+// The per-step engine on 8 workers with steps split from min_nodes nodes on:
+// the first ten passes of the raster at pitch 0.05 (steps of about 7,000
+// nodes), against the same run on 1 worker. The smallest threshold that
+// still gains is the pool's default (CutPool.min_parallel_nodes).
+void BM_Threshold(benchmark::State& state, const Job* job, int64_t min_nodes) {
+  const int64_t saved = cut_pool.min_parallel_nodes;
+  cut_pool.min_parallel_nodes = min_nodes;
+  BM_Run(state, job, 0.05, false, min_nodes < 0 ? 1 : 8);
+  cut_pool.min_parallel_nodes = saved;
+}
+
+// The fast engine likewise on the dome's first 25 passes at pitch 0.05
+// (moves of 0.5 mm: boxes of about 16,000 nodes, most of them cut before),
+// for CutPool.min_parallel_sweep_nodes.
+void BM_SweepThreshold(benchmark::State& state, const Job* job, int64_t min_nodes) {
+  const int64_t saved = cut_pool.min_parallel_sweep_nodes;
+  cut_pool.min_parallel_sweep_nodes = min_nodes;
+  BM_Run(state, job, 0.05, true, min_nodes < 0 ? 1 : 8);
+  cut_pool.min_parallel_sweep_nodes = saved;
+}
+
+void register_all() {
+  Folder& f = folder();
+  const std::vector<double> pitches = full_run ? std::vector<double>{0.2, 0.1, 0.05} : std::vector<double>{0.2};
+  for (const Job& job : f.jobs) {
+    if (job.name == "dome_strip") {
+      if (!full_run) continue;
+      for (int64_t n : {int64_t(-1), int64_t(1) << 40, int64_t(262144), int64_t(65536), int64_t(16384),
+                        int64_t(4096)}) {
+        const std::string name = n < 0 ? "threshold/dome_strip/fast/0.05/workers:1"
+                                       : "threshold/dome_strip/fast/0.05/from:" + std::to_string(n) + "/workers:8";
+        benchmark::RegisterBenchmark(name.c_str(), BM_SweepThreshold, &job, n)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+      continue;
+    }
+    if (job.name == "strip") {
+      if (!full_run) continue;
+      for (int64_t n : {int64_t(-1), int64_t(1) << 40, int64_t(16384), int64_t(8192), int64_t(4096), int64_t(2048),
+                        int64_t(1024), int64_t(256)}) {
+        const std::string name = n < 0 ? "threshold/strip/step/0.05/workers:1"
+                                       : "threshold/strip/step/0.05/from:" + std::to_string(n) + "/workers:8";
+        benchmark::RegisterBenchmark(name.c_str(), BM_Threshold, &job, n)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+      continue;
+    }
+    // The brief run keeps to the sample programs and the raster.
+    if (!full_run && job.name == "dome") continue;
+    std::vector<double> ps = pitches;
+    if (full_run && job.name == "dome") ps.push_back(0.02);
+    for (double p : ps) {
+      for (bool fast : {false, true}) {
+        // The dome at 0.02 is a goal of the fast engine only.
+        if (p < 0.05 && !fast) continue;
+        for (int w : {1, 8}) {
+          char name[128];
+          std::snprintf(name, sizeof name, "run/%s/%s/%g/workers:%d", job.name.c_str(), fast ? "fast" : "step", p, w);
+          benchmark::RegisterBenchmark(name, BM_Run, &job, p, fast, w)
+              ->Iterations(1)
+              ->Unit(benchmark::kMillisecond)
+              ->UseRealTime();
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--full") == 0) {
+      full_run = true;
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  headless_reset();
+  register_all();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  run_driver_release();
+  std::error_code ec;
+  fs::current_path(fs::temp_directory_path(), ec);
+  fs::remove_all(folder().path, ec);
+  return 0;
+}

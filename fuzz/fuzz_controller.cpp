@@ -1,0 +1,24 @@
+// The controller definition reader, then one write-back of each kind into the
+// same (fuzzed) file.
+#include <cstdint>
+
+#include "config/controller.h"
+#include "fuzz/fuzz_util.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_init(argc, argv, 0);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_next_input();
+  definition_files.ctl.path = fuzz_write_input("fuzz.ctl", data, size);
+  cfg_read_ctl();
+  offset_memory.d_geometry[3] = 1.5f;
+  offset_memory.h_wear[7] = -0.25f;
+  controller_def.work_offset[2][0] = 10.0;
+  cfg_writeback_offset_memory(0);
+  cfg_writeback_offset_memory(1);
+  cfg_writeback_work_offsets();
+  return 0;
+}

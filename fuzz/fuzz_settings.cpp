@@ -1,0 +1,33 @@
+// The settings file reader, run from the input's folder with the program
+// folder beside it, then the write at exit into the same file.
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "app/app.h"
+#include "app/startup_options.h"
+#include "config/settings.h"
+#include "fuzz/fuzz_util.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_init(argc, argv, 0);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_next_input();
+  fuzz_write_input("milvex.ini", data, size);
+  cfg_free_tool_table();
+  settings = Settings{};
+  app_state = AppState{};
+  startup_options = StartupOptions{};
+  definition_files = DefinitionFiles{};
+  work_grid = WorkGrid{};
+  work_layers = WorkLayers{};
+  pitch_settings = PitchSettings{};
+  tool_table.count = 200;
+  cfg_read_ini_for(fuzz_dir() + "milvex");
+  CfgWindowPlacement placement;
+  cfg_write_settings_placed(placement);
+  return 0;
+}

@@ -1,0 +1,120 @@
+// Shared pieces of the reader fuzz targets: every reader takes a path, so each
+// input goes to a file of its own in a private folder first. The program runs
+// headless and unattended (message boxes are logged, never waited for) and
+// starts nothing.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/scan.h"
+#include "config/tooltable.h"
+#include "platform/files.h"
+#include "platform/headless/headless.h"
+#include "platform/system.h"
+#include "work/work.h"
+
+// A folder of this process for the inputs, made once.
+inline const std::string& fuzz_dir() {
+  static std::string dir = [] {
+    const char* base = getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/milvex_fuzz_XXXXXX";
+    char* made = mkdtemp(templ.data());
+    if (!made) abort();
+    return std::string(made) + "/";
+  }();
+  return dir;
+}
+
+// Writes the input to fuzz_dir() + name and returns the path.
+inline std::string fuzz_write_input(const char* name, const uint8_t* data, size_t size) {
+  std::string path = fuzz_dir() + name;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) abort();
+  if (size > 0 && plat_write_all(fd, data, size) != PLAT_WRITE_OK) abort();
+  close(fd);
+  return path;
+}
+
+// Nothing is started and the run works in its own folder (readers write
+// files such as alarm.txt into the current one); message boxes go to the
+// headless record, which each input clears (fuzz_next_input) so that a long
+// run keeps its memory flat.
+// libFuzzer reads its arguments after LLVMFuzzerInitialize: the relative
+// paths among them (inputs, corpus folders, the artifact prefix, the
+// dictionary) are made absolute first, so that they still name the same
+// files once the run has moved into its own folder.
+inline void fuzz_absolute_arguments(int* argc, char*** argv) {
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  const std::string cwd = plat_current_dir();
+  static const char* const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                           "-merge_control_file=", "-features_dir="};
+  texts.assign(*argv, *argv + *argc);
+  for (size_t i = 1; i < texts.size(); ++i) {
+    std::string& a = texts[i];
+    if (a.empty()) continue;
+    if (a[0] != '-') {
+      if (a[0] != '/') a = cwd + a;
+      continue;
+    }
+    for (const char* flag : kPathFlags) {
+      const size_t n = strlen(flag);
+      if (a.compare(0, n, flag) == 0 && a.size() > n && a[n] != '/') a = a.substr(0, n) + cwd + a.substr(n);
+    }
+  }
+  pointers.clear();
+  for (std::string& t : texts) pointers.push_back(t.data());
+  pointers.push_back(nullptr);
+  *argv = pointers.data();
+}
+
+inline void fuzz_quiet_platform(int* argc, char*** argv) {
+  plat_set_spawn_allowed(false);
+  if (argc && argv) fuzz_absolute_arguments(argc, argv);
+  if (chdir(fuzz_dir().c_str()) != 0) abort();
+}
+inline void fuzz_next_input() { headless_reset(); }
+
+// The source folder (for the sample definition files some readers need).
+#ifndef MILVEX_SOURCE_DIR
+#define MILVEX_SOURCE_DIR "."
+#endif
+inline std::string fuzz_source_path(const char* relative) { return std::string(MILVEX_SOURCE_DIR) + "/" + relative; }
+
+// A tool table of count pockets (filled from file when given) and the pitch
+// the tools are made current for.
+inline void fuzz_tool_table(int count, const char* file = nullptr) {
+  tool_table.count = count;
+  cfg_alloc_tool_table();
+  if (file) {
+    definition_files.ttl.path = fuzz_source_path(file);
+    cfg_read_ttl();
+  }
+  work_grid.pitch = 0.5;
+}
+
+// The model readers: the grids may take at most this much here, so that a
+// file whose extents ask for more is refused the way the program refuses it
+// where memory is short, inside the fuzzer's memory limit.
+constexpr uint64_t FUZZ_GRID_LIMIT = 256ull << 20;
+
+// Every model input starts without a work.
+inline void fuzz_no_work() {
+  work_free_grids();
+  work_grid = WorkGrid{};
+}
+
+// The usual start of a target: quiet platform, a tool table of `pockets`
+// (read from `table` when given) and, for the model readers, the grid limit.
+inline void fuzz_init(int* argc, char*** argv, int pockets, const char* table = nullptr, bool limit_grids = false) {
+  fuzz_quiet_platform(argc, argv);
+  if (pockets > 0) fuzz_tool_table(pockets, table);
+  if (limit_grids) work_set_grid_memory_limit(FUZZ_GRID_LIMIT);
+}
