@@ -57,6 +57,17 @@ int pen_of(int id) {
   return 0;
 }
 
+// The swatches show their colours: the rows of the colour dialog from the
+// working copy, the pen rows from the live pen colours (and 1029 the paint).
+void paint_colour_swatches(PlatWindow d) {
+  for (const ColourRow& row : colour_rows)
+    plat_dlg_set_fill(d, row.swatch, static_cast<int32_t>(*view_colour_slot(&edited_colours, row.colour)));
+}
+void paint_pen_swatches(PlatWindow d) {
+  for (int i = 0; i < 7; ++i) plat_dlg_set_fill(d, pen_swatches[i], static_cast<int32_t>(color_set.pen_colour[i + 1]));
+  plat_dlg_set_fill(d, 1029, static_cast<int32_t>(color_set.penki));
+}
+
 void pen_labels(PlatWindow d) {
   static const char* const english[7] = {"Pen1(&1)", "Pen2(&2)", "Pen3(&3)", "Pen4(&4)",
                                          "Pen5(&5)", "Pen6(&6)", "Pen7(&7)"};
@@ -87,6 +98,7 @@ intptr_t dlg_clear_penki_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, intp
     pen_labels(d);
     dlg_label(d, 1024, "Clear All(&A)");
     dlg_label(d, PLAT_IDCANCEL, "Cancel");
+    paint_pen_swatches(d);
     return 1;
   }
   if (msg != PLAT_WM_COMMAND) return 0;
@@ -111,6 +123,7 @@ intptr_t dlg_emphasis_color_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, i
     dlg_label(d, 1340, "Width : ");
     emphasis_selected_code = (emphasis_code >= 1 && emphasis_code <= 7) || emphasis_code == 99 ? emphasis_code : 1;
     emphasis_show(d, emphasis_selected_code);
+    paint_pen_swatches(d);
     app_set_dialog_number(d, 1341, "%8.3f", emphasis_width);
     return 1;
   }
@@ -143,6 +156,7 @@ intptr_t dlg_color_settings_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, i
     tool_top_mode_copy = color_set.tool_top_specified ? 1 : 0;
     plat_check_dlg_button(d, 1351, tool_top_mode_copy ? 0 : 1);
     plat_enable_dlg_item(d, 1049, tool_top_mode_copy != 0);
+    paint_colour_swatches(d);
     return 1;
   }
   if (msg != PLAT_WM_COMMAND) return 0;
@@ -154,6 +168,7 @@ intptr_t dlg_color_settings_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, i
     PlatColor c = *slot;
     if (plat_choose_colour(d, &c, colour_custom)) {
       *slot = c;
+      plat_dlg_set_fill(d, row.swatch, static_cast<int32_t>(c));
       plat_invalidate(d, nullptr);
     }
     return 1;

@@ -159,6 +159,8 @@ intptr_t dlg_offset_table_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, int
     app_apply_dialog_theme(d);
     dlg_label(d, 1194, "Offset");
     dlg_label(d, 1195, "Wear");
+    dlg_label(d, 1196, "Offset");
+    dlg_label(d, 1197, "Wear");
     dlg_label(d, 1131, "Modify CTL-File");
     offset_copy = std::make_unique<OffsetCopy>();
     for (int n = 0; n < CTL_OFFSET_TABLE; ++n) {

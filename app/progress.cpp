@@ -9,13 +9,13 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "resources/resources.h"
+#include "view/view.h"
 
 #include <sys/stat.h>
 
 ProgressState progress_state;
 uint32_t app_program_text_bytes = 0;
 uint32_t app_reader_total_blocks = 0;
-int app_view_left = 0, app_view_top = 0;
 int64_t pump_last_clock = 0;
 
 namespace {
@@ -47,6 +47,24 @@ int32_t app_progress_position() {
   return static_cast<int32_t>(p);
 }
 
+namespace {
+
+// The progress window's corner: the view's top-left corner (right of the side
+// panel, below the status line), half a border further in when desktop
+// composition is on, in screen coordinates.
+void progress_anchor(PlatWindow window) {
+  int x = view_surface.view_rect.left, y = view_surface.view_rect.top;
+  if (app_system_info.dwm_composition) {
+    x += app_state.border_width / 2;
+    y += app_state.border_width / 2;
+  }
+  plat_client_to_screen(window, &x, &y);
+  progress_state.anchor_x = x;
+  progress_state.anchor_y = y;
+}
+
+}  // namespace
+
 void app_start_progress(PlatWindow window, int total_kind, uint32_t count, const std::string& path,
                         const std::string& caption_ja, const std::string& caption_en) {
   ProgressState& p = progress_state;
@@ -76,14 +94,8 @@ void app_start_progress(PlatWindow window, int total_kind, uint32_t count, const
     p.last_clock = plat_clock_ms();
     return;
   }
-  int x = app_view_left, y = app_view_top;
-  if (app_system_info.dwm_composition) {
-    x += app_state.border_width / 2;
-    y += app_state.border_width / 2;
-  }
-  plat_client_to_screen(window, &x, &y);
-  p.anchor_x = x;
-  p.anchor_y = y;
+  progress_anchor(window);
+  const int x = p.anchor_x, y = p.anchor_y;
   if (plat_is_window(p.window) && plat_is_dialog(p.window)) plat_destroy_window(p.window);
   p.window = plat_create_dialog(&res_progress_dialog, window, dlg_progress_proc);
   if (!p.window) return;
@@ -96,16 +108,9 @@ void app_start_progress(PlatWindow window, int total_kind, uint32_t count, const
 void app_place_progress_window(PlatWindow window) {
   ProgressState& p = progress_state;
   if (app_state.automatic_mode || !plat_is_dialog(p.window)) return;
-  int x = app_view_left, y = app_view_top;
-  if (app_system_info.dwm_composition) {
-    x += app_state.border_width / 2;
-    y += app_state.border_width / 2;
-  }
-  plat_client_to_screen(window, &x, &y);
-  p.anchor_x = x;
-  p.anchor_y = y;
+  progress_anchor(window);
   PlatRect r = plat_get_window_rect(p.window);
-  plat_move_window(p.window, x, y, r.right - r.left, r.bottom - r.top);
+  plat_move_window(p.window, p.anchor_x, p.anchor_y, r.right - r.left, r.bottom - r.top);
   plat_show_window(p.window, PLAT_SW_SHOW);
 }
 

@@ -38,8 +38,6 @@ enum { PROGRESS_TOTAL_COUNT = 1, PROGRESS_TOTAL_READER = 2, PROGRESS_TOTAL_PROGR
 // block count an NC reader plug-in reports (total kind 2).
 extern uint32_t app_program_text_bytes;
 extern uint32_t app_reader_total_blocks;
-// The view rectangle's top-left corner in client coordinates.
-extern int app_view_left, app_view_top;
 
 void app_start_progress(PlatWindow window, int total_kind, uint32_t count, const std::string& path,
                         const std::string& caption_ja, const std::string& caption_en);

@@ -33,15 +33,19 @@ PlatMenu app_mouse_popup_menu = 0;
 namespace {
 
 // Items of the mouse-mode popup: command and bitmap; 261 starts a new column.
+// The caption names the picture for displays that show no bitmaps in menus.
 struct PopupItem {
   int command;
   int bitmap;
+  const char* caption;
 };
 const PopupItem mouse_popup_items[] = {
-    {CMD_MOUSE_ROTATE, 228}, {CMD_MOUSE_MEASURE, 154}, {CMD_MOUSE_WATCH_AT_HEIGHT, 264},
-    {CMD_MOUSE_WELD, 155},   {CMD_MOUSE_GRIND, 150},   {CMD_MOUSE_LIGHT, 260},
-    {CMD_MOUSE_PROBE, 149},  {CMD_MOUSE_WATCH_ANY, 270}, {CMD_MOUSE_PAINT, 151},
-    {CMD_MOUSE_SCRAPE, 152}, {CMD_MOUSE_SAND, 153},
+    {CMD_MOUSE_ROTATE, 228, "ROTATE"},   {CMD_MOUSE_MEASURE, 154, "PICK"},
+    {CMD_MOUSE_WATCH_AT_HEIGHT, 264, "WATCH HEIGHT"}, {CMD_MOUSE_WELD, 155, "WELDING"},
+    {CMD_MOUSE_GRIND, 150, "GRINDER"},   {CMD_MOUSE_LIGHT, 260, "LIGHT"},
+    {CMD_MOUSE_PROBE, 149, "PROBE"},     {CMD_MOUSE_WATCH_ANY, 270, "WATCH ANY"},
+    {CMD_MOUSE_PAINT, 151, "BRUSH"},     {CMD_MOUSE_SCRAPE, 152, "HERA"},
+    {CMD_MOUSE_SAND, 153, "PAPER"},
 };
 
 PlatMenu build_mouse_popup() {
@@ -54,7 +58,7 @@ PlatMenu build_mouse_popup() {
     } else if (!first) {
       plat_append_menu(m, PLAT_MF_SEPARATOR, 0, "");
     }
-    plat_append_menu(m, flags, static_cast<uintptr_t>(it.command), "", it.bitmap);
+    plat_append_menu(m, flags, static_cast<uintptr_t>(it.command), it.caption, it.bitmap);
     first = false;
   }
   return m;
@@ -67,6 +71,14 @@ void arm_startup_timer(PlatWindow window, int period) {
 }
 
 }  // namespace
+
+void app_open_mode_popup(PlatWindow window, PlatMenu menu, int, int) {
+  // At the cursor as the display last reported it: the right click's own
+  // screen point (the layer's frame metrics only approximate the display's).
+  int sx = 0, sy = 0;
+  plat_cursor_pos(&sx, &sy);
+  plat_track_popup_menu(menu, sx, sy, window);
+}
 
 intptr_t app_on_create(PlatWindow window) {
   app_state.main_menu = plat_get_menu(window);
@@ -83,6 +95,7 @@ intptr_t app_on_create(PlatWindow window) {
   if (!app_state.automatic_mode) {
     app_state.pump_enabled = app_system_info.os_code >= 24 ? 1 : 0;
     app_mouse_popup_menu = build_mouse_popup();
+    app_mode_popup_opener = app_open_mode_popup;
     PlatRect w = plat_get_window_rect(window);
     app_state.border_width = ((w.right - w.left) - (client.right - client.left)) / 2;
     if (app_system_info.dwm_composition) {
@@ -117,6 +130,7 @@ intptr_t app_on_destroy(PlatWindow window) {
   if (app_mouse_popup_menu) {
     plat_destroy_menu(app_mouse_popup_menu);
     app_mouse_popup_menu = 0;
+    app_mode_popup_opener = nullptr;
   }
   plat_post_quit_message(0);
   return 0;

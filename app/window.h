@@ -66,5 +66,8 @@ extern int app_destroy_done;
 
 // The mouse-mode popup menu (built at window creation in interactive mode).
 extern PlatMenu app_mouse_popup_menu;
+// Opens the mode popup through the layer at the cursor (the right click's
+// point); a choice arrives as its command. The mouse handler's popup service.
+void app_open_mode_popup(PlatWindow window, PlatMenu menu, int x, int y);
 // The colour the view area shows before the view draws into it.
 constexpr PlatColor APP_VIEW_BACKGROUND = plat_rgb(96, 96, 96);

@@ -43,6 +43,10 @@ void plat_backend_flush(PlatWindow window, const PlatRect& rect);
 // no state of its own (the layer's rectangle is then the normal one).
 int plat_backend_window_placement(PlatWindow window, int show, PlatRect* normal);
 
+// Shows the popup menu at the screen point and waits for a choice: the chosen
+// item's command id, 0 when the menu was dismissed.
+int plat_backend_track_popup(PlatMenu menu, int screen_x, int screen_y, PlatWindow window);
+
 // A message box that waits for a person (never called in automatic mode).
 // Returns the answer's id (platform/msgbox.h).
 int plat_backend_message_box(PlatWindow owner, const std::string& text, const std::string& caption,

@@ -20,6 +20,7 @@ struct PlatPrinter {
   int copies = 1;
   int dpi_x = 0, dpi_y = 0;  // logical pixels per inch of the printer
   int raster = 1;          // the printer can take bitmaps
+  std::string output_file;  // a PDF file instead of a printer ("" none)
 };
 
 // The default printer without showing anything; 0 when there is none.

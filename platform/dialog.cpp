@@ -69,6 +69,10 @@ PlatWindow build(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogPro
   desc.proc = dialog_window_proc;
   PlatWindow w = plat_create_window(desc);
   if (!w) return 0;
+  // The face colour of dialogs: what the display shows where the dialog
+  // itself draws nothing.
+  if (PlatSurface* surface = plat_window_surface(w))
+    plat_surface_fill(surface, PlatRect{0, 0, surface->width, surface->height}, PLAT_DIALOG_FACE);
   DialogRecord& r = dialogs[w];
   r.tmpl = tmpl;
   r.proc = proc;
@@ -147,12 +151,23 @@ void plat_end_dialog(PlatWindow dialog, intptr_t result) {
 
 bool plat_is_dialog(PlatWindow dialog) { return drec(dialog) != nullptr; }
 
+bool plat_is_modal_dialog(PlatWindow dialog) {
+  DialogRecord* r = drec(dialog);
+  return r && r->modal;
+}
+
 const PlatDialogTemplate* plat_dialog_template(PlatWindow dialog) {
   DialogRecord* r = drec(dialog);
   return r ? r->tmpl : nullptr;
 }
 
 const PlatControlState* plat_dlg_control(PlatWindow dialog, int id) { return control(dialog, id); }
+
+const PlatControlState* plat_dlg_control_at(PlatWindow dialog, int position) {
+  DialogRecord* r = drec(dialog);
+  if (!r || position < 0 || static_cast<size_t>(position) >= r->controls.size()) return nullptr;
+  return &r->controls[static_cast<size_t>(position)];
+}
 
 void plat_set_dlg_item_text(PlatWindow dialog, int id, const std::string& text) {
   if (PlatControlState* c = control(dialog, id)) {
@@ -281,6 +296,13 @@ int plat_dlg_get_position(PlatWindow dialog, int id) {
   return c ? c->position : 0;
 }
 
+void plat_dlg_set_fill(PlatWindow dialog, int id, int32_t colour) {
+  if (PlatControlState* c = control(dialog, id)) {
+    c->fill = colour < 0 ? -1 : (colour & 0xFFFFFF);
+    changed(dialog, id);
+  }
+}
+
 void plat_dlg_user_click(PlatWindow dialog, int id) {
   PlatControlState* c = control(dialog, id);
   if (!c || !c->enabled) return;
@@ -320,6 +342,12 @@ void plat_dlg_user_select(PlatWindow dialog, int id, int index) {
   if (!c || !c->enabled) return;
   plat_dlg_set_selection(dialog, id, index);
   plat_send_message(dialog, PLAT_WM_COMMAND, static_cast<uintptr_t>(id) | (PLAT_CBN_SELCHANGE << 16), 0);
+}
+
+void plat_dlg_user_scroll(PlatWindow dialog, int id, int code) {
+  PlatControlState* c = control(dialog, id);
+  if (!c || !c->enabled || c->tmpl->kind != PLAT_CTL_SCROLLBAR) return;
+  plat_send_message(dialog, PLAT_WM_VSCROLL, static_cast<uintptr_t>(code), id);
 }
 
 void plat_dialog_forget(PlatWindow window) { dialogs.erase(window); }

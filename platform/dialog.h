@@ -85,7 +85,11 @@ struct PlatControlState {
   std::vector<std::string> items;  // list and combo boxes, tabs
   int selection = -1;
   int range_min = 0, range_max = 100, position = 0;  // progress, scroll bar
+  int32_t fill = -1;  // a static painted as a colour swatch: its COLORREF; -1 none
 };
+
+// The face colour a dialog's surface starts with (COLORREF).
+constexpr uint32_t PLAT_DIALOG_FACE = 0xF0F0F0;
 
 // Pixels of dialog units (the 8-point dialog font: 4 x 8 units per 6 x 13 px).
 int plat_dialog_x_to_pixels(int units);
@@ -102,9 +106,14 @@ intptr_t plat_dialog_box(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatD
 // Ends a modal dialog with the result (a modeless one is destroyed).
 void plat_end_dialog(PlatWindow dialog, intptr_t result);
 bool plat_is_dialog(PlatWindow dialog);
+// A dialog of plat_dialog_box (the display gives it the keyboard when shown).
+bool plat_is_modal_dialog(PlatWindow dialog);
 const PlatDialogTemplate* plat_dialog_template(PlatWindow dialog);
 // Control state by id (nullptr when the dialog has no such control).
 const PlatControlState* plat_dlg_control(PlatWindow dialog, int id);
+// Control state by position in the template (statics share id -1, so the
+// mirror reads them this way); nullptr past the end.
+const PlatControlState* plat_dlg_control_at(PlatWindow dialog, int position);
 
 void plat_set_dlg_item_text(PlatWindow dialog, int id, const std::string& text);
 std::string plat_get_dlg_item_text(PlatWindow dialog, int id);
@@ -126,9 +135,14 @@ int plat_dlg_get_selection(PlatWindow dialog, int id);
 void plat_dlg_set_range(PlatWindow dialog, int id, int lo, int hi);
 void plat_dlg_set_position(PlatWindow dialog, int id, int position);  // clamped to the range
 int plat_dlg_get_position(PlatWindow dialog, int id);
+// Paints the static as a swatch of the COLORREF colour (-1: plain again).
+void plat_dlg_set_fill(PlatWindow dialog, int id, int32_t colour);
 
 // What a person does (the Qt mirror; tests).
 void plat_dlg_user_click(PlatWindow dialog, int id);
 void plat_dlg_user_edit(PlatWindow dialog, int id, const std::string& text);
 void plat_dlg_user_leave(PlatWindow dialog, int id);  // the edit loses the focus
 void plat_dlg_user_select(PlatWindow dialog, int id, int index);
+// A click on a scroll bar's arrow: WM_VSCROLL with wparam = code (0 line up,
+// 1 line down) and lparam = the control id.
+void plat_dlg_user_scroll(PlatWindow dialog, int id, int code);

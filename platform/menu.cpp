@@ -223,6 +223,13 @@ void plat_draw_menu_bar(PlatWindow window) {
   if (plat_is_window(window)) plat_backend_menu_changed(window);
 }
 
+int plat_track_popup_menu(PlatMenu menu, int screen_x, int screen_y, PlatWindow window) {
+  if (!plat_is_menu(menu) || !plat_is_window(window)) return 0;
+  const int id = plat_backend_track_popup(menu, screen_x, screen_y, window);
+  if (id > 0) plat_post_message(window, PLAT_WM_COMMAND, static_cast<uintptr_t>(id), 0);
+  return id > 0 ? id : 0;
+}
+
 PlatMenu plat_load_menu_template(const PlatMenuTemplateItem* items, int count, bool popup) {
   PlatMenu root = popup ? plat_create_popup_menu() : plat_create_menu();
   std::vector<PlatMenu> stack{root};  // stack[level] = the menu that rows of that level go into

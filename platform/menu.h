@@ -37,8 +37,8 @@ PlatMenu plat_create_popup_menu();  // a drop-down or context menu
 void plat_destroy_menu(PlatMenu menu);
 bool plat_is_menu(PlatMenu menu);
 
-// Appends an item. flags: STRING (id, caption), SEPARATOR, BITMAP (id, caption
-// holds nothing, bitmap number in `bitmap`), POPUP (id_or_submenu is the
+// Appends an item. flags: STRING (id, caption), SEPARATOR, BITMAP (id, bitmap
+// number in `bitmap`, the caption an optional name of the picture), POPUP (id_or_submenu is the
 // sub-menu), plus GRAYED, CHECKED, MENUBREAK. False when menu is unknown.
 bool plat_append_menu(PlatMenu menu, uint32_t flags, uintptr_t id_or_submenu, const std::string& caption,
                       int bitmap = 0);
@@ -72,6 +72,12 @@ bool plat_set_menu(PlatWindow window, PlatMenu menu);
 PlatMenu plat_get_menu(PlatWindow window);
 // Tells the display that the menu bar's tree changed.
 void plat_draw_menu_bar(PlatWindow window);
+
+// Opens the popup menu at the screen point and waits until a person chooses
+// an item or dismisses the menu. A chosen item is posted to the window as
+// WM_COMMAND (its id). Returns the chosen id, 0 when dismissed (or when the
+// menu or window is unknown).
+int plat_track_popup_menu(PlatMenu menu, int screen_x, int screen_y, PlatWindow window);
 
 // A menu described as data: one row per item in menu order; `level` 0 are the
 // menu bar's drop-downs, 1 their items, 2 items of a popup at level 1, and so

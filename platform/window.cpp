@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/drop.h"
 #include "platform/layer_internal.h"
 
 namespace {
@@ -580,4 +581,11 @@ void plat_reset() {
   clock_virtual_now = 0;
   plat_menu_reset();
   plat_dialog_reset();
+}
+
+void plat_drop_files(PlatWindow window, const std::vector<std::string>& names) {
+  if (!plat_is_window(window) || names.empty()) return;
+  PlatDropFiles drop;
+  drop.names = names;
+  plat_send_message(window, PLAT_WM_DROPFILES, reinterpret_cast<uintptr_t>(&drop), 0);
 }

@@ -64,6 +64,11 @@ void plat_backend_flush(PlatWindow window, const PlatRect& rect) {
   headless_record.flushes.push_back(HeadlessFlush{window, rect});
 }
 
+int plat_backend_track_popup(PlatMenu menu, int screen_x, int screen_y, PlatWindow window) {
+  headless_record.popups.push_back(HeadlessPopup{menu, screen_x, screen_y, window});
+  return headless_record.popup_answer;
+}
+
 int plat_backend_message_box(PlatWindow owner, const std::string& text, const std::string& caption,
                              uint32_t flags, int default_answer) {
   int answer = headless_record.next_answer ? headless_record.next_answer : default_answer;

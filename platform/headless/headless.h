@@ -21,6 +21,12 @@ struct HeadlessFlush {
   PlatRect rect;
 };
 
+struct HeadlessPopup {
+  PlatMenu menu = 0;
+  int x = 0, y = 0;  // screen point
+  PlatWindow window = 0;
+};
+
 struct HeadlessRecord {
   std::vector<HeadlessMessageBox> message_boxes;
   std::vector<std::string> titles;  // every title shown, in order
@@ -28,6 +34,8 @@ struct HeadlessRecord {
   int menu_bar_changes = 0;
   int dialog_changes = 0;
   int next_answer = 0;  // answer of the next message boxes; 0 = each box's default
+  std::vector<HeadlessPopup> popups;  // every popup menu opened
+  int popup_answer = 0;  // command id chosen in the next popups; 0 = dismissed
   // Maximised windows and the normal rectangle each had before (a maximised
   // window fills the desktop rectangle).
   std::map<PlatWindow, PlatRect> maximised;

@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -20,22 +22,30 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <clocale>
 #include <string>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/cursor.h"
 #include "platform/dialog.h"
+#include "platform/drop.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
@@ -94,6 +104,7 @@ int virtual_key(const QKeyEvent* e) {
     case Qt::Key_Pause: return PLAT_VK_PAUSE;
     case Qt::Key_Plus: return PLAT_VK_ADD;
     case Qt::Key_Minus: return PLAT_VK_SUBTRACT;
+    case Qt::Key_At: return '@';  // the view key of the same name
     default: return 0;
   }
 }
@@ -113,10 +124,12 @@ void input(PlatWindow w, uint32_t message, uintptr_t wparam, intptr_t lparam, in
 }
 
 // The client area of a window: shows the surface, turns input into messages.
+// A dialog's panel is one too: the controls lie over it, and what the dialog
+// draws on its surface (the tool display's figure) shows around them.
 class SurfaceWidget : public QWidget {
  public:
-  SurfaceWidget(PlatWindow w, QWidget* parent) : QWidget(parent), window_(w) {
-    setFocusPolicy(Qt::StrongFocus);
+  SurfaceWidget(PlatWindow w, QWidget* parent, bool dialog = false) : QWidget(parent), window_(w), dialog_(dialog) {
+    setFocusPolicy(dialog ? Qt::NoFocus : Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
@@ -133,15 +146,16 @@ class SurfaceWidget : public QWidget {
     p.drawImage(e->rect(), img, e->rect());
   }
   void resizeEvent(QResizeEvent*) override {
-    if (reporting) return;
+    if (reporting || dialog_) return;
     PlatRect c = plat_get_client_rect(window_);
     if (c.right == width() && c.bottom == height()) return;
     QWidget* top = window();
     uintptr_t kind = top->isMaximized() ? PLAT_SIZE_MAXIMIZED : PLAT_SIZE_RESTORED;
     input(window_, PLAT_WM_SIZE, kind, plat_make_lparam(width(), height()), 0, 0, 0);
   }
-  void keyPressEvent(QKeyEvent* e) override { key(e, true); }
-  void keyReleaseEvent(QKeyEvent* e) override { key(e, false); }
+  // A dialog's keys belong to its controls and its window (Esc, Enter).
+  void keyPressEvent(QKeyEvent* e) override { dialog_ ? QWidget::keyPressEvent(e) : key(e, true); }
+  void keyReleaseEvent(QKeyEvent* e) override { dialog_ ? QWidget::keyReleaseEvent(e) : key(e, false); }
   void mouseMoveEvent(QMouseEvent* e) override { mouse(e, PLAT_WM_MOUSEMOVE); }
   void mousePressEvent(QMouseEvent* e) override {
     mouse(e, e->button() == Qt::RightButton ? PLAT_WM_RBUTTONDOWN : PLAT_WM_LBUTTONDOWN);
@@ -179,16 +193,59 @@ class SurfaceWidget : public QWidget {
     input(window_, msg, mods & 0xFF, plat_make_lparam(p.x(), p.y()), g.x(), g.y(), mods);
   }
   PlatWindow window_;
+  bool dialog_ = false;
 };
 
 class TopWindow : public QMainWindow {
  public:
-  explicit TopWindow(PlatWindow w) : window_(w) {}
+  // A window with an owner stays above it (a dialog over the main window).
+  TopWindow(PlatWindow w, QWidget* owner) : QMainWindow(owner, owner ? Qt::Dialog : Qt::Window), window_(w) {
+    setAcceptDrops(true);
+  }
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    std::vector<std::string> names;
+    for (const QUrl& u : e->mimeData()->urls()) {
+      if (u.isLocalFile()) names.push_back(u.toLocalFile().toStdString());
+    }
+    if (names.empty()) return;
+    e->acceptProposedAction();
+    // The drop's commands may open dialogs and message boxes: they run once
+    // the drag has ended, not inside the display's drop handling.
+    const PlatWindow w = window_;
+    QTimer::singleShot(0, app, [w, names] { plat_drop_files(w, names); });
+  }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     input(window_, PLAT_WM_CLOSE, 0, 0, 0, 0, 0);
+  }
+  // In a dialog Esc closes (as Cancel) and Enter presses the default button;
+  // the focused control has seen the key first.
+  void keyPressEvent(QKeyEvent* e) override {
+    const PlatDialogTemplate* t = plat_is_dialog(window_) ? plat_dialog_template(window_) : nullptr;
+    if (!t) return QMainWindow::keyPressEvent(e);
+    if (e->key() == Qt::Key_Escape) {
+      input(window_, PLAT_WM_CLOSE, 0, 0, 0, 0, 0);
+      return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      for (int i = 0; i < t->control_count; ++i) {
+        if (t->controls[i].kind != PLAT_CTL_DEFAULT_BUTTON) continue;
+        const int id = t->controls[i].id;
+        const PlatWindow d = window_;
+        // After the key's own handling (the edit's focus-lost notice) is done.
+        QTimer::singleShot(0, app, [d, id] { plat_dlg_user_click(d, id); });
+        return;
+      }
+    }
+    QMainWindow::keyPressEvent(e);
   }
   void changeEvent(QEvent* e) override {
     QMainWindow::changeEvent(e);
@@ -205,16 +262,26 @@ class TopWindow : public QMainWindow {
   PlatWindow window_;
 };
 
+// The Qt widgets of one layer window. Qt owns and deletes widgets (a dialog's
+// control panel replaces the surface widget, deleteLater runs at its own
+// time), so the mirror holds only guarded pointers, which read null once the
+// widget is gone.
 struct Mirror {
-  QWidget* top = nullptr;
-  SurfaceWidget* view = nullptr;
-  std::map<int, QWidget*> controls;  // dialog controls by id
+  QPointer<QMainWindow> top;
+  QPointer<SurfaceWidget> view;
+  QPointer<SurfaceWidget> panel;            // a dialog's panel under its controls
+  std::vector<QPointer<QWidget>> controls;  // dialog controls in template order
+  bool built = false;                       // the dialog's controls exist
 };
 std::map<PlatWindow, Mirror> mirrors;
 
-void fill_menu(QMenu* qm, PlatMenu menu, PlatWindow window);
+// What choosing a menu item does: the menu bar posts the command, a popup
+// only notes the id for its caller.
+using Choose = std::function<void(int id)>;
 
-void add_items(QWidget* into, PlatMenu menu, PlatWindow window) {
+void fill_menu(QMenu* qm, PlatMenu menu, const Choose& choose);
+
+void add_items(QWidget* into, PlatMenu menu, const Choose& choose) {
   int n = plat_get_menu_item_count(menu);
   for (int i = 0; i < n; ++i) {
     uint32_t st = plat_get_menu_state(menu, static_cast<uint32_t>(i), PLAT_MF_BYPOSITION);
@@ -226,35 +293,78 @@ void add_items(QWidget* into, PlatMenu menu, PlatWindow window) {
     if (st & PLAT_MF_POPUP) {
       PlatMenu sub = plat_get_sub_menu(menu, i);
       auto* qm = new QMenu(caption, into);
-      QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, sub, window] { fill_menu(qm, sub, window); });
-      fill_menu(qm, sub, window);
+      QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, sub, choose] { fill_menu(qm, sub, choose); });
+      fill_menu(qm, sub, choose);
       qm->setEnabled(!(st & (PLAT_MF_GRAYED | PLAT_MF_DISABLED)));
       if (auto* bar = dynamic_cast<QMenuBar*>(into)) bar->addMenu(qm);
       if (auto* parent = dynamic_cast<QMenu*>(into)) parent->addMenu(qm);
       continue;
     }
     int id = plat_get_menu_item_id(menu, i);
-    if (st & PLAT_MF_BITMAP) caption = QString("[%1]").arg(plat_get_menu_bitmap(menu, static_cast<uint32_t>(i), PLAT_MF_BYPOSITION));
+    if ((st & PLAT_MF_BITMAP) && caption.isEmpty())
+      caption = QString("[%1]").arg(plat_get_menu_bitmap(menu, static_cast<uint32_t>(i), PLAT_MF_BYPOSITION));
+    // A column break has no Qt form: the columns follow each other, split by a line.
+    if ((st & PLAT_MF_MENUBREAK) && i > 0) {
+      if (auto* qm = dynamic_cast<QMenu*>(into)) qm->addSeparator();
+    }
     auto* a = new QAction(caption, into);
     a->setCheckable(st & PLAT_MF_CHECKED);
     a->setChecked(st & PLAT_MF_CHECKED);
     a->setEnabled(!(st & (PLAT_MF_GRAYED | PLAT_MF_DISABLED)));
-    QObject::connect(a, &QAction::triggered, a, [window, id] {
-      plat_post_message(window, PLAT_WM_COMMAND, static_cast<uintptr_t>(id), 0);
-    });
+    QObject::connect(a, &QAction::triggered, a, [choose, id] { choose(id); });
     into->addAction(a);
   }
 }
 
 // Rebuilt each time it opens, so check and grey states are always current.
-void fill_menu(QMenu* qm, PlatMenu menu, PlatWindow window) {
+void fill_menu(QMenu* qm, PlatMenu menu, const Choose& choose) {
   qm->clear();
-  add_items(qm, menu, window);
+  add_items(qm, menu, choose);
+}
+
+Choose post_to(PlatWindow window) {
+  return [window](int id) { plat_post_message(window, PLAT_WM_COMMAND, static_cast<uintptr_t>(id), 0); };
 }
 
 QRect to_pixels(const PlatControlTemplate& c) {
   return QRect(plat_dialog_x_to_pixels(c.x), plat_dialog_y_to_pixels(c.y), plat_dialog_x_to_pixels(c.width),
                plat_dialog_y_to_pixels(c.height));
+}
+
+// A static text; painted as a colour swatch it takes clicks like the button
+// beside it.
+class SwatchLabel : public QLabel {
+ public:
+  SwatchLabel(const QString& text, PlatWindow dlg, int id, QWidget* parent)
+      : QLabel(text, parent), dlg_(dlg), id_(id) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    const PlatControlState* s = plat_dlg_control(dlg_, id_);
+    if (id_ > 0 && s && s->fill >= 0 && e->button() == Qt::LeftButton) {
+      plat_dlg_user_click(dlg_, id_);
+      return;
+    }
+    QLabel::mousePressEvent(e);
+  }
+
+ private:
+  PlatWindow dlg_;
+  int id_;
+};
+
+// A dialog's scroll bar, whose held arrow can be told to stop repeating.
+class ArrowBar : public QScrollBar {
+ public:
+  explicit ArrowBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+  void stop_repeating() { setRepeatAction(SliderNoAction); }
+};
+
+// A template's static text is written for the dialog font's metrics; where
+// Qt's font is wider the label grows to the right rather than cutting text.
+void fit_width(QWidget* w) {
+  const int want = w->sizeHint().width();
+  if (want > w->width()) w->resize(want, w->height());
 }
 
 QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* parent) {
@@ -266,6 +376,7 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
     case PLAT_CTL_DEFAULT_BUTTON: {
       auto* b = new QPushButton(text, parent);
       b->setDefault(c.kind == PLAT_CTL_DEFAULT_BUTTON);
+      b->setAutoDefault(false);
       QObject::connect(b, &QPushButton::clicked, b, [dlg, id] { plat_dlg_user_click(dlg, id); });
       w = b;
       break;
@@ -285,6 +396,7 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
     }
     case PLAT_CTL_EDIT: {
       auto* e = new QLineEdit(text, parent);
+      e->setReadOnly(c.style & PLAT_CS_READONLY);
       QObject::connect(e, &QLineEdit::textEdited, e,
                        [dlg, id](const QString& t) { plat_dlg_user_edit(dlg, id, t.toStdString()); });
       QObject::connect(e, &QLineEdit::editingFinished, e, [dlg, id] { plat_dlg_user_leave(dlg, id); });
@@ -305,6 +417,44 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
       w = l;
       break;
     }
+    case PLAT_CTL_TAB: {
+      // The pages are the items; choosing one is a selection change, which
+      // the dialog sees while the old page's fields still show.
+      auto* t = new QTabBar(parent);
+      t->setExpanding(false);
+      t->setUsesScrollButtons(true);
+      t->setDrawBase(false);
+      QObject::connect(t, &QTabBar::currentChanged, t, [dlg, id](int i) {
+        if (i >= 0 && plat_dlg_get_selection(dlg, id) != i) plat_dlg_user_select(dlg, id, i);
+      });
+      w = t;
+      break;
+    }
+    case PLAT_CTL_SCROLLBAR: {
+      // Only the arrows mean something: the thumb stays in the middle, and
+      // each arrow (or Up / Down with the focus) is one line up or down.
+      auto* sb = new ArrowBar(parent);
+      sb->setRange(0, 2);
+      sb->setValue(1);
+      sb->setFocusPolicy(Qt::StrongFocus);
+      // The line is sent once the arrow's own handling ended: the dialog may
+      // answer with a message box, which must not run inside the arrow's press.
+      QObject::connect(sb, &QScrollBar::actionTriggered, sb, [sb, dlg, id](int action) {
+        sb->setSliderPosition(1);
+        // A box the line opened holds the mouse: the arrow's repeat ends
+        // there, as it does when a held arrow loses the mouse.
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+          sb->stop_repeating();
+          return;
+        }
+        int code = -1;
+        if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub) code = 0;
+        if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd) code = 1;
+        if (code >= 0) QTimer::singleShot(0, app, [dlg, id, code] { plat_dlg_user_scroll(dlg, id, code); });
+      });
+      w = sb;
+      break;
+    }
     case PLAT_CTL_GROUPBOX: w = new QGroupBox(text, parent); break;
     case PLAT_CTL_PROGRESS: {
       auto* p = new QProgressBar(parent);
@@ -312,10 +462,24 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
       w = p;
       break;
     }
-    default: w = new QLabel(text, parent); break;
+    default: w = new SwatchLabel(text, dlg, id, parent); break;
   }
   w->setGeometry(to_pixels(c));
+  if (c.kind == PLAT_CTL_STATIC || c.kind == PLAT_CTL_CHECKBOX || c.kind == PLAT_CTL_RADIO) fit_width(w);
+  // A group box frames the controls drawn over it.
+  if (c.kind == PLAT_CTL_GROUPBOX) w->lower();
   return w;
+}
+
+void sync_tabs(QTabBar* t, const PlatControlState& s) {
+  QSignalBlocker block(t);
+  bool same = t->count() == static_cast<int>(s.items.size());
+  for (int i = 0; same && i < t->count(); ++i) same = t->tabText(i) == QString::fromStdString(s.items[i]);
+  if (!same) {
+    while (t->count() > 0) t->removeTab(0);
+    for (const std::string& i : s.items) t->addTab(QString::fromStdString(i));
+  }
+  if (s.selection >= 0 && s.selection < t->count()) t->setCurrentIndex(s.selection);
 }
 
 void sync_control(QWidget* w, const PlatControlState& s) {
@@ -340,17 +504,31 @@ void sync_control(QWidget* w, const PlatControlState& s) {
     l->clear();
     for (const std::string& i : s.items) l->addItem(QString::fromStdString(i));
     l->setCurrentRow(s.selection);
+  } else if (auto* t = dynamic_cast<QTabBar*>(w)) {
+    sync_tabs(t, s);
+  } else if (dynamic_cast<QScrollBar*>(w)) {
+    // Nothing to mirror: the arrows only send lines.
   } else if (auto* g = dynamic_cast<QGroupBox*>(w)) {
     g->setTitle(text);
   } else if (auto* pb = dynamic_cast<QProgressBar*>(w)) {
     pb->setRange(s.range_min, s.range_max), pb->setValue(s.position);
   } else if (auto* lb = dynamic_cast<QLabel*>(w)) {
     lb->setText(text);
+    if (s.fill >= 0) {
+      // COLORREF: red in the low byte.
+      const QColor colour(s.fill & 0xFF, (s.fill >> 8) & 0xFF, (s.fill >> 16) & 0xFF);
+      lb->setStyleSheet(QString("background-color: %1; border: 1px solid black;").arg(colour.name()));
+    } else if (!lb->styleSheet().isEmpty()) {
+      lb->setStyleSheet(QString());
+    }
   }
+  if (s.tmpl && (s.tmpl->kind == PLAT_CTL_STATIC || s.tmpl->kind == PLAT_CTL_CHECKBOX ||
+                 s.tmpl->kind == PLAT_CTL_RADIO))
+    fit_width(w);
 }
 
 void apply_geometry(PlatWindow w, Mirror& m) {
-  if (m.top->isMaximized()) return;  // the display keeps a maximised window's size
+  if (!m.top || m.top->isMaximized()) return;  // the display keeps a maximised window's size
   PlatRect r = plat_get_window_rect(w);
   PlatRect c = plat_get_client_rect(w);
   reporting = true;
@@ -395,7 +573,7 @@ void apply_cursor() {
   shown_cursor = c;
   const QCursor q = qt_cursor(c);
   for (auto& [w, m] : mirrors)
-    if (m.view) m.view->setCursor(q);
+    if (SurfaceWidget* v = m.view.data()) v->setCursor(q);
 }
 
 }  // namespace
@@ -448,7 +626,7 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
 
 void plat_backend_shutdown() {
   shown_cursor = -1;
-  for (auto& [w, m] : mirrors) delete m.top;
+  for (auto& [w, m] : mirrors) delete m.top.data();
   mirrors.clear();
   delete app;
   app = nullptr;
@@ -481,7 +659,9 @@ void plat_backend_poll() {
 void plat_backend_window_created(PlatWindow w) {
   if (!app) return;
   Mirror m;
-  auto* top = new TopWindow(w);
+  QWidget* owner = nullptr;
+  if (auto it = mirrors.find(plat_get_parent(w)); it != mirrors.end()) owner = it->second.top.data();
+  auto* top = new TopWindow(w, owner);
   m.top = top;
   if (!plat_is_dialog(w)) {
     // Dialog windows get their controls once the layer built them.
@@ -497,14 +677,16 @@ void plat_backend_window_created(PlatWindow w) {
 void plat_backend_window_destroyed(PlatWindow w) {
   auto it = mirrors.find(w);
   if (it == mirrors.end()) return;
-  it->second.top->hide();
-  it->second.top->deleteLater();
+  if (QMainWindow* top = it->second.top.data()) {
+    top->hide();
+    top->deleteLater();
+  }
   mirrors.erase(it);
 }
 
 void plat_backend_window_changed(PlatWindow w) {
   auto it = mirrors.find(w);
-  if (it == mirrors.end()) return;
+  if (it == mirrors.end() || !it->second.top) return;
   Mirror& m = it->second;
   m.top->setWindowTitle(QString::fromStdString(plat_get_window_text(w)));
   apply_geometry(w, m);
@@ -514,41 +696,65 @@ void plat_backend_window_changed(PlatWindow w) {
   } else if (plat_is_iconic(w)) {
     m.top->showMinimized();
   } else if (m.top->isHidden() || m.top->isMinimized()) {
+    // Only a modal dialog takes the keyboard: the keys of a run (pause,
+    // abort) stay with the main window while the progress window shows.
+    m.top->setAttribute(Qt::WA_ShowWithoutActivating, plat_is_dialog(w) && !plat_is_modal_dialog(w));
     m.top->showNormal();
+    if (plat_is_modal_dialog(w)) {
+      m.top->raise();
+      m.top->activateWindow();
+    }
   }
   reporting = false;
 }
 
 void plat_backend_menu_changed(PlatWindow w) {
   auto it = mirrors.find(w);
-  if (it == mirrors.end()) return;
-  QMenuBar* bar = static_cast<QMainWindow*>(it->second.top)->menuBar();
+  if (it == mirrors.end() || !it->second.top) return;
+  QMenuBar* bar = it->second.top->menuBar();
   bar->clear();
   PlatMenu menu = plat_get_menu(w);
-  if (menu) add_items(bar, menu, w);
+  if (menu) add_items(bar, menu, post_to(w));
 }
 
 void plat_backend_dialog_changed(PlatWindow dlg, int id) {
   auto it = mirrors.find(dlg);
-  if (it == mirrors.end()) return;
+  if (it == mirrors.end() || !it->second.top) return;
   Mirror& m = it->second;
   const PlatDialogTemplate* t = plat_dialog_template(dlg);
   if (!t) return;
-  if (m.controls.empty()) {
-    auto* panel = new QWidget(m.top);
-    static_cast<QMainWindow*>(m.top)->setCentralWidget(panel);
-    for (int i = 0; i < t->control_count; ++i) m.controls[t->controls[i].id] = make_control(dlg, t->controls[i], panel);
+  if (!m.built) {
+    // The window was mirrored before the layer knew it as a dialog: its
+    // surface widget gives way to the panel of controls.
+    m.built = true;
+    m.view = nullptr;
+    auto* panel = new SurfaceWidget(dlg, m.top, true);
+    m.panel = panel;
+    QFont font = panel->font();
+    font.setPixelSize(12);  // close to the dialog font the templates' units are made for
+    panel->setFont(font);
+    m.top->setCentralWidget(panel);
+    m.controls.clear();
+    for (int i = 0; i < t->control_count; ++i) m.controls.emplace_back(make_control(dlg, t->controls[i], panel));
+    // A label's "&X" moves the focus to the control after it, as the dialog's
+    // keyboard interface expects.
+    for (size_t i = 0; i + 1 < m.controls.size(); ++i) {
+      auto* label = qobject_cast<QLabel*>(m.controls[i].data());
+      if (label && label->text().contains('&')) label->setBuddy(m.controls[i + 1].data());
+    }
     id = 0;
   }
-  for (auto& [cid, widget] : m.controls) {
-    if (id != 0 && cid != id) continue;
-    if (const PlatControlState* s = plat_dlg_control(dlg, cid)) sync_control(widget, *s);
+  for (size_t i = 0; i < m.controls.size(); ++i) {
+    QWidget* widget = m.controls[i].data();
+    const PlatControlState* s = plat_dlg_control_at(dlg, static_cast<int>(i));
+    if (!widget || !s || (id != 0 && s->tmpl->id != id)) continue;
+    sync_control(widget, *s);
   }
 }
 
 int plat_backend_window_placement(PlatWindow w, int show, PlatRect* normal) {
   auto it = mirrors.find(w);
-  if (!app || it == mirrors.end() || plat_is_dialog(w)) return 0;
+  if (!app || it == mirrors.end() || !it->second.top || plat_is_dialog(w)) return 0;
   Mirror& m = it->second;
   // A window maximised here keeps the layer's rectangle it had before (the
   // display may know no normal geometry without a window manager).
@@ -578,9 +784,23 @@ int plat_backend_window_placement(PlatWindow w, int show, PlatRect* normal) {
 
 void plat_backend_flush(PlatWindow w, const PlatRect& r) {
   auto it = mirrors.find(w);
-  if (it == mirrors.end() || !it->second.view) return;
+  if (it == mirrors.end()) return;
   apply_cursor();
-  it->second.view->repaint(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+  const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (SurfaceWidget* v = it->second.view.data()) v->repaint(rect);
+  if (SurfaceWidget* p = it->second.panel.data()) p->repaint(rect);
+}
+
+int plat_backend_track_popup(PlatMenu menu, int screen_x, int screen_y, PlatWindow window) {
+  if (!app) return 0;
+  QWidget* parent = nullptr;
+  if (auto it = mirrors.find(window); it != mirrors.end()) parent = it->second.top.data();
+  QMenu popup(parent);
+  int chosen = 0;
+  // The items post nothing themselves: the layer posts the one chosen.
+  fill_menu(&popup, menu, [&chosen](int id) { chosen = id; });
+  popup.exec(QPoint(screen_x, screen_y));
+  return chosen;
 }
 
 int plat_backend_message_box(PlatWindow owner, const std::string& text, const std::string& caption,
@@ -608,13 +828,17 @@ int plat_backend_message_box(PlatWindow owner, const std::string& text, const st
                                             {PLAT_IDRETRY, PLAT_IDCANCEL}};
   uint32_t kind = flags & 0x0F;
   if (kind > 5) kind = 0;
+  bool has_default = false;
   for (int id : kinds[kind]) {
     for (const Button& b : all) {
       if (b.id != id) continue;
       box.addButton(b.b);
-      if (id == default_answer) box.setDefaultButton(b.b);
+      if (id == default_answer) box.setDefaultButton(b.b), has_default = true;
     }
   }
+  // Enter answers with the first button when the caller named none.
+  if (!has_default && !box.buttons().isEmpty())
+    box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().first()));
   // Our queue keeps running while the box waits: the box is shown modal and
   // our loop drains messages until it is answered.
   int answer = 0;
@@ -630,6 +854,8 @@ int plat_backend_message_box(PlatWindow owner, const std::string& text, const st
   });
   box.setWindowModality(Qt::ApplicationModal);
   box.show();
+  box.raise();
+  box.activateWindow();
   while (answer == 0) {
     PlatMessage msg;
     if (plat_peek_message(&msg, true)) {

@@ -76,6 +76,27 @@ TEST_F(OptionDialogs, ColourDialogEditsASnapshot) {
   EXPECT_EQ(color_set.background, ColorSet{}.background);
 }
 
+TEST_F(OptionDialogs, SwatchesShowTheirColours) {
+  // The colour dialog paints the working copy, and a chosen colour at once.
+  headless_script_colour(true, plat_rgb(9, 8, 7));
+  run(218, [](PlatWindow d) {
+    EXPECT_EQ(plat_dlg_control(d, 1032)->fill, static_cast<int32_t>(color_set.pen_colour[3]));
+    EXPECT_EQ(plat_dlg_control(d, 1033)->fill, static_cast<int32_t>(color_set.background));
+    plat_dlg_user_click(d, 1022);  // "<- Pen3"
+    EXPECT_EQ(plat_dlg_control(d, 1032)->fill, static_cast<int32_t>(plat_rgb(9, 8, 7)));
+    cancel(d);
+  });
+  // The pen rows show the pen colours, the paint swatch the paint colour.
+  for (int number : {219, 272}) {
+    SCOPED_TRACE(number);
+    run(number, [number](PlatWindow d) {
+      EXPECT_EQ(plat_dlg_control(d, 1043)->fill, static_cast<int32_t>(color_set.pen_colour[7]));
+      if (number == 272) EXPECT_EQ(plat_dlg_control(d, 1029)->fill, static_cast<int32_t>(color_set.penki));
+      cancel(d);
+    });
+  }
+}
+
 TEST_F(OptionDialogs, ToolTopModeBoxSwitchesTheButton) {
   EXPECT_EQ(run(218, [](PlatWindow d) {
               EXPECT_FALSE(checked(d, 1351));

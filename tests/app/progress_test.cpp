@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "resources/resources.h"
+#include "view/view.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -142,6 +144,29 @@ TEST_F(ProgressTest, InteractiveProgressWindow) {
   EXPECT_EQ(plat_get_dlg_item_text(d, 1053), " 25.0%");
   app_close_progress();
   EXPECT_FALSE(plat_is_window(d));
+}
+
+TEST_F(ProgressTest, ProgressWindowSitsAtTheViewCornerInItsOwnSize) {
+  view_surface.view_rect = PlatRect{140, 15, 1000, 700};
+  app_system_info.dwm_composition = 0;
+  app_start_progress(window, PROGRESS_TOTAL_COUNT, 10, "", "加工中", "Cutting");
+  PlatWindow d = progress_state.window;
+  ASSERT_TRUE(plat_is_dialog(d));
+  int x = 140, y = 15;
+  plat_client_to_screen(window, &x, &y);
+  const PlatRect r = plat_get_window_rect(d);
+  EXPECT_EQ(r.left, x);
+  EXPECT_EQ(r.top, y);
+  // The template's size: a short bar, not a window over the panel.
+  EXPECT_EQ(r.right - r.left, plat_dialog_x_to_pixels(res_progress_dialog.width) + 16);
+  EXPECT_EQ(r.bottom - r.top, plat_dialog_y_to_pixels(res_progress_dialog.height) + 39);
+  // After a resize the window goes back to the corner.
+  view_surface.view_rect = PlatRect{160, 15, 1000, 700};
+  app_place_progress_window(window);
+  x = 160, y = 15;
+  plat_client_to_screen(window, &x, &y);
+  EXPECT_EQ(plat_get_window_rect(d).left, x);
+  app_close_progress();
 }
 
 TEST_F(ProgressTest, FileSizeTotalOfAMissingFileIsOne) {

@@ -7,6 +7,8 @@
 
 #include "platform/headless/headless.h"
 #include "platform/msgbox.h"
+#include "platform/surface.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -191,6 +193,48 @@ TEST_F(DialogTest, UnattendedMessageBoxesLogAndTakeTheDefault) {
   EXPECT_EQ(plat_message_box(0, "t", "c", PLAT_MB_OKCANCEL), PLAT_IDCANCEL);
   ASSERT_EQ(headless_record.message_boxes.size(), 1u);
   EXPECT_TRUE(headless_record.message_boxes[0].flags & PLAT_MB_TOPMOST);
+}
+
+// Statics share id -1; each keeps its own text, read by position.
+const PlatControlTemplate panel_controls[] = {
+    {-1, PLAT_CTL_STATIC, 4, 4, 40, 9, "First", 0},
+    {-1, PLAT_CTL_GROUPBOX, 2, 2, 100, 60, "Group", 0},
+    {1349, PLAT_CTL_SCROLLBAR, 60, 6, 10, 16, "", 0},
+    {1030, PLAT_CTL_STATIC, 74, 8, 20, 14, "", 0},
+    {1350, PLAT_CTL_SCROLLBAR, 80, 6, 10, 16, "", PLAT_CS_DISABLED},
+};
+const PlatDialogTemplate panel_tmpl = {301, "Panel", 0, 0, 120, 80, panel_controls, 5, false};
+
+std::vector<std::string> scrolls;
+intptr_t panel_proc(PlatWindow, uint32_t m, uintptr_t wp, intptr_t lp) {
+  if (m != PLAT_WM_VSCROLL) return 0;
+  scrolls.push_back(std::to_string(lp) + ":" + std::to_string(wp));
+  return 1;
+}
+
+TEST_F(DialogTest, StaticsByPositionScrollArrowsAndSwatches) {
+  PlatWindow d = plat_create_dialog(&panel_tmpl, 0, panel_proc);
+  ASSERT_NE(d, 0);
+  ASSERT_NE(plat_dlg_control_at(d, 1), nullptr);
+  EXPECT_EQ(plat_dlg_control_at(d, 0)->text, "First");
+  EXPECT_EQ(plat_dlg_control_at(d, 1)->text, "Group");
+  EXPECT_EQ(plat_dlg_control_at(d, 5), nullptr);
+  EXPECT_EQ(plat_dlg_control_at(d, -1), nullptr);
+  scrolls.clear();
+  plat_dlg_user_scroll(d, 1349, 0);
+  plat_dlg_user_scroll(d, 1349, 1);
+  plat_dlg_user_scroll(d, 1350, 0);  // disabled
+  plat_dlg_user_scroll(d, 1030, 0);  // no scroll bar
+  EXPECT_EQ(scrolls, (std::vector<std::string>{"1349:0", "1349:1"}));
+  EXPECT_EQ(plat_dlg_control(d, 1030)->fill, -1);
+  plat_dlg_set_fill(d, 1030, 0x01FF8040);  // only the colour bytes are kept
+  EXPECT_EQ(plat_dlg_control(d, 1030)->fill, 0xFF8040);
+  plat_dlg_set_fill(d, 1030, -1);
+  EXPECT_EQ(plat_dlg_control(d, 1030)->fill, -1);
+  // The surface under the controls starts in the dialog face colour.
+  const PlatSurface* surface = plat_window_surface(d);
+  ASSERT_TRUE(surface && surface->width > 0 && surface->height > 0);
+  EXPECT_EQ(plat_surface_get(*surface, surface->width / 2, surface->height / 2), PLAT_DIALOG_FACE);
 }
 
 // Only the OK notices that nobody read are counted, not the questions that

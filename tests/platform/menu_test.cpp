@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "platform/headless/headless.h"
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "resources/resources.h"
@@ -12,7 +13,10 @@ namespace {
 
 class MenuTest : public ::testing::Test {
  protected:
-  void SetUp() override { plat_reset(); }
+  void SetUp() override {
+    plat_reset();
+    headless_reset();
+  }
   void TearDown() override { plat_reset(); }
 };
 
@@ -117,6 +121,36 @@ TEST_F(MenuTest, WindowMenuBar) {
   EXPECT_TRUE(plat_set_menu(w, bar));
   EXPECT_EQ(plat_get_menu(w), bar);
   EXPECT_FALSE(plat_set_menu(999, bar));
+}
+
+TEST_F(MenuTest, PopupPostsTheChosenCommandOnly) {
+  PlatWindowDesc d;
+  PlatWindow w = plat_create_window(d);
+  PlatMenu popup = plat_create_popup_menu();
+  plat_append_menu(popup, PLAT_MF_BITMAP, 250, "PICK", 154);
+  struct Case {
+    int answer;  // what the person chose, 0 = dismissed
+    int returned;
+    bool posted;
+  } cases[] = {{250, 250, true}, {0, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    headless_record.popup_answer = c.answer;
+    EXPECT_EQ(plat_track_popup_menu(popup, 300, 200, w), c.returned);
+    ASSERT_FALSE(headless_record.popups.empty());
+    EXPECT_EQ(headless_record.popups.back().x, 300);
+    EXPECT_EQ(headless_record.popups.back().y, 200);
+    PlatMessage m;
+    const bool got = plat_peek_message(&m, true);
+    EXPECT_EQ(got && m.message == PLAT_WM_COMMAND && m.wparam == 250u, c.posted);
+  }
+  // An unknown menu or window opens nothing.
+  const size_t opened = headless_record.popups.size();
+  headless_record.popup_answer = 250;
+  EXPECT_EQ(plat_track_popup_menu(popup, 0, 0, 999), 0);
+  EXPECT_EQ(plat_track_popup_menu(9999, 0, 0, w), 0);
+  EXPECT_EQ(headless_record.popups.size(), opened);
+  EXPECT_EQ(plat_get_menu_string(popup, 250, 0), "PICK");
 }
 
 }  // namespace

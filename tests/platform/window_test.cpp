@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/drop.h"
 #include "platform/headless/headless.h"
 
 namespace {
+
+std::vector<std::string> dropped;
 
 struct Seen {
   PlatWindow window;
@@ -31,6 +34,7 @@ intptr_t recording_proc(PlatWindow w, uint32_t m, uintptr_t wp, intptr_t lp) {
     return 11;
   }
   if (m == PLAT_WM_USER + 2) return 22;
+  if (m == PLAT_WM_DROPFILES) dropped = reinterpret_cast<const PlatDropFiles*>(wp)->names;
   return plat_def_window_proc(w, m, wp, lp);
 }
 
@@ -343,6 +347,18 @@ TEST(Surface, FillIsClippedAndStoresBgrx) {
   EXPECT_EQ(p[2], 10);  // R
   EXPECT_EQ(p[3], 0);   // X
   EXPECT_EQ(plat_surface_get(s, 9, 9), 0u);
+}
+
+TEST_F(WindowTest, DroppedFilesAreSentInTheirOrder) {
+  dropped.clear();
+  plat_drop_files(window, {"/a/b.nc", "/a/c.dmf"});
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().message, PLAT_WM_DROPFILES);
+  EXPECT_EQ(dropped, (std::vector<std::string>{"/a/b.nc", "/a/c.dmf"}));
+  seen.clear();
+  plat_drop_files(window, {});
+  plat_drop_files(999, {"/x"});
+  EXPECT_TRUE(seen.empty());
 }
 
 }  // namespace
