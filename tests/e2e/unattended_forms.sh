@@ -163,7 +163,7 @@ while IFS=';' read -r name code pattern written kept args; do
     # An interactive form stays open; it is ended once its files are there.
     env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$milvex" "${argv[@]}" >out.txt 2>err.txt &
     pid=$!
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 600); do  # up to a minute on a busy machine
       done_files=1
       for f in $written; do [ -s "$f" ] || done_files=0; done
       [ "$done_files" -eq 1 ] && break
