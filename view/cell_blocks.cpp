@@ -22,6 +22,7 @@ void measure_block(ViewCellBlocks* k, int bc, int br, int* ex, int* ey) {
   ViewBlockBounds b{VIEW_SCREEN_LIMIT, VIEW_SCREEN_LIMIT, -VIEW_SCREEN_LIMIT, -VIEW_SCREEN_LIMIT};
   const int kc0 = k->c_lo + bc * ViewCellBlocks::kBlock, kc1 = std::min(k->c_hi, kc0 + ViewCellBlocks::kBlock - 1);
   const int kr0 = k->r_lo + br * ViewCellBlocks::kBlock, kr1 = std::min(k->r_hi, kr0 + ViewCellBlocks::kBlock - 1);
+  int wide = *ex, tall = *ey;  // kept here: the callers' extents may share a cache line between threads
   for (int kr = kr0; kr <= kr1; ++kr) {
     const int drw = cell_width(kr, o.row_last_cell, o.last_row_width, step);
     for (int kc = kc0; kc <= kc1; ++kc) {
@@ -33,13 +34,14 @@ void measure_block(ViewCellBlocks* k, int bc, int br, int* ex, int* ey) {
         y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
       }
       // Cells far off the screen (saturated points) say nothing about the view.
-      if (x1 - x0 < 100000) *ex = std::max(*ex, x1 - x0);
-      if (y1 - y0 < 100000) *ey = std::max(*ey, y1 - y0);
+      if (x1 - x0 < 100000) wide = std::max(wide, x1 - x0);
+      if (y1 - y0 < 100000) tall = std::max(tall, y1 - y0);
       b.min_x = std::min(b.min_x, x0), b.max_x = std::max(b.max_x, x1);
       b.min_y = std::min(b.min_y, y0), b.max_y = std::max(b.max_y, y1);
     }
   }
   k->box[static_cast<size_t>(br) * k->blocks_c + bc] = b;
+  *ex = wide, *ey = tall;
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ int view_project_work_grid() {
                          : std::clamp(o.row_nodes / 8, 1, 4 * view_render_threads());
   std::vector<Ranges> parts(static_cast<size_t>(blocks));
   view_parallel_for(blocks, [&](int b) {
-    Ranges& r = parts[static_cast<size_t>(b)];
+    Ranges r;  // kept here and stored at the end: neighbouring parts share cache lines
     const int k0 = static_cast<int>(static_cast<int64_t>(o.row_nodes) * b / blocks);
     const int k1 = static_cast<int>(static_cast<int64_t>(o.row_nodes) * (b + 1) / blocks);
     for (int kr = k0; kr < k1; ++kr) {
@@ -191,6 +191,7 @@ int view_project_work_grid() {
         r.row_last = std::max(r.row_last, row);
       }
     }
+    parts[static_cast<size_t>(b)] = r;
   });
   for (const Ranges& r : parts) {
     col_first = std::min(col_first, r.col_first);
