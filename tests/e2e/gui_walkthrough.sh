@@ -84,7 +84,6 @@ shot start 1.5
 not_blank start
 
 # ---- an NC program through the file dialog, the work fitted to it (NC menu, W)
-# TODO after the merge of the work commands: define the work from the work menu instead.
 focus_main
 keys alt+n w
 dlg=$(wait_window '.')
@@ -197,8 +196,9 @@ use_xyz_cut() {
 toggle_window tool_window alt+p c Return
 toggle_window command_bar alt+p m
 # Work edit dialogs
-# The work definition dialogs (two points, origin point) join here once the
-# work commands are merged: open_dialog origin_work alt+w w; open_dialog two_points alt+w d
+# The work definition dialogs (two points, about the work coordinate origin)
+open_dialog two_points alt+w d
+open_dialog origin_work alt+w w
 open_dialog rotate_mirror alt+w k
 open_dialog move alt+w m
 open_dialog offset alt+w o
