@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/shell.h"
 #include "app/sounds.h"
 #include "app/startup_options.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/menus.h"
 #include "app/options_cmd.h"
 #include "app/progress.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "app/alarms.h"
 #include "app/shell.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_edit.h"
 #include "app/cmd_work.h"
 #include "app/plugin_host.h"

@@ -2,7 +2,7 @@
 #include "view/tool_figure.h"
 
 #include "app/alarms.h"
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_edit.h"
 #include "app/shell.h"
 #include "files/opt_nc.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/menus.h"
 #include "app/mouse.h"
 #include "app/options_cmd.h"

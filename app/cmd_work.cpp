@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_nc.h"
 #include "app/cmd_plugin.h"
 #include "app/cmdline.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_plugin.h"
 #include "app/startup_options.h"
 #include "config/scan.h"

@@ -3,7 +3,7 @@
 // discoloration band.
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/dlg_options.h"
 #include "platform/colour_dialog.h"
 #include "platform/numbers.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/dlg_fields.h"
 #include "app/dlg_file.h"
 #include "app/startup_options.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/dlg_edit.h"
 #include "app/dlg_work.h"
 #include "app/options_cmd.h"

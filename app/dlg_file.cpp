@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/dlg_fields.h"
 #include "app/plugin.h"
 #include "app/plugin_host.h"

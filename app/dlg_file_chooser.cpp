@@ -1,5 +1,5 @@
 // The edit commands' file chooser on top of the common file dialogs.
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_edit.h"
 #include "app/dlg_file.h"
 #include "config/settings.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/dlg_options.h"
 #include "app/osinfo.h"
 #include "config/settings.h"

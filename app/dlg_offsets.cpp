@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/dlg_options.h"
 #include "app/options_cmd.h"
 #include "app/shell.h"

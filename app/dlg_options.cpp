@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/options_cmd.h"
 #include "app/run.h"
 #include "app/shell.h"

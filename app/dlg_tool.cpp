@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/dlg_fields.h"
 #include "app/dlg_file.h"
 #include "app/dlg_options.h"

@@ -2,7 +2,7 @@
 // "Detail" button and the control point that a new work starts with.
 #include "app/dlg_work.h"
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/dlg_fields.h"
 #include "app/options_cmd.h"
 #include "config/settings.h"

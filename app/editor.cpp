@@ -5,7 +5,7 @@
 #include <cctype>
 #include <map>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "app/plugin_host.h"
 #include "app/progress.h"

@@ -1,6 +1,6 @@
 #include "app/menus.h"
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "app/run.h"
 #include "config/settings.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/run.h"
 #include "app/sounds.h"
 #include "app/window.h"

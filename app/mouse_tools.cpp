@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/dlg_options.h"
 #include "app/editor.h"
 #include "app/mouse.h"

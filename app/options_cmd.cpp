@@ -1,6 +1,6 @@
 #include "app/options_cmd.h"
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/dlg_tool.h"
 #include "app/menus.h"
 #include "app/progress.h"

@@ -1,7 +1,7 @@
 #include "app/progress.h"
 #include "config/settings.h"
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "nc/nc.h"
 #include "platform/dialog.h"

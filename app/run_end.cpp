@@ -2,7 +2,7 @@
 // a run is active.
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_plugin.h"
 #include "app/editor.h"
 #include "app/menus.h"

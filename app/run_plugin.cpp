@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/alarms.h"
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "app/progress.h"
 #include "app/run.h"

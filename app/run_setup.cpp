@@ -3,7 +3,7 @@
 // it is stepped (app/run_step.cpp). Pause and end are in app/run_end.cpp.
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "app/menus.h"
 #include "app/options_cmd.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "app/progress.h"
 #include "app/run.h"

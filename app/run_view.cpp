@@ -6,7 +6,7 @@
 // drawn area at once; nothing is drawn in automatic mode.
 #include <algorithm>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/run.h"
 #include "platform/window.h"
 #include "view/gdi.h"

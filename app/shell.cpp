@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/startup_options.h"
 #include "config/scan.h"
 #include "platform/files.h"

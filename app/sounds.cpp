@@ -1,6 +1,6 @@
 #include "app/sounds.h"
 
-#include "app/app.h"
+#include "config/state.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmdline.h"
 #include "app/dlg_fields.h"
 #include "app/osinfo.h"

@@ -6,7 +6,7 @@
 // waiting for a person.
 #include <cstdio>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "app/run.h"
 #include "app/shell.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/progress.h"
 #include "app/startup.h"
 #include "app/title.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/shell.h"
 #include "config/controller.h"
 #include "config/scan.h"

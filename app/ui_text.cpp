@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "platform/files.h"
 #include "platform/menu.h"
 

@@ -3,7 +3,7 @@
 #include "app/dlg_options.h"
 #include "app/mouse.h"
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_work.h"
 #include "app/menus.h"
 #include "config/watcher.h"

@@ -3,7 +3,7 @@
 // plug-in commands, help and the version dialog. The NC-program, work and
 // definition-file commands answer their sender and are dispatched before this
 // table (app_on_file_command).
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_edit.h"
 #include "app/cmd_plugin.h"
 #include "app/cmd_print.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/shell.h"
 #include "app/sounds.h"
 #include "app/window.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_print.h"
 #include "app/cmd_edit.h"
 #include "app/cmd_plugin.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/editor.h"
 #include "app/mouse.h"
 #include "app/plugin.h"

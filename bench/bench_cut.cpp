@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
 #include "work/current_tool.h"

@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/run.h"
 #include "config/settings.h"
 #include "config/tooltable.h"

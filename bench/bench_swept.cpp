@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
 #include "work/current_tool.h"

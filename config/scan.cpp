@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/startup_options.h"
 #include "config/colour_file.h"
 #include "config/scan.h"

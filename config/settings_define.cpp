@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/startup_options.h"
 #include "config/settings.h"
 #include "config/settings_read.h"

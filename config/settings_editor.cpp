@@ -2,7 +2,7 @@
 // and the 24 colour keys of [Define].
 #include <cstdint>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "platform/text.h"
 #include "app/plugin.h"
 #include "app/editor.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/shell.h"
 #include "config/settings.h"
 #include "platform/window.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/scan.h"
 #include "platform/files.h"
 #include "platform/numbers.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "app/run.h"
 #include "app/sounds.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/settings.h"
 #include "files/dmf.h"
 #include "files/stl.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/settings.h"
 #include "files/opt_nc.h"
 #include "nc/nc.h"

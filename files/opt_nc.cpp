@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/controller.h"
 #include "config/machine.h"
 #include "config/scan.h"

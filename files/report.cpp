@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/shell.h"
 #include "config/controller.h"
 #include "config/machine.h"

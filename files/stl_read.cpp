@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/progress.h"
 #include "app/startup_options.h"
 #include "config/settings.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/controller.h"
 #include "files/opt_nc.h"
 #include "platform/files.h"

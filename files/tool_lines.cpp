@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/settings.h"
 #include "files/report.h"
 #include "platform/numbers.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmdline.h"
 #include "app/startup_options.h"
 #include "config/settings.h"

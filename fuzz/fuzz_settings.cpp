@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/startup_options.h"
 #include "config/settings.h"
 #include "fuzz/fuzz_util.h"

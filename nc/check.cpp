@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "app/alarms.h"
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "app/progress.h"
 #include "config/controller.h"

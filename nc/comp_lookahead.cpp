@@ -5,7 +5,7 @@
 // step executes either one working corner move or the delayed offset element.
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "work/vector.h"
 #include "nc/comp.h"
 

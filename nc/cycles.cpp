@@ -6,7 +6,7 @@
 // return level).
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/controller.h"
 #include "nc/nc.h"
 

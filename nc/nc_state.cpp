@@ -1,7 +1,6 @@
 // The interpreter's global records and the reset before a run.
 #include <cstring>
 
-#include "app/app.h"
 #include "app/plugin.h"
 #include "config/controller.h"
 #include "nc/comp.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "config/controller.h"
 #include "nc/nc.h"

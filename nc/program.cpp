@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/editor.h"
 #include "app/plugin.h"
 #include "app/progress.h"

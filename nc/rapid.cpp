@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "work/vector.h"
 #include "config/controller.h"
 #include "config/machine.h"

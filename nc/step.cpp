@@ -8,7 +8,6 @@
 // [BLOCK]   reading and interpreting the next block
 #include <cstring>
 
-#include "app/app.h"
 #include "work/vector.h"
 #include "config/controller.h"
 #include "nc/nc.h"

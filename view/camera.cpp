@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/settings.h"
 #include "work/work.h"
 #include "view/view.h"

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "app/app.h"
 #include "app/plugin.h"
 #include "platform/window.h"
 #include "resources/cursors.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "work/work.h"
 #include "view/render_pool.h"
 #include "view/view.h"

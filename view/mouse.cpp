@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "platform/window.h"
 #include "view/gdi.h"
 #include "view/view.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/controller.h"
 #include "config/settings.h"
 #include "nc/nc.h"

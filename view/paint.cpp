@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "files/basic_model.h"
 #include "nc/nc.h"
 #include "platform/window.h"

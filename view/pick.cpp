@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/sounds.h"
 #include "nc/nc.h"
 #include "view/gdi.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "platform/window.h"
 #include "view/render_internal.h"
 

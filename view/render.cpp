@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "view/render_internal.h"
 #include "view/render_pool.h"
 

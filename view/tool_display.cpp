@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin.h"
 #include "config/scan.h"
 #include "platform/numbers.h"

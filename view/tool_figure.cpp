@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/machine.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"

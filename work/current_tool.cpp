@@ -9,7 +9,7 @@
 #include <complex>
 #include <iterator>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/settings.h"
 #include "work/cut.h"
 #include "work/envelope_eval.h"

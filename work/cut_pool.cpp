@@ -13,7 +13,7 @@
 #include <new>
 #include <system_error>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "work/cut_internal.h"
 #include "work/work.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/settings.h"
 #include "nc/nc.h"
 #include "work/cut_internal.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/settings.h"
 #include "nc/nc.h"
 #include "work/cut_internal.h"

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/progress.h"
 #include "platform/window.h"
 #include "work/grid_edit.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/alarms.h"
-#include "app/app.h"
+#include "config/state.h"
 #include "app/shell.h"
 #include "app/startup_options.h"
 #include "config/controller.h"

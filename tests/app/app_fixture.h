@@ -6,7 +6,7 @@
 #include "config/scan.h"
 #include "config/settings.h"
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/progress.h"
 #include "app/shell.h"
 #include "platform/headless/headless.h"

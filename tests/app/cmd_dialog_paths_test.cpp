@@ -3,7 +3,7 @@
 // nothing, and a save writes the file with the chosen filter's extension.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_edit.h"
 #include "app/cmd_nc.h"
 #include "app/cmd_work.h"

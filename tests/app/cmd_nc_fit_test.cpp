@@ -2,7 +2,7 @@
 // start point on, widened by the margins, with 10 mm below the lowest cut.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_nc.h"
 #include "app/startup_options.h"
 #include "config/settings.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_work.h"
 #include "app/dlg_file.h"
 #include "app/startup_options.h"

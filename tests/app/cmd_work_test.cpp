@@ -3,7 +3,7 @@
 // and the unattended save; the NC selection's command-line lookup.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmd_nc.h"
 #include "app/cmd_work.h"
 #include "app/startup_options.h"

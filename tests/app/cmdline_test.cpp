@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/startup_options.h"
 #include "config/scan.h"
 #include "config/settings.h"

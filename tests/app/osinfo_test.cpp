@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "platform/system.h"
 #include "platform/window.h"
 

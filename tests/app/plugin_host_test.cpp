@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin_host.h"
 #include "config/settings.h"
 #include "platform/dynlib.h"

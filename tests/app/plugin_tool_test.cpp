@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/plugin_host.h"
 #include "config/settings.h"
 #include "config/tooltable.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/run.h"
 #include "app/window.h"
 #include "config/controller.h"

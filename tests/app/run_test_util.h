@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/progress.h"
 #include "app/run.h"
 #include "app/shell.h"

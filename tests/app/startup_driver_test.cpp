@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/cmdline.h"
 #include "app/startup.h"
 #include "app/startup_options.h"

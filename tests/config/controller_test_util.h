@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/controller.h"
 #include "config/scan.h"
 #include "nc/nc.h"

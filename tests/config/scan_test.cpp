@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "tests/test_util.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/startup_options.h"
 #include "config/scan.h"
 #include "config/settings.h"

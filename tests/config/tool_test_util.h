@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/machine.h"
 #include "config/scan.h"
 #include "config/settings.h"

@@ -3,7 +3,7 @@
 // missing is reported once; a foreign current folder suspends the watch.
 #include <filesystem>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/controller.h"
 #include "config/machine.h"
 #include "config/scan.h"

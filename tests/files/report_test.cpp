@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/controller.h"
 #include "config/machine.h"
 #include "config/scan.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/startup_options.h"
 #include "config/settings.h"
 #include "config/tooltable.h"

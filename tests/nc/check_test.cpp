@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/progress.h"
 #include "config/machine.h"
 #include "config/scan.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/controller.h"
 #include "nc/nc.h"
 #include "platform/files.h"

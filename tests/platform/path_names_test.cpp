@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/scan.h"
 #include "platform/files.h"
 #include "tests/test_util.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "app/startup_options.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "tests/work/work_test_util.h"
 #include "view/gdi.h"
 #include "view/view.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "app/app.h"
+#include "config/state.h"
 #include "view/view.h"
 #include "work/cut.h"
 #include "work/stroke.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app.h"
+#include "config/state.h"
 #include "config/machine.h"
 #include "config/settings.h"
 #include "config/tooltable.h"

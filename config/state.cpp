@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "config/state.h"
 
 AppState app_state;
 AppSystemInfo app_system_info;

@@ -1,6 +1,7 @@
-// Process-wide state of the application shell: AppState, AppSystemInfo and
-// RunState, with the run-mode, stop-mode, move-state and check-mode codes.
-// All fields are zero at start unless stated.
+// Process-wide state: AppState, AppSystemInfo and RunState, with the
+// run-mode, stop-mode, move-state and check-mode codes. The shell writes most
+// of it; it sits below every subsystem so that the core reads it without
+// including the shell. All fields are zero at start unless stated.
 #pragma once
 
 #include <cstdint>
