@@ -19,7 +19,7 @@
 #include "config/controller.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
-#include "config/watcher.h"
+#include "app/watcher.h"
 #include "files/opt_nc.h"
 #include "nc/nc.h"
 #include "platform/files.h"
@@ -254,7 +254,7 @@ void app_abort_run(PlatWindow window, int by_key) {
   app_end_fast_run();
   run_ending = 0;
   // The definition files edited while the run was paused are read now.
-  if (window && plat_is_window(window)) cfg_reload_changed_definitions(window);
+  if (window && plat_is_window(window)) app_reload_changed_definitions(window);
 }
 
 void app_abort_running_run() {
@@ -374,7 +374,7 @@ void app_end_run(PlatWindow window) {
   app_end_fast_run();
   run_ending = 0;
   // The definition files edited while the run went are read now.
-  if (window && plat_is_window(window) && !close_deferred) cfg_reload_changed_definitions(window);
+  if (window && plat_is_window(window) && !close_deferred) app_reload_changed_definitions(window);
   if (close_deferred) {
     close_deferred = 0;
     plat_post_message(window, PLAT_WM_CLOSE);

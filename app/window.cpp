@@ -6,7 +6,7 @@
 #include "config/state.h"
 #include "app/cmd_work.h"
 #include "app/menus.h"
-#include "config/watcher.h"
+#include "app/watcher.h"
 #include "platform/drop.h"
 #include "app/ui_text.h"
 #include "view/tool_figure.h"
@@ -137,7 +137,7 @@ intptr_t app_on_destroy(PlatWindow window) {
 }
 
 void app_on_activate(PlatWindow window) {
-  if (app_state.watch_definition_files == 1 && !app_state.file_preselected) cfg_reload_changed_definitions(window);
+  if (app_state.watch_definition_files == 1 && !app_state.file_preselected) app_reload_changed_definitions(window);
 }
 
 void app_on_paint(PlatWindow window) {
@@ -148,7 +148,7 @@ void app_on_paint(PlatWindow window) {
     view_paint_main_window(window);
     app_update_title(window);
   }
-  if (app_state.watch_definition_files == 1) cfg_reload_changed_definitions(window);
+  if (app_state.watch_definition_files == 1) app_reload_changed_definitions(window);
   if (!app_state.automatic_mode) arm_startup_timer(window, 10);
 }
 

@@ -10,4 +10,4 @@
 // Runs one watch pass for the main window (UI thread only). Nothing happens
 // unless app_state.watch_definition_files is 1, the program is not in
 // automatic mode and the current folder is the start folder (a file dialog that moved the current folder suspends it).
-void cfg_reload_changed_definitions(PlatWindow window);
+void app_reload_changed_definitions(PlatWindow window);

@@ -1,4 +1,4 @@
-#include "config/watcher.h"
+#include "app/watcher.h"
 
 #include <string>
 
@@ -77,7 +77,7 @@ void play(const SoundBlock& s) {
 
 }  // namespace
 
-void cfg_reload_changed_definitions(PlatWindow window) {
+void app_reload_changed_definitions(PlatWindow window) {
   if (app_state.watch_definition_files != 1) return;
   // An unattended job keeps the definitions it started with; nobody is there
   // to edit them or to read the messages.

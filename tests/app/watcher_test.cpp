@@ -8,7 +8,7 @@
 #include "config/machine.h"
 #include "config/scan.h"
 #include "config/tooltable.h"
-#include "config/watcher.h"
+#include "app/watcher.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/msgbox.h"
@@ -52,7 +52,7 @@ class Watcher : public ToolFilesTest {
 
   std::vector<std::string> watch() {
     headless_record.message_boxes.clear();
-    cfg_reload_changed_definitions(0);
+    app_reload_changed_definitions(0);
     std::vector<std::string> texts;
     for (const HeadlessMessageBox& b : headless_record.message_boxes) {
       EXPECT_EQ(b.caption, "MILVEX2000");
