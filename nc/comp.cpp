@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/shell.h"
 #include "work/vector.h"
 #include "config/controller.h"
 #include "nc/comp.h"
 #include "platform/numbers.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ void nc_write_interference_entry() {
   NcAlarm& al = nc_alarm;
   c.alarm_entries += 1;
   if (!al.alarm_file && c.alarm_entries == 1 && (c.alarm_list == 1 || c.alarm_list == 2)) {
-    al.alarm_file = app_open_file("alarm.txt", "w");
+    al.alarm_file = plat_open_stream("alarm.txt", "w");
     if (al.alarm_file) std::fputs("<<< ALARM INFORMATION >>>\n--------------", al.alarm_file);
   }
   if (!al.alarm_file) return;
