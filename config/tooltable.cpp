@@ -627,3 +627,28 @@ int cfg_has_percent_value(const char* text) {
   const char* percent = strchr(text, '%');
   return percent && percent < comma ? 1 : 0;
 }
+
+void cfg_format_tool_name(ToolRecord tool, std::string* out) {
+  if (!out) return;
+  if (!tool.defined) {
+    *out = app_text("No Tool", "工具無し");
+    return;
+  }
+  if (tool.name) {
+    *out = *tool.name;
+    return;
+  }
+  switch (tool.kind) {
+    case TOOL_BALL: *out = app_text("Ball End mill", "ボールエンドミル"); break;
+    case TOOL_FLAT: *out = app_text("Flat End mill", "フラットエンドミル"); break;
+    case TOOL_BULL: *out = app_text("Bull End mill", "ブルエンドミル"); break;
+    case TOOL_TAPERBALL: *out = app_text("Taper Ball End mill", "テーパーボールエンドミル"); break;
+    case TOOL_VERTICAL: *out = app_text("Vertical Mill", "バーティカルミル"); break;
+    case TOOL_OVAL:
+      *out = tool.corner_e <= tool.diameter / 2 ? app_text("Oval Mill", "オーバルミル") : app_text("Oval-R Mill", "複合楕円ミル");
+      break;
+    case TOOL_RADIUS: *out = app_text("Radius Mill", "ラジアスミル"); break;
+    case TOOL_KEGAKI: *out = app_text("Kegaki Tool", "ケガキ工具"); break;
+    default: *out = app_text("Other Tool", "その他の工具"); break;
+  }
+}

@@ -134,3 +134,7 @@ double cfg_radius_tool_offset(double d, double c, double f);
 void cfg_scale_percent_area(float* v, float d);
 // 1 when a '%' occurs in the text before its first ',' (0 without a ',').
 int cfg_has_percent_value(const char* text);
+
+// The tool's own name, else the display name of its kind; the "no tool" text
+// for an undefined record. Japanese or English by app_state.english_ui.
+void cfg_format_tool_name(ToolRecord tool, std::string* out);

@@ -7,7 +7,7 @@
 #include "config/settings.h"
 #include "files/report.h"
 #include "platform/numbers.h"
-#include "view/tool_display.h"
+#include "config/tooltable.h"
 #include "work/current_tool.h"
 #include "work/cut.h"
 
@@ -28,7 +28,7 @@ std::string out_format_tool_need_line(int stopped_by_operation, int alarm) {
   std::string line;
   // 1. The tool.
   std::string name;
-  view_format_tool_name(ct.tool, &name);
+  cfg_format_tool_name(ct.tool, &name);
   if (ct.number == 0) line += plat_format("TMP:%s", name.c_str());
   else line += plat_format("T%02d:%s", ct.number, name.c_str());
   // 2. Stick-out length, raised to what the holder needs to clear the neck.

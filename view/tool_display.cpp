@@ -190,31 +190,6 @@ void draw_plus(PlatDC dc, int x, int y, PlatColor colour) {
 
 }  // namespace
 
-void view_format_tool_name(ToolRecord tool, std::string* out) {
-  if (!out) return;
-  if (!tool.defined) {
-    *out = app_text("No Tool", "工具無し");
-    return;
-  }
-  if (tool.name) {
-    *out = *tool.name;
-    return;
-  }
-  switch (tool.kind) {
-    case TOOL_BALL: *out = app_text("Ball End mill", "ボールエンドミル"); break;
-    case TOOL_FLAT: *out = app_text("Flat End mill", "フラットエンドミル"); break;
-    case TOOL_BULL: *out = app_text("Bull End mill", "ブルエンドミル"); break;
-    case TOOL_TAPERBALL: *out = app_text("Taper Ball End mill", "テーパーボールエンドミル"); break;
-    case TOOL_VERTICAL: *out = app_text("Vertical Mill", "バーティカルミル"); break;
-    case TOOL_OVAL:
-      *out = tool.corner_e <= tool.diameter / 2 ? app_text("Oval Mill", "オーバルミル") : app_text("Oval-R Mill", "複合楕円ミル");
-      break;
-    case TOOL_RADIUS: *out = app_text("Radius Mill", "ラジアスミル"); break;
-    case TOOL_KEGAKI: *out = app_text("Kegaki Tool", "ケガキ工具"); break;
-    default: *out = app_text("Other Tool", "その他の工具"); break;
-  }
-}
-
 void view_draw_tool_value_line(PlatDC dc, int label_index, PlatRect* line, double value) {
   if (!line || label_index < 0 || label_index >= TOOL_DISPLAY_LABELS) return;
   line->top += 15;
@@ -310,7 +285,7 @@ void view_draw_tool_data(PlatDC dc, const PlatRect* area, int number, ToolRecord
   }
   // 6. Caption.
   std::string caption;
-  view_format_tool_name(tool, &caption);
+  cfg_format_tool_name(tool, &caption);
   caption += arbor.defined ? app_text("(Arbor Exists)", "(保持具定義有り)") : app_text("(None Arbor)", "(保持具定義無し)");
   if (!current_tool.temporary) caption += " in " + definition_files.ttl.path;
   caption += plat_format(app_state.english_ui ? " Move Pitch=%2.2f" : " 移動ピッチ=%2.2f", pitch_settings.move_step);

@@ -25,9 +25,6 @@ extern ToolDisplayState tool_display_state;
 // The four-byte dimension labels (two double-byte or four ASCII characters).
 extern const char* const view_tool_value_labels[TOOL_DISPLAY_LABELS];
 
-// The tool's own name, else the display name of its kind; the "no tool" text
-// for an undefined record. Japanese or English by app_state.english_ui.
-void view_format_tool_name(ToolRecord tool, std::string* out);
 // Moves the line down 15 pixels, then draws label + "=%6.2f" as a status cell.
 void view_draw_tool_value_line(PlatDC dc, int label_index, PlatRect* line, double value);
 // The dimension panel right of the area and the window caption.

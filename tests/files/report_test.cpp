@@ -424,10 +424,10 @@ TEST_F(ReportTest, ToolDisplayNames) {
     t.corner_e = c.e;
     std::string name;
     app_state.english_ui = 1;
-    view_format_tool_name(t, &name);
+    cfg_format_tool_name(t, &name);
     EXPECT_EQ(name, c.en);
     app_state.english_ui = 0;
-    view_format_tool_name(t, &name);
+    cfg_format_tool_name(t, &name);
     EXPECT_EQ(name, c.jp);
   }
 }

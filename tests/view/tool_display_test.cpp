@@ -100,19 +100,19 @@ TEST_F(ToolDisplayTest, DisplayNamesByKindAndLanguage) {
     t.defined = 1, t.kind = c.kind, t.diameter = 10, t.corner_e = c.e;
     std::string name;
     app_state.english_ui = 0;
-    view_format_tool_name(t, &name);
+    cfg_format_tool_name(t, &name);
     EXPECT_EQ(name, c.japanese);
     app_state.english_ui = 1;
-    view_format_tool_name(t, &name);
+    cfg_format_tool_name(t, &name);
     EXPECT_EQ(name, c.english);
   }
   ToolRecord named;
   named.defined = 1, named.name = "R3 ball";
   std::string name;
-  view_format_tool_name(named, &name);
+  cfg_format_tool_name(named, &name);
   EXPECT_EQ(name, "R3 ball");
   named.defined = 0;
-  view_format_tool_name(named, &name);
+  cfg_format_tool_name(named, &name);
   EXPECT_EQ(name, "No Tool");
 }
 
