@@ -28,16 +28,10 @@ void measure_block(ViewCellBlocks* k, int bc, int br, int* ex, int* ey) {
     for (int kc = kc0; kc <= kc1; ++kc) {
       const CellCorners c =
           view_cell_corners(kc * step, kr * step, cell_width(kc, o.col_last_cell, o.last_col_width, step), drw);
-      int x0 = c.p[0].x, x1 = x0, y0 = c.p[0].y, y1 = y0;
-      for (const PlatPoint& p : c.p) {
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-      }
-      // Cells far off the screen (saturated points) say nothing about the view.
-      if (x1 - x0 < 100000) wide = std::max(wide, x1 - x0);
-      if (y1 - y0 < 100000) tall = std::max(tall, y1 - y0);
-      b.min_x = std::min(b.min_x, x0), b.max_x = std::max(b.max_x, x1);
-      b.min_y = std::min(b.min_y, y0), b.max_y = std::max(b.max_y, y1);
+      const ViewBlockBounds cell = view_cell_box(c);
+      view_widen_cell_extent(cell, &wide, &tall);
+      b.min_x = std::min(b.min_x, cell.min_x), b.max_x = std::max(b.max_x, cell.max_x);
+      b.min_y = std::min(b.min_y, cell.min_y), b.max_y = std::max(b.max_y, cell.max_y);
     }
   }
   k->box[static_cast<size_t>(br) * k->blocks_c + bc] = b;
@@ -47,11 +41,7 @@ void measure_block(ViewCellBlocks* k, int bc, int br, int* ex, int* ey) {
 }  // namespace
 
 void view_take_cell_extent(const CellCorners& c) {
-  ViewCellBlocks& k = view_cell_blocks;
-  int x0 = c.p[0].x, x1 = x0, y0 = c.p[0].y, y1 = y0;
-  for (const PlatPoint& p : c.p) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-  if (x1 - x0 < 100000) k.extent_x = std::max(k.extent_x, x1 - x0);
-  if (y1 - y0 < 100000) k.extent_y = std::max(k.extent_y, y1 - y0);
+  view_widen_cell_extent(view_cell_box(c), &view_cell_blocks.extent_x, &view_cell_blocks.extent_y);
 }
 
 bool view_visible_cells(int* c_lo, int* c_hi, int* r_lo, int* r_hi) {

@@ -96,9 +96,8 @@ PlatRect band_rect(const PlatRect& clip, int b, int n) {
 // False when no pixel centre of rows [top, bottom) can lie inside the cell:
 // all its corners above the band's first centre line or at or below its end.
 inline bool cell_reaches_band(const CellCorners& c, int top, int bottom) {
-  const int lo = std::min(std::min(c.p[0].y, c.p[1].y), std::min(c.p[2].y, c.p[3].y));
-  const int hi = std::max(std::max(c.p[0].y, c.p[1].y), std::max(c.p[2].y, c.p[3].y));
-  return hi >= top && lo < bottom;
+  const ViewBlockBounds b = view_cell_box(c);
+  return b.max_y >= top && b.min_y < bottom;
 }
 
 PlatPoint grid_node(int col, int row) { return view_node_point(static_cast<int64_t>(row) * work_grid.nx + col); }

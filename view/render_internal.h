@@ -159,6 +159,23 @@ struct ViewCellBlocks {
 };
 extern ViewCellBlocks view_cell_blocks;  // UI thread only (the walks only read it)
 
+// The screen bounds of a cell's four corners.
+inline ViewBlockBounds view_cell_box(const CellCorners& c) {
+  ViewBlockBounds b{c.p[0].x, c.p[0].y, c.p[0].x, c.p[0].y};
+  for (const PlatPoint& p : c.p) {
+    b.min_x = std::min(b.min_x, p.x), b.max_x = std::max(b.max_x, p.x);
+    b.min_y = std::min(b.min_y, p.y), b.max_y = std::max(b.max_y, p.y);
+  }
+  return b;
+}
+
+// Widens *wide and *tall to the cell's size on the screen; cells far off the
+// screen (saturated points) say nothing about the view.
+inline void view_widen_cell_extent(const ViewBlockBounds& cell, int* wide, int* tall) {
+  if (cell.max_x - cell.min_x < 100000) *wide = std::max(*wide, cell.max_x - cell.min_x);
+  if (cell.max_y - cell.min_y < 100000) *tall = std::max(*tall, cell.max_y - cell.min_y);
+}
+
 // The visible cell range of both axes (as lo..hi), false without cells.
 bool view_visible_cells(int* c_lo, int* c_hi, int* r_lo, int* r_hi);
 // Brings the block bounds up to date: measured again whole after a
