@@ -9,7 +9,7 @@
 #include "config/state.h"
 #include "app/shell.h"
 #include "app/sounds.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/controller.h"
 #include "config/settings.h"
 #include "nc/nc.h"

@@ -7,7 +7,7 @@
 #include "app/plugin.h"
 #include "app/alarms.h"
 #include "app/shell.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "app/title.h"
 #include "app/run.h"
 #include "app/cmd_plugin.h"

@@ -17,7 +17,7 @@
 #include "app/plugin_host.h"
 #include "app/run.h"
 #include "app/shell.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "app/editor.h"
 #include "app/menus.h"
 #include "app/plugin.h"

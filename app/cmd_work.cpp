@@ -18,7 +18,7 @@
 #include "app/window.h"
 #include "app/shell.h"
 #include "app/sounds.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/scan.h"
 #include "config/controller.h"
 #include "config/settings.h"

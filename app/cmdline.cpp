@@ -6,7 +6,7 @@
 
 #include "config/state.h"
 #include "app/cmd_plugin.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/scan.h"
 #include "config/settings.h"
 #include "config/tooltable.h"

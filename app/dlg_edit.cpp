@@ -8,7 +8,7 @@
 #include "config/state.h"
 #include "app/dlg_fields.h"
 #include "app/dlg_file.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"

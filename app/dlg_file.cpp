@@ -6,7 +6,7 @@
 #include "app/dlg_fields.h"
 #include "app/plugin.h"
 #include "app/plugin_host.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "platform/files.h"
 #include "platform/text.h"
 

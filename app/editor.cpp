@@ -17,7 +17,6 @@
 #include "platform/text.h"
 #include "platform/window.h"
 
-EditorState editor_state;
 
 namespace {
 
@@ -127,8 +126,6 @@ int editor_is_known_program(const std::string& program) {
     if (program_is(program, name)) return 1;
   return 0;
 }
-
-int editor_following() { return editor_state.window_found && editor_state.can_jump ? 1 : 0; }
 
 std::string editor_recognise(const std::string& program, const std::string& option, const std::string& nc_path) {
   EditorState& e = editor_state;

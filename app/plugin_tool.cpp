@@ -20,8 +20,6 @@
 #include "view/view.h"
 #include "work/work.h"
 
-PluginToolState plugin_tool_state;
-
 namespace {
 
 constexpr float NO_SHIFT = -0.0123f;  // SHIFT of a temporary tool without a length offset
@@ -129,8 +127,6 @@ bool exchange_arbor(F call, int32_t* result_out) {
 }
 
 }  // namespace
-
-void cut_reset_plugin_tool_state() { plugin_tool_state = PluginToolState(); }
 
 void cut_import_plugin_tool(ToolRecord* rec, const float corner[2], const float bottom[2], const float side[2],
                             const float extra[2]) {

@@ -13,7 +13,7 @@
 #include "app/shell.h"
 #include "app/sounds.h"
 #include "app/startup.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "app/sync.h"
 #include "app/title.h"
 #include "config/controller.h"

@@ -14,7 +14,7 @@
 #include "app/run.h"
 #include "app/shell.h"
 #include "app/sounds.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "app/sync.h"
 #include "app/window.h"
 #include "config/controller.h"

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "config/state.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/scan.h"
+#include "config/services.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
@@ -18,12 +19,7 @@ ThemeSupport theme_support;
 IdealProcessorState ideal_processor_state;
 
 FILE* app_open_output_file(int append, const std::string& path, const std::string& folder, int show_message) {
-  const char* mode = append == 1 ? "a" : "w";
-  int error = 0;
-  FILE* f = plat_open_stream(path, mode, &error);
-  if (!f && error == PLAT_OPEN_NO_FOLDER && !folder.empty()) {
-    if (plat_make_dir(folder)) f = plat_open_stream(path, mode, &error);
-  }
+  FILE* f = cfg_open_output_stream(append, path, folder);
   if (!f && show_message) {
     plat_message_box(app_state.main_window, app_state.english_ui ? "Write protect" : "書き込み保護されています",
                      path, PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);

@@ -10,9 +10,10 @@
 #include "app/dlg_fields.h"
 #include "app/osinfo.h"
 #include "app/plugin_host.h"
+#include "app/services.h"
 #include "app/shell.h"
 #include "app/sounds.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "app/window.h"
 #include "config/controller.h"
 #include "config/machine.h"
@@ -143,6 +144,7 @@ PlatWindow create_main_window() {
 }  // namespace
 
 int app_main(int argc, char** argv) {
+  app_install_shell_services();  // first: everything below may show progress or log
   app_startup_trace.clear();
   app_destroy_done = 0;
   app_trace("app_describe_os");

@@ -11,7 +11,7 @@
 #include "app/run.h"
 #include "app/shell.h"
 #include "app/startup.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "app/window.h"
 #include "config/scan.h"
 #include "nc/nc.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "config/state.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/colour_file.h"
 #include "config/scan.h"
 #include "config/settings_read.h"

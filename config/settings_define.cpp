@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "config/state.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/settings.h"
 #include "config/settings_read.h"
 #include "config/tooltable.h"

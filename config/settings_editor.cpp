@@ -6,7 +6,7 @@
 #include "platform/text.h"
 #include "app/plugin.h"
 #include "app/editor.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/colour_file.h"
 #include "config/settings.h"
 #include "config/settings_read.h"

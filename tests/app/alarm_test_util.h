@@ -11,7 +11,7 @@
 #include "app/alarms.h"
 #include "config/state.h"
 #include "app/shell.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/controller.h"
 #include "config/settings.h"
 #include "nc/nc.h"

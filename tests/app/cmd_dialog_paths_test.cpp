@@ -9,7 +9,7 @@
 #include "app/cmd_work.h"
 #include "app/dlg_fields.h"
 #include "app/dlg_file.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/scan.h"
 #include "config/settings.h"
 #include "nc/nc.h"

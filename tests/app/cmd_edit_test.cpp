@@ -7,7 +7,7 @@
 
 #include "app/cmd_edit.h"
 #include "app/options_cmd.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "app/window.h"
 #include "files/basic_model.h"
 #include "platform/window.h"

@@ -4,7 +4,7 @@
 
 #include "config/state.h"
 #include "app/cmd_nc.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/settings.h"
 #include "nc/nc.h"
 #include "tests/app/app_fixture.h"

@@ -11,7 +11,7 @@
 #include "config/state.h"
 #include "app/cmd_work.h"
 #include "app/dlg_file.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/settings.h"
 #include "files/basic_model.h"
 #include "files/stl.h"

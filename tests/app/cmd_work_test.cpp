@@ -6,7 +6,7 @@
 #include "config/state.h"
 #include "app/cmd_nc.h"
 #include "app/cmd_work.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/settings.h"
 #include "files/dmf.h"
 #include "nc/nc.h"

@@ -3,7 +3,7 @@
 
 #include "app/dlg_edit.h"
 #include "app/dlg_file.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "app_fixture.h"
 #include "dlg_script_util.h"
 #include "work/grid_edit.h"

@@ -7,7 +7,7 @@
 
 #include "app/dlg_file.h"
 #include "app/plugin.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "app_fixture.h"
 #include "platform/headless/headless_file_dialog.h"
 

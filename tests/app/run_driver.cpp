@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "config/state.h"
 #include "app/run.h"
+#include "app/services.h"
 #include "app/window.h"
+#include "config/state.h"
 #include "config/controller.h"
 #include "config/machine.h"
 #include "config/scan.h"
@@ -30,6 +31,7 @@ int64_t node_index_at(double x, double y) {
 }  // namespace
 
 int run_driver_load_definitions() {
+  app_install_shell_services();
   cfg_read_ini();
   cfg_read_ttl();
   cfg_read_ctl();

@@ -13,7 +13,7 @@
 #include "app/run.h"
 #include "app/shell.h"
 #include "app/startup.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/controller.h"
 #include "config/machine.h"
 #include "config/settings.h"

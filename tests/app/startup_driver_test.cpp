@@ -8,7 +8,7 @@
 #include "config/state.h"
 #include "app/cmdline.h"
 #include "app/startup.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/settings.h"
 #include "nc/nc.h"
 #include "resources/commands.h"

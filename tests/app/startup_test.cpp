@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "app/window.h"
 #include "nc/nc.h"
 #include "platform/dialog.h"

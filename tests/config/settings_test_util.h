@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/state.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/scan.h"
 #include "config/settings.h"
 #include "config/tooltable.h"

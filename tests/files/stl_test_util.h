@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/state.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "files/basic_model.h"

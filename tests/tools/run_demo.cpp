@@ -12,7 +12,7 @@
 #include "config/state.h"
 #include "app/shell.h"
 #include "app/startup.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "files/dmf.h"
 #include "nc/nc.h"
 #include "platform/backend.h"

@@ -1,4 +1,4 @@
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 
 #include <cmath>
 

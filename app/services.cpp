@@ -1,0 +1,43 @@
+#include "app/services.h"
+
+#include "app/editor.h"
+#include "app/progress.h"
+#include "app/shell.h"
+#include "app/sounds.h"
+#include "config/services.h"
+#include "resources/cursors.h"
+
+namespace {
+
+void set_program_text_bytes(uint32_t bytes) { app_program_text_bytes = bytes; }
+
+void play_sound(int index) {
+  if (SoundBlock* s = app_sound_block(index)) app_play_sound(*s);
+}
+
+PlatCursor load_cursor(int resource_id) {
+  const ResCursorArt* art = res_cursor_art(resource_id);
+  return art ? plat_create_cursor(res_cursor_image(*art)) : 0;  // a missing image shows no cursor
+}
+
+}  // namespace
+
+void app_install_shell_services() {
+  ShellServices& s = shell_services;
+  s.start_progress = app_start_progress;
+  s.add_progress = app_add_progress;
+  s.update_progress = app_update_progress;
+  s.close_progress = app_close_progress;
+  s.start_progress_for_source = app_start_progress_for_source;
+  s.update_progress_for_source = app_update_progress_for_source;
+  s.close_progress_for_source = app_close_progress_for_source;
+  s.set_program_text_bytes = set_program_text_bytes;
+  s.pump_messages = app_pump_messages;
+  s.open_output_file = app_open_output_file;
+  s.shell_open = app_shell_open;
+  s.log_line = app_log_line;
+  s.editor_jump_to_line = editor_jump_to_line;
+  s.editor_move_caret = editor_move_caret;
+  s.play_sound = play_sound;
+  s.load_cursor = load_cursor;
+}
