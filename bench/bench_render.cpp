@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/plugin.h"
+#include "config/plugins.h"
 #include "view/gdi.h"
 #include "view/render_pool.h"
 #include "view/view.h"
