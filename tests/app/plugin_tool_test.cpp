@@ -5,6 +5,7 @@
 
 #include "config/state.h"
 #include "app/plugin_host.h"
+#include "nc/plugin_tool.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
