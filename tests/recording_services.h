@@ -23,6 +23,13 @@ struct RecordedServices {
   int pumps = 0;
   std::vector<std::string> opened;  // shell_open
   bool open_answer = true;
+  // The editor calls in order: 'J' a jump to the line, 'C' a caret move.
+  struct EditorCall {
+    char what = 0;
+    int kind = 0, line = 0;
+    bool operator==(const EditorCall&) const = default;
+  };
+  std::vector<EditorCall> editor_calls;
 };
 inline RecordedServices recorded_services;
 
@@ -48,6 +55,8 @@ class RecordingServices {
       recorded_services.opened.push_back(path);
       return recorded_services.open_answer;
     };
+    s.editor_jump_to_line = [](int kind, int line, int) { recorded_services.editor_calls.push_back({'J', kind, line}); };
+    s.editor_move_caret = [](int kind, int line) { recorded_services.editor_calls.push_back({'C', kind, line}); };
   }
   ~RecordingServices() { shell_services = saved_; }
   RecordingServices(const RecordingServices&) = delete;
