@@ -55,7 +55,9 @@ class RecordingServices {
       recorded_services.opened.push_back(path);
       return recorded_services.open_answer;
     };
-    s.editor_jump_to_line = [](int kind, int line, int) { recorded_services.editor_calls.push_back({'J', kind, line}); };
+    s.editor_jump_to_line = [](int kind, int line, int) {
+      recorded_services.editor_calls.push_back({'J', kind, line});
+    };
     s.editor_move_caret = [](int kind, int line) { recorded_services.editor_calls.push_back({'C', kind, line}); };
   }
   ~RecordingServices() { shell_services = saved_; }

@@ -13,8 +13,6 @@
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
-#include "platform/headless/headless.h"
-#include "platform/window.h"
 #include "tests/nc/nc_test_util.h"
 #include "tests/nc/step_trace.h"
 #include "tests/recording_services.h"
