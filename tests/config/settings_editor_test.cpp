@@ -156,7 +156,7 @@ TEST_F(SettingsTest, ColourKeys) {
     SCOPED_TRACE(std::string(c.keys) + " #" + std::to_string(c.index));
     reset_settings_records();
     read(std::string("[Define]\n") + c.keys);
-    EXPECT_EQ(*view_colour_slot(&color_set, c.index), c.colour);
+    EXPECT_EQ(*cfg_colour_slot(&color_set, c.index), c.colour);
   }
 }
 
