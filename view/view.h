@@ -68,7 +68,8 @@ extern ViewLight view_light;
 
 // ---- Camera and projection (view/camera.cpp) -------------------------------------------
 
-// Takes ViewSettings (the settings file) into the camera and the light.
+// Takes ViewSettings (the settings file) into the camera and the light
+// (view/view_settings.cpp).
 void view_apply_settings();
 
 // Screen coordinates are kept well inside the int range, so that sums and

@@ -204,7 +204,7 @@ void work_fail_allocation_after(int countdown);
 // ---- Grid state, pitch and undo -------------------------------------------------------
 
 // Takes WorkSettings (the settings file) into the work box, layers, pitch
-// (only while none is set), worker pool and offset job.
+// (only while none is set), worker pool and offset job (work/work_settings.cpp).
 void work_apply_settings();
 void work_choose_pitch();
 void work_init_new_grid();

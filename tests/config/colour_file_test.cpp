@@ -3,7 +3,7 @@
 #include "config/colour_file.h"
 
 #include "tests/test_util.h"
-#include "view/view.h"
+#include "config/display.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // the colour keys of [Define], and what the end of the reader does.
 #include <cstring>
 
-#include "app/editor.h"
-#include "app/plugin.h"
 #include "config/colour_file.h"
+#include "config/editor_state.h"
+#include "config/plugins.h"
 #include "tests/config/settings_test_util.h"
 
 namespace {
