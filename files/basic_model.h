@@ -14,7 +14,7 @@
 #include "platform/raster.h"
 #include "work/work.h"
 
-// The mark of a node without a model, the model grid's own (work/work.h).
+// A node without a model holds the model grid's own mark (work/work.h).
 constexpr float FILE_MODEL_EMPTY = WORK_MODEL_EMPTY;
 
 struct BasicModel {

@@ -1,7 +1,8 @@
 // The main window's paint handler: the drawing surfaces that follow the
 // client size, the side panel when it needs it, the full render of the work
-// into the off-screen image or the copy of that image, and the corner axis
-// indicator with the origin marks.
+// into the off-screen image or the copy of that image, the corner axis
+// indicator with the origin marks, and the difference strokes between the
+// work and the reference model.
 #include <algorithm>
 #include <cmath>
 
