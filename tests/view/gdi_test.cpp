@@ -1,9 +1,9 @@
 // Shade ramps, the drawing objects and their rebuild after colour changes,
 // reader path pens, cursors and the window drawing context.
 #include "config/plugins.h"
-#include "config/services.h"
 #include "platform/window.h"
 #include "resources/cursors.h"
+#include "tests/recording_services.h"
 #include "tests/view/view_test_util.h"
 
 namespace {
@@ -52,13 +52,11 @@ class GdiTest : public ViewTest {
     plugin_registry = PluginRegistry{};
     gdi_objects = GdiObjects{};
     // The shell makes the cursors from the program's images; so does the test.
-    saved_services_ = shell_services;
     shell_services.load_cursor = res_create_cursor;
   }
   void TearDown() override {
     view_delete_gdi_resources();
     plugin_registry = PluginRegistry{};
-    shell_services = saved_services_;
     ViewTest::TearDown();
   }
   PlatColor brush_colour(int index) {
@@ -69,7 +67,7 @@ class GdiTest : public ViewTest {
     const PlatPenDef* d = plat_pen_def(pen);
     return d ? d->colour : 0xFFFFFFFFu;
   }
-  ShellServices saved_services_;
+  RecordingServices services_;  // the shell's table comes back after the test
 };
 
 TEST_F(GdiTest, RampsAndPensFollowTheColourSet) {

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <vector>
 
-#include "config/services.h"
 #include "nc/nc.h"
 #include "platform/window.h"
+#include "tests/recording_services.h"
 #include "tests/view/view_test_util.h"
 
 namespace {
@@ -123,12 +123,8 @@ TEST_F(MousePickTest, TwoPicksGiveTheirDistance) {
   EXPECT_DOUBLE_EQ(measure_state.radius_3pt, VIEW_LINE_RADIUS);
 }
 
-std::vector<int> sounds_asked;
-void record_sound(int index) { sounds_asked.push_back(index); }
-
 TEST_F(MousePickTest, PicksAskTheShellForTheirSounds) {
-  const ShellServices saved = shell_services;
-  shell_services.play_sound = record_sound;
+  RecordingServices services;
   const struct {
     int mode, sound_on, picks;
     std::vector<int> asked;
@@ -141,15 +137,14 @@ TEST_F(MousePickTest, PicksAskTheShellForTheirSounds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    sounds_asked.clear();
+    recorded_services.sounds.clear();
     point_list.count = 0;
     mouse_mode = c.mode;
     app_state.sound_on = c.sound_on;
     for (int k = 0; k < c.picks; ++k) pick_node(3, 4);
-    EXPECT_EQ(sounds_asked, c.asked);
+    EXPECT_EQ(recorded_services.sounds, c.asked);
   }
   app_state.sound_on = 0;
-  shell_services = saved;
 }
 
 TEST_F(MousePickTest, AMissClearsTheLineAndTheWatch) {
