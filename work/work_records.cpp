@@ -5,7 +5,6 @@
 
 WorkGrid work_grid;
 WorkLayers work_layers;
-PitchSettings pitch_settings;
 WorkBackup work_backup;
 WorkViewHooks work_view_hooks;
 OffsetJob offset_job;
