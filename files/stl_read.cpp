@@ -10,7 +10,7 @@
 
 #include "config/state.h"
 #include "app/progress.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/settings.h"
 #include "files/basic_model.h"
 #include "files/stl.h"

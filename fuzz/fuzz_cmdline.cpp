@@ -7,7 +7,7 @@
 
 #include "config/state.h"
 #include "app/cmdline.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/settings.h"
 #include "fuzz/fuzz_util.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "config/state.h"
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 #include "config/settings.h"
 #include "fuzz/fuzz_util.h"
 

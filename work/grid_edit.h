@@ -13,7 +13,7 @@
 // part like any other node.
 #pragma once
 
-#include "app/startup_options.h"
+#include "config/startup_options.h"
 
 #include <cstdint>
 #include <vector>
