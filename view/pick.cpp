@@ -140,7 +140,7 @@ void view_pick_point_on_work(PlatWindow window) {
     m.radius_3pt = pl.count >= 2 ? view_compute_radius_3pt(pl.point[pl.count - 2], pl.point[pl.count - 1], p) : 0;
   }
 
-  if (pl.count >= VIEW_POINT_LIST_SIZE) {
+  if (pl.count >= WORK_POINT_LIST_SIZE) {
     // A full list starts over rather than losing the newest points silently.
     pl.count = 0;
     m.picked_col = m.picked_row = -1;

@@ -1,6 +1,7 @@
 // The work subsystem's global records.
 #include "work/cut.h"
 #include "work/cut_internal.h"
+#include "work/stroke.h"
 #include "work/work.h"
 
 WorkGrid work_grid;
@@ -16,6 +17,7 @@ CutParams cut_params;
 CutResult cut_result;
 int64_t cut_nodes_visited = 0;
 DirtyRect dirty_rect;
+PointList point_list;
 InterferenceRecord interference_record;
 ToolNeedStats tool_need_stats;
 VolumeCorrection volume_correction;

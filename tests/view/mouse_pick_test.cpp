@@ -138,7 +138,7 @@ TEST_F(MousePickTest, AMissClearsTheLineAndTheWatch) {
 }
 
 TEST_F(MousePickTest, AFullListStartsOver) {
-  point_list.count = VIEW_POINT_LIST_SIZE;
+  point_list.count = WORK_POINT_LIST_SIZE;
   pick_node(3, 3);
   EXPECT_EQ(point_list.count, 0);
   EXPECT_EQ(measure_state.picked_col, -1);
