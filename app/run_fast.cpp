@@ -45,7 +45,7 @@ bool sweepable_move() {
 // The tool stays above the work all the way (the air-move test of the stepping).
 bool air_move() {
   const NcMove& mv = nc_move;
-  const double lift = nc_modal_state.work_offset[2] - current_tool.length_offset;
+  const double lift = work_placement.work_offset[2] - current_tool.length_offset;
   return mv.move_start[2] + lift > work_grid.top_z && mv.move_end[2] + lift > work_grid.top_z;
 }
 

@@ -295,7 +295,7 @@ int app_run_move_steps(PlatWindow window) {
   const bool arc = move_is_arc();
   const bool rotated = nc_transform_state.rotation_state == 2;
   // 3. Air move: the tool tip stays above the work.
-  const double lift = nc_modal_state.work_offset[2] - current_tool.length_offset;
+  const double lift = work_placement.work_offset[2] - current_tool.length_offset;
   const double tip_start = mv.move_start[2] + lift, tip_end = mv.move_end[2] + lift;
   const bool normal_is_z = n_ax == 2;
   const bool air = (r.pure_z && mv.move_delta[2] > 0) ||

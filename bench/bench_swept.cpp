@@ -114,6 +114,7 @@ void prepare(const Move& m) {
   cut_move_info = CutMoveInfo{};
   cut_move_info.motion = m.motion;
   nc_modal_state = NcModalState{};
+  work_placement = WorkPlacementState{};
   nc_block_state.motion = m.motion;
   nc_move = NcMove{};
   std::memcpy(nc_move.move_start, m.s, sizeof m.s);

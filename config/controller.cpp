@@ -11,6 +11,7 @@
 #include "nc/nc.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "work/work.h"
 
 ControllerDef controller_def;
 OffsetMemory offset_memory;
@@ -761,6 +762,6 @@ void cfg_read_ctl() {
   int k = nc_modal_state.work_offset_index;
   if (k < 0 || k >= CTL_WORK_OFFSETS) k = 0;
   for (int i = 0; i < 3; ++i)
-    nc_modal_state.work_offset[i] =
+    work_placement.work_offset[i] =
         cd.dialect == DIALECT_FANUC ? cd.work_offset[0][i] + cd.work_offset[k][i] : cd.work_offset[k][i];
 }

@@ -149,7 +149,7 @@ PlatPoint screen_point(const double p[3]) {
     if (nc_modal_state.length_offset_sense != 0) q[axis] += nc_modal_state.length_offset;
     if (run_state.run_mode != RUN_PROGRAMMED_PATH) q[axis] -= current_tool.length_offset;
   }
-  const double* off = nc_modal_state.work_offset;
+  const double* off = work_placement.work_offset;
   PlatPoint s;
   view_project_point(q[0] + off[0] - work_grid.origin_x, q[1] + off[1] - work_grid.origin_y, q[2] + off[2], &s.x,
                      &s.y);

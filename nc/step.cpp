@@ -12,6 +12,7 @@
 #include "config/controller.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
+#include "work/work.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ void g52_offset_switch(bool last) {
       nc_move.end_point[i] += d;
       nc_move.move_end[i] += d;
     }
-    cut_copy_vec3(nc_modal_state.work_offset, f.g52_new_offset);
+    cut_copy_vec3(work_placement.work_offset, f.g52_new_offset);
   } else {
-    cut_copy_vec3(nc_modal_state.work_offset, f.g52_saved_offset);
+    cut_copy_vec3(work_placement.work_offset, f.g52_saved_offset);
   }
 }
 

@@ -122,7 +122,7 @@ void view_pick_point_on_work(PlatWindow window) {
   if (g.state != WORK_NONE && work_layers.line) m.picked_line = work_layers.line[node];
   if (mode == MOUSE_PROBE) play(kSoundTouch);
 
-  const double* off = nc_modal_state.work_offset;
+  const double* off = work_placement.work_offset;
   const double z = work_layers.z[node];
   const double p[3] = {col * g.pitch + g.origin_x - off[0], row * g.pitch + g.origin_y - off[1], z - off[2]};
   if (pl.count > 0) {

@@ -232,7 +232,7 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   if (update_mode == 1 || (update_mode == 2 && step_index == 1)) dirty_rect = DirtyRect{};
   // 4. Tool tip in grid coordinates.
   static double pos[3];
-  for (int i = 0; i < 3; ++i) pos[i] = nc_modal_state.work_offset[i] + run_state.step_position[i];
+  for (int i = 0; i < 3; ++i) pos[i] = work_placement.work_offset[i] + run_state.step_position[i];
   pos[2] -= current_tool.length_offset;
   for (double& v : pos) v = cut_round_position(v);
   if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2]) || !(pitch > 0) || nx < 1 ||

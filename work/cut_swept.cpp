@@ -418,7 +418,7 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
   const WorkGrid& g = work_grid;
   // 2. Tool tips in grid coordinates.
   SweepContext x;
-  const double* off = nc_modal_state.work_offset;
+  const double* off = work_placement.work_offset;
   const double origin[3] = {g.origin_x, g.origin_y, static_cast<double>(current_tool.length_offset)};
   for (int i = 0; i < 3; ++i) {
     x.s[i] = mv.move_start[i] + off[i] - origin[i];

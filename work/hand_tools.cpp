@@ -41,7 +41,7 @@ bool last_point_joined() { return point_list.count > 0 && point_list.joined[poin
 void record_point(int col, int row, double z) {
   PointList& pl = point_list;
   if (pl.count < 0 || pl.count >= WORK_POINT_LIST_SIZE) return;
-  const double* off = nc_modal_state.work_offset;
+  const double* off = work_placement.work_offset;
   const WorkGrid& g = work_grid;
   pl.point[pl.count][0] = static_cast<float>(g.origin_x + col * g.pitch - off[0]);
   pl.point[pl.count][1] = static_cast<float>(g.origin_y + row * g.pitch - off[1]);

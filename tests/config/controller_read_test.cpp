@@ -7,6 +7,7 @@
 #include <random>
 
 #include "tests/config/controller_test_util.h"
+#include "work/work.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST_F(ControllerRead, Dialects) {
     EXPECT_EQ(cd.siemens, c.siemens);
     EXPECT_EQ(cd.heidenhain, c.heidenhain);
     EXPECT_EQ(nc_modal_state.work_offset_index, c.work_offset_index);
-    EXPECT_DOUBLE_EQ(nc_modal_state.work_offset[0], c.current_offset_x);
+    EXPECT_DOUBLE_EQ(work_placement.work_offset[0], c.current_offset_x);
   }
 }
 
@@ -492,7 +493,7 @@ TEST_F(ControllerRead, RereadStartsFromResetValuesExceptKeptFields) {
   EXPECT_FLOAT_EQ(om.d_geometry[3], 0.0f);
   EXPECT_FLOAT_EQ(om.h_geometry[4], 0.0f);
   EXPECT_DOUBLE_EQ(cd.work_offset[1][0], 0.0);
-  EXPECT_DOUBLE_EQ(nc_modal_state.work_offset[0], 0.0);
+  EXPECT_DOUBLE_EQ(work_placement.work_offset[0], 0.0);
   EXPECT_EQ(cd.stop_text_count, 0);
   EXPECT_EQ(cd.wait_count, 0);
   EXPECT_EQ(cd.replace_count, 0);
@@ -543,7 +544,7 @@ TEST_F(ControllerRead, MissingFile) {
   EXPECT_EQ(cd.unit, 1000);                      // records reset
   EXPECT_EQ(std::string(cd.axis_letter, 3), "XYZ");
   EXPECT_EQ(cd.plane_code_g17, -17);             // not recomputed
-  EXPECT_DOUBLE_EQ(nc_modal_state.work_offset[0], 1.0);
+  EXPECT_DOUBLE_EQ(work_placement.work_offset[0], 1.0);
 
   definition_files.ctl.path = "";
   cfg_read_ctl();

@@ -11,6 +11,7 @@
 #include "nc/nc.h"
 #include "platform/files.h"
 #include "tests/test_util.h"
+#include "work/work.h"
 
 class ControllerFileTest : public ::testing::Test {
  protected:
@@ -21,6 +22,7 @@ class ControllerFileTest : public ::testing::Test {
     offset_memory = OffsetMemory{};
     cutter_comp = CutterComp{};
     nc_modal_state = NcModalState{};
+    work_placement = WorkPlacementState{};
     nc_transform_state = NcTransformState{};
     cfg_free_ctl_tables();
     nc_program.sub_in_memory = 0;

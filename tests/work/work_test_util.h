@@ -39,6 +39,7 @@ inline void reset_work_records() {
   run_state = RunState{};
   app_state.automatic_mode = 0;
   nc_modal_state = NcModalState{};
+  work_placement = WorkPlacementState{};
   machine_def = MachineDef{};
   current_tool = CurrentTool{};
   tool_envelope = ToolEnvelope{};
