@@ -550,6 +550,13 @@ bool nc_serve_generated_move(bool held_moves);
 // The parsed block of a step without compensation: its rapid legs, its cycle
 // elements or reference stages, or the block's own move.
 void nc_serve_uncompensated_block();
+// The facts of the step's move that the cutting kernels read: motion, plane,
+// feed, lines, the alarm flags and the move's geometry, into cut_move_info.
+void nc_fill_cut_move_info();
+// After the swept kernel: the move keeps the arc sign the kernel made positive
+// in cut_move_info (radii and directions), as the step engine and the later
+// blocks read the move that way.
+void nc_take_swept_arc_sign();
 
 // ==== nc/cycles.cpp: canned cycle expansion ===================================================
 

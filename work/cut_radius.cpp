@@ -7,7 +7,6 @@
 
 #include "config/state.h"
 #include "config/settings.h"
-#include "nc/nc.h"
 #include "work/cut_internal.h"
 #include "work/work.h"
 

@@ -8,7 +8,6 @@
 
 #include "config/state.h"
 #include "config/settings.h"
-#include "nc/nc.h"
 #include "work/cut_internal.h"
 #include "work/envelope_eval.h"
 #include "work/work.h"
@@ -313,7 +312,7 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   c.my = my;
   c.pen_bits = current_tool.pen_bits;
   c.line_value = cut_get_line_value();
-  c.mark_on_radius_alarm = cutter_comp.paint_on_alarm && mv.radius_interference;
+  c.mark_on_radius_alarm = mv.paint_on_alarm && mv.radius_interference;
   const int lk = current_tool.length.kind;
   c.needs_neck = c.arbor_mode == 1 && (lk == TOOL_LENGTH2 || lk == TOOL_LENGTH3 || lk == TOOL_LENGTH2A ||
                                        lk == TOOL_LENGTH3A);

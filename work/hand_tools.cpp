@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "config/settings.h"
-#include "nc/nc.h"
 #include "work/cut.h"
 #include "work/stroke.h"
 #include "work/work.h"

@@ -7,7 +7,6 @@
 
 #include "config/state.h"
 #include "config/controller.h"
-#include "nc/nc.h"
 #include "work/envelope_eval.h"
 #include "work/work.h"
 

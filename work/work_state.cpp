@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "config/settings.h"
-#include "nc/nc.h"
 #include "work/cut.h"
 #include "work/work.h"
 
