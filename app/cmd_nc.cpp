@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "config/state.h"
+#include "nc/controller_apply.h"
+#include "app/definitions.h"
 #include "app/plugin.h"
 #include "app/alarms.h"
 #include "app/shell.h"
@@ -285,13 +287,13 @@ intptr_t app_select_definition_file(PlatWindow window, int command) {
   }
   switch (command) {
     case CMD_SELECT_TTL:
-      cfg_read_ttl();
+      app_read_tool_table();
       break;
     case CMD_SELECT_CTL:
-      cfg_read_ctl();
+      nc_read_controller();
       break;
     case CMD_SELECT_MTL:
-      cfg_read_mtl();
+      app_read_machine();
       cut_select_tool(current_tool.number, 1, 0);
       cut_select_tool(current_tool.number, 0, work_grid.pitch);
       break;

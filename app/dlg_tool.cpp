@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/state.h"
+#include "app/definitions.h"
 #include "app/dlg_fields.h"
 #include "app/dlg_file.h"
 #include "app/dlg_options.h"
@@ -254,7 +255,7 @@ void change_tool_table(PlatWindow d) {
   std::string path = definition_files.ttl.path;
   if (!app_open_file_dialog(d, 0, &folder, &path)) return;
   definition_files.ttl.path = path;
-  cfg_read_ttl();
+  app_read_tool_table();
   const PlatWindow main = app_state.main_window;
   if (main && plat_is_window(main)) app_update_title(main);
   if (app_state.sound_on) app_play_sound(sound_bank.toolchg);

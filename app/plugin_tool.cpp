@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "config/state.h"
+#include "app/definitions.h"
 #include "app/plugin.h"
 #include "app/title.h"
 #include "config/tooltable.h"
@@ -362,7 +363,7 @@ void app_plugin_nc_selected() {
   // A tool that a reader or the NC-communication module supplied for the
   // previous program belongs to that program.
   if (current_tool.temporary) {
-    cfg_read_ttl();
+    app_read_tool_table();
     repaint_tool_window();
   }
   cut_reset_plugin_tool_state();
@@ -383,7 +384,7 @@ void app_toggle_nccom_plugin(PlatWindow window) {
   if (plugin_registry.nccom_enabled) {
     cut_exchange_plugin_tool_f();
   } else {
-    cfg_read_ttl();
+    app_read_tool_table();
     app_state.file_preselected = 0;
     if (window) app_update_title(window);
   }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "config/state.h"
+#include "nc/controller_apply.h"
+#include "app/definitions.h"
 #include "app/cmdline.h"
 #include "app/dlg_fields.h"
 #include "app/osinfo.h"
@@ -188,11 +190,11 @@ int app_main(int argc, char** argv) {
   app_trace("cfg_read_ini");
   cfg_read_ini();
   app_trace("cfg_read_ttl");
-  cfg_read_ttl();
+  app_read_tool_table();
   app_trace("cfg_read_ctl");
-  cfg_read_ctl();
+  nc_read_controller();
   app_trace("cfg_read_mtl");
-  cfg_read_mtl();
+  app_read_machine();
   app_trace("app_load_sounds");
   app_load_sounds();
   app_trace("view_create_gdi_resources");
@@ -248,8 +250,10 @@ int app_main(int argc, char** argv) {
   app_free_theme_library();
   app_trace("app_free_sounds");
   app_free_sounds();
+  // The controller's sub-program tables are the program text's index: the
+  // first release frees both, the second finds nothing left.
   app_trace("cfg_free_ctl_tables");
-  cfg_free_ctl_tables();
+  nc_free_program_text();
   app_trace("nc_free_program_text");
   nc_free_program_text();
   app_trace("plugin_unload_all");

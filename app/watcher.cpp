@@ -3,6 +3,8 @@
 #include <string>
 
 #include "config/state.h"
+#include "nc/controller_apply.h"
+#include "app/definitions.h"
 #include "app/plugin.h"
 #include "app/run.h"
 #include "app/sounds.h"
@@ -96,7 +98,7 @@ void app_reload_changed_definitions(PlatWindow window) {
   if (changed(d.ttl)) {
     tell(window, "Because the TTL-file has been update, it reads.",
          "工具設定ファイルが更新されているので読み込みます。");
-    cfg_read_ttl();
+    app_read_tool_table();
     app_update_title(window);
     play(sound_bank.toolchg);
     repaint_tool_window();
@@ -108,7 +110,7 @@ void app_reload_changed_definitions(PlatWindow window) {
   if (changed(d.atl)) {
     tell(window, "Because the ATL-file has been update, it reads.",
          "アーバー定義ファイルが更新されているので読み込みます。");
-    cfg_read_ttl();  // the arbor file is read with its tool table
+    app_read_tool_table();  // the arbor file is read with its tool table
     app_update_title(window);
     play(sound_bank.toolchg);
     repaint_tool_window();
@@ -117,7 +119,7 @@ void app_reload_changed_definitions(PlatWindow window) {
   if (changed(d.ctl)) {
     tell(window, "Because the CTL-file has been update, it reads.",
          "コントローラー定義ファイルが更新されているので読み込みます。");
-    cfg_read_ctl();
+    nc_read_controller();
     play(sound_bank.workset);
     plat_invalidate(window, nullptr);
     plat_update_window(window);
@@ -128,7 +130,7 @@ void app_reload_changed_definitions(PlatWindow window) {
   if (changed(d.mtl)) {
     tell(window, "Because the MTL-file has been update, it reads.",
          "機械定義ファイルが更新されているので読み込みます。");
-    cfg_read_mtl();
+    app_read_machine();
     cut_select_tool(current_tool.number, 1, 0);
     cut_select_tool(current_tool.number, 0, work_grid.pitch);
     if (plugin_registry.sync.module) repaint_side_panel(window);

@@ -8,10 +8,8 @@
 #include "config/state.h"
 #include "config/controller_lines.h"
 #include "config/scan.h"
-#include "nc/nc.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "work/work.h"
 
 ControllerDef controller_def;
 OffsetMemory offset_memory;
@@ -208,7 +206,7 @@ void kw_product(const char* line, int pos) {
     cd.dialect = DIALECT_OSP;
     cd.osp = 1;
     cd.fanuc = 0;
-    nc_modal_state.work_offset_index = 0;
+    cd.initial_work_offset_index = 0;
   } else if (value_is(line, pos, "MAZAK")) {
     cd.mazak = 1;
     cd.fanuc = 0;
@@ -226,16 +224,16 @@ void kw_pre_read(const char* line, int pos) {
   for (int p = pos; line[p]; ++p) {
     if (line[p] >= '0' && line[p] <= '9') {
       int n;
-      if (plat_parse_int(line + p, nullptr, &n)) cutter_comp.lookahead_blocks = n;
+      if (plat_parse_int(line + p, nullptr, &n)) cd.comp_lookahead_blocks = n;
       return;
     }
   }
-  if (value_is(line, pos, "NEW")) cutter_comp.lookahead_blocks = 10;
+  if (value_is(line, pos, "NEW")) cd.comp_lookahead_blocks = 10;
 }
 
 void kw_only_g40(const char* line, int pos) {
-  if (value_is(line, pos, "OFFSET")) cutter_comp.only_g40 = 1;
-  else if (value_is(line, pos, "RESET")) cutter_comp.only_g40 = 2;
+  if (value_is(line, pos, "OFFSET")) cd.comp_only_g40 = 1;
+  else if (value_is(line, pos, "RESET")) cd.comp_only_g40 = 2;
 }
 
 void kw_initial_plane(const char* line, int pos) {
@@ -245,7 +243,6 @@ void kw_initial_plane(const char* line, int pos) {
   else if (value_is(line, pos, "YZ") || value_is(line, pos, "G19")) plane = 19;
   if (!plane) return;
   cd.initial_plane = plane;
-  nc_modal_state.plane = plane;
 }
 
 void kw_return_level(const char* line, int pos) {
@@ -272,13 +269,12 @@ void kw_check_char(const char* line, int pos) {
 void kw_check_radius_offset(const char* line, int pos) {
   // The words may stand in any order, joined by '+': every position is tested.
   for (int p = pos; line[p]; ++p) {
-    if (plat_prefix_ieq(line + p, "STOP")) cutter_comp.stop_on_alarm = 1;
-    else if (plat_prefix_ieq(line + p, "LIST")) cutter_comp.alarm_list = 1;
-    else if (plat_prefix_ieq(line + p, "OPEN")) cutter_comp.alarm_list = 2;
-    else if (plat_prefix_ieq(line + p, "PENKI")) cutter_comp.paint_on_alarm = 1;
+    if (plat_prefix_ieq(line + p, "STOP")) cd.comp_stop_on_alarm = 1;
+    else if (plat_prefix_ieq(line + p, "LIST")) cd.comp_alarm_list = 1;
+    else if (plat_prefix_ieq(line + p, "OPEN")) cd.comp_alarm_list = 2;
+    else if (plat_prefix_ieq(line + p, "PENKI")) cd.comp_paint_on_alarm = 1;
   }
-  if (cutter_comp.stop_on_alarm || cutter_comp.alarm_list || cutter_comp.paint_on_alarm)
-    cutter_comp.check_enabled = 1;
+  if (cd.comp_stop_on_alarm || cd.comp_alarm_list || cd.comp_paint_on_alarm) cd.comp_check_enabled = 1;
 }
 
 void kw_check_reverse_arc(const char* line, int pos) {
@@ -521,7 +517,7 @@ void kw_h_code_value(const char* line, int pos) {
 
 void kw_run_type(const char* line, int pos) {
   if (!value_is(line, pos, "MEMORY")) return;
-  nc_program.sub_in_memory = 1;  // the index tables are fixed arrays of the line source
+  cd.sub_in_memory = 1;  // the index tables are fixed arrays of the line source
 }
 
 void kw_rigid_tap(const char* line, int pos) {
@@ -648,21 +644,7 @@ void reset_records() {
   memset(om.d_wear, 0, sizeof om.d_wear);
   memset(om.h_geometry, 0, sizeof om.h_geometry);
   memset(om.h_wear, 0, sizeof om.h_wear);  // f_table is kept
-
-  cutter_comp.lookahead_blocks = 0;
-  cutter_comp.only_g40 = 1;
-  cutter_comp.check_enabled = 0;
-  cutter_comp.stop_on_alarm = 0;
-  cutter_comp.alarm_list = 0;
-  cutter_comp.paint_on_alarm = 0;
-  cutter_comp.pending_radius_alarm = 0;
-  nc_modal_state.plane = cd.initial_plane;  // the modal plane starts at the initial plane
-  nc_modal_state.work_offset_index = 1;     // G54
-  memset(nc_transform_state.g52_offset, 0, sizeof nc_transform_state.g52_offset);
-  memset(nc_transform_state.scale_centre, 0, sizeof nc_transform_state.scale_centre);
-  nc_program.sub_in_memory = 0;
   run_state.stop_mode = STOP_NONE;
-  cfg_free_ctl_tables();
 }
 
 }  // namespace
@@ -680,12 +662,6 @@ void cfg_free_replace_pairs() {
     std::string().swap(controller_def.replace_to[i]);
   }
   controller_def.replace_count = 0;
-}
-
-void cfg_free_ctl_tables() {
-  // The program text, the sub-program index and the nesting levels belong to
-  // the line source, which knows how to release them (open sub-program files too).
-  nc_free_program_text();
 }
 
 // The signed plane code of the NC letters a and b of two slots (see cfg_map_axes).
@@ -755,13 +731,4 @@ void cfg_read_ctl() {
     cd.axis_label[i][2] = '\0';
   }
   cfg_map_axes();
-  nc_select_plane_axes();
-
-  // The current work offset: the external offset adds to the selected system
-  // except on OSP and HEIDENHAIN controllers.
-  int k = nc_modal_state.work_offset_index;
-  if (k < 0 || k >= CTL_WORK_OFFSETS) k = 0;
-  for (int i = 0; i < 3; ++i)
-    work_placement.work_offset[i] =
-        cd.dialect == DIALECT_FANUC ? cd.work_offset[0][i] + cd.work_offset[k][i] : cd.work_offset[k][i];
 }

@@ -81,6 +81,16 @@ struct ControllerDef {
   double work_offset[CTL_WORK_OFFSETS][3] = {};
   int ref_defined[4] = {};
   float ref_point[4][3] = {};       // kept
+  // Settings of the interpreter as the file gives them; nc_apply_controller()
+  // puts them in force.
+  int comp_lookahead_blocks = 0;    // PRE READ
+  int comp_only_g40 = 1;            // ONLY G40: 1 OFFSET, 2 RESET
+  int comp_stop_on_alarm = 0;       // CHECK RADIUS OFFSET: STOP
+  int comp_alarm_list = 0;          // LIST 1, OPEN 2
+  int comp_paint_on_alarm = 0;      // PENKI
+  int comp_check_enabled = 0;       // one of the three above was given
+  int initial_work_offset_index = 1;  // G54; OSP starts at the external offset (0)
+  int sub_in_memory = 0;            // RUN TYPE = MEMORY
 };
 extern ControllerDef controller_def;
 
@@ -94,13 +104,11 @@ struct OffsetMemory {
 extern OffsetMemory offset_memory;
 
 // Reads DefinitionFiles.ctl.path into the records; sets the file's time and state
-// (LOADED, or MISSING when it cannot be opened).
+// (LOADED, or MISSING when it cannot be opened). The interpreter takes what was
+// read with nc_apply_controller(); nc_read_controller() does both.
 void cfg_read_ctl();
 // Releases the REPLACE pairs.
 void cfg_free_replace_pairs();
-// Releases the NC program text and the sub-program index tables and resets the
-// nesting levels.
-void cfg_free_ctl_tables();
 // Computes the plane codes and work axes from the axis letters.
 void cfg_map_axes();
 // Rewrites the MEMORY lines of one offset table (0 = D, 1 = H) of the controller

@@ -1,12 +1,11 @@
 #include "config/machine.h"
 
-#include "app/plugin.h"
 #include <cstring>
 
+#include "config/plugins.h"
 #include "config/scan.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "work/current_tool.h"
 
 MachineDef machine_def;
 
@@ -169,7 +168,6 @@ void cfg_read_mtl() {
     return;
   }
   file.state = DEF_LOADED;
-  current_tool.attachment.square = 0;
   m.attachment_count = 0;
   m.initial_attachment = 0;
 

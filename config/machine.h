@@ -41,5 +41,5 @@ struct MachineDef {
 extern MachineDef machine_def;
 
 // Reads DefinitionFiles.mtl.path into MachineDef; sets the file's time and state
-// (LOADED or MISSING).
+// (LOADED or MISSING). The current tool follows with cut_apply_machine().
 void cfg_read_mtl();

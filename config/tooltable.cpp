@@ -3,7 +3,6 @@
 #include "config/settings.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -12,11 +11,6 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "view/tool_figure.h"
-#include "view/tool_display.h"
-#include "work/current_tool.h"
-#include "work/cut.h"
-#include "work/work.h"
 
 ToolTable tool_table;
 
@@ -33,14 +27,6 @@ int truncate_clamped(double v, int lo, int hi) {
   if (!(v >= lo)) return lo;
   if (v >= hi) return hi;
   return static_cast<int>(v);
-}
-
-// A derived double stored in a float field: beyond the float range it becomes
-// an infinity instead of an undefined conversion.
-float to_float(double v) {
-  if (v > FLT_MAX) return INFINITY;
-  if (v < -FLT_MAX) return -INFINITY;
-  return static_cast<float>(v);
 }
 
 int table_size() { return static_cast<int>(tool_table.tool.size()); }
@@ -202,7 +188,7 @@ int kw_taperball(const char* line, int pos, int p) {
   r.upper_diameter = r.side_angle > 0 ? v.semicolon() : 0;
   r.effective_length = v.next();
   const double sr = r.side_angle * kRadPerDeg;
-  r.diameter = to_float(2.0 * r.corner_radius * (1.0 - std::sin(sr)) / std::cos(sr));
+  r.diameter = plat_double_to_float(2.0 * r.corner_radius * (1.0 - std::sin(sr)) / std::cos(sr));
   if (r.upper_diameter > 0)
     cfg_clamp_taper_extent(r.diameter, r.corner_radius, 0, r.side_angle, r.effective_length, &r.upper_diameter);
   return v.name(&r);
@@ -260,7 +246,7 @@ int kw_radius(const char* line, int pos, int p) {
   r.diameter = v.next();
   r.corner_radius = v.next();
   r.corner_f = v.next();
-  r.corner_e = to_float(cfg_radius_tool_offset(r.diameter, r.corner_radius, r.corner_f));
+  r.corner_e = plat_double_to_float(cfg_radius_tool_offset(r.diameter, r.corner_radius, r.corner_f));
   r.effective_length = r.corner_radius;
   return v.name(&r);
 }
@@ -470,39 +456,6 @@ bool open_pocket(const char* line, int* p) {
   return true;
 }
 
-// The base point rule: the length offset of each tool refers to its bottom.
-void apply_base_point() {
-  ToolTable& t = tool_table;
-  if (define_settings.tool_base_point == BASE_BOTTOM) return;
-  const int keep = current_tool.number;
-  for (int i = 0; i < table_size(); ++i) {
-    // A tool that no line defined has no shape to measure.
-    if (!t.tool[i].defined) continue;
-    switch (define_settings.tool_base_point) {
-      case BASE_BALL_CENTER:
-        if (t.tool[i].kind == TOOL_BALL || t.tool[i].kind == TOOL_TAPERBALL) t.shift[i] += t.tool[i].corner_radius;
-        break;
-      case BASE_F_CENTER:
-        current_tool.number = i;
-        cut_select_tool(i, 1, 0);
-        t.shift[i] = to_float(t.shift[i] + tool_envelope.corner_centre_z);
-        break;
-      case BASE_LENGTH_TOP:
-        t.shift[i] += t.length[i].stick_out;
-        break;
-      case BASE_ARBOR_TOP:
-        current_tool.number = i;
-        cut_select_tool(i, 1, 0);
-        t.shift[i] = to_float(t.shift[i] + holder_steps.holder_top);
-        break;
-      default:
-        break;
-    }
-  }
-  // Measuring selected other tools; the current one stays current.
-  current_tool.number = current_tool.shown_pocket = keep;
-}
-
 }  // namespace
 
 // ---- Storage -------------------------------------------------------------------------------
@@ -541,9 +494,8 @@ void cfg_read_ttl() {
   if (table_size() != want) cfg_alloc_tool_table();
   for (int i = 0; i < table_size(); ++i) reset_tool(i);
   definition_files.atl.state = DEF_NONE;
-  interference_record.tool = -1;  // no contact of a tool that may have changed
   t.highest = TTL_SHOWN_POCKETS;
-  current_tool.number = current_tool.shown_pocket = 1;
+  t.file_initial_tool = 1;
 
   DefinitionFile& file = definition_files.ttl;
   cfg_take_file_time(file.path, &file.file_time);
@@ -565,7 +517,7 @@ void cfg_read_ttl() {
       double v = 0;
       cfg_parse_double(&pos, line, &v);
       int n = 0;
-      if (plat_double_to_int(v, &n) && n >= 0 && n <= t.count) current_tool.number = current_tool.shown_pocket = n;
+      if (plat_double_to_int(v, &n) && n >= 0 && n <= t.count) t.file_initial_tool = n;
       continue;
     }
     if (line[0] == '#') continue;
@@ -585,17 +537,6 @@ void cfg_read_ttl() {
     if (t.tool[i].kind == TOOL_KEGAKI) t.length[i].kind = TOOL_LENGTH_NONE;
     if (t.length[i].kind == TOOL_LENGTH_NONE) t.arbor[i].defined = 0;
   }
-  if (!app_state.automatic_mode) view_alloc_tool_figure();
-
-  apply_base_point();
-
-  if (t.initial_tool > 0 && t.initial_tool <= t.count)
-    current_tool.number = current_tool.shown_pocket = t.initial_tool;
-  cut_select_tool(current_tool.number, 1, 0);
-  // The second selection widens the clearance radii by the grid pitch.
-  cut_select_tool(current_tool.number, 0, work_grid.pitch);
-  tool_display_state.scale_mode = 0;
-  current_tool.temporary = 0;
 }
 
 // ---- Derived values ---------------------------------------------------------------------------
@@ -609,7 +550,7 @@ void cfg_clamp_taper_extent(float d, float c, float a, float s, float l, float* 
   const double high = 2.0 * (r + (l - r * tan_deg(a)) * tan_deg(s));
   double v = std::max(static_cast<double>(*u), low);
   v = std::min(v, high);
-  *u = to_float(v);
+  *u = plat_double_to_float(v);
 }
 
 double cfg_radius_tool_offset(double d, double c, double f) {
@@ -618,7 +559,7 @@ double cfg_radius_tool_offset(double d, double c, double f) {
 }
 
 void cfg_scale_percent_area(float* v, float d) {
-  *v = to_float(static_cast<double>(d) * d * *v * kPi / 400.0);
+  *v = plat_double_to_float(static_cast<double>(d) * d * *v * kPi / 400.0);
 }
 
 int cfg_has_percent_value(const char* text) {

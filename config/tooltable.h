@@ -109,6 +109,7 @@ struct ToolTable {
   std::vector<int> pen;      // pen 0..7: the colour of what the tool cuts
   int highest = TTL_SHOWN_POCKETS;  // the largest magazine number read, at least 11
   ArborRecord global_arbor;         // the holder given before the first MAGAZINE line
+  int file_initial_tool = 1;        // the file's I line (0..count), else 1: the tool made current after a read
 
   // Interim inputs of the reader until their owners land; the settings reader
   // and the command line set them.
@@ -121,8 +122,9 @@ extern ToolTable tool_table;
 void cfg_alloc_tool_table();
 // Releases every tool's name and the arrays.
 void cfg_free_tool_table();
-// Reads DefinitionFiles.ttl.path into the table and makes the current tool; the
-// state of definition_files.ttl (LOADED or MISSING) tells the result.
+// Reads DefinitionFiles.ttl.path into the table and records the file's initial
+// tool; the state of definition_files.ttl (LOADED or MISSING) tells the result.
+// Making a tool current from it is the work layer's cut_apply_tool_table().
 void cfg_read_ttl();
 
 // Keeps the upper flank diameter U between the diameter where the corner arc

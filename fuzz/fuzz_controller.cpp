@@ -2,6 +2,7 @@
 // same (fuzzed) file.
 #include <cstdint>
 
+#include "nc/controller_apply.h"
 #include "config/controller.h"
 #include "fuzz/fuzz_util.h"
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_next_input();
   definition_files.ctl.path = fuzz_write_input("fuzz.ctl", data, size);
-  cfg_read_ctl();
+  nc_read_controller();
   offset_memory.d_geometry[3] = 1.5f;
   offset_memory.h_wear[7] = -0.25f;
   controller_def.work_offset[2][0] = 10.0;

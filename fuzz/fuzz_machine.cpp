@@ -2,6 +2,7 @@
 // mounted attachment comes from the machine).
 #include <cstdint>
 
+#include "app/definitions.h"
 #include "config/machine.h"
 #include "fuzz/fuzz_util.h"
 #include "work/current_tool.h"
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_next_input();
   definition_files.mtl.path = fuzz_write_input("fuzz.mtl", data, size);
-  cfg_read_mtl();
+  app_read_machine();
   cut_select_tool(1, 0, 0.5);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nc/controller_apply.h"
 #include "config/controller.h"
 #include "fuzz/fuzz_util.h"
 #include "nc/nc.h"
@@ -25,7 +26,7 @@ OffsetMemory loaded_offsets;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_init(argc, argv, 0);
   definition_files.ctl.path = fuzz_source_path("samples/hanuc.ctl");
-  cfg_read_ctl();
+  nc_read_controller();
   ControllerDef& c = controller_def;
   c.dialect = FUZZ_DIALECT;
   c.fanuc = c.dialect == DIALECT_FANUC;

@@ -2,6 +2,7 @@
 // then every defined tool made current.
 #include <cstdint>
 
+#include "app/definitions.h"
 #include "fuzz/fuzz_util.h"
 #include "work/current_tool.h"
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_next_input();
   definition_files.ttl.path = fuzz_write_input("fuzz.ttl", data, size);
-  cfg_read_ttl();
+  app_read_tool_table();
   int last = tool_table.count < static_cast<int>(tool_table.tool.size()) ? tool_table.count
                                                                          : static_cast<int>(tool_table.tool.size()) - 1;
   for (int n = 0; n <= last; ++n)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/definitions.h"
 #include "config/scan.h"
 #include "config/tooltable.h"
 #include "platform/files.h"
@@ -95,7 +96,7 @@ inline void fuzz_tool_table(int count, const char* file = nullptr) {
   cfg_alloc_tool_table();
   if (file) {
     definition_files.ttl.path = fuzz_source_path(file);
-    cfg_read_ttl();
+    app_read_tool_table();
   }
   work_grid.pitch = 0.5;
 }

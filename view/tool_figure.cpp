@@ -7,9 +7,11 @@
 
 #include "config/state.h"
 #include "config/machine.h"
+#include "config/scan.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
 #include "view/gdi.h"
+#include "view/tool_display.h"
 #include "view/view.h"
 #include "work/current_tool.h"
 #include "work/work.h"
@@ -430,4 +432,10 @@ void view_refresh_tool_area(PlatDC window_dc, PlatDC memory_dc, const double pos
   const int right = std::min(v.right, b.max_x), bottom = std::min(v.bottom, b.max_y + 2);
   if (left < right && top < bottom) plat_bit_blt(window_dc, left, top, right - left + 1, bottom - top + 1, memory_dc, left, top);
   view_draw_tool_figure(window_dc);
+}
+
+void view_tool_table_read() {
+  if (definition_files.ttl.state != DEF_LOADED) return;
+  view_alloc_tool_figure();
+  tool_display_state.scale_mode = 0;  // a new table is first shown whole
 }

@@ -44,6 +44,10 @@ extern ToolFigure tool_figure;
 void view_alloc_tool_figure();
 // Releases the buffers. Nothing in automatic mode.
 void view_free_tool_figure();
+// After a tool-table read (cfg_read_ttl) of a loaded file: the figure's buffers
+// and rebuild are ready before the tool is selected, and the tool display
+// starts from its whole-holder scale.
+void view_tool_table_read();
 // Builds the ring list and point offsets of the current tool; arbor is the
 // tool table's own holder entry of the selected tool (not the widened copy).
 void view_build_tool_figure(ArborRecord arbor);

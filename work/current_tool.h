@@ -97,3 +97,12 @@ double cut_envelope_height(double r);
 extern void (*cut_rebuild_tool_figure_hook)(int n);
 // "Tangent in degrees" with T(45) exactly 1.
 double cut_tan_deg(double degrees);
+
+// After a tool-table read (cfg_read_ttl): the file's initial tool becomes
+// current; with a loaded file the base point rule adjusts every length offset,
+// the command line's tool wins over the file's and the current tool is
+// selected (figure rebuilt, then widened by the grid pitch).
+void cut_apply_tool_table();
+// After a machine read (cfg_read_mtl): a loaded file drops the current tool's
+// attachment until the next selection copies the mounted one.
+void cut_apply_machine();

@@ -10,6 +10,7 @@
 #include "tests/test_util.h"
 #include "view/view.h"
 #include "work/work.h"
+#include "nc/controller_apply.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class TableDialogs : public DialogFixture {
   }
   void read_ctl(const std::string& text) {
     write_text(path_, text);
-    cfg_read_ctl();
+    nc_read_controller();
     ASSERT_EQ(definition_files.ctl.state, DEF_LOADED);
   }
 

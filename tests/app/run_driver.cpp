@@ -7,6 +7,8 @@
 #include "app/services.h"
 #include "app/window.h"
 #include "config/state.h"
+#include "nc/controller_apply.h"
+#include "app/definitions.h"
 #include "config/controller.h"
 #include "config/machine.h"
 #include "config/scan.h"
@@ -33,9 +35,9 @@ int64_t node_index_at(double x, double y) {
 int run_driver_load_definitions() {
   app_install_shell_services();
   cfg_read_ini();
-  cfg_read_ttl();
-  cfg_read_ctl();
-  cfg_read_mtl();
+  app_read_tool_table();
+  nc_read_controller();
+  app_read_machine();
   cut_alloc_worker_tables();
   return definition_files.ttl.state == DEF_LOADED && definition_files.ctl.state == DEF_LOADED &&
          definition_files.mtl.state == DEF_LOADED;

@@ -9,6 +9,8 @@
 #include "config/scan.h"
 #include "config/tooltable.h"
 #include "app/watcher.h"
+#include "nc/controller_apply.h"
+#include "nc/nc.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/msgbox.h"
@@ -26,7 +28,7 @@ class Watcher : public ToolFilesTest {
     plat_reset();
     headless_reset();
     controller_def = ControllerDef{};
-    cfg_free_ctl_tables();
+    nc_free_program_text();
     app_state = AppState{};
     app_state.english_ui = 1;
     app_state.automatic_mode = 0;
@@ -34,7 +36,7 @@ class Watcher : public ToolFilesTest {
     app_state.start_dir = plat_current_dir();
     write_text(dir / "m.ctl", "UNIT = 1/1000\n");
     definition_files.ctl.path = dir / "m.ctl";
-    cfg_read_ctl();
+    nc_read_controller();
     read_ttl("MAGAZINE 01 BALL 10, 60\n");
     read_mtl("NAME = FIRST\n");
     ASSERT_EQ(definition_files.ctl.state, DEF_LOADED);
@@ -103,7 +105,7 @@ TEST_F(Watcher, DeletedFileIsReportedOnceAfterItsReaderMissedIt) {
   std::filesystem::remove(dir / "m.ctl");
   // Until a reader looks for it, the vanished file is nobody's news.
   EXPECT_EQ(watch(), Texts{});
-  cfg_read_ctl();
+  nc_read_controller();
   ASSERT_EQ(definition_files.ctl.state, DEF_MISSING);
   EXPECT_EQ(watch(), Texts{"The CTL-file is not found."});
   EXPECT_EQ(definition_files.ctl.state, DEF_NONE);

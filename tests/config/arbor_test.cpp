@@ -124,7 +124,7 @@ TEST_F(ArborFiles, BareNameIsTakenBesideTheToolTable) {
 TEST_F(ArborFiles, ToolTableHolders) {
   const std::string data = source_path("tests/data/tools/");
   definition_files.ttl.path = data + "holders.ttl";
-  cfg_read_ttl();
+  load_ttl();
   ASSERT_EQ(definition_files.ttl.state, DEF_LOADED);
 
   // The global holder: the first holder line of collet.atl, with its file's state.

@@ -7,7 +7,6 @@
 #include <random>
 
 #include "tests/config/controller_test_util.h"
-#include "work/work.h"
 
 namespace {
 
@@ -49,15 +48,15 @@ const KeywordCase keyword_cases[] = {
     {"DECIMAL POINT = NO\n", FIELD(cd.decimal_point), 0},
     {"DECIMAL POINT = YES\n", FIELD(cd.decimal_point), 1},
     {"DECIMAL POINT = MAYBE\n", FIELD(cd.decimal_point), 2},
-    {"PRE READ = 3\n", FIELD(cutter_comp.lookahead_blocks), 3},
-    {"PRE READ = NEW\n", FIELD(cutter_comp.lookahead_blocks), 10},
-    {"PRE READ = OLD\n", FIELD(cutter_comp.lookahead_blocks), 0},
-    {"PRE READ = NEW 5\n", FIELD(cutter_comp.lookahead_blocks), 5},  // digits win
-    {"PRE READ = 99999999999\n", FIELD(cutter_comp.lookahead_blocks), 0},
-    {"ONLY G40 = RESET\n", FIELD(cutter_comp.only_g40), 2},
-    {"ONLY G40 = OFFSET\n", FIELD(cutter_comp.only_g40), 1},
+    {"PRE READ = 3\n", FIELD(cd.comp_lookahead_blocks), 3},
+    {"PRE READ = NEW\n", FIELD(cd.comp_lookahead_blocks), 10},
+    {"PRE READ = OLD\n", FIELD(cd.comp_lookahead_blocks), 0},
+    {"PRE READ = NEW 5\n", FIELD(cd.comp_lookahead_blocks), 5},  // digits win
+    {"PRE READ = 99999999999\n", FIELD(cd.comp_lookahead_blocks), 0},
+    {"ONLY G40 = RESET\n", FIELD(cd.comp_only_g40), 2},
+    {"ONLY G40 = OFFSET\n", FIELD(cd.comp_only_g40), 1},
     {"INITIAL PLANE = ZX\n", FIELD(cd.initial_plane), 18},
-    {"INITIAL PLANE = G18\n", FIELD(nc_modal_state.plane), 18},
+    {"INITIAL PLANE = G18\n", FIELD(cd.initial_plane), 18},
     {"INITIAL PLANE = YZ\n", FIELD(cd.initial_plane), 19},
     {"INITIAL PLANE = G17\n", FIELD(cd.initial_plane), 17},
     {"RETURN LEVEL = R\n", FIELD(cd.return_level), 0},
@@ -70,12 +69,12 @@ const KeywordCase keyword_cases[] = {
     {"CODE CHECK = YES\n", FIELD(cd.code_check), 1},
     {"CHECK CHAR = \"GXYZ. \"\n", FIELD(cd.check_char_length), 6},
     {"CHECK CHAR = GXYZ\n", FIELD(cd.check_char_length), 0},
-    {"CHECK RADIUS OFFSET = LIST+STOP\n", FIELD(cutter_comp.stop_on_alarm), 1},
-    {"CHECK RADIUS OFFSET = LIST+STOP\n", FIELD(cutter_comp.alarm_list), 1},
-    {"CHECK RADIUS OFFSET = OPEN\n", FIELD(cutter_comp.alarm_list), 2},
-    {"CHECK RADIUS OFFSET = PENKI\n", FIELD(cutter_comp.paint_on_alarm), 1},
-    {"CHECK RADIUS OFFSET = PENKI\n", FIELD(cutter_comp.check_enabled), 1},
-    {"CHECK RADIUS OFFSET = NONE\n", FIELD(cutter_comp.check_enabled), 0},
+    {"CHECK RADIUS OFFSET = LIST+STOP\n", FIELD(cd.comp_stop_on_alarm), 1},
+    {"CHECK RADIUS OFFSET = LIST+STOP\n", FIELD(cd.comp_alarm_list), 1},
+    {"CHECK RADIUS OFFSET = OPEN\n", FIELD(cd.comp_alarm_list), 2},
+    {"CHECK RADIUS OFFSET = PENKI\n", FIELD(cd.comp_paint_on_alarm), 1},
+    {"CHECK RADIUS OFFSET = PENKI\n", FIELD(cd.comp_check_enabled), 1},
+    {"CHECK RADIUS OFFSET = NONE\n", FIELD(cd.comp_check_enabled), 0},
     {"CHECK REVERSE ARC = YES\n", FIELD(cd.check_reverse_arc), 1},
     {"CHECK OVER OFFSET = YES\n", FIELD(cd.check_over_offset), 1},
     {"SMOOTH ANGLE = 5.5\n", FIELD(cd.smooth_angle), 5.5},
@@ -126,8 +125,8 @@ const KeywordCase keyword_cases[] = {
     {"EOR %\n", FIELD(cd.eor), ' '},
     {"D-CODE VALUE = AUTO\n", FIELD(cd.d_auto), 1},
     {"H-CODE VALUE = AUTO\n", FIELD(cd.h_auto), 1},
-    {"RUN TYPE = MEMORY\n", FIELD(nc_program.sub_in_memory), 1},
-    {"RUN TYPE = FILE\n", FIELD(nc_program.sub_in_memory), 0},
+    {"RUN TYPE = MEMORY\n", FIELD(cd.sub_in_memory), 1},
+    {"RUN TYPE = FILE\n", FIELD(cd.sub_in_memory), 0},
     {"RIGID TAP = ON\n", FIELD(cd.rigid_tap), 1},
     {"D5 2.5 0.1\n", FIELD(om.d_geometry[5]), 2.5},
     {"D5 2.5 0.1\n", FIELD(om.d_wear[5]), 0.1},
@@ -167,17 +166,18 @@ TEST_F(ControllerRead, NameAndCheckCharTexts) {
 }
 
 TEST_F(ControllerRead, Dialects) {
+  // The current work offset each dialect makes of these rows is the
+  // interpreter's (tests/nc/controller_apply_test.cpp).
   struct Case {
     const char* product;
     int dialect, fanuc, osp, mazak, siemens, heidenhain, work_offset_index;
-    double current_offset_x;  // EXOFS x = 1, G54 x = 10
   } cases[] = {
-      {"FANUC", 0, 1, 0, 0, 0, 0, 1, 11},
-      {"OSP", 1, 0, 1, 0, 0, 0, 0, 1},  // the selected entry (EXOFS) alone
-      {"MAZAK", 0, 0, 0, 1, 0, 0, 1, 11},
-      {"SIEMENS", 0, 0, 0, 0, 1, 0, 1, 11},
-      {"HEIDENHAIN", 11, 0, 0, 0, 0, 1, 1, 10},  // G54 alone
-      {"SOMETHING", 0, 1, 0, 0, 0, 0, 1, 11},
+      {"FANUC", 0, 1, 0, 0, 0, 0, 1},
+      {"OSP", 1, 0, 1, 0, 0, 0, 0},  // starts at the external offset
+      {"MAZAK", 0, 0, 0, 1, 0, 0, 1},
+      {"SIEMENS", 0, 0, 0, 0, 1, 0, 1},
+      {"HEIDENHAIN", 11, 0, 0, 0, 0, 1, 1},
+      {"SOMETHING", 0, 1, 0, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.product);
@@ -190,8 +190,9 @@ TEST_F(ControllerRead, Dialects) {
     EXPECT_EQ(cd.mazak, c.mazak);
     EXPECT_EQ(cd.siemens, c.siemens);
     EXPECT_EQ(cd.heidenhain, c.heidenhain);
-    EXPECT_EQ(nc_modal_state.work_offset_index, c.work_offset_index);
-    EXPECT_DOUBLE_EQ(work_placement.work_offset[0], c.current_offset_x);
+    EXPECT_EQ(cd.initial_work_offset_index, c.work_offset_index);
+    EXPECT_DOUBLE_EQ(cd.work_offset[0][0], 1.0);
+    EXPECT_DOUBLE_EQ(cd.work_offset[1][0], 10.0);
   }
 }
 
@@ -464,10 +465,11 @@ TEST_F(ControllerRead, RereadStartsFromResetValuesExceptKeptFields) {
   EXPECT_EQ(cd.stop_text_count, 2);
   EXPECT_EQ(cd.wait_count, 1);
   EXPECT_EQ(cd.replace_count, 1);
-  EXPECT_EQ(nc_program.sub_in_memory, 1);
+  EXPECT_EQ(cd.sub_in_memory, 1);
   EXPECT_EQ(run_state.stop_mode, 3);
-  EXPECT_EQ(cutter_comp.only_g40, 2);
-  EXPECT_EQ(cutter_comp.check_enabled, 1);
+  EXPECT_EQ(cd.comp_only_g40, 2);
+  EXPECT_EQ(cd.comp_check_enabled, 1);
+  EXPECT_EQ(cd.initial_work_offset_index, 0);
   EXPECT_EQ(cd.ref_defined[0], 1);
 
   // Every line but the one for UNIT removed.
@@ -488,12 +490,11 @@ TEST_F(ControllerRead, RereadStartsFromResetValuesExceptKeptFields) {
   EXPECT_EQ(cd.dialect, 0);
   EXPECT_EQ(cd.fanuc, 1);
   EXPECT_EQ(cd.osp, 0);
-  EXPECT_EQ(nc_modal_state.work_offset_index, 1);
+  EXPECT_EQ(cd.initial_work_offset_index, 1);
   EXPECT_EQ(cd.ref_defined[0], 0);
   EXPECT_FLOAT_EQ(om.d_geometry[3], 0.0f);
   EXPECT_FLOAT_EQ(om.h_geometry[4], 0.0f);
   EXPECT_DOUBLE_EQ(cd.work_offset[1][0], 0.0);
-  EXPECT_DOUBLE_EQ(work_placement.work_offset[0], 0.0);
   EXPECT_EQ(cd.stop_text_count, 0);
   EXPECT_EQ(cd.wait_count, 0);
   EXPECT_EQ(cd.replace_count, 0);
@@ -501,35 +502,14 @@ TEST_F(ControllerRead, RereadStartsFromResetValuesExceptKeptFields) {
   EXPECT_EQ(cd.block_skip[1], 0);
   EXPECT_EQ(cd.block_skip_any, 0);
   EXPECT_EQ(cd.initial_plane, 17);
-  EXPECT_EQ(nc_modal_state.plane, 17);
-  EXPECT_EQ(nc_program.sub_in_memory, 0);
+  EXPECT_EQ(cd.sub_in_memory, 0);
   EXPECT_EQ(run_state.stop_mode, 0);
-  EXPECT_EQ(cutter_comp.only_g40, 1);
-  EXPECT_EQ(cutter_comp.check_enabled, 0);
-  EXPECT_EQ(cutter_comp.stop_on_alarm, 0);
-  EXPECT_EQ(cutter_comp.lookahead_blocks, 0);
+  EXPECT_EQ(cd.comp_only_g40, 1);
+  EXPECT_EQ(cd.comp_check_enabled, 0);
+  EXPECT_EQ(cd.comp_stop_on_alarm, 0);
+  EXPECT_EQ(cd.comp_lookahead_blocks, 0);
   EXPECT_EQ(std::string(cd.axis_letter, 3), "XYZ");
   EXPECT_EQ(cd.plane_code_g17, 17);
-}
-
-TEST_F(ControllerRead, ReadDiscardsTheProgramTextAndIndex) {
-  nc_program.text = std::string("O1\0M99\0", 7);
-  nc_program.text_time = 42;
-  nc_program.subprogram_count = 3;
-  nc_program.depth = 2;
-  strcpy(nc_program.level_name[1], "O0001");
-  nc_transform_state.g52_offset[5][1] = 3.0;
-  nc_transform_state.scale_centre[0] = 1.0;
-  cutter_comp.pending_radius_alarm = 1;
-  read_ctl("UNIT = 1/1000\n");
-  EXPECT_TRUE(nc_program.text.empty());
-  EXPECT_EQ(nc_program.text_time, 0);
-  EXPECT_EQ(nc_program.subprogram_count, 0);
-  EXPECT_EQ(nc_program.depth, 0);
-  EXPECT_STREQ(nc_program.level_name[1], "");
-  EXPECT_EQ(nc_transform_state.g52_offset[5][1], 0.0);
-  EXPECT_EQ(nc_transform_state.scale_centre[0], 0.0);
-  EXPECT_EQ(cutter_comp.pending_radius_alarm, 0);
 }
 
 TEST_F(ControllerRead, MissingFile) {
@@ -544,7 +524,6 @@ TEST_F(ControllerRead, MissingFile) {
   EXPECT_EQ(cd.unit, 1000);                      // records reset
   EXPECT_EQ(std::string(cd.axis_letter, 3), "XYZ");
   EXPECT_EQ(cd.plane_code_g17, -17);             // not recomputed
-  EXPECT_DOUBLE_EQ(work_placement.work_offset[0], 1.0);
 
   definition_files.ctl.path = "";
   cfg_read_ctl();
@@ -611,7 +590,7 @@ TEST_F(ControllerRead, TheSampleControllerFile) {
   EXPECT_EQ(cd.unit, 1000);
   EXPECT_EQ(cd.decimal_point, 1);
   EXPECT_EQ(cd.offset_memory_type, OFFSET_MEMORY_C);
-  EXPECT_EQ(cutter_comp.lookahead_blocks, 3);
+  EXPECT_EQ(cd.comp_lookahead_blocks, 3);
   EXPECT_FLOAT_EQ(om.d_geometry[20], 10.0f);
   EXPECT_FLOAT_EQ(om.h_geometry[20], 0.0f);
   EXPECT_DOUBLE_EQ(cd.work_offset[2][0], -100.0);

@@ -1,6 +1,6 @@
 // Shared set-up of the controller-file tests: a fresh folder as the current
-// folder, the interpreter and controller records back at their load-time
-// values, and one-call reading of a controller text.
+// folder, the controller records back at their load-time values, and one-call
+// reading of a controller text.
 #pragma once
 
 #include <string>
@@ -8,10 +8,8 @@
 #include "config/state.h"
 #include "config/controller.h"
 #include "config/scan.h"
-#include "nc/nc.h"
 #include "platform/files.h"
 #include "tests/test_util.h"
-#include "work/work.h"
 
 class ControllerFileTest : public ::testing::Test {
  protected:
@@ -20,12 +18,6 @@ class ControllerFileTest : public ::testing::Test {
   void SetUp() override {
     controller_def = ControllerDef{};
     offset_memory = OffsetMemory{};
-    cutter_comp = CutterComp{};
-    nc_modal_state = NcModalState{};
-    work_placement = WorkPlacementState{};
-    nc_transform_state = NcTransformState{};
-    cfg_free_ctl_tables();
-    nc_program.sub_in_memory = 0;
     run_state.stop_mode = 0;
     definition_files.ctl = DefinitionFile{};
     path_ = dir_ / "test.ctl";

@@ -150,7 +150,7 @@ TEST_F(Machine, MissingFile) {
   machine_def.atc_type = ATC_WAIT;
   machine_def.rapid[0] = 123;
   definition_files.mtl.path = dir / "none.mtl";
-  cfg_read_mtl();
+  load_mtl();
   EXPECT_EQ(definition_files.mtl.state, DEF_MISSING);
   EXPECT_EQ(machine_def.atc_type, ATC_DIRECT);
   EXPECT_EQ(machine_def.rapid[0], 123);
@@ -189,7 +189,7 @@ TEST_F(Machine, BadInputNeverCrashes) {
 
 TEST_F(Machine, SampleMachine) {
   definition_files.mtl.path = source_path("samples/brask.mtl");
-  cfg_read_mtl();
+  load_mtl();
   ASSERT_EQ(definition_files.mtl.state, DEF_LOADED);
   const MachineDef& m = machine_def;
   EXPECT_EQ(m.name, "BRASK VMC-650");

@@ -1,5 +1,6 @@
 // Shared set-up of the tool-table, arbor and machine reader tests: every test
-// starts from a freshly allocated table of 200 pockets and no files.
+// starts from a freshly allocated table of 200 pockets and no files. The tool
+// table and machine reads are followed by what they make of the current tool.
 #pragma once
 
 #include <string>
@@ -33,12 +34,21 @@ class ToolFilesTest : public ::testing::Test {
   void read_ttl(const std::string& text, const std::string& name = "atc.ttl") {
     write_text(dir / name, text);
     definition_files.ttl.path = dir / name;
-    cfg_read_ttl();
+    load_ttl();
   }
   void read_mtl(const std::string& text) {
     write_text(dir / "brask.mtl", text);
     definition_files.mtl.path = dir / "brask.mtl";
+    load_mtl();
+  }
+  // The reads as the program makes them: the reader, then the current tool.
+  static void load_ttl() {
+    cfg_read_ttl();
+    cut_apply_tool_table();
+  }
+  static void load_mtl() {
     cfg_read_mtl();
+    cut_apply_machine();
   }
 
   const ToolRecord& tool(int p) const { return tool_table.tool[p]; }

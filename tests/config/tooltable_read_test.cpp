@@ -102,6 +102,7 @@ TEST_F(ToolRead, InitialToolLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     read_ttl(std::string(c.line) + "MAGAZINE 1 FLAT 10, 20\n");
+    EXPECT_EQ(tool_table.file_initial_tool, c.current);
     EXPECT_EQ(current_tool.number, c.current);
     EXPECT_EQ(current_tool.shown_pocket, c.current);
   }

@@ -100,6 +100,26 @@ TEST_F(ToolStorage, AReReadClearsTheContactRecord) {
   EXPECT_EQ(interference_record.tool, -1);
 }
 
+// The reader fills the table only; the current tool is made from it afterwards.
+TEST_F(ToolStorage, TheReaderRecordsAndTheApplyMakesTheCurrentTool) {
+  current_tool.number = current_tool.shown_pocket = 7;
+  interference_record.tool = 2;
+  write_text(dir / "atc.ttl", "I 4\nMAGAZINE 4 FLAT 10, 60 \"FOUR\"\n");
+  definition_files.ttl.path = dir / "atc.ttl";
+  cfg_read_ttl();
+  EXPECT_EQ(tool_table.file_initial_tool, 4);
+  EXPECT_EQ(current_tool.number, 7);
+  EXPECT_EQ(interference_record.tool, 2);
+  EXPECT_FALSE(current_tool.tool.name.has_value());
+
+  cut_apply_tool_table();
+  EXPECT_EQ(current_tool.number, 4);
+  EXPECT_EQ(current_tool.shown_pocket, 4);
+  EXPECT_EQ(interference_record.tool, -1);
+  ASSERT_TRUE(current_tool.tool.name.has_value());
+  EXPECT_EQ(*current_tool.tool.name, "FOUR");
+}
+
 TEST_F(ToolStorage, CurrentToolCopySurvivesAReRead) {
   read_ttl("MAGAZINE 1 BALL 10, 60 \"FIRST NAME\"\n");
   ASSERT_TRUE(current_tool.tool.name.has_value());
@@ -113,7 +133,7 @@ TEST_F(ToolStorage, MissingFile) {
   read_ttl("MAGAZINE 4 FLAT 10, 60\nI 4\n");
   current_tool.tool.diameter = -1;  // a marker: the current tool must not be made
   definition_files.ttl.path = dir / "none.ttl";
-  cfg_read_ttl();
+  load_ttl();
   EXPECT_EQ(definition_files.ttl.state, DEF_MISSING);
   EXPECT_EQ(tool(4).defined, 0);  // the table stays reset
   EXPECT_EQ(current_tool.number, 1);
@@ -124,7 +144,7 @@ TEST_F(ToolStorage, MissingFile) {
 TEST_F(ToolStorage, FoundIgnoringCase) {
   write_text(dir / "ATC.TTL", "MAGAZINE 1 FLAT 10, 60\n");
   definition_files.ttl.path = dir / "atc.ttl";
-  cfg_read_ttl();
+  load_ttl();
   EXPECT_EQ(definition_files.ttl.state, DEF_LOADED);
   EXPECT_EQ(tool(1).kind, TOOL_FLAT);
 }
@@ -199,7 +219,7 @@ TEST_F(ToolStorage, ReadTwiceAndFree) {
 
 TEST_F(ToolStorage, SampleToolTable) {
   definition_files.ttl.path = source_path("samples/atc.ttl");
-  cfg_read_ttl();
+  load_ttl();
   ASSERT_EQ(definition_files.ttl.state, DEF_LOADED);
   EXPECT_EQ(definition_files.atl.state, DEF_LOADED);
   EXPECT_EQ(definition_files.atl.path, source_path("samples/bt40.atl"));

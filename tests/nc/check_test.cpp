@@ -21,6 +21,7 @@
 #include "tests/test_util.h"
 #include "work/current_tool.h"
 #include "work/work.h"
+#include "nc/controller_apply.h"
 
 namespace {
 
@@ -449,13 +450,14 @@ std::string sample(const std::string& name) { return std::string(MILVEX_SOURCE_D
 
 TEST_F(CheckPassTest, SampleProgramTotals) {
   definition_files.ctl.path = sample("hanuc.ctl");
-  cfg_read_ctl();
+  nc_read_controller();
   // The pocket's radius offset (D12) is set to 0, so its path is the programmed
   // one that is derived by hand below; compensated paths are the compensation
   // tests' concern.
   offset_memory.d_geometry[12] = offset_memory.d_wear[12] = 0;
   definition_files.mtl.path = sample("brask.mtl");
   cfg_read_mtl();
+  cut_apply_machine();
   // The program calls its own O1000 sub-program: it runs from the text in memory.
   nc_program.sub_in_memory = 1;
   nc_program.nc_path = sample("fanuc_sample.nc");

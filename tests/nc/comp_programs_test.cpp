@@ -8,6 +8,7 @@
 
 #include "config/scan.h"
 #include "tests/nc/comp_test_util.h"
+#include "nc/controller_apply.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST(CompPrograms, ProfileSampleTracesWithoutAlarm) {
     ScopedCwd cwd(dir.path());
     nc_test_reset();
     definition_files.ctl.path = std::string(MILVEX_SOURCE_DIR) + "/samples/hanuc.ctl";
-    cfg_read_ctl();
+    nc_read_controller();
     if (pre_read == 0) cutter_comp.lookahead_blocks = 0;
     ASSERT_NE(0, cutter_comp.check_enabled);
     std::string text = read_text(std::string(MILVEX_SOURCE_DIR) + "/samples/profile_comp.nc");

@@ -17,6 +17,7 @@
 #include "tests/nc/step_test_util.h"
 #include "work/current_tool.h"
 #include "work/work.h"
+#include "nc/controller_apply.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ TEST(NcTermination, ThirdPartyProgramsEndUnderTheSampleController) {
       SCOPED_TRACE(entry.path().filename().string() + plat_format(" decimal point %d", decimal_point));
       nc_test_reset();
       definition_files.ctl.path = std::string(MILVEX_SOURCE_DIR) + "/samples/hanuc.ctl";
-      cfg_read_ctl();
+      nc_read_controller();
       ASSERT_NE(0, cutter_comp.lookahead_blocks);
       controller_def.eor = ' ';
       if (decimal_point >= 0) controller_def.decimal_point = decimal_point;

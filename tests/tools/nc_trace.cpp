@@ -18,6 +18,7 @@
 #include "nc/nc.h"
 #include "platform/numbers.h"
 #include "tests/nc/step_trace.h"
+#include "nc/controller_apply.h"
 #include "work/work.h"
 
 constexpr int TRACE_EXIT_STEP_LIMIT = 4;
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   }
   if (!ctl.empty()) {
     definition_files.ctl.path = ctl;
-    cfg_read_ctl();
+    nc_read_controller();
     if (definition_files.ctl.state == DEF_MISSING) std::fprintf(stderr, "controller file not found: %s\n", ctl.c_str());
   }
   if (!settings.empty()) {
