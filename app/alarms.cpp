@@ -275,14 +275,6 @@ void app_close_interference_report() {
   app_shell_open(report_path);
 }
 
-void app_close_alarm_report() {
-  nc_alarm.radius_alarm_raised = 0;
-  if (!nc_alarm.alarm_file) return;
-  std::fclose(nc_alarm.alarm_file);
-  nc_alarm.alarm_file = nullptr;
-  if (!app_state.automatic_mode && cutter_comp.alarm_list == 2) app_shell_open("alarm.txt");
-}
-
 // ---- Detail question -----------------------------------------------------------------
 
 int app_ask_detail_display(PlatWindow window) {

@@ -103,9 +103,6 @@ void app_write_interference_entry();
 // End or abort of a run: state and kinds cleared; the open report is closed
 // and opened with the shell (not in automatic mode or with quiet logs).
 void app_close_interference_report();
-// The radius-offset alarm file: closed, and opened with the shell when the
-// controller's compensation alarm list mode is OPEN (not in automatic mode).
-void app_close_alarm_report();
 
 // ---- Detail question --------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The plug-in host's calls that the shell makes: choosing the reader of a
-// program, the path pens and the tool data exchanged with modules. The records
-// live in config/plugins.h.
+// program, the path pens and the shell's part of the tool data exchanged with
+// modules. The records live in config/plugins.h, the tool exchange itself in
+// nc/plugin_tool.h.
 #pragma once
 
 #include <cstdint>
@@ -22,23 +23,6 @@ void plugin_choose_reader(const std::string& nc_path);
 struct PathPens;
 const PathPens* app_reader_path_pens();
 
-// Plug-in tool form to a tool record (the scalar values were written into rec
-// by the entry; the pairs carry the rest).
-void cut_import_plugin_tool(ToolRecord* rec, const float corner[2], const float bottom[2], const float side[2],
-                            const float extra[2]);
-void cut_import_plugin_length(ToolLengthRecord* rec, const float triple[3]);
-// A tool record to the plug-in form (code, the pairs; the scalars are the record's).
-void cut_export_plugin_tool(const ToolRecord& rec, int32_t* code, float corner[2], float side[2], float extra[2]);
-void cut_export_plugin_length(const ToolLengthRecord& rec, float triple[3]);
-// The derived values of a tool record by its kind.
-void cut_derive_tool_dimensions(ToolRecord* rec);
-// Per NC block (the interpreter's current block text): asks the NC-communication module.
-void cut_exchange_plugin_tool();
-// The whole NC program (app_state.nc_path) to the NC-communication module.
-void cut_exchange_plugin_tool_f();
-// At the start of a run through the active reader module: opens the program
-// and takes its tool and start point.
-void cut_open_reader_plugin_tool();
 // The plug-in part of every NC selection: a temporary tool of the previous
 // program is dropped (the tool table read again), the NC-communication
 // module's per-program state reset and, while it is on, asked for the tools

@@ -221,7 +221,7 @@ void app_abort_run(PlatWindow window, int by_key) {
   run_ending = 1;
   // Every synchronised run ends; the MAPFILE peer is told.
   sync_at_abort();
-  app_close_alarm_report();
+  nc_close_alarm_report();
   app_close_interference_report();
   if (app_state.sound_on) app_stop_sound();
   kill_pause_timer(window);
@@ -361,7 +361,7 @@ void app_end_run(PlatWindow window) {
   // 15.
   close_limit_log(true);
   // 16.
-  app_close_alarm_report();
+  nc_close_alarm_report();
   app_close_interference_report();
   // 18.
   r.run_mode = RUN_IDLE;

@@ -21,6 +21,7 @@
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
+#include "nc/plugin_tool.h"
 #include "platform/cursor.h"
 #include "platform/window.h"
 #include "resources/commands.h"

@@ -13,15 +13,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/alarms.h"
 #include "config/state.h"
-#include "app/plugin.h"
-#include "app/progress.h"
 #include "config/controller.h"
 #include "config/machine.h"
+#include "config/plugins.h"
+#include "config/services.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
+#include "nc/plugin_tool.h"
 #include "work/current_tool.h"
 #include "work/cut.h"
 #include "work/work.h"
@@ -404,7 +404,8 @@ int nc_check_program(PlatWindow window) {
 
   // 1. The program text, the tool to come back to, the extents.
   if (nc_program.sub_in_memory && nc_load_program_text())
-    app_program_text_bytes = static_cast<uint32_t>(nc_program.main_text_bytes > 0 ? nc_program.main_text_bytes : 0);
+    shell_services.set_program_text_bytes(
+        static_cast<uint32_t>(nc_program.main_text_bytes > 0 ? nc_program.main_text_bytes : 0));
   int saved_tool = current_tool.number;
   int saved_pocket = current_tool.shown_pocket;
   reset_extents();
@@ -412,8 +413,10 @@ int nc_check_program(PlatWindow window) {
   // 2. Progress display.
   bool progress = app_state.progress_on != 0;
   if (progress) {
-    if (mode == NC_CHECK_MIN_MAX) app_start_progress_for_source(window, nc_program.nc_path, "最大最小チェック", "Check Min-Max");
-    else app_start_progress_for_source(window, nc_program.nc_path, "データチェック", "Check Data");
+    if (mode == NC_CHECK_MIN_MAX)
+      shell_services.start_progress_for_source(window, nc_program.nc_path, "最大最小チェック", "Check Min-Max");
+    else
+      shell_services.start_progress_for_source(window, nc_program.nc_path, "データチェック", "Check Data");
   }
 
   // 3. The statistics of a data check.
@@ -437,11 +440,11 @@ int nc_check_program(PlatWindow window) {
     if (read_line) {
       nc_mark_block_codes(nc_block_state.block_text);
       if (progress && nc_program.depth == 0 && nc_block_state.line_no != before.line_no) {
-        app_add_progress(static_cast<uint32_t>(nc_block_state.block_len > 0 ? nc_block_state.block_len : 0));
-        app_update_progress_for_source();
+        shell_services.add_progress(static_cast<uint32_t>(nc_block_state.block_len > 0 ? nc_block_state.block_len : 0));
+        shell_services.update_progress_for_source();
       }
     }
-    if (app_state.pump_enabled) app_pump_messages();
+    if (app_state.pump_enabled) shell_services.pump_messages();
     if (nc_alarm.code > 0) break;
     if (data && nc_block_state.spindle_speed > check_statistics.max_spindle)
       check_statistics.max_spindle = nc_block_state.spindle_speed;
@@ -479,8 +482,8 @@ int nc_check_program(PlatWindow window) {
     nc_flush_time_run();
     machining_totals.last_line = nc_block_state.line_no;
   }
-  if (progress) app_close_progress_for_source();
-  app_close_alarm_report();
+  if (progress) shell_services.close_progress_for_source();
+  nc_close_alarm_report();
   f.check_pass = 0;
   nc_free_nurbs();  // the pass's curve arrays
   return completed;

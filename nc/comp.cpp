@@ -10,6 +10,8 @@
 
 #include "work/vector.h"
 #include "config/controller.h"
+#include "config/services.h"
+#include "config/state.h"
 #include "nc/comp.h"
 #include "platform/numbers.h"
 #include "platform/system.h"
@@ -172,6 +174,13 @@ void nc_close_alarm_list() {
     std::fclose(nc_alarm.alarm_file);
     nc_alarm.alarm_file = nullptr;
   }
+}
+
+void nc_close_alarm_report() {
+  nc_alarm.radius_alarm_raised = 0;
+  if (!nc_alarm.alarm_file) return;
+  nc_close_alarm_list();
+  if (!app_state.automatic_mode && cutter_comp.alarm_list == 2) shell_services.shell_open("alarm.txt");
 }
 
 // ---- Corner resolution -------------------------------------------------------------------

@@ -614,6 +614,10 @@ void nc_save_block_state_b();
 // The run controller's tests: skip the stop test / do not execute the step's move.
 int nc_is_lookahead_busy();
 int nc_is_move_deferred();
+// End of a run or of a check pass: clears the raised radius alarm and closes
+// the alarm list "alarm.txt", which the desktop then opens when the list is
+// to be shown ([ALARM] LIST 2) and the run is not automatic.
+void nc_close_alarm_report();
 
 // ==== nc/transform.cpp: rotation, mirror and scaling of the executable move =========================
 
@@ -797,12 +801,11 @@ double nc_measure_nurbs_span(int span);
 double nc_measure_nurbs_length();
 // Steps of a span of the given length for a step length: trunc(length / step) + 1, capped.
 int nc_nurbs_span_steps(double span_length, double step);
+// Parameter of step k of m on span i (exactly the span's end at k = m).
+double nc_nurbs_span_parameter(int span, int k, int m);
 // Walks the curve of the current block for the run controller: every step's
 // curve point becomes nc_move.end_point (the previous point its start_point)
 // and goes through nc_transform_block, then step(context, last) is called, last
 // being 1 for the final step of the final span. A non-zero answer ends the
 // walk and is returned; 0 when the walk ran to its end.
 int nc_step_nurbs_curve(double move_step, int (*step)(void* context, int last), void* context);
-// Draws the curve of the current block into the view with the pen (with the
-// construction-point markers when they are on).
-void nc_draw_nurbs_path(int32_t pen);  // a PlatPen

@@ -1,7 +1,7 @@
 // The interpreter's global records and the reset before a run.
 #include <cstring>
 
-#include "app/plugin.h"
+#include "config/plugins.h"
 #include "config/controller.h"
 #include "nc/comp.h"
 #include "nc/nc.h"

@@ -1,19 +1,13 @@
 // Point-list curves: the G06.2 / G132 block read into NcPointList, the
 // rational B-spline evaluated with the Cox-de Boor basis, measured span by
-// span, walked step by step for the run and drawn over the view.
+// span and walked step by step for the run (the view draws it with the same
+// steps).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "config/state.h"
 #include "config/controller.h"
-#include "config/settings.h"
 #include "nc/nc.h"
-#include "platform/raster.h"
-#include "view/gdi.h"
-#include "view/view.h"
-#include "work/current_tool.h"
-#include "work/work.h"
 
 NcPointList nc_point_list;
 
@@ -132,31 +126,13 @@ int combine(int first, int k, const double* basis, double out[3]) {
   return 0;
 }
 
-// Parameter of step k of m on span i (exactly the span's end at k = m).
-double span_parameter(int span, int k, int m) {
+}  // namespace
+
+double nc_nurbs_span_parameter(int span, int k, int m) {
   const double* t = nc_point_list.knot;
   if (k >= m) return t[span + 1];
   return t[span] + k * ((t[span + 1] - t[span]) / m);
 }
-
-// A drawn curve point: transformed, with the tool-axis offsets of the path
-// display, in grid coordinates on the screen.
-PlatPoint screen_point(const double p[3]) {
-  double q[3] = {p[0], p[1], p[2]};
-  nc_transform_point(q);
-  const int axis = controller_def.work_axes[2];
-  if (axis >= 0 && axis < 3) {
-    if (nc_modal_state.length_offset_sense != 0) q[axis] += nc_modal_state.length_offset;
-    if (run_state.run_mode != RUN_PROGRAMMED_PATH) q[axis] -= current_tool.length_offset;
-  }
-  const double* off = work_placement.work_offset;
-  PlatPoint s;
-  view_project_point(q[0] + off[0] - work_grid.origin_x, q[1] + off[1] - work_grid.origin_y, q[2] + off[2], &s.x,
-                     &s.y);
-  return s;
-}
-
-}  // namespace
 
 int nc_alloc_nurbs() {
   NcPointList& pl = nc_point_list;
@@ -288,7 +264,7 @@ double nc_measure_nurbs_span(int span) {
   nc_eval_nurbs_point(span, nc_point_list.knot[span], prev);
   double length = 0;
   for (int k = 1; k <= kSpanChords; ++k) {
-    nc_eval_nurbs_point(span, span_parameter(span, k, kSpanChords), cur);
+    nc_eval_nurbs_point(span, nc_nurbs_span_parameter(span, k, kSpanChords), cur);
     const double dx = cur[0] - prev[0], dy = cur[1] - prev[1], dz = cur[2] - prev[2];
     length += std::sqrt(dx * dx + dy * dy + dz * dz);
     std::memcpy(prev, cur, sizeof prev);
@@ -320,7 +296,7 @@ int nc_step_nurbs_curve(double move_step, int (*step)(void* context, int last), 
     const int m = nc_nurbs_span_steps(nc_measure_nurbs_span(i), move_step);
     for (int k = 1; k <= m; ++k) {
       double p[3];
-      nc_eval_nurbs_point(i, span_parameter(i, k, m), p);
+      nc_eval_nurbs_point(i, nc_nurbs_span_parameter(i, k, m), p);
       std::memcpy(nc_move.start_point, nc_move.end_point, sizeof p);
       std::memcpy(nc_move.end_point, p, sizeof p);
       nc_transform_block();
@@ -329,33 +305,4 @@ int nc_step_nurbs_curve(double move_step, int (*step)(void* context, int last), 
     }
   }
   return 0;
-}
-
-void nc_draw_nurbs_path(int32_t pen) {
-  const NcPointList& pl = nc_point_list;
-  if (app_state.automatic_mode || !pl.allocated) return;
-  const PlatDC dc = view_surface.paint;
-  if (!dc) return;
-  const bool markers = display_options.construction_points == 1;
-  for (int i = pl.order - 1; i <= pl.knot_count - pl.order - 1; ++i) {
-    if (!nc_nurbs_span_used(i)) continue;
-    const int m = nc_nurbs_span_steps(nc_measure_nurbs_span(i), pitch_settings.move_step);
-    double p[3];
-    nc_eval_nurbs_point(i, pl.knot[i], p);
-    PlatPoint prev = screen_point(p);
-    if (markers) {
-      const PlatPoint box[5] = {{prev.x - 1, prev.y - 1}, {prev.x - 1, prev.y + 1}, {prev.x + 1, prev.y + 1},
-                                {prev.x + 1, prev.y - 1}, {prev.x - 1, prev.y - 1}};
-      plat_select_pen(dc, gdi_objects.construction_pen);
-      plat_polyline(dc, box, 5);
-    }
-    plat_select_pen(dc, pen);
-    for (int k = 1; k <= m; ++k) {
-      nc_eval_nurbs_point(i, span_parameter(i, k, m), p);
-      const PlatPoint cur = screen_point(p);
-      const PlatPoint seg[2] = {prev, cur};
-      plat_polyline(dc, seg, 2);
-      prev = cur;
-    }
-  }
 }

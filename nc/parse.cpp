@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "config/state.h"
-#include "app/plugin.h"
 #include "config/controller.h"
 #include "nc/nc.h"
+#include "nc/plugin_tool.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "work/work.h"

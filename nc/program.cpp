@@ -12,10 +12,10 @@
 #include <cstring>
 
 #include "config/state.h"
-#include "app/editor.h"
-#include "app/plugin.h"
-#include "app/progress.h"
 #include "config/controller.h"
+#include "config/editor_state.h"
+#include "config/plugins.h"
+#include "config/services.h"
 #include "nc/comp.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
@@ -125,8 +125,9 @@ int read_memory_level(int level) {
   if (cutter_comp.state == COMP_OFF) nc_block_state.move_line_no += 1;
   // The editor shows the sub-program's first line and then follows it.
   if (editor_drives()) {
-    if (p.level_offset[level] == 0) editor_jump_to_line(editor_state.kind, nc_block_state.display_line_no, 0);
-    else editor_move_caret(editor_state.kind, nc_block_state.display_line_no);
+    const int line = nc_block_state.display_line_no;
+    if (p.level_offset[level] == 0) shell_services.editor_jump_to_line(editor_state.kind, line, 0);
+    else shell_services.editor_move_caret(editor_state.kind, line);
   }
   p.level_offset[level] += static_cast<int>(whole ? n + 1 : n);
   return 1;
@@ -292,7 +293,7 @@ int nc_read_next_line() {
   if (nc_reader_plugin_active()) {
     int result = 0;
     nc_plugin_read_block(&result);
-    if (plugin_active_reader_counts_blocks()) app_add_progress(1);
+    if (plugin_active_reader_counts_blocks()) shell_services.add_progress(1);
     int next = nc_plugin_element.line != 0 ? nc_plugin_element.line : b.line_no + 1;
     b.line_no = next;
     if (cutter_comp.state == COMP_OFF)
@@ -346,12 +347,12 @@ int nc_read_next_line() {
       // The editor's caret follows the run (with look-ahead only while nothing is buffered).
       if (run_state.run_mode > 0 && editor_state.window_found &&
           (cutter_comp.lookahead_blocks == 0 || cutter_comp.lookahead_count == 0))
-        editor_move_caret(editor_state.kind, b.line_no);
+        shell_services.editor_move_caret(editor_state.kind, b.line_no);
       b.block_len = static_cast<int>(std::strlen(b.block_text));
       // The progress of a run counts the main program's bytes (the check
       // pass counts its own).
       if (app_state.progress_on && run_state.run_mode > 0 && !nc_step_flags.check_pass)
-        app_add_progress(static_cast<uint32_t>(b.block_len));
+        shell_services.add_progress(static_cast<uint32_t>(b.block_len));
     }
     if (controller_def.replace_count > 0) nc_apply_substitutions(&b.block_len, b.block_text);
     if (controller_def.code_check) {
@@ -535,7 +536,7 @@ void nc_return_from_subprogram() {
   p.depth -= 1;
   nc_block_state.display_line_no = p.depth == 0 ? nc_block_state.line_no : p.level_line[p.depth - 1];
   if ((p.depth == 0 || p.level_in_memory[p.depth - 1]) && editor_drives())
-    editor_jump_to_line(editor_state.kind, nc_block_state.display_line_no, 0);
+    shell_services.editor_jump_to_line(editor_state.kind, nc_block_state.display_line_no, 0);
   if (!p.level_in_memory[left]) close_level(left);
   p.level_in_memory[left] = 0;
 }

@@ -1,6 +1,6 @@
 // The path of the executed NC move drawn over the view during a run: lines,
-// arcs and helices (also under a coordinate rotation), with the optional
-// construction-point marker at the move's start.
+// arcs and helices (also under a coordinate rotation) and point-list curves,
+// with the optional construction-point marker at the move's start.
 #include <algorithm>
 #include <cmath>
 
@@ -70,6 +70,46 @@ void draw_arc(PlatDC dc, PlatPen pen) {
   }
 }
 
+// A point-list curve point as the path display shows it: transformed, and
+// raised by the programmed length offset while one is in force.
+PlatPoint nurbs_point(const double p[3]) {
+  double q[3] = {p[0], p[1], p[2]};
+  nc_transform_point(q);
+  const int axis = controller_def.work_axes[2];
+  if (axis >= 0 && axis < 3 && nc_modal_state.length_offset_sense != 0) q[axis] += nc_modal_state.length_offset;
+  return path_point(q);
+}
+
+// The point-list curve of the current block, span by span in the steps the
+// run takes, each span's start marked with a square while construction points
+// are shown.
+void view_draw_nurbs_path(PlatPen pen) {
+  const NcPointList& pl = nc_point_list;
+  if (app_state.automatic_mode || !pl.allocated) return;
+  const PlatDC dc = view_surface.paint;
+  if (!dc) return;
+  const bool markers = display_options.construction_points == 1;
+  for (int i = pl.order - 1; i <= pl.knot_count - pl.order - 1; ++i) {
+    if (!nc_nurbs_span_used(i)) continue;
+    const int m = nc_nurbs_span_steps(nc_measure_nurbs_span(i), pitch_settings.move_step);
+    double p[3];
+    nc_eval_nurbs_point(i, pl.knot[i], p);
+    PlatPoint prev = nurbs_point(p);
+    if (markers) {
+      const PlatPoint box[5] = {{prev.x - 1, prev.y - 1}, {prev.x - 1, prev.y + 1}, {prev.x + 1, prev.y + 1},
+                                {prev.x + 1, prev.y - 1}, {prev.x - 1, prev.y - 1}};
+      plat_select_pen(dc, gdi_objects.construction_pen);
+      plat_polyline(dc, box, 5);
+    }
+    for (int k = 1; k <= m; ++k) {
+      nc_eval_nurbs_point(i, nc_nurbs_span_parameter(i, k, m), p);
+      const PlatPoint cur = nurbs_point(p);
+      segment(dc, pen, prev, cur);
+      prev = cur;
+    }
+  }
+}
+
 // A two-pixel square with one diagonal at the move's start.
 void draw_construction_marker(PlatDC dc) {
   const PlatPoint s = path_point(nc_move.move_start);
@@ -124,7 +164,7 @@ void view_draw_move_path(PlatPen solid, PlatPen dot, PlatPen dash_dot) {
       draw_arc(dc, solid);
       break;
     default:  // point-list blocks: the curve code draws them, with its own markers
-      if (nc_block_state.motion == NC_POINT_LIST) nc_draw_nurbs_path(solid);
+      if (nc_block_state.motion == NC_POINT_LIST) view_draw_nurbs_path(solid);
       marker = false;
       break;
   }

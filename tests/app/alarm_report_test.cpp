@@ -163,12 +163,12 @@ TEST_F(AlarmReportTest, AReportThatCannotBeCreatedWritesNothing) {
 
 TEST_F(AlarmReportTest, ClosingTheRadiusAlarmFile) {
   nc_alarm.radius_alarm_raised = 1;
-  app_close_alarm_report();
+  nc_close_alarm_report();
   EXPECT_EQ(nc_alarm.radius_alarm_raised, 0);
   nc_alarm.alarm_file = std::fopen((dir_ / "alarm.txt").c_str(), "w");
   ASSERT_NE(nc_alarm.alarm_file, nullptr);
   cutter_comp.alarm_list = 2;
-  app_close_alarm_report();
+  nc_close_alarm_report();
   EXPECT_EQ(nc_alarm.alarm_file, nullptr);
 }
 

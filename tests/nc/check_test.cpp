@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "config/state.h"
-#include "app/progress.h"
 #include "config/machine.h"
 #include "config/scan.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
-#include "platform/headless/headless.h"
-#include "platform/window.h"
 #include "tests/nc/nc_test_util.h"
 #include "tests/nc/step_trace.h"
+#include "tests/recording_services.h"
 #include "tests/test_util.h"
 #include "work/current_tool.h"
 #include "work/work.h"
@@ -428,20 +426,48 @@ TEST_F(CheckPassTest, CodeMarksOnlyInCheckModes) {
   EXPECT_EQ(used(st.m_used, NC_USED_CODES), (std::vector<int>{8, 199}));
 }
 
-TEST_F(CheckPassTest, ProgressShowsTheCheckCaptionAndReachesTheEnd) {
-  plat_reset();
-  headless_reset();
-  plat_clock_use_virtual(100000);
-  progress_state = ProgressState{};
-  PlatWindowDesc d;
-  PlatWindow window = plat_create_window(d);
-  app_state.automatic_mode = 1;  // the percentage goes into the main window's title
-  app_state.english_ui = 1;
-  app_state.progress_on = 1;
-  ASSERT_EQ(check("%\nG01 X10 F100\nG01 Y10\nM30\n%\n", "decimal_point 3\neor %\n", window), 1);
-  EXPECT_EQ(plat_get_window_text(window), "Check Data:100.0%");
+TEST_F(CheckPassTest, ProgressCountsTheProgramsBytesThroughTheShell) {
+  const std::string program = "%\nG01 X10 F100\nG01 Y10\nM30\n%\n";
+  const PlatWindow window = 7;
+  {
+    RecordingServices services;
+    app_state.progress_on = 1;
+    ASSERT_EQ(check(program, "decimal_point 3\neor %\n", window), 1);
+    const RecordedServices& r = recorded_services;
+    ASSERT_EQ(r.source_starts.size(), 1u);
+    EXPECT_EQ(r.source_starts[0].window, window);
+    EXPECT_EQ(r.source_starts[0].path, nc_program.nc_path);
+    EXPECT_EQ(r.source_starts[0].caption_ja, "データチェック");
+    EXPECT_EQ(r.source_starts[0].caption_en, "Check Data");
+    EXPECT_EQ(r.added, program.size());  // every line of the main program, once
+    EXPECT_EQ(r.source_updates, r.add_calls);
+    EXPECT_EQ(r.source_closes, 1);
+    EXPECT_TRUE(r.text_bytes.empty());  // the built-in reader counts the file it reads
+  }
+  {
+    RecordingServices services;
+    nc_check_mode = NC_CHECK_MIN_MAX;
+    nc_program.sub_in_memory = 1;  // the text is read into memory first: its size is the total
+    ASSERT_EQ(check(program, "decimal_point 3\neor %\n", window), 1);
+    const RecordedServices& r = recorded_services;
+    ASSERT_EQ(r.source_starts.size(), 1u);
+    EXPECT_EQ(r.source_starts[0].caption_en, "Check Min-Max");
+    ASSERT_EQ(r.text_bytes.size(), 1u);
+    EXPECT_GT(r.text_bytes[0], 0u);
+    EXPECT_LE(r.text_bytes[0], program.size());
+    EXPECT_EQ(r.added, r.text_bytes[0]);  // the count reaches the total it was given
+  }
+  {
+    RecordingServices services;
+    app_state.progress_on = 0;
+    app_state.pump_enabled = 1;
+    ASSERT_EQ(check(program, "decimal_point 3\neor %\n", window), 1);
+    const RecordedServices& r = recorded_services;
+    EXPECT_TRUE(r.source_starts.empty());
+    EXPECT_EQ(r.add_calls + r.source_updates + r.source_closes, 0);
+    EXPECT_GT(r.pumps, 0);  // the window still takes its messages between blocks
+  }
   app_state = AppState{};
-  plat_reset();
 }
 
 // ---- The sample program --------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/state.h"
-#include "app/plugin.h"
+#include "config/plugins.h"
 #include "config/controller.h"
 #include "nc/nc.h"
 #include "work/work.h"

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "config/editor_state.h"
 #include "tests/nc/nc_test_util.h"
 #include "platform/numbers.h"
+#include "tests/recording_services.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -213,6 +215,55 @@ TEST(NcLineSource, SubProgramsInMemory) {
   std::string before = nc_program.text;
   EXPECT_EQ(1, nc_load_program_text());
   EXPECT_EQ(before, nc_program.text);
+}
+
+// While a run drives the external editor, the line source tells it every
+// line it reads: a caret step per line read in order, a jump where the shown
+// line changes place (into and back from a sub-program in memory). The run
+// also counts the bytes of the main program's lines for its progress.
+TEST(NcLineSource, TheEditorFollowsTheLinesOfARun) {
+  using Call = RecordedServices::EditorCall;
+  TempDir dir;
+  write_text(dir / "file.nc", "G01 X1.\nY2.\nZ3.\n");
+  write_text(dir / "main.nc", kMemoryProgram);
+  const int k = EDITOR_TERAPAD;
+  editor_state = EditorState{};
+  editor_state.kind = k;
+  editor_state.window_found = editor_state.can_jump = 1;
+  {
+    RecordingServices services;
+    nc_test_reset();
+    run_state.run_mode = RUN_SHOW_RESULT;
+    app_state.progress_on = 1;
+    deliver_all(dir / "file.nc");
+    EXPECT_EQ(recorded_services.editor_calls, (std::vector<Call>{{'C', k, 1}, {'C', k, 2}, {'C', k, 3}}));
+    EXPECT_EQ(recorded_services.added, 16u);
+  }
+  {
+    RecordingServices services;
+    nc_test_reset();
+    run_state.run_mode = RUN_SHOW_RESULT;
+    nc_program.sub_in_memory = 1;
+    controller_def.block_skip[0] = 1;
+    deliver_all(dir / "main.nc");
+    // The main program comes from its file; a sub-program opens at its first
+    // line, and a return shows the calling line again.
+    EXPECT_EQ(recorded_services.editor_calls,
+              (std::vector<Call>{{'C', k, 1}, {'C', k, 2}, {'C', k, 3}, {'J', k, 6}, {'C', k, 7}, {'C', k, 8},
+                                 {'J', k, 10}, {'C', k, 11}, {'C', k, 12}, {'J', k, 8}, {'C', k, 9}, {'J', k, 3},
+                                 {'C', k, 4}, {'C', k, 5}}));
+  }
+  {
+    RecordingServices services;
+    nc_test_reset();  // no run: the editor and the progress are left alone
+    app_state.progress_on = 1;
+    deliver_all(dir / "file.nc");
+    EXPECT_TRUE(recorded_services.editor_calls.empty());
+    EXPECT_EQ(recorded_services.add_calls, 0);
+  }
+  editor_state = EditorState{};
+  app_state.progress_on = 0;
+  nc_test_reset();
 }
 
 TEST(NcLineSource, NestingStopsAtFourLevels) {

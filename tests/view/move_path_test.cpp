@@ -76,6 +76,14 @@ class MovePathTest : public ViewTest {
     view_delete_gdi_resources();
     ViewTest::TearDown();
   }
+  // Side view at the same scale: Z up the screen, Z 0 on row 150.
+  void side_view() {
+    set_camera(0, 90, 0);
+    view_state.zoom = 10;
+    view_state.rotation_centre[0] = view_state.rotation_centre[1] = view_state.rotation_centre[2] = 0;
+    view_state.screen_centre[0] = 200.5;
+    view_state.screen_centre[1] = 150.5;
+  }
   void draw() {
     const PathPens& p = gdi_objects.cut_path_pens;
     view_draw_move_path(p.solid, p.dot, p.dash_dot);
@@ -174,11 +182,7 @@ TEST_F(MovePathTest, RapidsAndFastFeedsFollowTheShiftRule) {
 }
 
 TEST_F(MovePathTest, ToolTipIsDrawnBelowTheControlPointExceptInTheProgrammedPath) {
-  set_camera(0, 90, 0);  // side view: Z up the screen
-  view_state.zoom = 10;
-  view_state.rotation_centre[0] = view_state.rotation_centre[1] = view_state.rotation_centre[2] = 0;
-  view_state.screen_centre[0] = 200.5;
-  view_state.screen_centre[1] = 150.5;
+  side_view();
   current_tool.length_offset = 5;
   nc_block_state.motion = NC_LINEAR;
   nc_modal_state.feed = 100;
@@ -200,6 +204,58 @@ TEST_F(MovePathTest, AutomaticModeDrawsNothing) {
   draw();
   app_state.automatic_mode = 0;
   EXPECT_EQ(lit(color_set.cut_path), 0);
+}
+
+// A point-list block is drawn as its curve, span by span, with a square at
+// each span's start while construction points are shown; a programmed length
+// offset raises it and, except in the programmed path, the tool's offset
+// lowers it to the tip.
+TEST_F(MovePathTest, PointListCurveIsDrawnSpanBySpan) {
+  // Order 2: the curve is the polyline (-5, 0) (5, 0) (5, 5), spans 1 and 2.
+  nc_free_nurbs();
+  ASSERT_EQ(nc_alloc_nurbs(), 1);
+  NcPointList& pl = nc_point_list;
+  pl.order = 2;
+  pl.count = 3;
+  pl.knot_count = 5;
+  const double x[3] = {-5, 5, 5}, y[3] = {0, 0, 5}, knot[5] = {0, 0, 1, 2, 2};
+  for (int i = 0; i < 3; ++i) pl.x[i] = x[i], pl.y[i] = y[i], pl.z[i] = 0, pl.weight[i] = 1;
+  for (int i = 0; i < 5; ++i) pl.knot[i] = knot[i];
+  nc_block_state.motion = NC_POINT_LIST;
+  run_state.run_mode = RUN_TOOL_TIP_PATH;
+  display_options.construction_points = 1;
+  draw();
+  const PlatColor path = color_set.cut_path, mark = color_set.construction;
+  EXPECT_EQ(plat_surface_get(surface, 200, 150), path);  // first span along X
+  EXPECT_EQ(plat_surface_get(surface, 250, 125), path);  // second span up the screen
+  EXPECT_EQ(plat_surface_get(surface, 149, 149), mark);  // the squares at the span starts
+  EXPECT_EQ(plat_surface_get(surface, 249, 151), mark);
+  // 100 + 50 pixels, each span's end left out, less the first span's last
+  // pixel, which the second span's square covers.
+  EXPECT_EQ(lit(path), 149);
+  EXPECT_EQ(lit_in(path, {0, 0, 400, 140}), 39);  // rows 101..139 of the second span and nothing else
+
+  plat_surface_fill(&surface, {0, 0, 400, 300}, 0);
+  display_options.construction_points = 0;
+  side_view();
+  nc_modal_state.length_offset_sense = 1;
+  nc_modal_state.length_offset = 2;
+  run_state.run_mode = RUN_PROGRAMMED_PATH;
+  draw();
+  EXPECT_EQ(plat_surface_get(surface, 200, 130), path);  // Z +2: 20 px higher
+  EXPECT_EQ(lit(mark), 0);
+  plat_surface_fill(&surface, {0, 0, 400, 300}, 0);
+  current_tool.length_offset = 2;
+  run_state.run_mode = RUN_TOOL_TIP_PATH;
+  draw();
+  EXPECT_EQ(plat_surface_get(surface, 200, 150), path);  // the tool's offset takes it back
+  EXPECT_EQ(lit_in(path, {0, 0, 400, 145}), 0);
+
+  // Without the arrays there is nothing to draw.
+  nc_free_nurbs();
+  plat_surface_fill(&surface, {0, 0, 400, 300}, 0);
+  draw();
+  EXPECT_EQ(lit(path), 0);
 }
 
 // Renders a projected work: node markers of a thinned grid with a wavy top,
