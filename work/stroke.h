@@ -1,4 +1,5 @@
-// Hand-tool strokes: the state kept between the mouse events of one stroke.
+// Hand-tool strokes: the state kept between the mouse events of one stroke,
+// and the point list that the strokes and the view's picks record.
 #pragma once
 
 #include <cstdint>
