@@ -210,7 +210,7 @@ void app_rotate_mirror_work(PlatWindow window, intptr_t lparam) {
   if (unattended || !interactive(window)) return;
   if (mode == ROTATE_90 || mode == ROTATE_270) {
     app_difference_display = 0;
-    basic_model.difference_display = 0;
+    display_options.difference_display = 0;
     app_refresh_work_geometry();
     view_update_angles();
     view_fit_to_window();

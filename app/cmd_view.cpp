@@ -155,16 +155,16 @@ bool difference_key(PlatWindow window, int state) {
     if (!file_load_basic_model(window, app_state.reference_path, nullptr)) return false;
     if (app_state.main_menu) plat_enable_menu_item(app_state.main_menu, CMD_WORK_DIFFERENCE_PAINT, PLAT_MF_ENABLED);
   }
-  BasicModel& b = basic_model;
+  DisplayOptions& d = display_options;
   if (difference_settings.always) {
     app_difference_display = app_difference_display == state ? 0 : state;
-    b.difference_display = app_difference_display > 0 ? 1 : 0;
-    b.difference_side = app_difference_display > 0 ? app_difference_display : 1;
+    d.difference_display = app_difference_display > 0 ? 1 : 0;
+    d.difference_side = app_difference_display > 0 ? app_difference_display : 1;
     request_full_render();
     return true;
   }
   // Once over the view as it stands.
-  b.difference_display = 0;
+  d.difference_display = 0;
   app_difference_display = state;
   redraw_flags.view_only = 0;
   if (window && !app_state.automatic_mode) {

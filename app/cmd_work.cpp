@@ -221,7 +221,7 @@ void end_define(PlatWindow window) {
 // written to the settings file) becomes the partner of key I as well.
 int define_block(PlatWindow window) {
   app_difference_display = 0;
-  basic_model.difference_display = 0;
+  display_options.difference_display = 0;
   if (!app_state.automatic_mode) view_set_cursor(gdi_objects.cursor_wait);
   if (app_state.main_menu) app_enable_work_menus(app_state.main_menu);
   const int mode = define_settings.new_control_point;

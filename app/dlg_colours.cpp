@@ -61,7 +61,7 @@ int pen_of(int id) {
 // working copy, the pen rows from the live pen colours (and 1029 the paint).
 void paint_colour_swatches(PlatWindow d) {
   for (const ColourRow& row : colour_rows)
-    plat_dlg_set_fill(d, row.swatch, static_cast<int32_t>(*view_colour_slot(&edited_colours, row.colour)));
+    plat_dlg_set_fill(d, row.swatch, static_cast<int32_t>(*cfg_colour_slot(&edited_colours, row.colour)));
 }
 void paint_pen_swatches(PlatWindow d) {
   for (int i = 0; i < 7; ++i) plat_dlg_set_fill(d, pen_swatches[i], static_cast<int32_t>(color_set.pen_colour[i + 1]));
@@ -149,7 +149,7 @@ intptr_t dlg_emphasis_color_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, i
 intptr_t dlg_color_settings_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, intptr_t) {
   if (msg == PLAT_WM_INITDIALOG) {
     dlg_begin(d, "Setting of Color");
-    app_snapshot_colors();
+    cfg_snapshot_colours();
     for (const ColourRow& row : colour_rows) dlg_label(d, row.button, row.english);
     dlg_label(d, 1351, "Tool-Top is painted in Pen-color");
     dlg_label(d, PLAT_IDCANCEL, "Cancel");
@@ -164,7 +164,7 @@ intptr_t dlg_color_settings_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, i
   for (const ColourRow& row : colour_rows) {
     if (row.button != id && row.swatch != id) continue;
     if (row.colour == COLOUR_TOOL_TOP && !tool_top_mode_copy) return 1;
-    PlatColor* slot = view_colour_slot(&edited_colours, row.colour);
+    PlatColor* slot = cfg_colour_slot(&edited_colours, row.colour);
     PlatColor c = *slot;
     if (plat_choose_colour(d, &c, colour_custom)) {
       *slot = c;

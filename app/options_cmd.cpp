@@ -223,8 +223,8 @@ int app_on_option_command(PlatWindow window, int command) {
       if (difference_settings.always == always) break;
       difference_settings.always = always;
       // Only the ALWAYS display draws with every full render.
-      basic_model.difference_display = always && app_difference_display > 0 ? 1 : 0;
-      if (basic_model.difference_display) basic_model.difference_side = app_difference_display;
+      display_options.difference_display = always && app_difference_display > 0 ? 1 : 0;
+      if (display_options.difference_display) display_options.difference_side = app_difference_display;
       if (always && app_difference_display > 0) render_now(window);
       break;
     }

@@ -12,6 +12,7 @@
 #include "app/dlg_fields.h"
 #include "app/osinfo.h"
 #include "app/plugin_host.h"
+#include "app/read_settings.h"
 #include "app/services.h"
 #include "app/shell.h"
 #include "app/sounds.h"
@@ -188,7 +189,7 @@ int app_main(int argc, char** argv) {
   plat_sound_set_enabled(!app_state.automatic_mode && strcmp(plat_backend_name(), "headless") != 0);
 
   app_trace("cfg_read_ini");
-  cfg_read_ini();
+  app_read_settings();
   app_trace("cfg_read_ttl");
   app_read_tool_table();
   app_trace("cfg_read_ctl");

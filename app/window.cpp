@@ -120,7 +120,7 @@ intptr_t app_on_destroy(PlatWindow window) {
   app_finish_paused_run(window);
   if (!app_state.automatic_mode) {
     app_trace("cfg_write_settings");
-    cfg_write_settings(window);
+    cfg_write_settings(window, work_grid.box_min, work_grid.box_max);
   }
   view_free_tool_figure();
   // The editor that shows the NC program closes with the program when asked to.

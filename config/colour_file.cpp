@@ -6,7 +6,7 @@
 #include "config/scan.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "view/view.h"
+#include "config/display.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ PlatColor cfg_parse_colour(const std::string& value_in) {
 int cfg_read_colour_file(const std::string& path) {
   FILE* f = plat_open_read(path);
   if (!f) return 0;
-  app_snapshot_colors();
+  cfg_snapshot_colours();
   char line[CFG_COLOUR_LINE_SIZE];
   while (cfg_read_line(f, line, sizeof line)) {
     for (const SchemeKey& k : kSchemeKeys) {
@@ -79,7 +79,7 @@ int cfg_read_colour_file(const std::string& path) {
       // The value starts one character after the key (a blank or '=').
       std::string value = strlen(line) > n ? std::string(line + n + 1) : std::string();
       while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
-      *view_colour_slot(&edited_colours, k.colour) = cfg_parse_colour(value);
+      *cfg_colour_slot(&edited_colours, k.colour) = cfg_parse_colour(value);
       break;
     }
   }

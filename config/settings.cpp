@@ -8,17 +8,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "config/state.h"
-#include "config/startup_options.h"
 #include "config/colour_file.h"
+#include "config/display.h"
 #include "config/scan.h"
 #include "config/settings_read.h"
+#include "config/startup_options.h"
+#include "config/state.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "view/view.h"
-#include "work/work.h"
 
 Settings settings;
 ModelFileSettings& model_file_settings = settings.model_file;
@@ -30,6 +29,8 @@ DifferenceSettings& difference_settings = settings.difference;
 EditorSettings& editor_settings = settings.editor;
 WindowSettings& window_settings = settings.window;
 SyncSettings& sync_settings = settings.sync;
+PitchSettings pitch_settings;
+WorkSettings work_settings;
 
 // ---- Value rules -----------------------------------------------------------------
 
@@ -100,10 +101,12 @@ void cfg_parse_initial_size(const std::string& text) {
   if (open == std::string::npos) return;  // not the bracketed form: the box stays
   double v[6];
   if (!cfg_value_number_list(text.substr(open + 1), v, 6)) return;
+  WorkSettings& w = work_settings;
   for (int i = 0; i < 3; ++i) {
-    work_grid.box_min[i] = v[i];
-    work_grid.box_max[i] = v[3 + i];
+    w.box_min[i] = v[i];
+    w.box_max[i] = v[3 + i];
   }
+  w.box_read = 1;
 }
 
 void cfg_parse_initial_size2(const std::string& text) {
@@ -165,8 +168,9 @@ void read_dmf_section(const SettingsText& ini) {
   m.save_level = v[0] == '2' ? 2 : v[0] == '3' ? 3 : 1;
 
   v = cfg_ini_value(ini, S, "DATA_LEVEL", "1");
-  work_layers.keep_lines = (v[0] == '2' || v[0] == '4') ? 0 : 1;
-  work_layers.keep_backup = (v[0] == '3' || v[0] == '4') ? 0 : 1;
+  WorkSettings& w = work_settings;
+  w.keep_lines = (v[0] == '2' || v[0] == '4') ? 0 : 1;
+  w.keep_backup = (v[0] == '3' || v[0] == '4') ? 0 : 1;
 
   m.stl_filter = cfg_word(cfg_ini_value(ini, S, "STL FILTER", "OFF"), "ON") ? 1 : 0;
   m.bottom_filter = cfg_word(cfg_ini_value(ini, S, "BOTTOM FILTER", "OFF"), "ON") ? 1 : 0;
@@ -190,10 +194,10 @@ void read_dmf_section(const SettingsText& ini) {
     app_state.reference_path = cfg_resolve_definition_path(m.dmf_dir, name);
   }
 
-  work_layers.shared = cfg_word(cfg_ini_value(ini, S, "SHARE MODE", "NO"), "YES") ? 1 : 0;
-  work_layers.share_name = cfg_ini_value(ini, S, "SHARE NAME", "MILVEXDMF", 36);
+  w.shared = cfg_word(cfg_ini_value(ini, S, "SHARE MODE", "NO"), "YES") ? 1 : 0;
+  w.share_name = cfg_ini_value(ini, S, "SHARE NAME", "MILVEXDMF", 36);
   int every = plat_atoi(cfg_ini_value(ini, S, "SYNC DISPLAY", "0").c_str());
-  run_state.redraw_every = (work_layers.shared && every > 0) ? every : 0;
+  run_state.redraw_every = (w.shared && every > 0) ? every : 0;
 }
 
 void read_output_sections(const SettingsText& ini) {
@@ -243,7 +247,7 @@ void apply_startup_colour_file() {
   std::string path = plat_normalize_path(startup_options.ctc_path);
   if (!plat_path_has_folder(path)) path = app_state.start_dir + path;
   // No pen or brush exists yet: a plain copy makes the colours live.
-  if (cfg_read_colour_file(path)) app_restore_colors();
+  if (cfg_read_colour_file(path)) cfg_restore_colours();
   startup_options.ctc_given = 0;
 }
 
@@ -254,11 +258,11 @@ void apply_startup_colour_file() {
 void cfg_read_ini_for(const std::string& program_file) {
   locate_settings_file(program_file);
   locate_help_file();
-  view_init_panel_layout();
-  view_state.perspective = 1;
+  view_settings.perspective = 1;
+  work_settings.box_read = 0;
+  work_settings.offset_amount_read = 0;
   editor_settings.select_open = 0;
   editor_settings.close_end = 0;
-  status_line_mode = STATUS_NO_PROGRAM;
 
   SettingsText ini;
   plat_read_file(app_state.ini_path, &ini.text);  // a missing file reads as empty: all defaults
@@ -283,5 +287,3 @@ void cfg_read_ini_for(const std::string& program_file) {
     app_state.progress_on = 1;
   }
 }
-
-void cfg_read_ini() { cfg_read_ini_for(plat_program_path()); }

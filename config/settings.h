@@ -1,9 +1,10 @@
 // The settings file (milvex.ini): the Settings sub-records, the reader run once
 // at start-up and the writer run at exit.
 //
-// Many keys land in the records of the subsystems that use them (WorkGrid,
-// ViewState, DisplayOptions, ColorSet, RunState, ...); the values that no other
-// record takes live here. Texts are std::string, cut on reading to the size of
+// The keys land in records of this layer: the sub-records below, the display
+// switches and colours (config/display.h), RunState and AppState. What the
+// file says about the work and the view waits in WorkSettings and
+// ViewSettings until work_apply_settings() and view_apply_settings() take it. Texts are std::string, cut on reading to the size of
 // the buffer the file format gives them (never inside a UTF-8 character).
 #pragma once
 
@@ -167,6 +168,48 @@ struct SyncSettings {
   std::string share_name = "MILVEXSYNC";  // at most 35 bytes
 };
 
+// ---- PitchSettings ---------------------------------------------------------------
+
+constexpr int WORK_PITCH_CANDIDATES = 23;
+
+struct PitchSettings {
+  int auto_pitch = 0;          // 1: the pitch is chosen from the candidates
+  int cell_limit = 20000;      // largest nx * ny the automatic choice accepts
+  int candidate_count = WORK_PITCH_CANDIDATES;
+  double candidates[WORK_PITCH_CANDIDATES] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.025, 0.05, 0.1,
+                                              0.2,   0.25,  0.5,   1.0,  1.5,  2.0,   2.5,  3.0,
+                                              4.0,   5.0,   6.0,   7.0,  8.0,  9.0,   10.0};  // mm
+  double minimum_pitch = 0;    // lower bound of the automatic choice (mm); 0 none
+  double edit_pitch = 0;       // pitch for the next define (mm)
+  int auto_move_step = 0;      // 1: the move step follows the pitch
+  double move_step_factor = 1.0;
+  double move_step = 0;        // interpolation step of moves (mm); 0 until set
+};
+extern PitchSettings pitch_settings;
+
+// ---- WorkSettings ----------------------------------------------------------------------
+
+// What the settings file says about the work model and its worker threads,
+// taken into the work's records by work_apply_settings().
+struct WorkSettings {
+  int box_read = 0;          // this read took INITIAL SIZE (else the work box stays)
+  double box_min[3] = {};    // INITIAL SIZE, minimum corner X, Y, Z (mm)
+  double box_max[3] = {};
+  int keep_lines = 1;        // DATA_LEVEL 1 or 3: the line layer exists
+  int keep_backup = 1;       // DATA_LEVEL 1 or 2: the second buffer pair exists
+  int shared = 0;            // SHARE MODE YES
+  std::string share_name = "MILVEXDMF";  // SHARE NAME, at most 35 bytes
+  // The grid pitch. The reader takes PITCH(WORK) only while it is 0, so the
+  // caller puts a pitch already set (the command line's) here first.
+  double pitch = 0;
+  int pool_slices = 0;       // threadnc: rows split into this many slices (0 inline)
+  int pool_workers = 0;      // slices - 1
+  int offset_threads = 0;    // MULTI THREAD or threadno
+  int offset_amount_read = 0;  // this read took OFFSET VALUE (not fixed by the command line)
+  float offset_amount = 5.0f;  // OFFSET VALUE (mm)
+};
+extern WorkSettings work_settings;
+
 // ---- Settings -------------------------------------------------------------------------------------------
 
 struct Settings {
@@ -198,15 +241,13 @@ constexpr int CFG_MAX_THREADS = 64;  // unless the machine has more processors
 
 // ---- Reading (settings.cpp, settings_define.cpp, settings_editor.cpp) -----------------------------------
 
-// Finds the settings file (current folder, then the program folder), fills
-// AppState's folders and reads every section in its fixed order. Also
-// allocates the tool table and applies a colour-scheme file named on the
-// command line. A missing file or key gives the defaults.
-void cfg_read_ini();
-// The same with the program file given (cfg_read_ini passes the executable's path).
+// Finds the settings file (current folder, then the folder of program_file,
+// the executable), fills AppState's folders and reads every section in its
+// fixed order. Also allocates the tool table and applies a colour-scheme file
+// named on the command line. A missing file or key gives the defaults.
 void cfg_read_ini_for(const std::string& program_file);
 
-// [DMFdata] INITIAL SIZE "(minX,minY,minZ,maxX,maxY,maxZ)" into WorkGrid.box_min/box_max.
+// [DMFdata] INITIAL SIZE "(minX,minY,minZ,maxX,maxY,maxZ)" into WorkSettings.box_min/box_max.
 void cfg_parse_initial_size(const std::string& text);
 // [DMFdata] INITIAL SIZE2 "(LEFT,x1,x2,x3,FRONT,y1,y2,y3,BOTTOM,z1,z2,z3)" into the placement.
 void cfg_parse_initial_size2(const std::string& text);
@@ -224,15 +265,17 @@ struct CfgWindowPlacement {
 // Writes [Save] DISPLAY, the placement, VIEW_P/VIEW_T, the kept colours and
 // [DMFdata] INITIAL SIZE/INITIAL SIZE2 into AppState.ini_path in one safe
 // write; every other byte of the file stays. Returns a PlatWriteResult.
-int cfg_write_settings_placed(const CfgWindowPlacement& placement);
-void cfg_write_settings(PlatWindow main_window);
+// box_min, box_max: the work box that INITIAL SIZE keeps.
+int cfg_write_settings_placed(const CfgWindowPlacement& placement, const double box_min[3],
+                              const double box_max[3]);
+void cfg_write_settings(PlatWindow main_window, const double box_min[3], const double box_max[3]);
 
 // Sets [Define] key = "(r,g,b)" in the settings text.
 void cfg_write_colour_key(std::string* ini_text, const char* key, PlatColor colour);
 // "%d" for a whole number, otherwise "%f" without its trailing zeros.
 std::string cfg_format_number(double value);
-// "(minX,minY,minZ,maxX,maxY,maxZ)" of WorkGrid.box_min/box_max.
-std::string cfg_format_initial_size();
+// "(minX,minY,minZ,maxX,maxY,maxZ)" of the box.
+std::string cfg_format_initial_size(const double box_min[3], const double box_max[3]);
 // "(LEFT,x1,x2,x3,FRONT,y1,y2,y3,BOTTOM,z1,z2,z3)" of the placement.
 std::string cfg_format_initial_size2();
 

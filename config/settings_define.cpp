@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "config/state.h"
-#include "config/startup_options.h"
+#include "config/display.h"
 #include "config/settings.h"
 #include "config/settings_read.h"
+#include "config/startup_options.h"
+#include "config/state.h"
 #include "config/tooltable.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
-#include "view/view.h"
-#include "work/work.h"
 
 namespace {
 
@@ -83,10 +82,11 @@ int control_point_mode(const std::string& v) {
 
 // PITCH(WORK), only while no pitch is set (the command line can set one).
 void read_work_pitch(const std::string& v) {
-  if (work_grid.pitch != 0) return;
+  WorkSettings& w = work_settings;
+  if (w.pitch != 0) return;
   PitchSettings& p = pitch_settings;
   if (cfg_word(v, "AUTO")) {
-    work_grid.pitch = p.edit_pitch = 1.0;
+    w.pitch = p.edit_pitch = 1.0;
     p.auto_pitch = 1;
     int limit = plat_atoi(v.c_str() + 4);
     p.cell_limit = limit > 0 ? limit : 20000;
@@ -97,7 +97,7 @@ void read_work_pitch(const std::string& v) {
   // endless grid: the default 1.0 is taken instead.
   if (!cfg_value_number(v, &pitch) || pitch <= 0) pitch = 1.0;
   p.auto_pitch = 0;
-  work_grid.pitch = p.edit_pitch = pitch;
+  w.pitch = p.edit_pitch = pitch;
 }
 
 // PITCH(MOVE), only while no move step is set.
@@ -109,7 +109,7 @@ void read_move_step(const std::string& v) {
     cfg_value_number(v.substr(4), &factor);
     p.auto_move_step = 1;
     p.move_step_factor = factor > 0 ? factor : 1.0;
-    p.move_step = p.move_step_factor * work_grid.pitch;
+    p.move_step = p.move_step_factor * work_settings.pitch;
     if (!(p.move_step > 0) || !std::isfinite(p.move_step)) p.move_step = 1.0;
     return;
   }
@@ -127,7 +127,7 @@ void read_move_step(const std::string& v) {
 void cfg_set_light_vector(double x, double y, double z) {
   double len = std::sqrt(x * x + y * y + z * z);
   if (!(len > 0) || !std::isfinite(len)) return;  // no direction: the light stays where it is
-  ViewLight& l = view_light;
+  ViewSettings& l = view_settings;
   l.light_vector[0] = x / len;
   l.light_vector[1] = y / len;
   l.light_vector[2] = z / len;
@@ -301,20 +301,23 @@ void cfg_read_define_first(const SettingsText& ini) {
   if (cfg_word(v, "ALWAYS")) difference_settings.always = 1;
   else if (cfg_word(v, "TMP")) difference_settings.always = 0;
 
-  cut_pool.slices = thread_count(cfg_ini_value(ini, S, "threadnc", "NO"));
-  cut_pool.workers = cut_pool.slices > 0 ? cut_pool.slices - 1 : 0;
-  offset_job.threads = app_system_info.program_bits == 64
-                           ? thread_count(cfg_ini_value(ini, S, "MULTI THREAD", "YES"))
-                           : thread_count(cfg_ini_value(ini, S, "threadno", "NO"));
+  WorkSettings& w = work_settings;
+  w.pool_slices = thread_count(cfg_ini_value(ini, S, "threadnc", "NO"));
+  w.pool_workers = w.pool_slices > 0 ? w.pool_slices - 1 : 0;
+  w.offset_threads = app_system_info.program_bits == 64 ? thread_count(cfg_ini_value(ini, S, "MULTI THREAD", "YES"))
+                                                        : thread_count(cfg_ini_value(ini, S, "threadno", "NO"));
 
   d.volume_in_m3 = cfg_word(cfg_ini_value(ini, S, "VOLUME UNIT", "mm3"), "m3") ? 1 : 0;
-  if (!startup_options.offset_mode) read_float(ini, S, "OFFSET VALUE", "5.0", &offset_job.amount);
+  if (!startup_options.offset_mode) {
+    w.offset_amount_read = 1;
+    read_float(ini, S, "OFFSET VALUE", "5.0", &w.offset_amount);
+  }
 
   v = cfg_ini_value(ini, S, "STOP KEY", "CTRL");
   r.stop_key = cfg_word(v, "SPACE") ? 32 : cfg_word(v, "PAUSE") ? 19 : 17;
   v = cfg_ini_value(ini, S, "ESCAPE KEY", "ESC");
   r.abort_key = cfg_word(v, "BREAK") ? 3 : cfg_word(v, "PAUSE") ? 19 : 27;
-  if (cfg_word(cfg_ini_value(ini, S, "PERSPECTIVE", "ON"), "OFF")) view_state.perspective = 0;
+  if (cfg_word(cfg_ini_value(ini, S, "PERSPECTIVE", "ON"), "OFF")) view_settings.perspective = 0;
 
   color_set.discoloration_on = cfg_word(cfg_ini_value(ini, S, "DISCOLORATION MODE", "OFF"), "ON") ? 1 : 0;
   read_float(ini, S, "DISCOLORATION UPPER LEVEL", "0.0", &color_set.discoloration_upper);
@@ -343,11 +346,10 @@ void cfg_read_define_first(const SettingsText& ini) {
 
 void cfg_read_define_last(const SettingsText& ini) {
   const char* S = "Define";
-  read_float(ini, S, "ANGLE-A", "315.0", &view_state.azimuth_deg);
-  view_state.home_azimuth_deg = view_state.azimuth_deg;
-  read_float(ini, S, "ANGLE-B", "45.0", &view_state.elevation_deg);
-  view_state.home_elevation_deg = view_state.elevation_deg;
-  read_double(ini, S, "EXPAND RATE", "5.0", &view_state.expand_rate);
+  ViewSettings& view = view_settings;
+  read_float(ini, S, "ANGLE-A", "315.0", &view.azimuth_deg);
+  read_float(ini, S, "ANGLE-B", "45.0", &view.elevation_deg);
+  read_double(ini, S, "EXPAND RATE", "5.0", &view.expand_rate);
 
   // Every per-tool array has count + 1 entries: the count stays within a
   // size that can be allocated and indexed.

@@ -2,16 +2,16 @@
 // and the 24 colour keys of [Define].
 #include <cstdint>
 
-#include "config/state.h"
-#include "platform/text.h"
-#include "app/plugin.h"
-#include "app/editor.h"
-#include "config/startup_options.h"
 #include "config/colour_file.h"
+#include "config/display.h"
+#include "config/editor_state.h"
+#include "config/plugins.h"
 #include "config/settings.h"
 #include "config/settings_read.h"
+#include "config/startup_options.h"
+#include "config/state.h"
 #include "platform/numbers.h"
-#include "view/view.h"
+#include "platform/text.h"
 
 const CfgColourKey cfg_colour_keys[24] = {
     {"WORK COLOR", "(127,127,255)"},        {"PEN1 COLOR", "(0,255,0)"},
@@ -34,7 +34,7 @@ void cfg_read_ini_colour(const SettingsText& ini, const char* key, const char* d
 
 void cfg_read_define_colours(const SettingsText& ini) {
   for (int i = 0; i < COLOUR_COUNT; ++i)
-    cfg_read_ini_colour(ini, cfg_colour_keys[i].key, cfg_colour_keys[i].def, view_colour_slot(&color_set, i));
+    cfg_read_ini_colour(ini, cfg_colour_keys[i].key, cfg_colour_keys[i].def, cfg_colour_slot(&color_set, i));
 }
 
 void cfg_read_editor_sections(const SettingsText& ini) {

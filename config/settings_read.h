@@ -48,5 +48,6 @@ void cfg_read_sync_section(const SettingsText& ini);
 
 // [Define] colour key: BLACK, WHITE or "(r,g,b)".
 void cfg_read_ini_colour(const SettingsText& ini, const char* key, const char* def, PlatColor* out);
-// Light angles from a light vector; a vector of length 0 keeps the current one.
+// The settings' light (ViewSettings) and its angles from a light vector; a
+// vector of length 0 keeps the current one.
 void cfg_set_light_vector(double x, double y, double z);

@@ -5,15 +5,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "config/state.h"
-#include "app/shell.h"
+#include "config/display.h"
+#include "config/services.h"
 #include "config/settings.h"
-#include "platform/window.h"
+#include "config/state.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/numbers.h"
-#include "view/view.h"
-#include "work/work.h"
+#include "platform/window.h"
 
 std::string cfg_format_number(double value) {
   if (!std::isfinite(value)) return "0";
@@ -29,13 +28,11 @@ std::string cfg_format_number(double value) {
   return s;
 }
 
-std::string cfg_format_initial_size() {
+std::string cfg_format_initial_size(const double box_min[3], const double box_max[3]) {
   std::string s = "(";
-  const double* v[6] = {&work_grid.box_min[0], &work_grid.box_min[1], &work_grid.box_min[2],
-                        &work_grid.box_max[0], &work_grid.box_max[1], &work_grid.box_max[2]};
   for (int i = 0; i < 6; ++i) {
     if (i) s += ",";
-    s += cfg_format_number(*v[i]);
+    s += cfg_format_number(i < 3 ? box_min[i] : box_max[i - 3]);
   }
   return s + ")";
 }
@@ -69,12 +66,13 @@ void set_int(std::string* text, const char* section, const char* key, int value)
 }
 
 void write_colours(std::string* text, int first, int last) {
-  for (int i = first; i <= last; ++i) cfg_write_colour_key(text, cfg_colour_keys[i].key, *view_colour_slot(&color_set, i));
+  for (int i = first; i <= last; ++i) cfg_write_colour_key(text, cfg_colour_keys[i].key, *cfg_colour_slot(&color_set, i));
 }
 
 }  // namespace
 
-int cfg_write_settings_placed(const CfgWindowPlacement& placement) {
+int cfg_write_settings_placed(const CfgWindowPlacement& placement, const double box_min[3],
+                              const double box_max[3]) {
   std::string path = plat_find_file(app_state.ini_path);
   if (path.empty()) path = app_state.ini_path;
   std::string text;
@@ -112,13 +110,13 @@ int cfg_write_settings_placed(const CfgWindowPlacement& placement) {
   set_int(&text, "Save", "BACKGROUND", w.background);
   if (w.background == 1) write_colours(&text, COLOUR_BACKGROUND, COLOUR_BACKGROUND);
 
-  set_key(&text, "DMFdata", "INITIAL SIZE", cfg_format_initial_size());
+  set_key(&text, "DMFdata", "INITIAL SIZE", cfg_format_initial_size(box_min, box_max));
   set_key(&text, "DMFdata", "INITIAL SIZE2", cfg_format_initial_size2());
 
   return plat_write_file_atomic(path, text);
 }
 
-void cfg_write_settings(PlatWindow main_window) {
+void cfg_write_settings(PlatWindow main_window, const double box_min[3], const double box_max[3]) {
   CfgWindowPlacement placement;
   if (main_window && plat_is_window(main_window)) {
     // The show state and the normal rectangle: a maximised window is stored
@@ -135,9 +133,9 @@ void cfg_write_settings(PlatWindow main_window) {
   }
   // Nobody is left to answer a box at exit: a failed write goes to the run
   // log and to standard error.
-  if (cfg_write_settings_placed(placement) != PLAT_WRITE_OK) {
+  if (cfg_write_settings_placed(placement, box_min, box_max) != PLAT_WRITE_OK) {
     std::string line = app_state.ini_path + " - The settings could not be saved at exit.";
-    app_log_line(line);
+    shell_services.log_line(line);
     fprintf(stderr, "milvex: %s\n", line.c_str());
   }
 }

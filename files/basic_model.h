@@ -18,8 +18,6 @@ struct BasicModel {
   int source_kind = MODEL_SOURCE_NONE;  // ModelSourceKind of the last model loaded
   int selecting = 0;           // 1 while the file dialog picks a reference shape
   int merging = 0;             // 1 while the merge command loads: the loader fills a new merge grid
-  int difference_display = 0;  // 1: the paint handler draws difference strokes
-  int difference_side = 1;     // 1 both sides, 2 only where the work is above, 3 only where below
 };
 extern BasicModel basic_model;
 

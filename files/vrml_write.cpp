@@ -6,7 +6,7 @@
 #include "files/mesh_out.h"
 #include "files/stl.h"
 #include "platform/numbers.h"
-#include "view/view.h"
+#include "config/display.h"
 
 void file_out_format(PlatAtomicFile* f, const char* fmt, ...) {
   va_list ap;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/read_settings.h"
 #include "config/state.h"
 #include "config/startup_options.h"
 #include "config/settings.h"
@@ -26,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   work_layers = WorkLayers{};
   pitch_settings = PitchSettings{};
   tool_table.count = 200;
-  cfg_read_ini_for(fuzz_dir() + "milvex");
+  app_read_settings_for(fuzz_dir() + "milvex");
   CfgWindowPlacement placement;
-  cfg_write_settings_placed(placement);
+  cfg_write_settings_placed(placement, work_grid.box_min, work_grid.box_max);
   return 0;
 }

@@ -51,9 +51,9 @@ void copy_view_to_window(PlatDC window_dc) {
 
 // The difference strokes of the ALWAYS difference display go into the image too.
 void draw_difference(PlatDC mem) {
-  const BasicModel& b = basic_model;
-  if (!b.difference_display) return;
-  file_draw_model_difference(mem, b.difference_side == 2 ? 1 : b.difference_side == 3 ? -1 : 0);
+  const DisplayOptions& d = display_options;
+  if (!d.difference_display) return;
+  file_draw_model_difference(mem, d.difference_side == 2 ? 1 : d.difference_side == 3 ? -1 : 0);
 }
 
 void full_render(PlatDC window_dc) {

@@ -7,15 +7,12 @@ RedrawFlags redraw_flags;
 DragState drag_state;
 PaintOrder paint_order;
 ScreenGrid screen_grid;
-DisplayOptions display_options;
 PanelLayout panel_layout;
 int status_line_mode = STATUS_NO_PROGRAM;
 PanelState panel_state;
 MeasureState measure_state;
 int mouse_mode = MOUSE_ROTATE;
 PendingBlitRect pending_blit_rect;
-ColorSet color_set;
-EditedColours edited_colours;
 
 namespace {
 
@@ -68,12 +65,4 @@ void view_init_panel_layout() {
   }
   p.status_label = rect(140, 0, 220, 15);
   p.status_text = rect(220, 0, view_surface.client_rect.right, 15);
-}
-
-void app_snapshot_colors() {
-  for (int i = 0; i < COLOUR_COUNT; ++i) *view_colour_slot(&edited_colours, i) = *view_colour_slot(&color_set, i);
-}
-
-void app_restore_colors() {
-  for (int i = 0; i < COLOUR_COUNT; ++i) *view_colour_slot(&color_set, i) = *view_colour_slot(&edited_colours, i);
 }

@@ -1,5 +1,5 @@
 // The work model: the node grid (WorkGrid), its per-node layers (WorkLayers),
-// the attribute byte (CellAttr), the pitch settings, the one-level undo copy
+// the attribute byte (CellAttr), the one-level undo copy
 // and the grid-wide operations on them. The cutting kernels live in
 // work/cut.h, the current tool in work/current_tool.h.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"  // the pitch settings
 #include "platform/shm.h"
 #include "work/cut.h"  // the cutting pool and the per-step records
 
@@ -100,25 +101,6 @@ struct WorkLayers {
   int32_t* row_buffer = nullptr;   // nx int32 for the model-file reader and writer
 };
 extern WorkLayers work_layers;
-
-// ---- PitchSettings ---------------------------------------------------------------
-
-constexpr int WORK_PITCH_CANDIDATES = 23;
-
-struct PitchSettings {
-  int auto_pitch = 0;          // 1: the pitch is chosen from the candidates
-  int cell_limit = 20000;      // largest nx * ny the automatic choice accepts
-  int candidate_count = WORK_PITCH_CANDIDATES;
-  double candidates[WORK_PITCH_CANDIDATES] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.025, 0.05, 0.1,
-                                              0.2,   0.25,  0.5,   1.0,  1.5,  2.0,   2.5,  3.0,
-                                              4.0,   5.0,   6.0,   7.0,  8.0,  9.0,   10.0};  // mm
-  double minimum_pitch = 0;    // lower bound of the automatic choice (mm); 0 none
-  double edit_pitch = 0;       // pitch for the next define (mm)
-  int auto_move_step = 0;      // 1: the move step follows the pitch
-  double move_step_factor = 1.0;
-  double move_step = 0;        // interpolation step of moves (mm); 0 until set
-};
-extern PitchSettings pitch_settings;
 
 // ---- WorkPlacementState -----------------------------------------------------------
 
@@ -234,6 +216,9 @@ void work_fail_allocation_after(int countdown);
 
 // ---- Grid state, pitch and undo -------------------------------------------------------
 
+// Takes WorkSettings (the settings file) into the work box, layers, pitch
+// (only while none is set), worker pool and offset job (work/work_settings.cpp).
+void work_apply_settings();
 void work_choose_pitch();
 void work_init_new_grid();
 void work_clear_line_layer();

@@ -7,7 +7,6 @@
 WorkGrid work_grid;
 WorkLayers work_layers;
 WorkPlacementState work_placement;
-PitchSettings pitch_settings;
 WorkBackup work_backup;
 WorkViewHooks work_view_hooks;
 OffsetJob offset_job;

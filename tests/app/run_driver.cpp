@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/read_settings.h"
 #include "app/run.h"
 #include "app/services.h"
 #include "app/window.h"
@@ -34,7 +35,7 @@ int64_t node_index_at(double x, double y) {
 
 int run_driver_load_definitions() {
   app_install_shell_services();
-  cfg_read_ini();
+  app_read_settings();
   app_read_tool_table();
   nc_read_controller();
   app_read_machine();

@@ -65,6 +65,8 @@ class WindowCommands : public MenuFixture {
     interference_record = InterferenceRecord{};
     redraw_flags = RedrawFlags{};
     basic_model = BasicModel{};
+    display_options.difference_display = 0;
+    display_options.difference_side = 1;
     app_difference_display = 0;
     difference_settings = DifferenceSettings{};
     point_list.count = 0;
@@ -348,8 +350,8 @@ TEST_F(WindowCommands, DifferenceKeysSwitchTheAlwaysDisplay) {
     redraw_flags.full_render = 0;
     key(c.key);
     EXPECT_EQ(app_difference_display, c.state);
-    EXPECT_EQ(basic_model.difference_display, c.state > 0 ? 1 : 0);
-    EXPECT_EQ(basic_model.difference_side, c.side);
+    EXPECT_EQ(display_options.difference_display, c.state > 0 ? 1 : 0);
+    EXPECT_EQ(display_options.difference_side, c.side);
     EXPECT_EQ(redraw_flags.full_render, 1);
   }
   EXPECT_NE(work_layers.model, nullptr);
@@ -357,7 +359,7 @@ TEST_F(WindowCommands, DifferenceKeysSwitchTheAlwaysDisplay) {
   difference_settings.always = 0;
   key('L');
   EXPECT_EQ(app_difference_display, 1);
-  EXPECT_EQ(basic_model.difference_display, 0);
+  EXPECT_EQ(display_options.difference_display, 0);
 }
 
 TEST_F(WindowCommands, DifferenceKeysNeedAReference) {

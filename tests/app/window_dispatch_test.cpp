@@ -148,10 +148,10 @@ TEST_F(WindowDispatch, DifferenceModeRendersOnlyWhenShowingAlways) {
   app_difference_display = 2;
   app_on_command(window, CMD_DIFFERENCE_ALWAYS, 0);
   EXPECT_EQ(redraw_flags.full_render, 1);
-  EXPECT_EQ(basic_model.difference_display, 1);  // the paint handler draws the work-above side
-  EXPECT_EQ(basic_model.difference_side, 2);
+  EXPECT_EQ(display_options.difference_display, 1);  // the paint handler draws the work-above side
+  EXPECT_EQ(display_options.difference_side, 2);
   app_on_command(window, CMD_DIFFERENCE_TEMPORARY, 0);
-  EXPECT_EQ(basic_model.difference_display, 0);
+  EXPECT_EQ(display_options.difference_display, 0);
   app_difference_display = 0;
 }
 

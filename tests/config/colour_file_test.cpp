@@ -3,7 +3,7 @@
 #include "config/colour_file.h"
 
 #include "tests/test_util.h"
-#include "view/view.h"
+#include "config/display.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class ColourFileTest : public ::testing::Test {
       bool listed = false;
       for (int c : changed) listed |= c == i;
       if (!listed) {
-        EXPECT_EQ(*view_colour_slot(&edited_colours, i), *view_colour_slot(&color_set, i)) << "colour " << i;
+        EXPECT_EQ(*cfg_colour_slot(&edited_colours, i), *cfg_colour_slot(&color_set, i)) << "colour " << i;
       }
     }
   }
@@ -86,7 +86,7 @@ TEST_F(ColourFileTest, KeysSetTheirColours) {
     SCOPED_TRACE(c.line);
     SetUp();
     ASSERT_EQ(read(std::string("# scheme\n") + c.line + "\r\nnot a key\n"), 1);
-    EXPECT_EQ(*view_colour_slot(&edited_colours, c.index), c.colour);
+    EXPECT_EQ(*cfg_colour_slot(&edited_colours, c.index), c.colour);
     expect_unchanged_except({c.index});
   }
 }
@@ -97,7 +97,7 @@ TEST_F(ColourFileTest, OnlyTheWorkingSetChanges) {
   EXPECT_EQ(edited_colours.cut_path, plat_rgb(1, 2, 3));
   EXPECT_EQ(color_set.cut_path, live_cut_path);
   expect_unchanged_except({COLOUR_CUT_PATH});
-  app_restore_colors();
+  cfg_restore_colours();
   EXPECT_EQ(color_set.cut_path, plat_rgb(1, 2, 3));
 }
 

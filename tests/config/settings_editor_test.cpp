@@ -2,9 +2,9 @@
 // the colour keys of [Define], and what the end of the reader does.
 #include <cstring>
 
-#include "app/editor.h"
-#include "app/plugin.h"
 #include "config/colour_file.h"
+#include "config/editor_state.h"
+#include "config/plugins.h"
 #include "tests/config/settings_test_util.h"
 
 namespace {
@@ -156,7 +156,7 @@ TEST_F(SettingsTest, ColourKeys) {
     SCOPED_TRACE(std::string(c.keys) + " #" + std::to_string(c.index));
     reset_settings_records();
     read(std::string("[Define]\n") + c.keys);
-    EXPECT_EQ(*view_colour_slot(&color_set, c.index), c.colour);
+    EXPECT_EQ(*cfg_colour_slot(&color_set, c.index), c.colour);
   }
 }
 

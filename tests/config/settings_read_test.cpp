@@ -100,17 +100,13 @@ TEST_F(SettingsTest, HelpFileBesideTheCurrentFolderElseTheProgram) {
 }
 
 TEST_F(SettingsTest, FixedStartValues) {
-  view_state.perspective = 0;
+  view_settings.perspective = 0;
   editor_settings.select_open = editor_settings.close_end = 1;
-  status_line_mode = STATUS_MESSAGE;
   read("[ExecEditor]\nSELECT OPEN=YES\n");
+  EXPECT_EQ(view_settings.perspective, 1);
   EXPECT_EQ(view_state.perspective, 1);
   EXPECT_EQ(editor_settings.select_open, 1);  // the key still counts
   EXPECT_EQ(editor_settings.close_end, 0);
-  EXPECT_EQ(status_line_mode, STATUS_NO_PROGRAM);
-  EXPECT_EQ(panel_layout.go.left, 55);
-  EXPECT_EQ(panel_layout.extent_value[5].bottom, 438);
-  EXPECT_EQ(panel_layout.status_text.left, 220);
 }
 
 // ---- [Table] ---------------------------------------------------------------------------
@@ -347,10 +343,10 @@ TEST_F(SettingsTest, SampleSettingsFile) {
   EXPECT_EQ(pitch_settings.auto_pitch, 1);
   EXPECT_EQ(pitch_settings.cell_limit, 250000);
   EXPECT_EQ(pitch_settings.auto_move_step, 1);
-  EXPECT_EQ(cut_pool.slices, 3);
+  EXPECT_EQ(work_settings.pool_slices, 3);
   EXPECT_EQ(model_file_settings.save_level, 3);
   EXPECT_EQ(editor_settings.program, "xdg-open");
-  EXPECT_GT(view_light.light_polar, 0);
+  EXPECT_GT(view_settings.light_polar, 0);
 }
 
 }  // namespace

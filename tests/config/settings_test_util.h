@@ -9,6 +9,7 @@
 #include "config/state.h"
 #include "config/startup_options.h"
 #include "config/scan.h"
+#include "config/display.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "tests/test_util.h"
@@ -27,6 +28,8 @@ inline void reset_settings_records() {
   pitch_settings = PitchSettings{};
   cut_pool = CutPool{};
   offset_job = OffsetJob{};
+  work_settings = WorkSettings{};
+  view_settings = ViewSettings{};
   view_state = ViewState{};
   view_light = ViewLight{};
   display_options = DisplayOptions{};
@@ -70,11 +73,15 @@ class SettingsTest : public ::testing::Test {
     std::filesystem::create_directories(program_dir());
   }
 
-  // Runs the reader from the work folder.
+  // Runs the reader from the work folder and takes what it read into the
+  // view and the work, as the start-up does.
   void read_settings() {
     make_dirs();
     ScopedCwd cwd(work_dir());
+    work_settings.pitch = work_grid.pitch;  // a pitch set before wins over PITCH(WORK)
     cfg_read_ini_for(program_file());
+    view_apply_settings();
+    work_apply_settings();
   }
 
   // Writes text as milvex.ini in the work folder and reads it.

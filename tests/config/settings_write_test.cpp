@@ -30,10 +30,10 @@ TEST(SettingsFormat, WorkBoxAndPlacement) {
   work_grid.box_max[0] = 100.5;
   work_grid.box_max[1] = 100;
   work_grid.box_max[2] = 30;
-  EXPECT_EQ(cfg_format_initial_size(), "(0,0,0,100.5,100,30)");
+  EXPECT_EQ(cfg_format_initial_size(work_grid.box_min, work_grid.box_max), "(0,0,0,100.5,100,30)");
   work_grid.box_min[0] = -12.25;
   work_grid.box_min[2] = 7;
-  EXPECT_EQ(cfg_format_initial_size(), "(-12.25,0,7,100.5,100,30)");
+  EXPECT_EQ(cfg_format_initial_size(work_grid.box_min, work_grid.box_max), "(-12.25,0,7,100.5,100,30)");
 
   WorkPlacement& p = model_file_settings.placement;
   p = WorkPlacement{};
@@ -105,7 +105,7 @@ TEST_F(SettingsWriteTest, OnlyTheExitKeysChange) {
   color_set.pen_colour[1] = plat_rgb(10, 20, 30);
   color_set.tool_top = plat_rgb(99, 99, 99);    // TOOL COLOR 0: not written
   color_set.background = plat_rgb(98, 98, 98);  // BACKGROUND 0: not written
-  ASSERT_EQ(cfg_write_settings_placed(placement()), PLAT_WRITE_OK);
+  ASSERT_EQ(cfg_write_settings_placed(placement(), work_grid.box_min, work_grid.box_max), PLAT_WRITE_OK);
   EXPECT_EQ(written(), read_text(fixture("exit_after.ini")));
 }
 
@@ -129,7 +129,7 @@ TEST_F(SettingsWriteTest, PlacementKeysOnlyWithDisplayAndAWindowThatIsNotMinimis
     SCOPED_TRACE(c.what);
     write_text(app_state.ini_path, before);
     window_settings.display = c.display;
-    ASSERT_EQ(cfg_write_settings_placed(c.placement), PLAT_WRITE_OK);
+    ASSERT_EQ(cfg_write_settings_placed(c.placement, work_grid.box_min, work_grid.box_max), PLAT_WRITE_OK);
     std::string t = written();
     EXPECT_EQ(value(t, "Save", "DISPLAY"), std::to_string(c.display));
     EXPECT_EQ(value(t, "Save", "X"), c.x);
@@ -164,7 +164,7 @@ TEST_F(SettingsWriteTest, ColourGroups) {
     window_settings.tool_colour = c.tool;
     window_settings.line_colour = c.line;
     window_settings.background = c.background;
-    ASSERT_EQ(cfg_write_settings_placed(CfgWindowPlacement{}), PLAT_WRITE_OK);
+    ASSERT_EQ(cfg_write_settings_placed(CfgWindowPlacement{}, work_grid.box_min, work_grid.box_max), PLAT_WRITE_OK);
     std::string t = written();
     EXPECT_EQ(value(t, "Save", "WORK COLOR"), std::to_string(c.work));
     EXPECT_EQ(value(t, "Define", "WORK COLOR"), c.work_key);
@@ -179,7 +179,7 @@ TEST_F(SettingsWriteTest, ColourGroups) {
   window_settings = WindowSettings{};
   window_settings.tool_colour = 1;
   color_set.tool_top_specified = 0;
-  ASSERT_EQ(cfg_write_settings_placed(CfgWindowPlacement{}), PLAT_WRITE_OK);
+  ASSERT_EQ(cfg_write_settings_placed(CfgWindowPlacement{}, work_grid.box_min, work_grid.box_max), PLAT_WRITE_OK);
   EXPECT_EQ(value(written(), "Define", "TOOL-TOP COLOR MODE"), "PEN COLOR");
 }
 
@@ -190,7 +190,7 @@ TEST_F(SettingsWriteTest, WrittenSettingsReadBack) {
   color_set.construction = plat_rgb(4, 5, 6);
   work_grid.box_min[2] = -5.5;
   work_grid.box_max[0] = 80;
-  ASSERT_EQ(cfg_write_settings_placed(placement()), PLAT_WRITE_OK);  // no file yet: it is made
+  ASSERT_EQ(cfg_write_settings_placed(placement(), work_grid.box_min, work_grid.box_max), PLAT_WRITE_OK);  // no file yet: it is made
   EXPECT_NE(written().find("[Save]\r\nDISPLAY=1\r\n"), std::string::npos);
   reset_settings_records();
   read_settings();
@@ -207,11 +207,11 @@ TEST_F(SettingsWriteTest, AFailedWriteLeavesTheFile) {
   write_text(app_state.ini_path, before);
   window_settings.display = 1;
   plat_fault_set(PLAT_FAULT_RENAME, 1);
-  EXPECT_NE(cfg_write_settings_placed(placement()), PLAT_WRITE_OK);
+  EXPECT_NE(cfg_write_settings_placed(placement(), work_grid.box_min, work_grid.box_max), PLAT_WRITE_OK);
   plat_fault_clear_all();
   EXPECT_EQ(written(), before);
   plat_fault_set(PLAT_FAULT_DISK_FULL, 1);
-  EXPECT_EQ(cfg_write_settings_placed(placement()), PLAT_WRITE_DISK_FULL);
+  EXPECT_EQ(cfg_write_settings_placed(placement(), work_grid.box_min, work_grid.box_max), PLAT_WRITE_DISK_FULL);
   plat_fault_clear_all();
   EXPECT_EQ(written(), before);
 }
@@ -222,20 +222,20 @@ TEST_F(SettingsWriteTest, AFailedWriteAtExitIsLogged) {
   write_text(app_state.ini_path, "[Save]\r\nDISPLAY=0\r\n");
   output_settings.log_dir = work_dir();
   plat_fault_set(PLAT_FAULT_DISK_FULL, 1);
-  cfg_write_settings(0);
+  cfg_write_settings(0, work_grid.box_min, work_grid.box_max);
   plat_fault_clear_all();
   std::string log = read_text(work_dir() + "milvex.log");
   EXPECT_NE(log.find(app_state.ini_path + " - The settings could not be saved at exit."), std::string::npos) << log;
   // A write that succeeds logs nothing.
   std::filesystem::remove(work_dir() + "milvex.log");
-  cfg_write_settings(0);
+  cfg_write_settings(0, work_grid.box_min, work_grid.box_max);
   EXPECT_FALSE(std::filesystem::exists(work_dir() + "milvex.log"));
 }
 
 TEST_F(SettingsWriteTest, FoundWithoutRegardToCase) {
   write_text(work_dir() + "MILVEX.INI", "[Save]\r\nDISPLAY=0\r\n");
   window_settings.display = 1;
-  ASSERT_EQ(cfg_write_settings_placed(CfgWindowPlacement{}), PLAT_WRITE_OK);
+  ASSERT_EQ(cfg_write_settings_placed(CfgWindowPlacement{}, work_grid.box_min, work_grid.box_max), PLAT_WRITE_OK);
   EXPECT_FALSE(std::filesystem::exists(work_dir() + "milvex.ini"));  // no second file
   EXPECT_EQ(value(read_text(work_dir() + "MILVEX.INI"), "Save", "DISPLAY"), "1");
 }
@@ -251,7 +251,7 @@ TEST_F(SettingsWriteTest, PlacementComesFromTheMainWindow) {
   plat_move_window(w, 40, 30, 800, 600);
   window_settings.display = 1;
   write_text(app_state.ini_path, "[Save]\nX=5\n");
-  cfg_write_settings(w);
+  cfg_write_settings(w, work_grid.box_min, work_grid.box_max);
   std::string t = written();
   EXPECT_EQ(value(t, "Save", "X"), "40");
   EXPECT_EQ(value(t, "Save", "Y"), "30");
@@ -260,7 +260,7 @@ TEST_F(SettingsWriteTest, PlacementComesFromTheMainWindow) {
   plat_show_window(w, PLAT_SW_SHOWMINIMIZED);
   plat_move_window(w, 1, 2, 3, 4);
   write_text(app_state.ini_path, "[Save]\nX=5\n");
-  cfg_write_settings(w);
+  cfg_write_settings(w, work_grid.box_min, work_grid.box_max);
   EXPECT_EQ(value(written(), "Save", "X"), "5");
   plat_reset();
 }
@@ -279,7 +279,7 @@ TEST_F(SettingsWriteTest, AMaximisedWindowKeepsItsNormalRectangle) {
   EXPECT_NE(plat_get_window_rect(w).right, 840);  // it fills the desktop now
   window_settings.display = 1;
   write_text(app_state.ini_path, "[Save]\nSHOW=1\n");
-  cfg_write_settings(w);
+  cfg_write_settings(w, work_grid.box_min, work_grid.box_max);
   const std::string t = written();
   EXPECT_EQ(value(t, "Save", "SHOW"), "3");
   EXPECT_EQ(value(t, "Save", "X"), "40");

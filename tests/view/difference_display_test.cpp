@@ -63,8 +63,8 @@ TEST_F(DifferenceDisplayTest, TheAlwaysDisplayDrawsWithTheFullRender) {
   const PlatWindow w = plat_create_window(desc);
   ASSERT_NE(w, 0u);
   app_state.automatic_mode = 0;
-  basic_model.difference_display = 1;
-  basic_model.difference_side = 3;  // only where the work lies below
+  display_options.difference_display = 1;
+  display_options.difference_side = 3;  // only where the work lies below
   redraw_flags.full_render = 1;
   plat_invalidate(w, nullptr);
   view_paint_main_window(w);
@@ -73,6 +73,8 @@ TEST_F(DifferenceDisplayTest, TheAlwaysDisplayDrawsWithTheFullRender) {
   EXPECT_GT(count_colour(*s, color_set.minus), 0);
   EXPECT_EQ(count_colour(*s, color_set.plus), 0);
   basic_model = BasicModel{};
+  display_options.difference_display = 0;
+  display_options.difference_side = 1;
   app_state.automatic_mode = 1;
   plat_destroy_window(w);
 }

@@ -97,7 +97,7 @@ TEST_F(GdiTest, CutDirectionModeFillsTheFirstThreeRamps) {
 
 TEST_F(GdiTest, ApplyingRemakesOnlyChangedObjects) {
   view_create_gdi_resources();
-  app_snapshot_colors();
+  cfg_snapshot_colours();
   const int made = gdi_objects.objects_made;
   view_apply_colour_changes();
   EXPECT_EQ(gdi_objects.objects_made, made);  // nothing changed, nothing made
@@ -117,7 +117,7 @@ TEST_F(GdiTest, ApplyingRemakesOnlyChangedObjects) {
 TEST_F(GdiTest, CutDirectionModeKeepsThePenRampsUntilTheModeSwitches) {
   color_set.colour_mode = 1;
   view_create_gdi_resources();
-  app_snapshot_colors();
+  cfg_snapshot_colours();
   edited_colours.pen_colour[2] = plat_rgb(9, 9, 9);
   edited_colours.pen_colour[5] = plat_rgb(8, 8, 8);
   view_apply_colour_changes();
@@ -130,7 +130,7 @@ TEST_F(GdiTest, CutDirectionModeKeepsThePenRampsUntilTheModeSwitches) {
   view_create_shade_ramp(RAMP_PEN2, color_set.pen_colour[2]);
   EXPECT_EQ(brush_colour(RAMP_PEN2 + 25), plat_rgb(9, 9, 9));
   // A new down-cut colour in pen mode is copied, its ramp untouched.
-  app_snapshot_colors();
+  cfg_snapshot_colours();
   edited_colours.down_cut = plat_rgb(7, 7, 7);
   view_apply_colour_changes();
   EXPECT_EQ(color_set.down_cut, plat_rgb(7, 7, 7));
@@ -142,12 +142,12 @@ TEST_F(GdiTest, ToolTopPenFollowsTheColourRule) {
   color_set.tool_top_specified = 0;
   view_create_gdi_resources();
   EXPECT_EQ(pen_colour(gdi_objects.tool_top_pen), color_set.pen_colour[3]);
-  app_snapshot_colors();
+  cfg_snapshot_colours();
   edited_colours.tool_top = plat_rgb(1, 1, 1);
   view_apply_colour_changes();
   EXPECT_EQ(pen_colour(gdi_objects.tool_top_pen), color_set.pen_colour[3]);  // pen mode keeps the pen colour
   color_set.tool_top_specified = 1;
-  app_snapshot_colors();
+  cfg_snapshot_colours();
   edited_colours.tool_top = plat_rgb(2, 2, 2);
   view_apply_colour_changes();
   EXPECT_EQ(pen_colour(gdi_objects.tool_top_pen), plat_rgb(2, 2, 2));
