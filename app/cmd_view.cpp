@@ -169,7 +169,7 @@ bool difference_key(PlatWindow window, int state) {
   redraw_flags.view_only = 0;
   if (window && !app_state.automatic_mode) {
     view_begin_window_dc(window);
-    file_draw_model_difference(view_surface.paint, state == 2 ? 1 : state == 3 ? -1 : 0);
+    view_draw_model_difference(view_surface.paint, state == 2 ? 1 : state == 3 ? -1 : 0);
     view_end_window_dc(window);
   }
   return true;

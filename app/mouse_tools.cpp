@@ -135,9 +135,10 @@ void repaint_status_line(PlatWindow window, int mode) {
 void compare_with_reference(PlatWindow window) {
   float difference = 0, distance = 0;
   double model_point[3] = {}, nearest[3] = {};
+  const int col = measure_state.picked_col, row = measure_state.picked_row;
   const int status = reference_loaded()
-                         ? file_measure_model_at_node(&difference, &distance, model_point, nearest)
-                         : file_measure_model_at_node_dmf(&difference, &distance, model_point, nearest);
+                         ? file_measure_model_at_node(col, row, &difference, &distance, model_point, nearest)
+                         : file_measure_model_at_node_dmf(col, row, &difference, &distance, model_point, nearest);
   app_probe_result = status;
   app_probe_values[0] = difference;
   app_probe_values[1] = distance;

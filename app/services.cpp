@@ -15,11 +15,6 @@ void play_sound(int index) {
   if (SoundBlock* s = app_sound_block(index)) app_play_sound(*s);
 }
 
-PlatCursor load_cursor(int resource_id) {
-  const ResCursorArt* art = res_cursor_art(resource_id);
-  return art ? plat_create_cursor(res_cursor_image(*art)) : 0;  // a missing image shows no cursor
-}
-
 }  // namespace
 
 void app_install_shell_services() {
@@ -39,5 +34,5 @@ void app_install_shell_services() {
   s.editor_jump_to_line = editor_jump_to_line;
   s.editor_move_caret = editor_move_caret;
   s.play_sound = play_sound;
-  s.load_cursor = load_cursor;
+  s.load_cursor = res_create_cursor;
 }

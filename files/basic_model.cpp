@@ -12,8 +12,6 @@
 #include "platform/msgbox.h"
 #include "platform/raster.h"
 #include "platform/text.h"
-#include "view/gdi.h"
-#include "view/view.h"
 #include "work/grid_edit.h"
 #include "work/work.h"
 
@@ -357,41 +355,6 @@ int file_paint_model_difference(int* mask) {
   return 0;
 }
 
-int file_draw_model_difference(PlatDC dc, int side) {
-  const WorkGrid& g = work_grid;
-  const WorkLayers& l = work_layers;
-  if (!dc || !l.model || l.model_cells != g.cell_count || !l.z || g.nx <= 0 || g.ny <= 0) return 0;
-  const PaintOrder& o = paint_order;
-  const ScreenGrid& sg = screen_grid;
-  const PlatRect old_clip = plat_get_clip_rect(dc);
-  plat_set_clip_rect(dc, &view_surface.view_clip);
-  const PlatPen old_pen = plat_select_pen(dc, gdi_objects.plus_pen);
-  for (int kr = 0; kr < o.row_nodes; ++kr) {
-    const int row = view_display_index(kr, o.row_last_node, o.display_step, g.last_row);
-    if (row < sg.visible_row_first || row > sg.visible_row_last) continue;
-    for (int kc = 0; kc < o.col_nodes; ++kc) {
-      const int col = view_display_index(kc, o.col_last_node, o.display_step, g.last_col);
-      if (col < sg.visible_col_first || col > sg.visible_col_last) continue;
-      const int64_t k = static_cast<int64_t>(row) * g.nx + col;
-      const float m = l.model[k], w = l.z[k];
-      if (m <= FILE_MODEL_EMPTY || m == w) continue;
-      // Model above the work: the work lies below it (minus pen), and the reverse.
-      const bool below = m > w;
-      if (below ? side > 0 : side < 0) continue;
-      plat_select_pen(dc, below ? gdi_objects.minus_pen : gdi_objects.plus_pen);
-      // The view projects grid-relative coordinates.
-      const double x = col * g.pitch, y = row * g.pitch;
-      PlatPoint p[2];
-      view_project_point_int(x, y, m, &p[0].x, &p[0].y);
-      view_project_point_int(x, y, w, &p[1].x, &p[1].y);
-      plat_polyline(dc, p, 2);
-    }
-  }
-  plat_select_pen(dc, old_pen);
-  plat_set_clip_rect(dc, &old_clip);
-  return 0;
-}
-
 void file_spread_pen_by_radius(int pen, double radius) {
   const WorkGrid& g = work_grid;
   const uint8_t* attr = work_layers.attr;
@@ -415,10 +378,10 @@ void file_spread_mask_by_radius(int pen, double radius, const int* mask) {
 namespace {
 
 // The measure of file_measure_model_at_node against a model grid of the work's size.
-int measure_against(const float* model, float* difference, float* distance, double model_point[3], double nearest[3]) {
+int measure_against(const float* model, int col, int row, float* difference, float* distance, double model_point[3],
+                    double nearest[3]) {
   const WorkGrid& g = work_grid;
   const WorkLayers& l = work_layers;
-  const int col = measure_state.picked_col, row = measure_state.picked_row;
   if (col < 0 || row < 0 || col >= g.nx || row >= g.ny || !l.z) return MODEL_MEASURE_NO_NODE;
   const int64_t node = static_cast<int64_t>(row) * g.nx + col;
   if (!model || model[node] <= FILE_MODEL_EMPTY) return MODEL_MEASURE_NO_MODEL;
@@ -466,13 +429,14 @@ int measure_against(const float* model, float* difference, float* distance, doub
 
 }  // namespace
 
-int file_measure_model_at_node(float* difference, float* distance, double model_point[3], double nearest[3]) {
-  return measure_against(work_layers.model, difference, distance, model_point, nearest);
+int file_measure_model_at_node(int col, int row, float* difference, float* distance, double model_point[3],
+                               double nearest[3]) {
+  return measure_against(work_layers.model, col, row, difference, distance, model_point, nearest);
 }
 
-int file_measure_model_at_node_dmf(float* difference, float* distance, double model_point[3], double nearest[3]) {
+int file_measure_model_at_node_dmf(int col, int row, float* difference, float* distance, double model_point[3],
+                                   double nearest[3]) {
   const WorkGrid& g = work_grid;
-  const int col = measure_state.picked_col, row = measure_state.picked_row;
   if (col < 0 || row < 0 || col >= g.nx || row >= g.ny || !work_layers.z) return MODEL_MEASURE_NO_NODE;
   // Only a model file on the work's own grid can be measured without loading it.
   const int same = file_compare_dmf_with_work(app_state.reference_path);
@@ -493,5 +457,5 @@ int file_measure_model_at_node_dmf(float* difference, float* distance, double mo
   if (ok) ok = file_read_dmf_heights(nx, ny, &pitch, model.data());
   file_close_dmf();
   if (!ok) return MODEL_MEASURE_NO_NODE;
-  return measure_against(model.data(), difference, distance, model_point, nearest);
+  return measure_against(model.data(), col, row, difference, distance, model_point, nearest);
 }

@@ -3,6 +3,7 @@
 // over the node), loaded from a model file and resampled when its grid
 // differs; the comparison of the work with the reference (difference paint,
 // spreading, measuring) and the merge of a model into the work. UI thread.
+// The view draws the difference strokes (view_draw_model_difference).
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,10 @@
 #include "files/model_source.h"
 #include "platform/handles.h"
 #include "platform/raster.h"
+#include "work/work.h"
 
-constexpr float FILE_MODEL_EMPTY = -100000.0f;
+// A node without a model holds the model grid's own mark (work/work.h).
+constexpr float FILE_MODEL_EMPTY = WORK_MODEL_EMPTY;
 
 struct BasicModel {
   int source_kind = MODEL_SOURCE_NONE;  // ModelSourceKind of the last model loaded
@@ -62,12 +65,6 @@ void file_unmark_difference_node(uint8_t* attr);
 void file_spread_pen_by_radius(int pen, double radius);
 void file_spread_mask_by_radius(int pen, double radius, const int* mask);
 
-// Vertical difference strokes inside the view clip at every displayed node
-// within the visible ranges where the model differs from the work: from the
-// model height to the work height, in the minus pen where the model lies
-// above the work (side 0 or -1), in the plus pen where below (side 0 or 1).
-int file_draw_model_difference(PlatDC dc, int side);
-
 // Results of the measuring functions.
 enum ModelMeasureResult {
   MODEL_MEASURED = 0,
@@ -76,13 +73,15 @@ enum ModelMeasureResult {
   MODEL_MEASURE_SIZE_DIFFERS = 3,
   MODEL_MEASURE_PITCH_DIFFERS = 4,
 };
-// The deviation of the work from the reference at the picked node
-// (measure_state): the signed vertical difference, the signed distance to the
+// The deviation of the work from the reference at node (col, row), the node
+// the user picked: the signed vertical difference, the signed distance to the
 // nearest model or work point within reach, the model point and that point.
-int file_measure_model_at_node(float* difference, float* distance, double model_point[3], double nearest[3]);
+int file_measure_model_at_node(int col, int row, float* difference, float* distance, double model_point[3],
+                               double nearest[3]);
 // The same measure without a reference grid in memory, against the reference
 // model file (AppState.reference_path) when it has the work's grid; its grid
 // check's result (1 cannot open, 2 origin, 3 size, 4 pitch differs) otherwise.
-int file_measure_model_at_node_dmf(float* difference, float* distance, double model_point[3], double nearest[3]);
+int file_measure_model_at_node_dmf(int col, int row, float* difference, float* distance, double model_point[3],
+                                   double nearest[3]);
 // Releases the merge grid of a merge.
 void file_free_merge_grid();

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "config/state.h"
-#include "app/shell.h"
+#include "config/services.h"
 #include "config/controller.h"
 #include "config/machine.h"
 #include "config/scan.h"
@@ -348,7 +348,7 @@ int out_write_cutting_report(PlatWindow window, int quiet) {
   const OutputSettings& o = output_settings;
   const std::string path = out_report_path();
   const std::string folder = o.verify_naming == NAMING_AUTO ? std::string() : o.verify_dir;
-  FILE* report = app_open_output_file(o.verify_append ? 1 : 0, path, folder, 0);
+  FILE* report = shell_services.open_output_file(o.verify_append ? 1 : 0, path, folder, 0);
   if (!report) return 0;
   FILE* form = open_template();
   // The whole text is built before anything is written, so a report never
@@ -357,6 +357,6 @@ int out_write_cutting_report(PlatWindow window, int quiet) {
   if (form) std::fclose(form);
   std::fwrite(text.data(), 1, text.size(), report);
   std::fclose(report);
-  if (!quiet) app_shell_open(path);
+  if (!quiet) shell_services.shell_open(path);
   return 1;
 }

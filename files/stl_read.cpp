@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/state.h"
-#include "app/progress.h"
+#include "config/services.h"
 #include "config/startup_options.h"
 #include "config/settings.h"
 #include "files/basic_model.h"
@@ -256,19 +256,19 @@ bool vertices_finite(const Facet& f) {
 // ---- Progress and pump ---------------------------------------------------------------
 
 void start_progress(PlatWindow owner, const std::string& path, const char* ja, const char* en) {
-  if (app_state.progress_on) app_start_progress(owner, 0, 0, path, ja, en);
+  if (app_state.progress_on) shell_services.start_progress(owner, 0, 0, path, ja, en);
 }
 void add_progress(FacetReader* r) {
   uint64_t n = r->take_consumed();
   if (!app_state.progress_on) return;
-  app_add_progress(static_cast<uint32_t>(std::min<uint64_t>(n, 0xFFFFFFFFu)));
-  app_update_progress();
+  shell_services.add_progress(static_cast<uint32_t>(std::min<uint64_t>(n, 0xFFFFFFFFu)));
+  shell_services.update_progress();
 }
 void close_progress() {
-  if (app_state.progress_on) app_close_progress();
+  if (app_state.progress_on) shell_services.close_progress();
 }
 void pump() {
-  if (app_state.pump_enabled) app_pump_messages();
+  if (app_state.pump_enabled) shell_services.pump_messages();
 }
 
 // ---- Rasterisation ----------------------------------------------------------------------

@@ -769,3 +769,8 @@ PlatCursorImage res_cursor_image(const ResCursorArt& art) {
   image.hot_y = art.hot_y;
   return image;
 }
+
+PlatCursor res_create_cursor(int resource_id) {
+  const ResCursorArt* art = res_cursor_art(resource_id);
+  return art ? plat_create_cursor(res_cursor_image(*art)) : 0;
+}

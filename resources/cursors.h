@@ -21,3 +21,6 @@ const ResCursorArt* res_cursor_art(int resource_id);
 const ResCursorArt* res_cursor_table();
 // The masks of the art (a character other than '.', 'X', 'o' leaves the screen).
 PlatCursorImage res_cursor_image(const ResCursorArt& art);
+// A cursor made from the art of this resource id; 0 when there is no such
+// art, so a missing image shows no cursor.
+PlatCursor res_create_cursor(int resource_id);

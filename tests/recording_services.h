@@ -30,6 +30,7 @@ struct RecordedServices {
     bool operator==(const EditorCall&) const = default;
   };
   std::vector<EditorCall> editor_calls;
+  std::vector<int> sounds;  // play_sound, by index in order
 };
 inline RecordedServices recorded_services;
 
@@ -59,6 +60,7 @@ class RecordingServices {
       recorded_services.editor_calls.push_back({'J', kind, line});
     };
     s.editor_move_caret = [](int kind, int line) { recorded_services.editor_calls.push_back({'C', kind, line}); };
+    s.play_sound = [](int index) { recorded_services.sounds.push_back(index); };
   }
   ~RecordingServices() { shell_services = saved_; }
   RecordingServices(const RecordingServices&) = delete;

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "app/plugin.h"
+#include "config/plugins.h"
+#include "config/services.h"
 #include "platform/window.h"
-#include "resources/cursors.h"
 #include "work/current_tool.h"
 
 GdiObjects gdi_objects;
@@ -62,11 +62,6 @@ int reader_colours(int slot) {
                     std::min(VIEW_READER_COLOURS, PLUGIN_PATH_COLOURS));
 }
 
-PlatCursor make_cursor(int resource_id) {
-  const ResCursorArt* art = res_cursor_art(resource_id);
-  return art ? plat_create_cursor(res_cursor_image(*art)) : 0;  // a missing image shows no cursor
-}
-
 void make_cursors() {
   GdiObjects& o = gdi_objects;
   o.cursor_arrow = plat_system_cursor(PLAT_CURSOR_ARROW);
@@ -87,7 +82,7 @@ void make_cursors() {
       {&o.cursor_corner_bottom_left, 254},  {&o.cursor_view_spin, 238},
       {&o.cursor_light_spin, 258},
   };
-  for (const auto& t : table) *t.field = make_cursor(t.id);
+  for (const auto& t : table) *t.field = shell_services.load_cursor(t.id);  // 0: no such image
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The main window's paint handler: the drawing surfaces that follow the
 // client size, the side panel when it needs it, the full render of the work
-// into the off-screen image or the copy of that image, and the corner axis
-// indicator with the origin marks.
+// into the off-screen image or the copy of that image, the corner axis
+// indicator with the origin marks, and the difference strokes between the
+// work and the reference model.
 #include <algorithm>
 #include <cmath>
 
 #include "config/state.h"
-#include "files/basic_model.h"
 #include "nc/nc.h"
 #include "platform/window.h"
 #include "view/render_internal.h"
@@ -53,7 +53,7 @@ void copy_view_to_window(PlatDC window_dc) {
 void draw_difference(PlatDC mem) {
   const DisplayOptions& d = display_options;
   if (!d.difference_display) return;
-  file_draw_model_difference(mem, d.difference_side == 2 ? 1 : d.difference_side == 3 ? -1 : 0);
+  view_draw_model_difference(mem, d.difference_side == 2 ? 1 : d.difference_side == 3 ? -1 : 0);
 }
 
 void full_render(PlatDC window_dc) {
@@ -233,4 +233,39 @@ void view_draw_origin_marks(PlatDC dc) {
   segment(dc, PlatPoint{p.x - 2, p.y}, PlatPoint{p.x + 3, p.y});
   segment(dc, PlatPoint{p.x, p.y - 2}, PlatPoint{p.x, p.y + 3});
   plat_select_pen(dc, old_pen);
+}
+
+int view_draw_model_difference(PlatDC dc, int side) {
+  const WorkGrid& g = work_grid;
+  const WorkLayers& l = work_layers;
+  if (!dc || !l.model || l.model_cells != g.cell_count || !l.z || g.nx <= 0 || g.ny <= 0) return 0;
+  const PaintOrder& o = paint_order;
+  const ScreenGrid& sg = screen_grid;
+  const PlatRect old_clip = plat_get_clip_rect(dc);
+  plat_set_clip_rect(dc, &view_surface.view_clip);
+  const PlatPen old_pen = plat_select_pen(dc, gdi_objects.plus_pen);
+  for (int kr = 0; kr < o.row_nodes; ++kr) {
+    const int row = view_display_index(kr, o.row_last_node, o.display_step, g.last_row);
+    if (row < sg.visible_row_first || row > sg.visible_row_last) continue;
+    for (int kc = 0; kc < o.col_nodes; ++kc) {
+      const int col = view_display_index(kc, o.col_last_node, o.display_step, g.last_col);
+      if (col < sg.visible_col_first || col > sg.visible_col_last) continue;
+      const int64_t k = static_cast<int64_t>(row) * g.nx + col;
+      const float m = l.model[k], w = l.z[k];
+      if (m <= WORK_MODEL_EMPTY || m == w) continue;
+      // Model above the work: the work lies below it (minus pen), and the reverse.
+      const bool below = m > w;
+      if (below ? side > 0 : side < 0) continue;
+      plat_select_pen(dc, below ? gdi_objects.minus_pen : gdi_objects.plus_pen);
+      // The view projects grid-relative coordinates.
+      const double x = col * g.pitch, y = row * g.pitch;
+      PlatPoint p[2];
+      view_project_point_int(x, y, m, &p[0].x, &p[0].y);
+      view_project_point_int(x, y, w, &p[1].x, &p[1].y);
+      plat_polyline(dc, p, 2);
+    }
+  }
+  plat_select_pen(dc, old_pen);
+  plat_set_clip_rect(dc, &old_clip);
+  return 0;
 }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "config/plugins.h"
 #include "config/state.h"
-#include "app/plugin.h"
 #include "config/controller.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"

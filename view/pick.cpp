@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "config/services.h"
 #include "config/state.h"
-#include "app/sounds.h"
 #include "nc/nc.h"
 #include "view/gdi.h"
 #include "view/render_internal.h"
@@ -20,8 +20,7 @@ constexpr int kSoundTouch = 16;    // "touch": a pick in probe mode
 constexpr int kSoundWorkset = 19;  // "workset": a measuring pick
 
 void play(int index) {
-  if (!app_state.sound_on) return;
-  if (SoundBlock* s = app_sound_block(index)) app_play_sound(*s);
+  if (app_state.sound_on) shell_services.play_sound(index);
 }
 
 void no_cell(int* col, int* row) {

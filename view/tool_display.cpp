@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "config/plugins.h"
 #include "config/state.h"
-#include "app/plugin.h"
 #include "config/scan.h"
 #include "platform/numbers.h"
 #include "platform/text_sink.h"

@@ -380,6 +380,11 @@ void view_paint_section_values(int kind, double first, double second);
 void view_paint_measure_results();
 void view_draw_axis_indicator(PlatDC dc);
 void view_draw_origin_marks(PlatDC dc);
+// Vertical difference strokes inside the view clip at every displayed node
+// within the visible ranges where the reference model differs from the work:
+// from the model height to the work height, in the minus pen where the model
+// lies above the work (side 0 or -1), in the plus pen where below (side 0 or 1).
+int view_draw_model_difference(PlatDC dc, int side);
 // A value in the display unit's format ("\t\t%9.3f", "\t\t%8.2f" or "\t\t%10.4f").
 std::string view_format_value(double value);
 

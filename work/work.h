@@ -70,6 +70,8 @@ struct WorkPoint {
 };
 
 constexpr size_t WORK_SHARE_NAME_SIZE = 36;  // SHARE NAME holds at most 35 bytes
+// The height of a reference-model node (WorkLayers::model) with no model over it.
+constexpr float WORK_MODEL_EMPTY = -100000.0f;
 
 struct WorkLayers {
   float* z = nullptr;              // current heights: z_main or z_backup

@@ -9,7 +9,6 @@
 #include "files/basic_model.h"
 #include "files/dmf.h"
 #include "tests/files/dmf_test_util.h"
-#include "view/view.h"
 
 namespace {
 
@@ -19,14 +18,12 @@ class BasicModelTest : public WorkTest {
     WorkTest::SetUp();
     basic_model = BasicModel{};
     difference_settings = DifferenceSettings{};
-    saved_measure_ = measure_state;
     app_state.automatic_mode = 1;  // messages never wait
   }
   void TearDown() override {
     file_free_merge_grid();
     basic_model = BasicModel{};
     difference_settings = DifferenceSettings{};
-    measure_state = saved_measure_;
     WorkTest::TearDown();
   }
   // A model file of nx by ny heights z(x, y) with its origin at (ox, oy).
@@ -47,7 +44,6 @@ class BasicModelTest : public WorkTest {
   float model(int col, int row) { return work_layers.model[row * work_grid.nx + col]; }
 
   TempDir dir_;
-  MeasureState saved_measure_;
 };
 
 float plane(double x, double y) { return static_cast<float>(1.0 + 0.5 * x - 0.25 * y); }
@@ -194,20 +190,18 @@ TEST_F(BasicModelTest, MeasuringAtThePickedNode) {
   work_grid.state = WORK_CHANGED;
   float diff = 0, dist = 0;
   double mp[3], np[3];
-  measure_state.picked_col = -1;
-  EXPECT_EQ(file_measure_model_at_node(&diff, &dist, mp, np), MODEL_MEASURE_NO_NODE);
-  measure_state.picked_col = 4;
-  measure_state.picked_row = 0;
-  EXPECT_EQ(file_measure_model_at_node(&diff, &dist, mp, np), MODEL_MEASURE_NO_MODEL);
+  EXPECT_EQ(file_measure_model_at_node(-1, 0, &diff, &dist, mp, np), MODEL_MEASURE_NO_NODE);
+  EXPECT_EQ(file_measure_model_at_node(5, 0, &diff, &dist, mp, np), MODEL_MEASURE_NO_NODE);
+  EXPECT_EQ(file_measure_model_at_node(0, 1, &diff, &dist, mp, np), MODEL_MEASURE_NO_NODE);
+  EXPECT_EQ(file_measure_model_at_node(4, 0, &diff, &dist, mp, np), MODEL_MEASURE_NO_MODEL);
   // A node cut 0.5 below the model: within the pitch the distance is the difference.
-  measure_state.picked_col = 1;
   work_layers.z[1] = 9.5f;
-  EXPECT_EQ(file_measure_model_at_node(&diff, &dist, mp, np), MODEL_MEASURED);
+  EXPECT_EQ(file_measure_model_at_node(1, 0, &diff, &dist, mp, np), MODEL_MEASURED);
   EXPECT_FLOAT_EQ(diff, -0.5f);
   EXPECT_FLOAT_EQ(dist, -0.5f);
   // Cut 3 mm below: the model beside it is 1 mm away sideways.
   work_layers.z[1] = 7.0f;
-  EXPECT_EQ(file_measure_model_at_node(&diff, &dist, mp, np), MODEL_MEASURED);
+  EXPECT_EQ(file_measure_model_at_node(1, 0, &diff, &dist, mp, np), MODEL_MEASURED);
   EXPECT_FLOAT_EQ(diff, -3.0f);
   EXPECT_FLOAT_EQ(dist, -1.0f);
   EXPECT_EQ(np[2], 7.0);
@@ -253,8 +247,6 @@ TEST_F(BasicModelTest, MeasuringAgainstTheModelFile) {
   work_grid.state = WORK_CHANGED;
   float diff = 0, dist = 0;
   double mp[3], np[3];
-  measure_state.picked_col = 1;
-  measure_state.picked_row = 1;
   struct Case {
     int nx;
     double pitch, ox;
@@ -268,16 +260,16 @@ TEST_F(BasicModelTest, MeasuringAgainstTheModelFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
     app_state.reference_path = write_model("ref.dmf", c.nx, 3, c.pitch, c.ox, 0, plane);
-    EXPECT_EQ(file_measure_model_at_node_dmf(&diff, &dist, mp, np), c.result);
+    EXPECT_EQ(file_measure_model_at_node_dmf(1, 1, &diff, &dist, mp, np), c.result);
   }
   // On the same grid: the work (10) against the plane's 1 + 0.5 - 0.25 at node (1, 1).
   app_state.reference_path = write_model("ref.dmf", 4, 3, 1.0, 0, 0, plane);
-  ASSERT_EQ(file_measure_model_at_node_dmf(&diff, &dist, mp, np), MODEL_MEASURED);
+  ASSERT_EQ(file_measure_model_at_node_dmf(1, 1, &diff, &dist, mp, np), MODEL_MEASURED);
   EXPECT_FLOAT_EQ(diff, 10.0f - plane(1, 1));
   EXPECT_DOUBLE_EQ(mp[2], plane(1, 1));
   EXPECT_EQ(work_layers.model, nullptr);  // nothing was loaded for it
   app_state.reference_path = dir_ / "missing.dmf";
-  EXPECT_EQ(file_measure_model_at_node_dmf(&diff, &dist, mp, np), MODEL_MEASURE_NO_NODE);
+  EXPECT_EQ(file_measure_model_at_node_dmf(1, 1, &diff, &dist, mp, np), MODEL_MEASURE_NO_NODE);
   app_state.reference_path.clear();
 }
 

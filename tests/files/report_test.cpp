@@ -15,7 +15,6 @@
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "files/report.h"
-#include "view/tool_display.h"
 #include "nc/nc.h"
 #include "platform/files.h"
 #include "tests/test_util.h"

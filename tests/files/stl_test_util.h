@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/display.h"
 #include "config/state.h"
 #include "config/startup_options.h"
 #include "config/settings.h"
@@ -18,7 +19,6 @@
 #include "files/stl.h"
 #include "platform/files.h"
 #include "tests/test_util.h"
-#include "view/view.h"
 #include "nc/nc.h"
 #include "work/current_tool.h"
 #include "work/cut.h"

@@ -2,7 +2,6 @@
 // model height to the work height at the displayed nodes, in the plus pen
 // where the work lies above the model and the minus pen where below, only on
 // the side asked for and only where a model lies.
-#include "files/basic_model.h"
 #include "tests/view/render_test_util.h"
 
 namespace {
@@ -19,7 +18,7 @@ class DifferenceDisplayTest : public RenderTest {
     // last column has no model.
     for (int row = 0; row < 31; ++row)
       for (int col = 0; col < 41; ++col)
-        work_layers.model[row * 41 + col] = col == 40 ? FILE_MODEL_EMPTY : col < 20 ? 18.0f : 22.0f;
+        work_layers.model[row * 41 + col] = col == 40 ? WORK_MODEL_EMPTY : col < 20 ? 18.0f : 22.0f;
     look(225, 30);
   }
   void TearDown() override {
@@ -29,7 +28,7 @@ class DifferenceDisplayTest : public RenderTest {
   // Pixels of the plus and the minus colour in the image after the strokes of a side.
   std::pair<int, int> strokes(int side) {
     plat_surface_fill(&view_surface.view_bitmap, view_surface.view_rect, plat_rgb(0, 0, 0));
-    EXPECT_EQ(file_draw_model_difference(view_surface.memory_dc, side), 0);
+    EXPECT_EQ(view_draw_model_difference(view_surface.memory_dc, side), 0);
     return {count_colour(view_surface.view_bitmap, color_set.plus),
             count_colour(view_surface.view_bitmap, color_set.minus)};
   }
@@ -50,7 +49,7 @@ TEST_F(DifferenceDisplayTest, EachSideInItsOwnPen) {
 
 TEST_F(DifferenceDisplayTest, NothingWhereTheModelMatchesOrIsMissing) {
   for (int64_t k = 0; k < work_grid.cell_count; ++k)
-    if (work_layers.model[k] != FILE_MODEL_EMPTY) work_layers.model[k] = work_layers.z[k];
+    if (work_layers.model[k] != WORK_MODEL_EMPTY) work_layers.model[k] = work_layers.z[k];
   const auto none = strokes(0);
   EXPECT_EQ(none.first + none.second, 0);
 }
@@ -72,7 +71,6 @@ TEST_F(DifferenceDisplayTest, TheAlwaysDisplayDrawsWithTheFullRender) {
   ASSERT_NE(s, nullptr);
   EXPECT_GT(count_colour(*s, color_set.minus), 0);
   EXPECT_EQ(count_colour(*s, color_set.plus), 0);
-  basic_model = BasicModel{};
   display_options.difference_display = 0;
   display_options.difference_side = 1;
   app_state.automatic_mode = 1;

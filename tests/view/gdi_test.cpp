@@ -1,8 +1,9 @@
 // Shade ramps, the drawing objects and their rebuild after colour changes,
 // reader path pens, cursors and the window drawing context.
-#include "app/plugin.h"
+#include "config/plugins.h"
 #include "platform/window.h"
 #include "resources/cursors.h"
+#include "tests/recording_services.h"
 #include "tests/view/view_test_util.h"
 
 namespace {
@@ -50,6 +51,8 @@ class GdiTest : public ViewTest {
     ViewTest::SetUp();
     plugin_registry = PluginRegistry{};
     gdi_objects = GdiObjects{};
+    // The shell makes the cursors from the program's images; so does the test.
+    shell_services.load_cursor = res_create_cursor;
   }
   void TearDown() override {
     view_delete_gdi_resources();
@@ -64,6 +67,7 @@ class GdiTest : public ViewTest {
     const PlatPenDef* d = plat_pen_def(pen);
     return d ? d->colour : 0xFFFFFFFFu;
   }
+  RecordingServices services_;  // the shell's table comes back after the test
 };
 
 TEST_F(GdiTest, RampsAndPensFollowTheColourSet) {
@@ -178,6 +182,15 @@ TEST_F(GdiTest, DeletingReleasesEveryPenAndBrush) {
   EXPECT_EQ(plat_brush_def(brush), nullptr);
   EXPECT_EQ(gdi_objects.shade_brush[RAMP_ALERT], 0);
   EXPECT_NE(gdi_objects.cursor_rotate, 0);  // cursors are shared and stay
+}
+
+TEST_F(GdiTest, WithoutTheShellTheProgramsCursorsAreNone) {
+  shell_services.load_cursor = shell_services_defaults().load_cursor;
+  view_create_gdi_resources();
+  EXPECT_EQ(gdi_objects.cursor_rotate, 0);
+  EXPECT_EQ(gdi_objects.cursor_light_spin, 0);
+  EXPECT_NE(gdi_objects.cursor_arrow, 0);  // the system's own cursors stay
+  EXPECT_NE(gdi_objects.cursor_wait, 0);
 }
 
 TEST_F(GdiTest, CursorsHaveTheirHotSpots) {

@@ -1,8 +1,10 @@
 // Picking nodes on the projected grid and measuring the picked points.
 #include <cmath>
+#include <vector>
 
 #include "nc/nc.h"
 #include "platform/window.h"
+#include "tests/recording_services.h"
 #include "tests/view/view_test_util.h"
 
 namespace {
@@ -119,6 +121,30 @@ TEST_F(MousePickTest, TwoPicksGiveTheirDistance) {
   pick_node(8, 11);
   EXPECT_EQ(point_list.count, 3);
   EXPECT_DOUBLE_EQ(measure_state.radius_3pt, VIEW_LINE_RADIUS);
+}
+
+TEST_F(MousePickTest, PicksAskTheShellForTheirSounds) {
+  RecordingServices services;
+  const struct {
+    int mode, sound_on, picks;
+    std::vector<int> asked;
+    const char* why;
+  } cases[] = {
+      {MOUSE_PROBE, 1, 1, {16}, "a probe touches"},
+      {MOUSE_PICK, 1, 1, {19}, "a measuring pick"},
+      {MOUSE_PICK, 1, 2, {19}, "the same node again measures nothing new"},
+      {MOUSE_PICK, 0, 1, {}, "sound off"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    recorded_services.sounds.clear();
+    point_list.count = 0;
+    mouse_mode = c.mode;
+    app_state.sound_on = c.sound_on;
+    for (int k = 0; k < c.picks; ++k) pick_node(3, 4);
+    EXPECT_EQ(recorded_services.sounds, c.asked);
+  }
+  app_state.sound_on = 0;
 }
 
 TEST_F(MousePickTest, AMissClearsTheLineAndTheWatch) {

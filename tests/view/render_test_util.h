@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/plugin.h"
+#include "config/plugins.h"
 #include "platform/headless/text_recorder.h"
 #include "platform/png.h"
 #include "platform/window.h"
