@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "resources/dialogs_options.h"
+#include "work/work.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ intptr_t dlg_origin_info_proc(PlatWindow d, uint32_t msg, uintptr_t, intptr_t) {
       } labels[] = {{1192, "Control Basis Point is"}, {1049, "same as Machine Basis Point."}, {1189, "X :"},
                     {1190, "Y :"}, {1191, "Z :"}, {1193, "in Machine Coordinate."}};
       for (const auto& l : labels) dlg_label(d, l.id, l.english);
-      const double* w = nc_modal_state.work_offset;
+      const double* w = work_placement.work_offset;
       for (int a = 0; a < 3; ++a) plat_set_dlg_item_text(d, 1050 + a, plat_format("%9.3f", w[a]));
       if (w[0] != 0 || w[1] != 0 || w[2] != 0)
         plat_set_dlg_item_text(d, 1049, app_state.english_ui ? "different from Machine One." : "下記のようにズレがあります");

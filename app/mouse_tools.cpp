@@ -77,13 +77,13 @@ void app_stroke_step(PlatWindow window, int tool) {
   const HandToolSettings& ht = settings.hand_tool;
   const bool sound = app_state.sound_on != 0;
   switch (tool) {
-    case HAND_WELD: work_sculpt_stroke(window, STROKE_WELDING, ht.welding_height, ht.welding_width); break;
-    case HAND_GRIND: work_sculpt_stroke(window, STROKE_GRINDER, -ht.grinder_depth, ht.grinder_width); break;
-    case HAND_SAND: work_sculpt_stroke(window, STROKE_PAPER, -ht.paper_depth, ht.paper_width); break;
+    case HAND_WELD: view_sculpt_stroke(STROKE_WELDING, ht.welding_height, ht.welding_width); break;
+    case HAND_GRIND: view_sculpt_stroke(STROKE_GRINDER, -ht.grinder_depth, ht.grinder_width); break;
+    case HAND_SAND: view_sculpt_stroke(STROKE_PAPER, -ht.paper_depth, ht.paper_width); break;
     default:
       if (sound) app_stop_sound();
       stroke_state.paint_sets = tool == HAND_BRUSH ? 1 : 0;
-      work_paint_stroke(window, tool == HAND_BRUSH ? ht.brush_width : ht.hera_width);
+      view_paint_stroke(tool == HAND_BRUSH ? ht.brush_width : ht.hera_width);
       stroke_state.painting = 1;
       break;
   }

@@ -61,8 +61,6 @@ void app_set_control_point(const double p[3]);
 // for a move step that is not a positive finite length.
 int app_move_step_count(double move_length, double move_step, int scribing, double diameter);
 
-// The facts of the current move that the kernels read (CutMoveInfo).
-void app_fill_move_info();
 // The move state (and its sound) after a cut of a step or of a whole move.
 void app_update_move_state();
 

@@ -291,11 +291,11 @@ void app_end_run(PlatWindow window) {
   // 5. Where the control point stays.
   if (r.move_state == MOVE_ALARM || r.stopped_by_alarm || r.run_mode > RUN_SHOW_RESULT || nc_alarm.code > 0) {
     app_set_control_point(mv.program_start);
-    std::memcpy(nc_modal_state.work_offset, app_run_start_offset, sizeof nc_modal_state.work_offset);
+    std::memcpy(work_placement.work_offset, app_run_start_offset, sizeof work_placement.work_offset);
   } else if (interference_record.tool >= 0) {
     if (r.optimise_output) {
       app_set_control_point(mv.program_start);
-      std::memcpy(nc_modal_state.work_offset, app_run_start_offset, sizeof nc_modal_state.work_offset);
+      std::memcpy(work_placement.work_offset, app_run_start_offset, sizeof work_placement.work_offset);
     }
     interference_record.tool = -1;
     app_repaint_tool_window();

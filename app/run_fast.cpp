@@ -45,7 +45,7 @@ bool sweepable_move() {
 // The tool stays above the work all the way (the air-move test of the stepping).
 bool air_move() {
   const NcMove& mv = nc_move;
-  const double lift = nc_modal_state.work_offset[2] - current_tool.length_offset;
+  const double lift = work_placement.work_offset[2] - current_tool.length_offset;
   return mv.move_start[2] + lift > work_grid.top_z && mv.move_end[2] + lift > work_grid.top_z;
 }
 
@@ -106,12 +106,13 @@ int app_run_fast_move(PlatWindow window) {
   if (!(r.move_length >= controller_def.increment_tolerance) || !std::isfinite(r.move_length)) return RUN_GO_ON;
   std::memcpy(r.previous_point, mv.move_start, sizeof r.previous_point);
   app_set_control_point(mv.move_end);
-  app_fill_move_info();
+  nc_fill_cut_move_info();
   if (app_state.pump_enabled) app_pump_messages();
   const WorkLayers& L = work_layers;
   const WorkGrid& g = work_grid;
-  if (cut_sweep_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, r.run_mode) < 0)
-    return app_run_move_steps(window);  // an arc over the extreme of its circle
+  const int32_t swept = cut_sweep_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, r.run_mode);
+  nc_take_swept_arc_sign();
+  if (swept < 0) return app_run_move_steps(window);  // an arc over the extreme of its circle
   app_update_move_state();
   if (r.run_mode == RUN_SKIP) app_run_redraw_step();
   if (r.move_state == MOVE_ALARM && app_collect_interference_kinds()) return RUN_END;

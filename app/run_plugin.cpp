@@ -184,7 +184,7 @@ void end_plugin_run(PlatWindow window, const PluginSimSlots& s, int slot, int re
     ir.min_radius = ir.max_radius = ir.min_height = ir.max_height = 0.0;
     std::memcpy(ir.position, r.control_point, sizeof ir.position);
     app_set_control_point(nc_move.program_start);
-    std::memcpy(nc_modal_state.work_offset, app_run_start_offset, sizeof nc_modal_state.work_offset);
+    std::memcpy(work_placement.work_offset, app_run_start_offset, sizeof work_placement.work_offset);
   } else if (interference_record.tool >= 0) {
     interference_record.tool = -1;
     if (app_state.tool_window && plat_is_window(app_state.tool_window)) plat_invalidate(app_state.tool_window, nullptr);
@@ -312,7 +312,7 @@ intptr_t app_run_plugin_simulation(PlatWindow window, int command) {
   std::memcpy(nc_move.move_end, r.control_point, sizeof nc_move.move_end);
   nc_reset_interpreter();
   std::memcpy(r.previous_point, r.control_point, sizeof r.previous_point);
-  std::memcpy(app_run_start_offset, nc_modal_state.work_offset, sizeof app_run_start_offset);
+  std::memcpy(app_run_start_offset, work_placement.work_offset, sizeof app_run_start_offset);
   sync_run_started();
   app_open_run_program();
   if (interactive(window)) {

@@ -265,7 +265,7 @@ int app_begin_run(PlatWindow window, int command) {
   app_set_control_point(r.control_point);
   nc_reset_interpreter();
   std::memcpy(r.previous_point, r.control_point, sizeof r.previous_point);
-  std::memcpy(app_run_start_offset, nc_modal_state.work_offset, sizeof app_run_start_offset);
+  std::memcpy(app_run_start_offset, work_placement.work_offset, sizeof app_run_start_offset);
   // 7. Workers.
   if (cut_pool.slices > 0) cut_start_workers();  // the fast engine splits its moves over them too
   // 8.

@@ -140,20 +140,6 @@ bool abort_key_down(PlatWindow window) {
   return plat_key_down(run_state.abort_key) && sync_settings.mode == SYNC_NONE && window_in_front(window);
 }
 
-// The facts of the move that the kernel reads.
-void fill_move_info() {
-  CutMoveInfo& m = cut_move_info;
-  m.motion = nc_block_state.motion <= NC_ARC_CCW && nc_block_state.motion >= 0 ? nc_block_state.motion
-                                                                                  : CUT_MOTION_LINEAR;
-  m.plane = nc_modal_state.plane < 0 ? -nc_modal_state.plane : nc_modal_state.plane;
-  m.feed = nc_modal_state.feed;
-  m.line_no = nc_block_state.move_line_no;
-  m.sub_depth = nc_program.depth;
-  m.sub_line = nc_program.depth > 0 ? nc_program.level_line[nc_program.depth - 1] : nc_block_state.move_line_no;
-  m.generated_move = nc_step_flags.generated_move;
-  m.radius_interference = nc_alarm.radius_alarm_raised;
-}
-
 // One step of a point-list curve: the curve code has made the step's point
 // the executable move (move_start the previous point, move_end the new one).
 // 1 stops the walk for a contact, 2 for the abort key.
@@ -200,7 +186,6 @@ int point_list_step(void* context, int last) {
 
 }  // namespace
 
-void app_fill_move_info() { fill_move_info(); }
 void app_update_move_state() { step_move_state(); }
 
 void app_set_control_point(const double p[3]) {
@@ -280,7 +265,7 @@ int app_run_move_steps(PlatWindow window) {
   }
   // 1. Point-list curves: the curve code walks the curve, each step cut here.
   if (nc_block_state.motion == NC_POINT_LIST) {
-    fill_move_info();
+    nc_fill_cut_move_info();
     PointListWalk walk{window, 0};
     const int stop = nc_step_nurbs_curve(pitch_settings.move_step, point_list_step, &walk);
     nc_block_state.motion = NC_RAPID;
@@ -295,7 +280,7 @@ int app_run_move_steps(PlatWindow window) {
   const bool arc = move_is_arc();
   const bool rotated = nc_transform_state.rotation_state == 2;
   // 3. Air move: the tool tip stays above the work.
-  const double lift = nc_modal_state.work_offset[2] - current_tool.length_offset;
+  const double lift = work_placement.work_offset[2] - current_tool.length_offset;
   const double tip_start = mv.move_start[2] + lift, tip_end = mv.move_end[2] + lift;
   const bool normal_is_z = n_ax == 2;
   const bool air = (r.pure_z && mv.move_delta[2] > 0) ||
@@ -345,7 +330,7 @@ int app_run_move_steps(PlatWindow window) {
     vc.max_edge_distance = std::sqrt(dx * dx + dy * dy);
     vc.factor = (dx * dx + dy * dy) / work_grid.cell_area;
   }
-  fill_move_info();
+  nc_fill_cut_move_info();
   const WorkLayers& L = work_layers;
   const WorkGrid& g = work_grid;
   // Step increments on the plane's first, second and normal axes.

@@ -15,7 +15,6 @@
 
 #include "config/state.h"
 #include "config/tooltable.h"
-#include "nc/nc.h"
 #include "work/current_tool.h"
 #include "work/cut.h"
 #include "work/work.h"
@@ -111,18 +110,17 @@ void prepare(const Move& m) {
   app_state.automatic_mode = 0;
   run_state = RunState{};
   cut_pool.slices = 0;
-  cut_move_info = CutMoveInfo{};
-  cut_move_info.motion = m.motion;
-  nc_modal_state = NcModalState{};
-  nc_block_state.motion = m.motion;
-  nc_move = NcMove{};
-  std::memcpy(nc_move.move_start, m.s, sizeof m.s);
-  std::memcpy(nc_move.move_end, m.e, sizeof m.e);
-  std::memcpy(nc_move.move_centre, m.c, sizeof m.c);
-  nc_move.arc_start_radius = nc_move.arc_end_radius = m.radius;
-  nc_move.arc_sweep = m.sweep;
+  work_placement = WorkPlacementState{};
+  CutMoveInfo& mv = cut_move_info;
+  mv = CutMoveInfo{};
+  mv.motion = m.motion;
+  std::memcpy(mv.move_start, m.s, sizeof m.s);
+  std::memcpy(mv.move_end, m.e, sizeof m.e);
+  std::memcpy(mv.move_centre, m.c, sizeof m.c);
+  mv.arc_start_radius = mv.arc_end_radius = m.radius;
+  mv.arc_sweep = m.sweep;
   if (m.radius > 0)
-    for (int i = 0; i < 2; ++i) nc_move.arc_start_dir[i] = (m.s[i] - m.c[i]) / m.radius;
+    for (int i = 0; i < 2; ++i) mv.arc_start_dir[i] = (m.s[i] - m.c[i]) / m.radius;
 }
 
 // Nodes of the footprint: the band swept by the tool plus its end disc.

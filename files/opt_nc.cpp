@@ -29,7 +29,7 @@ double out_max_contact_height_in_program(const double p1[3], const double p2[3])
   // Program coordinates to grid coordinates: the work offset moves the
   // program's origin, the grid counts from its first node, and on the tool
   // axis the control point stands the tool's length offset above the tip.
-  const double* off = nc_modal_state.work_offset;
+  const double* off = work_placement.work_offset;
   const double lift = off[2] - current_tool.length_offset;
   const double a[3] = {off[0] + p1[0] - work_grid.origin_x, off[1] + p1[1] - work_grid.origin_y, p1[2] + lift};
   const double b[3] = {off[0] + p2[0] - work_grid.origin_x, off[1] + p2[1] - work_grid.origin_y, p2[2] + lift};
@@ -262,7 +262,7 @@ bool flush_escape_run(int final_flush) {
   w.last_keep = w.pending_keep;
   w.last_block = w.pending_block;
   double u = units_per_mm();
-  double work_offset_z = nc_modal_state.work_offset[2];
+  double work_offset_z = work_placement.work_offset[2];
   double length_offset = current_tool.length_offset;
   double last_height = static_cast<double>(w.last_z) / u + work_offset_z - length_offset;
   if (!(last_height > work_grid.top_z)) {

@@ -26,7 +26,7 @@ long long to_units_truncated(double mm, int u) {
 
 std::string out_format_paint_strokes_nc() {
   const PointList& pl = point_list;
-  int count = pl.count < 0 ? 0 : pl.count > VIEW_POINT_LIST_SIZE ? VIEW_POINT_LIST_SIZE : pl.count;
+  int count = pl.count < 0 ? 0 : pl.count > WORK_POINT_LIST_SIZE ? WORK_POINT_LIST_SIZE : pl.count;
   int u = controller_def.unit > 0 ? controller_def.unit : 1000;
   char eor = controller_def.eor;
   bool has_eor = eor != ' ' && eor != '\0';

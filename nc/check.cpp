@@ -124,7 +124,7 @@ void change_tool() {
 
 // The executed point in machine coordinates, the tool axis at the tool tip.
 void machine_point(const double p[3], double out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = p[i] + nc_modal_state.work_offset[i];
+  for (int i = 0; i < 3; ++i) out[i] = p[i] + work_placement.work_offset[i];
   out[tool_axis()] -= current_tool.length_offset;
 }
 

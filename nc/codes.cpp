@@ -12,6 +12,7 @@
 #include "config/controller.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
+#include "work/work.h"
 
 namespace {
 
@@ -120,10 +121,11 @@ void nc_reset_work_offset() {
   NcModalState& m = nc_modal_state;
   if (nc_is_fanuc_family()) {
     m.work_offset_index = 1;
-    for (int i = 0; i < 3; ++i) m.work_offset[i] = controller_def.work_offset[0][i] + controller_def.work_offset[1][i];
+    for (int i = 0; i < 3; ++i)
+      work_placement.work_offset[i] = controller_def.work_offset[0][i] + controller_def.work_offset[1][i];
   } else {
     m.work_offset_index = 0;
-    for (int i = 0; i < 3; ++i) m.work_offset[i] = controller_def.work_offset[0][i];
+    for (int i = 0; i < 3; ++i) work_placement.work_offset[i] = controller_def.work_offset[0][i];
   }
 }
 
@@ -143,9 +145,9 @@ void nc_select_work_offset(int row) {
   m.work_offset_index = row;
   double fresh[3], d[3];
   nc_effective_work_offset(fresh);
-  for (int i = 0; i < 3; ++i) d[i] = m.work_offset[i] - fresh[i];
+  for (int i = 0; i < 3; ++i) d[i] = work_placement.work_offset[i] - fresh[i];
   shift_positions(d);
-  for (int i = 0; i < 3; ++i) m.work_offset[i] = fresh[i];
+  for (int i = 0; i < 3; ++i) work_placement.work_offset[i] = fresh[i];
 }
 
 void nc_finish_block_codes() {
@@ -158,7 +160,7 @@ void nc_finish_block_codes() {
   if (f.osp_g16_pending) {
     int h = f.osp_g16_row;
     double d[3];
-    for (int i = 0; i < 3; ++i) d[i] = m.work_offset[i] - controller_def.work_offset[h][i];
+    for (int i = 0; i < 3; ++i) d[i] = work_placement.work_offset[i] - controller_def.work_offset[h][i];
     shift_positions(d);
     f.osp_g16_pending = 0;
   }
@@ -169,7 +171,7 @@ void nc_finish_block_codes() {
       for (int i = 0; i < 3; ++i) {
         double d = mv.start_point[i] - mv.end_point[i];
         if (nc_is_fanuc_family()) m.g92_shift[i] += d;
-        m.work_offset[i] += d;
+        work_placement.work_offset[i] += d;
       }
     }
     for (int i = 0; i < 3; ++i) {
@@ -179,7 +181,7 @@ void nc_finish_block_codes() {
       mv.move_end[i] = mv.end_point[i];
     }
     if (first) {
-      for (int i = 0; i < 3; ++i) mv.program_start[i] = m.work_offset[i] + mv.end_point[i];
+      for (int i = 0; i < 3; ++i) mv.program_start[i] = work_placement.work_offset[i] + mv.end_point[i];
       f.g92_seen = 1;
     }
   }
@@ -188,13 +190,13 @@ void nc_finish_block_codes() {
     double fresh[3], d[3];
     nc_effective_work_offset(fresh);
     for (int i = 0; i < 3; ++i) {
-      f.g52_saved_offset[i] = m.work_offset[i];
+      f.g52_saved_offset[i] = work_placement.work_offset[i];
       f.g52_new_offset[i] = fresh[i];
-      d[i] = m.work_offset[i] - fresh[i];
+      d[i] = work_placement.work_offset[i] - fresh[i];
     }
     // The G52 block itself moves nothing: the machine position stays.
     shift_positions(d);
-    for (int i = 0; i < 3; ++i) m.work_offset[i] = fresh[i];
+    for (int i = 0; i < 3; ++i) work_placement.work_offset[i] = fresh[i];
   }
 }
 

@@ -5,6 +5,7 @@
 #include "config/controller.h"
 #include "config/scan.h"
 #include "nc/nc.h"
+#include "work/work.h"
 
 void nc_apply_controller() {
   const ControllerDef& cd = controller_def;
@@ -29,7 +30,7 @@ void nc_apply_controller() {
   int k = nc_modal_state.work_offset_index;
   if (k < 0 || k >= CTL_WORK_OFFSETS) k = 0;
   for (int i = 0; i < 3; ++i)
-    nc_modal_state.work_offset[i] =
+    work_placement.work_offset[i] =
         cd.dialect == DIALECT_FANUC ? cd.work_offset[0][i] + cd.work_offset[k][i] : cd.work_offset[k][i];
 }
 

@@ -133,7 +133,7 @@ struct NcModalState {
   int f_code = 0;                 // F-code table index of the last indirect F word
   int spindle_dir = 0;            // +1 M03, -1 M04, 0 M05
   int work_offset_index = 1;      // 1..6 G54..G59, 6 + n G54.1 Pn; OSP: the H of G15
-  double work_offset[3] = {};     // effective offset: machine = work coordinate + work_offset (mm)
+  // The effective offset of that row is the work's placement: work_placement (work/work.h).
   double g92_shift[3] = {};       // accumulated G92 shift (mm)
   // The G52 local offsets per work-offset row live in nc_transform_state.g52_offset.
   double prog_pos[3] = {};        // last programmed absolute value per axis
@@ -550,6 +550,13 @@ bool nc_serve_generated_move(bool held_moves);
 // The parsed block of a step without compensation: its rapid legs, its cycle
 // elements or reference stages, or the block's own move.
 void nc_serve_uncompensated_block();
+// The facts of the step's move that the cutting kernels read: motion, plane,
+// feed, lines, the alarm flags and the move's geometry, into cut_move_info.
+void nc_fill_cut_move_info();
+// After the swept kernel: the move keeps the arc sign the kernel made positive
+// in cut_move_info (radii and directions), as the step engine and the later
+// blocks read the move that way.
+void nc_take_swept_arc_sign();
 
 // ==== nc/cycles.cpp: canned cycle expansion ===================================================
 

@@ -15,6 +15,7 @@
 #include "nc/plugin_tool.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "work/work.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void axis_word(int s, int* pos, const char* text) {
     return;
   }
   if (f.g53) {
-    nc_move.end_point[s] = v - m.work_offset[s];
+    nc_move.end_point[s] = v - work_placement.work_offset[s];
     m.prog_pos[s] = nc_move.end_point[s];
     nc_step_flags.axis_word_given = 1;
     f.end_point_word = 1;
@@ -138,7 +139,7 @@ void axis_word(int s, int* pos, const char* text) {
     if (r == m.work_offset_index) {
       double eff[3];
       nc_effective_work_offset(eff);
-      m.work_offset[s] = eff[s];
+      work_placement.work_offset[s] = eff[s];
     }
     return;
   }
@@ -404,12 +405,12 @@ void h_word(int* pos, const char* text) {
     if (h >= 0 && h < NC_WORK_OFFSET_ROWS) {
       if (nc_block_flags.osp_work_request == 15) {
         double d[3];
-        for (int i = 0; i < 3; ++i) d[i] = m.work_offset[i] - controller_def.work_offset[h][i];
+        for (int i = 0; i < 3; ++i) d[i] = work_placement.work_offset[i] - controller_def.work_offset[h][i];
         for (int i = 0; i < 3; ++i) {
           nc_move.end_point[i] += d[i];
           nc_move.move_end[i] += d[i];
           m.prog_pos[i] += d[i];
-          m.work_offset[i] = controller_def.work_offset[h][i];
+          work_placement.work_offset[i] = controller_def.work_offset[h][i];
         }
       } else {
         nc_block_flags.osp_g16_pending = 1;

@@ -12,6 +12,8 @@
 #include "config/controller.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
+#include "work/cut.h"
+#include "work/work.h"
 
 namespace {
 
@@ -35,9 +37,9 @@ void g52_offset_switch(bool last) {
       nc_move.end_point[i] += d;
       nc_move.move_end[i] += d;
     }
-    cut_copy_vec3(nc_modal_state.work_offset, f.g52_new_offset);
+    cut_copy_vec3(work_placement.work_offset, f.g52_new_offset);
   } else {
-    cut_copy_vec3(nc_modal_state.work_offset, f.g52_saved_offset);
+    cut_copy_vec3(work_placement.work_offset, f.g52_saved_offset);
   }
 }
 
@@ -346,4 +348,37 @@ void nc_clear_run_notes() {
   for (int i = 0; i < r.count; ++i) r.lines[i].clear();
   r.count = 0;
   r.dropped = 0;
+}
+
+void nc_fill_cut_move_info() {
+  CutMoveInfo& m = cut_move_info;
+  const NcMove& mv = nc_move;
+  m.motion = nc_block_state.motion <= NC_ARC_CCW && nc_block_state.motion >= 0 ? nc_block_state.motion
+                                                                                  : CUT_MOTION_LINEAR;
+  m.plane = nc_modal_state.plane < 0 ? -nc_modal_state.plane : nc_modal_state.plane;
+  std::memcpy(m.plane_axes, nc_modal_state.plane_axes, sizeof m.plane_axes);
+  m.feed = nc_modal_state.feed;
+  m.line_no = nc_block_state.move_line_no;
+  m.sub_depth = nc_program.depth;
+  m.sub_line = nc_program.depth > 0 ? nc_program.level_line[nc_program.depth - 1] : nc_block_state.move_line_no;
+  m.generated_move = nc_step_flags.generated_move;
+  m.radius_interference = nc_alarm.radius_alarm_raised;
+  m.paint_on_alarm = cutter_comp.paint_on_alarm;
+  cut_copy_vec3(m.move_start, mv.move_start);
+  cut_copy_vec3(m.move_end, mv.move_end);
+  cut_copy_vec3(m.move_centre, mv.move_centre);
+  cut_copy_vec3(m.arc_start_dir, mv.arc_start_dir);
+  cut_copy_vec3(m.arc_end_dir, mv.arc_end_dir);
+  m.arc_start_radius = mv.arc_start_radius;
+  m.arc_end_radius = mv.arc_end_radius;
+  m.arc_sweep = mv.arc_sweep;
+}
+
+void nc_take_swept_arc_sign() {
+  const CutMoveInfo& m = cut_move_info;
+  NcMove& mv = nc_move;
+  mv.arc_start_radius = m.arc_start_radius;
+  mv.arc_end_radius = m.arc_end_radius;
+  cut_copy_vec3(mv.arc_start_dir, m.arc_start_dir);
+  cut_copy_vec3(mv.arc_end_dir, m.arc_end_dir);
 }

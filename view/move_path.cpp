@@ -24,7 +24,7 @@ PlatPoint path_point(const double p[3]) {
     const int axis = controller_def.work_axes[2];
     if (axis >= 0 && axis < 3) q[axis] -= current_tool.length_offset;
   }
-  const double* off = nc_modal_state.work_offset;
+  const double* off = work_placement.work_offset;
   PlatPoint s;
   view_project_point(q[0] + off[0] - work_grid.origin_x, q[1] + off[1] - work_grid.origin_y, q[2] + off[2], &s.x,
                      &s.y);

@@ -215,7 +215,7 @@ void view_draw_origin_marks(PlatDC dc) {
   if (!plat_dc_state(dc) || !(view_state.zoom > 0)) return;
   const WorkGrid& g = work_grid;
   const double d = 30.0 / view_state.zoom;
-  const double* wo = nc_modal_state.work_offset;
+  const double* wo = work_placement.work_offset;
   const PlatPen old_pen = plat_select_pen(dc, gdi_objects.green_pen);
   draw_axes_at(dc, -g.origin_x, -g.origin_y, 0, d);
   if (wo[0] != 0 || wo[1] != 0 || wo[2] != 0) {

@@ -321,7 +321,7 @@ void view_paint_positions(int force) {
   PanelState& s = panel_state;
   for (int k = 0; k < 3; ++k) {
     double v = run_state.control_point[k];
-    if (display_options.position_mode != 1) v += nc_modal_state.work_offset[k];
+    if (display_options.position_mode != 1) v += work_placement.work_offset[k];
     if (!force && s.position_shown && v == s.shown_position[k]) continue;
     cell(dc, panel_layout.position_value[k], view_format_value(v), kSunken);
     s.shown_position[k] = v;
@@ -355,7 +355,7 @@ void view_paint_point_count() {
       continue;
     }
     double v = measure_state.picked_point[k];
-    if (!display_options.point_mode) v += nc_modal_state.work_offset[k];
+    if (!display_options.point_mode) v += work_placement.work_offset[k];
     cell(dc, p.measure_value[2 + k], view_format_value(v), kSunken);
   }
 }

@@ -121,7 +121,7 @@ void view_pick_point_on_work(PlatWindow window) {
   if (g.state != WORK_NONE && work_layers.line) m.picked_line = work_layers.line[node];
   if (mode == MOUSE_PROBE) play(kSoundTouch);
 
-  const double* off = nc_modal_state.work_offset;
+  const double* off = work_placement.work_offset;
   const double z = work_layers.z[node];
   const double p[3] = {col * g.pitch + g.origin_x - off[0], row * g.pitch + g.origin_y - off[1], z - off[2]};
   if (pl.count > 0) {
@@ -139,7 +139,7 @@ void view_pick_point_on_work(PlatWindow window) {
     m.radius_3pt = pl.count >= 2 ? view_compute_radius_3pt(pl.point[pl.count - 2], pl.point[pl.count - 1], p) : 0;
   }
 
-  if (pl.count >= VIEW_POINT_LIST_SIZE) {
+  if (pl.count >= WORK_POINT_LIST_SIZE) {
     // A full list starts over rather than losing the newest points silently.
     pl.count = 0;
     m.picked_col = m.picked_row = -1;

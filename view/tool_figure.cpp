@@ -357,7 +357,7 @@ void view_build_tool_figure(ArborRecord arbor) {
 void view_project_tool_figure(const double pos[3]) {
   if (app_state.automatic_mode || !buffers_ready()) return;
   ToolFigure& f = tool_figure;
-  const double* wo = nc_modal_state.work_offset;
+  const double* wo = work_placement.work_offset;
   const double ox = wo[0] + pos[0] - work_grid.origin_x;
   const double oy = wo[1] + pos[1] - work_grid.origin_y;
   const double oz = wo[2] + pos[2] - current_tool.length_offset;

@@ -11,6 +11,7 @@
 #include "config/display.h"
 #include "platform/handles.h"
 #include "platform/raster.h"
+#include "work/stroke.h"
 
 // ---- ViewState and ViewLight ------------------------------------------------------
 
@@ -283,15 +284,7 @@ extern PanelState panel_state;
 
 // ---- PointList, MeasureState and the mouse mode -----------------------------------------
 
-constexpr int VIEW_POINT_LIST_SIZE = 10000;
-
-// Points picked for measuring or stroked by the hand tools, in work coordinates.
-struct PointList {
-  float point[VIEW_POINT_LIST_SIZE][3] = {};
-  uint8_t joined[VIEW_POINT_LIST_SIZE] = {};
-  int count = 0;
-};
-extern PointList point_list;
+// The point list (picked and stroked points) is the work's: work/stroke.h.
 
 struct MeasureState {
   int picked_col = -1, picked_row = -1;
@@ -347,6 +340,12 @@ double view_compute_radius_3pt(const float p1[3], const float p2[3], const doubl
 double view_neighbour_radius(double a, double b, double pitch);
 // Empties the point list (the measured points of the last picks).
 void view_clear_point_list();
+// One mouse-move event of a welding, grinder or paper stroke (a StrokeTool;
+// amount positive for welding, negated for the others) and of a brush
+// (stroke_state.paint_sets 1) or spatula stroke: finds the cell under the
+// cursor, makes the stroke's step there and redraws what it changed.
+void view_sculpt_stroke(int32_t type, float amount, float width);
+void view_paint_stroke(float width);
 
 // ---- Paint handler, panels, axis indicator (view/paint.cpp, view/panels.cpp) ---------------
 

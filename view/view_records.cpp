@@ -10,7 +10,6 @@ ScreenGrid screen_grid;
 PanelLayout panel_layout;
 int status_line_mode = STATUS_NO_PROGRAM;
 PanelState panel_state;
-PointList point_list;
 MeasureState measure_state;
 int mouse_mode = MOUSE_ROTATE;
 PendingBlitRect pending_blit_rect;

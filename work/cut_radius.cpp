@@ -7,7 +7,6 @@
 
 #include "config/state.h"
 #include "config/settings.h"
-#include "nc/nc.h"
 #include "work/cut_internal.h"
 #include "work/work.h"
 
@@ -61,7 +60,7 @@ void cut_step_scriber(float* z, uint8_t* attr, int32_t* line, int32_t update_mod
   // 2. Tool tip and the rectangle under the tool.
   const WorkGrid& g = work_grid;
   double pos[3];
-  for (int i = 0; i < 3; ++i) pos[i] = nc_modal_state.work_offset[i] + run_state.step_position[i];
+  for (int i = 0; i < 3; ++i) pos[i] = work_placement.work_offset[i] + run_state.step_position[i];
   const double pitch = g.pitch;
   const double R = tool_envelope.edge_radius;
   if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !(pitch > 0) || !g.coord || !std::isfinite(R)) return;

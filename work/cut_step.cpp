@@ -8,7 +8,6 @@
 
 #include "config/state.h"
 #include "config/settings.h"
-#include "nc/nc.h"
 #include "work/cut_internal.h"
 #include "work/envelope_eval.h"
 #include "work/work.h"
@@ -232,7 +231,7 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   if (update_mode == 1 || (update_mode == 2 && step_index == 1)) dirty_rect = DirtyRect{};
   // 4. Tool tip in grid coordinates.
   static double pos[3];
-  for (int i = 0; i < 3; ++i) pos[i] = nc_modal_state.work_offset[i] + run_state.step_position[i];
+  for (int i = 0; i < 3; ++i) pos[i] = work_placement.work_offset[i] + run_state.step_position[i];
   pos[2] -= current_tool.length_offset;
   for (double& v : pos) v = cut_round_position(v);
   if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2]) || !(pitch > 0) || nx < 1 ||
@@ -313,7 +312,7 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   c.my = my;
   c.pen_bits = current_tool.pen_bits;
   c.line_value = cut_get_line_value();
-  c.mark_on_radius_alarm = cutter_comp.paint_on_alarm && mv.radius_interference;
+  c.mark_on_radius_alarm = mv.paint_on_alarm && mv.radius_interference;
   const int lk = current_tool.length.kind;
   c.needs_neck = c.arbor_mode == 1 && (lk == TOOL_LENGTH2 || lk == TOOL_LENGTH3 || lk == TOOL_LENGTH2A ||
                                        lk == TOOL_LENGTH3A);

@@ -9,7 +9,6 @@
 
 #include "config/state.h"
 #include "config/settings.h"
-#include "nc/nc.h"
 #include "work/current_tool.h"
 #include "work/cut_internal.h"
 #include "work/cut_swept.h"
@@ -414,11 +413,11 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
   CutResult& res = cut_result;
   res.cut = res.tip_hit = res.length_hit = res.taper_hit = res.arbor_hit = res.attachment_hit = 0;
   res.volume = res.volume_moment = 0;
-  NcMove& mv = nc_move;
+  CutMoveInfo& mv = cut_move_info;
   const WorkGrid& g = work_grid;
   // 2. Tool tips in grid coordinates.
   SweepContext x;
-  const double* off = nc_modal_state.work_offset;
+  const double* off = work_placement.work_offset;
   const double origin[3] = {g.origin_x, g.origin_y, static_cast<double>(current_tool.length_offset)};
   for (int i = 0; i < 3; ++i) {
     x.s[i] = mv.move_start[i] + off[i] - origin[i];
@@ -432,7 +431,7 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
     return 0;
   for (double* v : {x.s, x.e, x.c})
     for (int i = 0; i < 3; ++i) v[i] = cut_round_position(v[i]);
-  const int motion = nc_block_state.motion;
+  const int motion = mv.motion;
   const bool arc = motion == CUT_MOTION_ARC_CW || motion == CUT_MOTION_ARC_CCW;
   // Tips far below any work cut to a finite depth: every height stays a finite float.
   for (double* t : {&x.s[2], &x.e[2]})
@@ -461,11 +460,11 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
   x.watched_height = g.watched_height;
   x.neck_radius2 = env.neck_radius2;
   x.holder_radius2 = holder_steps.holder_radius2;
-  x.alarm_mark = cutter_comp.paint_on_alarm && nc_alarm.radius_alarm_raised;
+  x.alarm_mark = mv.paint_on_alarm && mv.radius_interference;
   x.rapid_mark = run_state.rapid_check != 0 &&
-                 (motion == CUT_MOTION_RAPID || nc_modal_state.feed >= define_settings.rapid_feedrate);
+                 (motion == CUT_MOTION_RAPID || mv.feed >= define_settings.rapid_feedrate);
   // 4. Reach radius of a move at constant height.
-  const int normal = nc_modal_state.plane_axes[2];
+  const int normal = mv.plane_axes[2];
   x.reach = env.edge_radius;
   if ((!arc || normal == 2) && x.s[2] == x.e[2]) x.reach = sweep_reach(x.s[2]);
   if (!(x.reach >= 0) || !std::isfinite(x.reach)) x.reach = 0;
@@ -512,7 +511,7 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
       }
       rc = cut_sweep_arc_xy(x, motion, mv.arc_start_dir, r1, mv.arc_sweep, bmin, bmax);
     } else {
-      const int* pa = nc_modal_state.plane_axes;
+      const int* pa = mv.plane_axes;
       double bmin[3], bmax[3];
       cut_compute_arc_box(pa[0], pa[1], pa[2], motion, mv.move_start, mv.move_end, mv.move_centre, r1, mv.arc_sweep,
                           bmin, bmax);

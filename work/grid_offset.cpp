@@ -16,8 +16,8 @@
 #include <system_error>
 #include <thread>
 
+#include "config/services.h"
 #include "config/state.h"
-#include "app/progress.h"
 #include "platform/window.h"
 #include "work/grid_edit.h"
 #include "work/work.h"
@@ -168,10 +168,10 @@ void offset_row(int32_t a) {
 // Returns true when Esc asks to stop.
 bool inline_poll(uint32_t units) {
   if (app_state.progress_on) {
-    app_add_progress(units);
-    app_update_progress();
+    shell_services.add_progress(units);
+    shell_services.update_progress();
   }
-  if (app_state.pump_enabled) app_pump_messages();
+  if (app_state.pump_enabled) shell_services.pump_messages();
   return escape_pressed();
 }
 
@@ -228,8 +228,8 @@ int offset_grid(float* dst, const float* src, float amount, int kind) {
       for (const OffsetBand& b : j.band)
         if (b.is_thread) done += std::atomic_ref<int64_t>(const_cast<int64_t&>(b.nodes_done)).load();
       if (app_state.progress_on && done > reported) {
-        app_add_progress(static_cast<uint32_t>(std::min<int64_t>(done - reported, 0xFFFFFFFFLL)));
-        app_update_progress();
+        shell_services.add_progress(static_cast<uint32_t>(std::min<int64_t>(done - reported, 0xFFFFFFFFLL)));
+        shell_services.update_progress();
       }
       reported = done;
     };
@@ -238,7 +238,7 @@ int offset_grid(float* dst, const float* src, float amount, int kind) {
       band_done.wait_for(lock, std::chrono::milliseconds(100), all_ended);
       lock.unlock();
       report();
-      if (app_state.pump_enabled) app_pump_messages();
+      if (app_state.pump_enabled) shell_services.pump_messages();
       if (!load(j.cancel) && escape_pressed()) store(j.cancel, 1);
       lock.lock();
     }

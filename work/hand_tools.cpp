@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "config/settings.h"
-#include "nc/nc.h"
-#include "view/view.h"
 #include "work/cut.h"
 #include "work/stroke.h"
 #include "work/work.h"
@@ -13,11 +11,6 @@
 namespace {
 
 constexpr float kLevelUnset = 999999.0f;
-
-bool have_work() {
-  const WorkGrid& g = work_grid;
-  return work_layers.z && work_layers.attr && g.nx > 0 && g.ny > 0 && g.pitch > 0;
-}
 
 int half_width_cells(float width) {
   const double h = std::trunc(width / 2.0 / work_grid.pitch);
@@ -46,8 +39,8 @@ bool last_point_joined() { return point_list.count > 0 && point_list.joined[poin
 
 void record_point(int col, int row, double z) {
   PointList& pl = point_list;
-  if (pl.count < 0 || pl.count >= VIEW_POINT_LIST_SIZE) return;
-  const double* off = nc_modal_state.work_offset;
+  if (pl.count < 0 || pl.count >= WORK_POINT_LIST_SIZE) return;
+  const double* off = work_placement.work_offset;
   const WorkGrid& g = work_grid;
   pl.point[pl.count][0] = static_cast<float>(g.origin_x + col * g.pitch - off[0]);
   pl.point[pl.count][1] = static_cast<float>(g.origin_y + row * g.pitch - off[1]);
@@ -58,7 +51,7 @@ void record_point(int col, int row, double z) {
 // The end of a call: a full list is cleared, else the point counts.
 void finish_point(bool counted, int col, int row) {
   StrokeState& s = stroke_state;
-  if (point_list.count > VIEW_POINT_LIST_SIZE - 1) {
+  if (point_list.count > WORK_POINT_LIST_SIZE - 1) {
     point_list.count = 0;
     s.previous_col = s.previous_row = -1;
     s.events |= STROKE_POINTS_CHANGED;
@@ -87,10 +80,15 @@ uint8_t pen_bits(int pen) { return static_cast<uint8_t>((std::clamp(pen, 0, 7) *
 
 }  // namespace
 
+bool work_can_stroke() {
+  const WorkGrid& g = work_grid;
+  return work_layers.z && work_layers.attr && g.nx > 0 && g.ny > 0 && g.pitch > 0;
+}
+
 int work_sculpt_stroke_at(int32_t type, float amount, float width, int col, int row) {
   StrokeState& s = stroke_state;
   s.events = 0;
-  if (!have_work() || amount == 0 || !(std::isfinite(amount))) return 0;
+  if (!work_can_stroke() || amount == 0 || !(std::isfinite(amount))) return 0;
   WorkGrid& g = work_grid;
   if (col < 0 || row < 0 || col >= g.nx || row >= g.ny) {
     if (point_list.count > 0) point_list.joined[point_list.count - 1] = 0;
@@ -167,7 +165,7 @@ int work_sculpt_stroke_at(int32_t type, float amount, float width, int col, int 
 int work_paint_stroke_at(float width, int col, int row, int moved_up) {
   StrokeState& s = stroke_state;
   s.events = 0;
-  if (!have_work() || width == 0 || !std::isfinite(width)) return 0;
+  if (!work_can_stroke() || width == 0 || !std::isfinite(width)) return 0;
   WorkGrid& g = work_grid;
   if (col < 0 || row < 0 || col >= g.nx || row >= g.ny) {
     if (point_list.count > 0) point_list.joined[point_list.count - 1] = 0;
@@ -215,22 +213,4 @@ int work_paint_stroke_at(float width, int col, int row, int moved_up) {
   }
   finish_point(true, sc, sr);
   return 1;
-}
-
-void work_sculpt_stroke(PlatWindow window, int32_t type, float amount, float width) {
-  (void)window;
-  int col = -1, row = 0;
-  if (!have_work() || amount == 0) return;
-  if (!view_pick_cell_at_cursor(&col, &row)) col = -1;
-  if (work_sculpt_stroke_at(type, amount, width, col, row)) view_redraw_dirty_region(view_surface.memory_dc, 0);
-}
-
-void work_paint_stroke(PlatWindow window, float width) {
-  (void)window;
-  int col = -1, row = 0;
-  if (!have_work() || width == 0) return;
-  const int previous_y = drag_state.cursor.y;
-  if (!view_pick_cell_at_cursor(&col, &row)) col = -1;
-  const int moved_up = drag_state.cursor.y < previous_y ? 1 : 0;
-  if (work_paint_stroke_at(width, col, row, moved_up)) view_redraw_dirty_region(view_surface.memory_dc, 0);
 }

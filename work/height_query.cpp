@@ -7,7 +7,6 @@
 
 #include "config/state.h"
 #include "config/controller.h"
-#include "nc/nc.h"
 #include "work/envelope_eval.h"
 #include "work/work.h"
 
@@ -166,7 +165,7 @@ void contact_half_row(int32_t row, double x, double dy, int32_t from, int32_t to
 int32_t cut_find_cell_above(const double p1[2], const double p2[2], double z, double out[2]) {
   if (!grid_ready() || run_state.run_mode > RUN_SHOW_RESULT) return 0;
   const WorkGrid& g = work_grid;
-  const double* off = nc_modal_state.work_offset;
+  const double* off = work_placement.work_offset;
   const int a = axis_slot(0), b = axis_slot(1), t = axis_slot(2);
   const double zg = z + off[t] - current_tool.length_offset;
   if (!std::isfinite(zg) || !std::isfinite(p1[0]) || !std::isfinite(p1[1]) || !std::isfinite(p2[0]) ||

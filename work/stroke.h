@@ -1,10 +1,18 @@
-// Hand-tool strokes: the state kept between the mouse events of one stroke.
+// Hand-tool strokes: the state kept between the mouse events of one stroke,
+// and the point list that the strokes and the view's picks record.
 #pragma once
 
 #include <cstdint>
 
-// The recorded points themselves are the view's PointList (view/view.h).
-#include "view/view.h"
+constexpr int WORK_POINT_LIST_SIZE = 10000;
+
+// Points picked for measuring or stroked by the hand tools, in work coordinates.
+struct PointList {
+  float point[WORK_POINT_LIST_SIZE][3] = {};
+  uint8_t joined[WORK_POINT_LIST_SIZE] = {};
+  int count = 0;
+};
+extern PointList point_list;
 
 struct StrokeState {
   int32_t previous_col = -1, previous_row = -1;  // cell of the last step; -1 after the list wrapped
@@ -31,15 +39,15 @@ inline StrokeState stroke_state;
 // paper take it away, the brush sets the paint mark and the spatula scrapes it.
 enum StrokeTool { STROKE_WELDING = 1, STROKE_GRINDER = 2, STROKE_PAPER = 3 };
 
-// One mouse-move event of a welding, grinder or paper stroke (amount positive
-// for welding, negated for the others): extends the stroke to the cell under
-// the cursor, changes the nodes, records the point and redraws.
-void work_sculpt_stroke(PlatWindow window, int32_t type, float amount, float width);
-// One mouse-move event of a brush (paint_sets 1) or spatula stroke.
-void work_paint_stroke(PlatWindow window, float width);
+// True when there is a work a hand tool can stroke: its heights and marks
+// exist and the grid has nodes and a pitch.
+bool work_can_stroke();
 
-// The same strokes with the cursor cell given (col -1: not over the work);
-// `moved_up` tells the spatula that the cursor went up the screen. 1 when a
-// node changed (sculpting) or a point was recorded (painting).
+// One event of a welding, grinder or paper stroke (amount positive for
+// welding, negated for the others) or of a brush (paint_sets 1) or spatula
+// stroke, with the cursor cell given (col -1: not over the work); `moved_up`
+// tells the spatula that the cursor went up the screen. 1 when a node changed
+// (sculpting) or a point was recorded (painting). The view's
+// view_sculpt_stroke and view_paint_stroke find the cell and redraw.
 int work_sculpt_stroke_at(int32_t type, float amount, float width, int col, int row);
 int work_paint_stroke_at(float width, int col, int row, int moved_up);

@@ -104,6 +104,19 @@ struct WorkLayers {
 };
 extern WorkLayers work_layers;
 
+// ---- WorkPlacementState -----------------------------------------------------------
+
+// Where the work sits in the machine: the effective work offset, so that
+// machine = work coordinate + work_offset (mm). The interpreter sets it from
+// the active work offset (G54.., G52, G92 and the like); the cutting, the
+// height queries, the hand tools and the undo copy read it as part of the
+// work's placement. (The placement of a new work that the settings give,
+// INITIAL SIZE2, is the settings' WorkPlacement, config/settings.h.)
+struct WorkPlacementState {
+  double work_offset[3] = {};
+};
+extern WorkPlacementState work_placement;
+
 // ---- WorkBackup ------------------------------------------------------------------
 
 // Descriptors of the undo copy; its heights and attribute bytes are the

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "config/settings.h"
-#include "nc/nc.h"
 #include "work/cut.h"
 #include "work/work.h"
 
@@ -101,7 +100,7 @@ void work_save_backup() {
   b.bottom_z = g.bottom_z;
   b.state = g.state;
   b.nx = g.nx;
-  std::memcpy(b.work_offset, nc_modal_state.work_offset, sizeof b.work_offset);
+  std::memcpy(b.work_offset, work_placement.work_offset, sizeof b.work_offset);
   b.ny = g.ny;
   b.pitch = g.pitch;
   float* z;
@@ -129,7 +128,7 @@ void work_swap_backup() {
   std::swap(b.bottom_z, g.bottom_z);
   std::swap(b.state, g.state);
   std::swap(b.nx, g.nx);
-  for (int i = 0; i < 3; ++i) std::swap(b.work_offset[i], nc_modal_state.work_offset[i]);
+  for (int i = 0; i < 3; ++i) std::swap(b.work_offset[i], work_placement.work_offset[i]);
   std::swap(b.ny, g.ny);
   std::swap(b.pitch, g.pitch);
   g.min_z = g.bottom_z;

@@ -21,6 +21,7 @@
 #include "platform/system.h"
 #include "tests/test_util.h"
 #include "work/cut.h"
+#include "work/work.h"
 
 class AlarmTest : public ::testing::Test {
  protected:
@@ -33,6 +34,7 @@ class AlarmTest : public ::testing::Test {
     nc_program = NcProgram{};
     nc_alarm = NcAlarm{};
     nc_modal_state = NcModalState{};
+    work_placement = WorkPlacementState{};
     cutter_comp = CutterComp{};
     controller_def = ControllerDef{};
     define_settings = DefineSettings{};

@@ -338,18 +338,19 @@ TEST_F(WorkDialogs, CommandBarSendsKeysToTheMainWindow) {
 }
 
 TEST_F(WorkDialogs, OriginNoteShowsTheOffset) {
-  nc_modal_state.work_offset[0] = 0;
+  work_placement.work_offset[0] = 0;
   PlatWindow note = dlg_create_origin_info(owner_);
   ASSERT_NE(note, 0);
   EXPECT_EQ(text(note, 1049), "機械座標系と同一です。");
   plat_send_message(note, PLAT_WM_LBUTTONDOWN);
   EXPECT_FALSE(plat_is_window(note));
-  nc_modal_state.work_offset[2] = -5;
+  work_placement.work_offset[2] = -5;
   app_state.english_ui = 1;
   note = dlg_create_origin_info(owner_);
   EXPECT_EQ(text(note, 1049), "different from Machine One.");
   EXPECT_EQ(text(note, 1052), "   -5.000");
   nc_modal_state = NcModalState{};
+  work_placement = WorkPlacementState{};
 }
 
 }  // namespace

@@ -337,7 +337,7 @@ TEST_F(OptimiseRunTest, ContactHeightFollowsTheWorkOffset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int k = 0; k < 3; ++k) nc_modal_state.work_offset[k] = c.offset[k];
+    for (int k = 0; k < 3; ++k) work_placement.work_offset[k] = c.offset[k];
     current_tool.length_offset = c.length_offset;
     EXPECT_NEAR(out_max_contact_height_in_program(c.p1, c.p2), c.expected, 1e-6);
   }

@@ -43,6 +43,7 @@ inline void reset_run_records() {
   nc_program.nc_path.clear();
   nc_block_state = NcBlockState{};
   nc_modal_state = NcModalState{};
+  work_placement = WorkPlacementState{};
   nc_step_flags = NcStepFlags{};
   nc_move = NcMove{};
   nc_alarm = NcAlarm{};

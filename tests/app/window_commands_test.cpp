@@ -61,6 +61,7 @@ class WindowCommands : public MenuFixture {
     model_file_settings.placement = WorkPlacement{};
     controller_def = ControllerDef{};
     nc_modal_state = NcModalState{};
+    work_placement = WorkPlacementState{};
     interference_record = InterferenceRecord{};
     redraw_flags = RedrawFlags{};
     basic_model = BasicModel{};
@@ -144,7 +145,7 @@ TEST_F(WindowCommands, DefineByTwoPointsMakesTheBlock) {
   define_settings.new_control_point = CONTROL_SPECIFY;
   define_settings.specified_point[0] = 1, define_settings.specified_point[1] = 2,
   define_settings.specified_point[2] = 3;
-  nc_modal_state.work_offset[0] = 7;
+  work_placement.work_offset[0] = 7;
   box(0, 0, -10, 100.2, 50, 0);
   answer_dialogs(1);
   command(CMD_WORK_DEFINE_POINTS);
@@ -155,7 +156,7 @@ TEST_F(WindowCommands, DefineByTwoPointsMakesTheBlock) {
   EXPECT_EQ(app_state.work_path, "");  // the work no longer comes from a file
   EXPECT_DOUBLE_EQ(run_state.control_point[2], 3);
   EXPECT_DOUBLE_EQ(app_key_i_partner[0], 1);
-  EXPECT_DOUBLE_EQ(nc_modal_state.work_offset[0], 0);  // the effective offset is reset
+  EXPECT_DOUBLE_EQ(work_placement.work_offset[0], 0);  // the effective offset is reset
   EXPECT_EQ(plat_ini_get_string(app_state.ini_path, "Define", "NEW CONTROL POINT", ""), "SPECIFY");
   EXPECT_FALSE(grey(CMD_WORK_SAVE));
 }
@@ -198,7 +199,7 @@ TEST_F(WindowCommands, DefineAboutTheOriginPlacesTheWorkByItsSides) {
   controller_def.work_offset[0][0] = 10;
   controller_def.work_offset[2][1] = 3;
   nc_modal_state.work_offset_index = 2;
-  nc_modal_state.work_offset[0] = 7;
+  work_placement.work_offset[0] = 7;
   answer_dialogs(1);
   command(CMD_WORK_DEFINE_ORIGIN);
   ASSERT_NE(work_grid.state, WORK_NONE);
@@ -207,7 +208,7 @@ TEST_F(WindowCommands, DefineAboutTheOriginPlacesTheWorkByItsSides) {
   EXPECT_DOUBLE_EQ(work_grid.bottom_z, -35.0);
   EXPECT_DOUBLE_EQ(work_grid.top_z, 0.0);
   EXPECT_EQ(work_grid.nx, 207);  // (1 + 2 + 100) / 0.5 + 1
-  EXPECT_DOUBLE_EQ(nc_modal_state.work_offset[0], 7);  // this define keeps the effective offset
+  EXPECT_DOUBLE_EQ(work_placement.work_offset[0], 7);  // this define keeps the effective offset
 }
 
 TEST_F(WindowCommands, TheWorkCellDefinesByTwoPoints) {

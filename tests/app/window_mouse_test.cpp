@@ -63,6 +63,7 @@ class MouseFlows : public ViewTest {
     stroke_state = StrokeState{};
     settings.hand_tool = HandToolSettings{};
     nc_modal_state = NcModalState{};
+    work_placement = WorkPlacementState{};
     run_state = RunState{};
     app_state = AppState{};
     app_state.automatic_mode = 1;

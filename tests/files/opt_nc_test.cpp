@@ -467,7 +467,7 @@ TEST_F(OptNc, TheRiseTakesTheWorkOffsetAndToolLengthOffset) {
   // Contact at model height 2; work offset Z 10 and length offset 1: program
   // Z = 2 + 3 (escape height) + 1 - 10 = -4.
   controller_def.eor = ' ';
-  nc_modal_state.work_offset[2] = 10;
+  work_placement.work_offset[2] = 10;
   current_tool.length_offset = 1;
   work_grid.top_z = 100;  // the tool is below the top: it must rise
   out_max_contact_height_hook = [](const double*, const double*) { return 2.0; };

@@ -72,6 +72,7 @@ class OptOutputTest : public ::testing::Test {
     work_grid.top_z = 0;
     nc_block_state = NcBlockState();
     nc_modal_state = NcModalState();
+    work_placement = WorkPlacementState{};
     nc_move = NcMove();
     nc_program = NcProgram();
     run_state = RunState();

@@ -20,6 +20,7 @@
 #include "tests/test_util.h"
 #include "work/current_tool.h"
 #include "work/cut.h"
+#include "work/work.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ class ReportTest : public ::testing::Test {
     saved_tool_ = current_tool;
     saved_needs_ = tool_need_stats;
     saved_plane_ = nc_modal_state;
+    saved_placement_ = work_placement;
     machining_totals = MachiningTotals{};
     check_statistics = CheckStatistics{};
     controller_def = ControllerDef{};
@@ -63,6 +65,7 @@ class ReportTest : public ::testing::Test {
     current_tool = saved_tool_;
     tool_need_stats = saved_needs_;
     nc_modal_state = saved_plane_;
+    work_placement = saved_placement_;
   }
 
   // The figures of a small program: two tools, a few codes and offsets.
@@ -143,6 +146,7 @@ class ReportTest : public ::testing::Test {
   CurrentTool saved_tool_;
   ToolNeedStats saved_needs_;
   NcModalState saved_plane_;
+  WorkPlacementState saved_placement_;
 };
 
 // Every keyword group of the sample-sized template, compared byte for byte.

@@ -127,6 +127,7 @@ inline void reset_stl_records() {
   startup_options = StartupOptions{};
   cut_move_info = CutMoveInfo{};
   nc_modal_state = NcModalState{};
+  work_placement = WorkPlacementState{};
   app_state.automatic_mode = 0;
   app_state.progress_on = 0;
   app_state.pump_enabled = 0;

@@ -8,6 +8,7 @@
 #include "nc/controller_apply.h"
 #include "nc/nc.h"
 #include "tests/config/controller_test_util.h"
+#include "work/work.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ class ControllerApply : public ControllerFileTest {
     ControllerFileTest::SetUp();
     cutter_comp = CutterComp{};
     nc_modal_state = NcModalState{};
+    work_placement = WorkPlacementState{};
     nc_transform_state = NcTransformState{};
     nc_free_program_text();
     nc_program.sub_in_memory = 0;
@@ -99,7 +101,7 @@ TEST_F(ControllerApply, TheCurrentWorkOffsetOfEachDialect) {
     SCOPED_TRACE(c.product);
     SetUp();
     read(std::string("PRODUCT = ") + c.product + "\nMEMORY EXOFS= (1,2,3)\nMEMORY G54= (10,20,30)\n");
-    EXPECT_DOUBLE_EQ(nc_modal_state.work_offset[0], c.current_offset_x);
+    EXPECT_DOUBLE_EQ(work_placement.work_offset[0], c.current_offset_x);
   }
 }
 
@@ -120,7 +122,7 @@ TEST_F(ControllerApply, RereadResetsTheInterpreterSide) {
 
   read("UNIT = 1/100\n");
   EXPECT_EQ(nc_modal_state.work_offset_index, 1);
-  EXPECT_DOUBLE_EQ(nc_modal_state.work_offset[0], 0.0);
+  EXPECT_DOUBLE_EQ(work_placement.work_offset[0], 0.0);
   EXPECT_EQ(nc_modal_state.plane, 17);
   EXPECT_EQ(nc_program.sub_in_memory, 0);
   EXPECT_EQ(cutter_comp.only_g40, 1);
@@ -151,7 +153,7 @@ TEST_F(ControllerApply, ReadDiscardsTheProgramTextAndIndex) {
 
 TEST_F(ControllerApply, MissingFileResetsButKeepsTheWorkOffset) {
   read("PRE READ = 3\nINITIAL PLANE = YZ\nMEMORY G54= (1,2,3)\n");
-  ASSERT_DOUBLE_EQ(nc_modal_state.work_offset[0], 1.0);
+  ASSERT_DOUBLE_EQ(work_placement.work_offset[0], 1.0);
   ASSERT_EQ(nc_modal_state.plane_axes[2], 0);
   nc_program.text = std::string("O1\0M99\0", 7);
   definition_files.ctl.path = dir_ / "absent.ctl";
@@ -162,7 +164,7 @@ TEST_F(ControllerApply, MissingFileResetsButKeepsTheWorkOffset) {
   EXPECT_EQ(nc_modal_state.work_offset_index, 1);
   EXPECT_TRUE(nc_program.text.empty());
   // Not recomputed without a file.
-  EXPECT_DOUBLE_EQ(nc_modal_state.work_offset[0], 1.0);
+  EXPECT_DOUBLE_EQ(work_placement.work_offset[0], 1.0);
   EXPECT_EQ(nc_modal_state.plane_axes[2], 0);
 }
 

@@ -9,6 +9,7 @@
 #include "config/plugins.h"
 #include "config/controller.h"
 #include "nc/nc.h"
+#include "work/work.h"
 
 inline void nc_test_reset() {
   nc_close_program();
@@ -23,6 +24,7 @@ inline void nc_test_reset() {
   nc_program = NcProgram();
   nc_block_state = NcBlockState();
   nc_modal_state = NcModalState();
+  work_placement = WorkPlacementState{};
   nc_move = NcMove();
   cutter_comp = CutterComp();
   nc_tool_link = NcToolLink();

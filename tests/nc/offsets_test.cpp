@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/nc/nc_test_util.h"
+#include "work/work.h"
 
 namespace {
 
@@ -30,13 +31,13 @@ TEST(NcOffsets, WorkOffsetRowsKeepTheMachinePosition) {
     set_row(0, 1, 0, 0);  // EXOFS adds to every row
     for (int r = 2; r <= 9; ++r) set_row(r, (r - 1) * 10.0, 0, 0);
     nc_reset_interpreter();
-    EXPECT_DOUBLE_EQ(1, nc_modal_state.work_offset[0]);
+    EXPECT_DOUBLE_EQ(1, work_placement.work_offset[0]);
     nc_test_parse(c.block);
     EXPECT_EQ(c.index, nc_modal_state.work_offset_index);
     double off = c.index == 1 ? 1 : (c.index - 1) * 10.0 + 1;  // row r holds (r - 1) * 10
-    EXPECT_DOUBLE_EQ(off, nc_modal_state.work_offset[0]);
+    EXPECT_DOUBLE_EQ(off, work_placement.work_offset[0]);
     // machine = work + offset stays at 1
-    EXPECT_DOUBLE_EQ(1, nc_move.end_point[0] + nc_modal_state.work_offset[0]);
+    EXPECT_DOUBLE_EQ(1, nc_move.end_point[0] + work_placement.work_offset[0]);
   }
   // An incremental move after the switch starts from the shifted position.
   nc_test_reset();
@@ -51,8 +52,8 @@ TEST(NcOffsets, G52LocalOffset) {
   nc_test_parse("G01 X20.");
   nc_test_parse("G52 X10. Y5.");
   EXPECT_DOUBLE_EQ(10, nc_transform_state.g52_offset[1][0]);
-  EXPECT_DOUBLE_EQ(10, nc_modal_state.work_offset[0]);
-  EXPECT_DOUBLE_EQ(5, nc_modal_state.work_offset[1]);
+  EXPECT_DOUBLE_EQ(10, work_placement.work_offset[0]);
+  EXPECT_DOUBLE_EQ(5, work_placement.work_offset[1]);
   EXPECT_DOUBLE_EQ(0, nc_block_flags.g52_saved_offset[0]);
   EXPECT_DOUBLE_EQ(10, nc_block_flags.g52_new_offset[0]);
   EXPECT_DOUBLE_EQ(10, nc_move.end_point[0]);  // same machine position
@@ -67,7 +68,7 @@ TEST(NcOffsets, G92Modes) {
   nc_test_parse("G00 X5. Y5. Z5.");
   nc_test_parse("G92 X0 Y0 Z0");
   for (int i = 0; i < 3; ++i) {
-    EXPECT_DOUBLE_EQ(5, nc_modal_state.work_offset[i]);
+    EXPECT_DOUBLE_EQ(5, work_placement.work_offset[i]);
     EXPECT_DOUBLE_EQ(5, nc_modal_state.g92_shift[i]);
     EXPECT_DOUBLE_EQ(0, nc_move.end_point[i]);
     EXPECT_DOUBLE_EQ(0, nc_modal_state.prog_pos[i]);
@@ -81,12 +82,12 @@ TEST(NcOffsets, G92Modes) {
   controller_def.g92_mode = 1;
   nc_test_parse("G00 X5.");
   nc_test_parse("G92 X0");
-  EXPECT_DOUBLE_EQ(0, nc_modal_state.work_offset[0]);
+  EXPECT_DOUBLE_EQ(0, work_placement.work_offset[0]);
   EXPECT_DOUBLE_EQ(0, nc_move.end_point[0]);
   EXPECT_DOUBLE_EQ(0, nc_move.program_start[0]);
   nc_test_parse("G00 X3.");
   nc_test_parse("G92 X1.");
-  EXPECT_DOUBLE_EQ(2, nc_modal_state.work_offset[0]);
+  EXPECT_DOUBLE_EQ(2, work_placement.work_offset[0]);
 }
 
 TEST(NcOffsets, G53MachineCoordinates) {
@@ -107,18 +108,18 @@ TEST(NcOffsets, G10WorkOffsets) {
   nc_test_parse("G55");
   nc_test_parse("G10 L2 P2 X100.");
   EXPECT_DOUBLE_EQ(100, controller_def.work_offset[2][0]);
-  EXPECT_DOUBLE_EQ(100, nc_modal_state.work_offset[0]);
+  EXPECT_DOUBLE_EQ(100, work_placement.work_offset[0]);
   nc_test_parse("G91 G10 L2 P2 X5.");
   EXPECT_DOUBLE_EQ(105, controller_def.work_offset[2][0]);
   // Another row changes the table only.
   nc_test_parse("G90 G10 L2 P3 X7.");
   EXPECT_DOUBLE_EQ(7, controller_def.work_offset[3][0]);
-  EXPECT_DOUBLE_EQ(105, nc_modal_state.work_offset[0]);
+  EXPECT_DOUBLE_EQ(105, work_placement.work_offset[0]);
   nc_test_parse("G10 L20 P1 Y8.");
   EXPECT_DOUBLE_EQ(8, controller_def.work_offset[7][1]);
   nc_test_parse("G10 L2 P500 X1.");  // no such row
   nc_test_parse("G10 L20 P2147483647 X1.");
-  EXPECT_DOUBLE_EQ(105, nc_modal_state.work_offset[0]);
+  EXPECT_DOUBLE_EQ(105, work_placement.work_offset[0]);
   EXPECT_EQ(0, nc_block_flags.g10);  // cleared at the end of every block
 }
 
@@ -163,11 +164,11 @@ TEST(NcOffsets, ResetByDialect) {
   set_row(1, 10, 20, 30);
   nc_reset_interpreter();
   EXPECT_EQ(1, nc_modal_state.work_offset_index);
-  EXPECT_DOUBLE_EQ(11, nc_modal_state.work_offset[0]);
+  EXPECT_DOUBLE_EQ(11, work_placement.work_offset[0]);
   controller_def.dialect = DIALECT_OSP;
   nc_reset_interpreter();
   EXPECT_EQ(0, nc_modal_state.work_offset_index);
-  EXPECT_DOUBLE_EQ(1, nc_modal_state.work_offset[0]);
+  EXPECT_DOUBLE_EQ(1, work_placement.work_offset[0]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "tests/nc/nc_test_util.h"
 #include "tests/nc/step_test_util.h"
+#include "work/work.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ TEST(NcParse, OspWords) {
   EXPECT_EQ(0, nc_modal_state.work_offset_index);
   nc_test_parse("G15 H2");
   EXPECT_EQ(2, nc_modal_state.work_offset_index);
-  EXPECT_DOUBLE_EQ(100, nc_modal_state.work_offset[0]);
+  EXPECT_DOUBLE_EQ(100, work_placement.work_offset[0]);
   EXPECT_DOUBLE_EQ(-100, nc_move.end_point[0]);  // the machine position stays
   nc_test_parse("G15 H999");                     // no such row: no effect
   EXPECT_EQ(2, nc_modal_state.work_offset_index);

@@ -377,7 +377,7 @@ TEST_F(RapidTest, OpenPathLooksAtTheExecutedPosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int i = 0; i < 3; ++i) nc_modal_state.work_offset[i] = c.offset[i];
+    for (int i = 0; i < 3; ++i) work_placement.work_offset[i] = c.offset[i];
     current_tool.length_offset = static_cast<float>(c.shift);
     nc_modal_state.length_offset_sense = c.g43 != 0;
     nc_modal_state.length_offset = c.g43;

@@ -10,6 +10,7 @@
 #include "config/machine.h"
 #include "config/settings.h"
 #include "nc/nc.h"
+#include "work/work.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ class TimeModelTest : public ::testing::Test {
     define_settings = DefineSettings{};
     controller_def = ControllerDef{};
     nc_modal_state = NcModalState{};
+    work_placement = WorkPlacementState{};
     nc_block_state = NcBlockState{};
     nc_move = NcMove{};
     nc_cycle_state = NcCycleState{};

@@ -19,6 +19,7 @@
 #include "platform/numbers.h"
 #include "tests/nc/step_trace.h"
 #include "nc/controller_apply.h"
+#include "work/work.h"
 
 constexpr int TRACE_EXIT_STEP_LIMIT = 4;
 
@@ -37,8 +38,8 @@ static void print_state() {
   if (b.motion == NC_ARC_CW || b.motion == NC_ARC_CCW)
     line += plat_format(" ctr %.4f %.4f %.4f r %.4f sweep %.4f len %.4f", mv.arc_centre[0], mv.arc_centre[1],
                         mv.arc_centre[2], mv.arc_start_radius, mv.arc_sweep, mv.arc_length);
-  line += plat_format(" plane %d wofs %d (%.3f %.3f %.3f)", m.plane, m.work_offset_index, m.work_offset[0],
-                      m.work_offset[1], m.work_offset[2]);
+  const double* wofs = work_placement.work_offset;
+  line += plat_format(" plane %d wofs %d (%.3f %.3f %.3f)", m.plane, m.work_offset_index, wofs[0], wofs[1], wofs[2]);
   if (b.tool_word) line += plat_format(" T%d", b.tool_word);
   if (m.length_offset_sense) line += plat_format(" H%d=%.3f", b.length_offset_no, m.length_offset);
   if (m.radius_comp_side) line += plat_format(" D%d=%.3f", b.radius_offset_no, m.radius_comp_value);

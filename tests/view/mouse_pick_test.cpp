@@ -21,7 +21,7 @@ class MousePickTest : public ViewTest {
     ASSERT_EQ(view_project_work_grid(), 1);
     point_list.count = 0;
     measure_state = MeasureState{};
-    nc_modal_state.work_offset[0] = nc_modal_state.work_offset[1] = nc_modal_state.work_offset[2] = 0;
+    work_placement.work_offset[0] = work_placement.work_offset[1] = work_placement.work_offset[2] = 0;
     app_state.main_window = 0;
     plat_reset();
     mouse_mode = MOUSE_PICK;
@@ -101,7 +101,7 @@ TEST_F(MousePickTest, CursorPickReadsTheCursorAndHonoursTheSkipFlag) {
 }
 
 TEST_F(MousePickTest, TwoPicksGiveTheirDistance) {
-  nc_modal_state.work_offset[0] = 1.5;
+  work_placement.work_offset[0] = 1.5;
   pick_node(2, 3);
   ASSERT_EQ(point_list.count, 1);
   EXPECT_DOUBLE_EQ(measure_state.picked_point[0], 0.5);
@@ -164,7 +164,7 @@ TEST_F(MousePickTest, AMissClearsTheLineAndTheWatch) {
 }
 
 TEST_F(MousePickTest, AFullListStartsOver) {
-  point_list.count = VIEW_POINT_LIST_SIZE;
+  point_list.count = WORK_POINT_LIST_SIZE;
   pick_node(3, 3);
   EXPECT_EQ(point_list.count, 0);
   EXPECT_EQ(measure_state.picked_col, -1);

@@ -55,6 +55,7 @@ class MovePathTest : public ViewTest {
     nc_block_state = NcBlockState{};
     nc_move = NcMove{};
     nc_modal_state = NcModalState{};
+    work_placement = WorkPlacementState{};
     nc_transform_state = NcTransformState{};
     controller_def.work_axes[0] = 0, controller_def.work_axes[1] = 1, controller_def.work_axes[2] = 2;
     view_create_gdi_resources();

@@ -15,6 +15,7 @@ class PanelTest : public RenderTest {
     RenderTest::SetUp();
     controller_def = ControllerDef{};
     nc_modal_state = NcModalState{};
+    work_placement = WorkPlacementState{};
     nc_block_state = NcBlockState{};
     nc_program.depth = 0;
   }
@@ -165,7 +166,7 @@ TEST_F(PanelTest, MeasureResults) {
 }
 
 TEST_F(PanelTest, PointCountAndPickedPoint) {
-  nc_modal_state.work_offset[0] = 100;
+  work_placement.work_offset[0] = 100;
   measure_state.picked_point[0] = 1.5;
   const struct {
     int count, mode, point_mode;
@@ -213,7 +214,7 @@ TEST_F(PanelTest, SectionValues) {
 
 TEST_F(PanelTest, PositionsRepaintOnlyWhatChanged) {
   run_state.control_point[0] = 1, run_state.control_point[1] = 2, run_state.control_point[2] = 3;
-  nc_modal_state.work_offset[2] = 10;
+  work_placement.work_offset[2] = 10;
   view_paint_positions(1);
   EXPECT_EQ(cell_text(panel_layout.position_value[2]), "\t\t   13.000");
   plat_text_clear_recorded();

@@ -14,16 +14,27 @@ class SweptTest : public WorkTest {
  protected:
   void SetUp() override {
     WorkTest::SetUp();
-    nc_move = NcMove{};
-    nc_block_state = NcBlockState{};
-    nc_alarm = NcAlarm{};
-    cutter_comp = CutterComp{};
+    clear_move();
+  }
+
+  // The move's geometry back to none, the rest of the move facts kept.
+  static void clear_move() {
+    const CutMoveInfo fresh;
+    CutMoveInfo& m = cut_move_info;
+    std::memcpy(m.move_start, fresh.move_start, sizeof m.move_start);
+    std::memcpy(m.move_end, fresh.move_end, sizeof m.move_end);
+    std::memcpy(m.move_centre, fresh.move_centre, sizeof m.move_centre);
+    std::memcpy(m.arc_start_dir, fresh.arc_start_dir, sizeof m.arc_start_dir);
+    std::memcpy(m.arc_end_dir, fresh.arc_end_dir, sizeof m.arc_end_dir);
+    m.arc_start_radius = fresh.arc_start_radius;
+    m.arc_end_radius = fresh.arc_end_radius;
+    m.arc_sweep = fresh.arc_sweep;
   }
 
   void sweep_line(const double* s, const double* e, int motion = CUT_MOTION_LINEAR) {
-    nc_block_state.motion = motion;
-    std::memcpy(nc_move.move_start, s, sizeof nc_move.move_start);
-    std::memcpy(nc_move.move_end, e, sizeof nc_move.move_end);
+    cut_move_info.motion = motion;
+    std::memcpy(cut_move_info.move_start, s, sizeof cut_move_info.move_start);
+    std::memcpy(cut_move_info.move_end, e, sizeof cut_move_info.move_end);
     last_rc = run_sweep();
   }
   int run_sweep() {
@@ -40,8 +51,8 @@ class SweptTest : public WorkTest {
     put_tool(1, TOOL_BALL, d);
     select(1);
     const int axes[3] = {2, 0, 1};
-    std::memcpy(nc_modal_state.plane_axes, axes, sizeof axes);
-    nc_modal_state.plane = 18;
+    std::memcpy(cut_move_info.plane_axes, axes, sizeof axes);
+    cut_move_info.plane = 18;
   }
   int last_rc = 0;
 };
@@ -121,8 +132,7 @@ TEST_F(SweptTest, AgreesWithThePerStepKernel) {
       make_block(101, 101, 0.2, 10);
       put_tool(1, k.kind, k.d, k.c);
       select(1);
-      nc_modal_state.plane = k.plane;
-      std::memcpy(nc_modal_state.plane_axes, plane_axes[k.plane == 17 ? 0 : 1], sizeof nc_modal_state.plane_axes);
+      std::memcpy(cut_move_info.plane_axes, plane_axes[k.plane == 17 ? 0 : 1], sizeof cut_move_info.plane_axes);
       cut_move_info.plane = k.plane;
       cut_move_info.motion = k.motion;
     };
@@ -147,16 +157,16 @@ TEST_F(SweptTest, AgreesWithThePerStepKernel) {
     setup();
     place(s[0], s[1], s[2]);
     step_to(s[0], s[1], s[2], 1);
-    nc_block_state.motion = k.motion;
-    std::memcpy(nc_move.move_start, s, sizeof s);
-    std::memcpy(nc_move.move_end, e, sizeof e);
+    cut_move_info.motion = k.motion;
+    std::memcpy(cut_move_info.move_start, s, sizeof s);
+    std::memcpy(cut_move_info.move_end, e, sizeof e);
     if (k.motion != CUT_MOTION_LINEAR) {
-      std::memcpy(nc_move.move_centre, k.centre, sizeof k.centre);
-      nc_move.arc_start_radius = nc_move.arc_end_radius = k.radius;
-      nc_move.arc_sweep = k.sweep;
+      std::memcpy(cut_move_info.move_centre, k.centre, sizeof k.centre);
+      cut_move_info.arc_start_radius = cut_move_info.arc_end_radius = k.radius;
+      cut_move_info.arc_sweep = k.sweep;
       for (int i = 0; i < 3; ++i) {
-        nc_move.arc_start_dir[i] = (s[i] - k.centre[i]) / k.radius;
-        nc_move.arc_end_dir[i] = (e[i] - k.centre[i]) / k.radius;
+        cut_move_info.arc_start_dir[i] = (s[i] - k.centre[i]) / k.radius;
+        cut_move_info.arc_end_dir[i] = (e[i] - k.centre[i]) / k.radius;
       }
     }
     ASSERT_EQ(run_sweep(), 0);
@@ -295,12 +305,12 @@ TEST_F(SweptTest, MovesAboveOrOffTheGridAndDegenerateMovesCutNothing) {
     select(1);
     const bool zx = std::string(c.name).find("ZX") != std::string::npos;
     const int axes[3] = {zx ? 2 : 0, zx ? 0 : 1, zx ? 1 : 2};
-    std::memcpy(nc_modal_state.plane_axes, axes, sizeof axes);
-    nc_move.move_centre[0] = 5;
-    nc_move.move_centre[1] = 5;
-    nc_move.move_centre[2] = zx ? 7 : 8;
-    nc_move.arc_start_radius = zx ? 1.414 : 0;
-    nc_move.arc_sweep = zx ? 1.57 : 1.0;
+    std::memcpy(cut_move_info.plane_axes, axes, sizeof axes);
+    cut_move_info.move_centre[0] = 5;
+    cut_move_info.move_centre[1] = 5;
+    cut_move_info.move_centre[2] = zx ? 7 : 8;
+    cut_move_info.arc_start_radius = zx ? 1.414 : 0;
+    cut_move_info.arc_sweep = zx ? 1.57 : 1.0;
     const std::vector<float> before = heights();
     sweep_line(c.s, c.e, c.motion);
     EXPECT_EQ(last_rc, 0);
@@ -319,12 +329,12 @@ TEST_F(SweptTest, MovesAboveOrOffTheGridAndDegenerateMovesCutNothing) {
 TEST_F(SweptTest, ZxArcSmallerThanTheBallCutsTheTrueEnvelope) {
   ball_in_zx_plane(101, 41, 0.5, 20, 10);
   const double s[3] = {40, 10, 8}, e[3] = {44, 10, 8}, c[3] = {42, 10, 8};
-  nc_move = NcMove{};
-  std::memcpy(nc_move.move_centre, c, sizeof c);
-  nc_move.arc_start_radius = nc_move.arc_end_radius = 2;
-  nc_move.arc_sweep = kPi;
-  nc_move.arc_start_dir[0] = -1;
-  nc_move.arc_end_dir[0] = 1;
+  clear_move();
+  std::memcpy(cut_move_info.move_centre, c, sizeof c);
+  cut_move_info.arc_start_radius = cut_move_info.arc_end_radius = 2;
+  cut_move_info.arc_sweep = kPi;
+  cut_move_info.arc_start_dir[0] = -1;
+  cut_move_info.arc_end_dir[0] = 1;
   sweep_line(s, e, CUT_MOTION_ARC_CCW);
   ASSERT_EQ(last_rc, 0);
   auto at = [](double x, double y) {
@@ -343,16 +353,16 @@ TEST_F(SweptTest, ZxArcOverTheCircleExtremeIsLeftToTheSteps) {
   // From Z-up round over +X (angle pi/2 from Z) to below: passes the rightmost point.
   const double c[3] = {10, 10, 8};
   const double a0 = 0.3, a1 = 2.2;
-  nc_move = NcMove{};
-  std::memcpy(nc_move.move_centre, c, sizeof c);
+  clear_move();
+  std::memcpy(cut_move_info.move_centre, c, sizeof c);
   const double s[3] = {c[0] + 5 * std::sin(a0), 10, c[2] + 5 * std::cos(a0)};
   const double e[3] = {c[0] + 5 * std::sin(a1), 10, c[2] + 5 * std::cos(a1)};
-  nc_move.arc_start_radius = -5;  // the sign is normalised
-  nc_move.arc_sweep = a1 - a0;
+  cut_move_info.arc_start_radius = -5;  // the sign is normalised
+  cut_move_info.arc_sweep = a1 - a0;
   const std::vector<float> before = heights();
   sweep_line(s, e, CUT_MOTION_ARC_CCW);
   EXPECT_EQ(last_rc, -1);
-  EXPECT_EQ(nc_move.arc_start_radius, 5);
+  EXPECT_EQ(cut_move_info.arc_start_radius, 5);
   EXPECT_EQ(cut_result.cut, 0);
   EXPECT_EQ(heights(), before);
 }
@@ -435,13 +445,13 @@ TEST_F(SweptTest, SameResultsForAnyNumberOfWorkers) {
       record();
     }
     // An XY arc of radius 5 round (10, 8) from angle 0 by 3 radians.
-    nc_move = NcMove{};
+    clear_move();
     const double c[3] = {10, 8, 16};
-    std::memcpy(nc_move.move_centre, c, sizeof c);
-    nc_move.arc_start_radius = nc_move.arc_end_radius = 5;
-    nc_move.arc_sweep = 3;
-    nc_move.arc_start_dir[0] = 1;
-    nc_move.arc_end_dir[0] = std::cos(3.0), nc_move.arc_end_dir[1] = std::sin(3.0);
+    std::memcpy(cut_move_info.move_centre, c, sizeof c);
+    cut_move_info.arc_start_radius = cut_move_info.arc_end_radius = 5;
+    cut_move_info.arc_sweep = 3;
+    cut_move_info.arc_start_dir[0] = 1;
+    cut_move_info.arc_end_dir[0] = std::cos(3.0), cut_move_info.arc_end_dir[1] = std::sin(3.0);
     const double as[3] = {15, 8, 16}, ae[3] = {10 + 5 * std::cos(3.0), 8 + 5 * std::sin(3.0), 16};
     sweep_line(as, ae, CUT_MOTION_ARC_CCW);
     record();
@@ -458,13 +468,13 @@ TEST_F(SweptTest, SameResultsForAnyNumberOfWorkers) {
     }
     // The ZX arc over the top of a circle of radius 6 round (10, 10, 20).
     const int axes[3] = {2, 0, 1};
-    std::memcpy(nc_modal_state.plane_axes, axes, sizeof axes);
-    nc_modal_state.plane = 18;
-    nc_move = NcMove{};
+    std::memcpy(cut_move_info.plane_axes, axes, sizeof axes);
+    cut_move_info.plane = 18;
+    clear_move();
     const double zc[3] = {10, 10, 20};
-    std::memcpy(nc_move.move_centre, zc, sizeof zc);
-    nc_move.arc_start_radius = nc_move.arc_end_radius = 6;
-    nc_move.arc_sweep = 1.6;
+    std::memcpy(cut_move_info.move_centre, zc, sizeof zc);
+    cut_move_info.arc_start_radius = cut_move_info.arc_end_radius = 6;
+    cut_move_info.arc_sweep = 1.6;
     const double zs[3] = {10 + 6 * std::sin(0.8), 10, 20 + 6 * std::cos(0.8)};
     const double ze[3] = {10 - 6 * std::sin(0.8), 10, 20 + 6 * std::cos(0.8)};
     sweep_line(zs, ze, CUT_MOTION_ARC_CW);

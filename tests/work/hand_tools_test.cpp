@@ -143,7 +143,7 @@ TEST_F(HandToolTest, DegenerateInput) {
 }
 
 TEST_F(HandToolTest, FullPointListIsCleared) {
-  point_list.count = VIEW_POINT_LIST_SIZE;
+  point_list.count = WORK_POINT_LIST_SIZE;
   work_sculpt_stroke_at(STROKE_WELDING, 0.5f, 1.0f, 2, 2);
   EXPECT_EQ(0, point_list.count);
   EXPECT_EQ(-1, stroke_state.previous_col);

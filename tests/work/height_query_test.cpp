@@ -113,7 +113,7 @@ TEST_F(HeightQueryTest, CellAboveTurnsProgramPositionsIntoGridPositionsAndBack) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int i = 0; i < 3; ++i) nc_modal_state.work_offset[i] = c.offset[i];
+    for (int i = 0; i < 3; ++i) work_placement.work_offset[i] = c.offset[i];
     work_grid.origin_x = c.origin[0];
     work_grid.origin_y = c.origin[1];
     current_tool.length_offset = static_cast<float>(c.shift);
@@ -132,8 +132,8 @@ TEST_F(HeightQueryTest, CellAboveFollowsTheControllersAxisMapping) {
   controller_def.work_axes[0] = 2;
   controller_def.work_axes[1] = 0;
   controller_def.work_axes[2] = 1;
-  nc_modal_state.work_offset[2] = 1;  // along the work's first axis
-  nc_modal_state.work_offset[1] = 4;  // along the tool axis
+  work_placement.work_offset[2] = 1;  // along the work's first axis
+  work_placement.work_offset[1] = 4;  // along the tool axis
   const double p1[2] = {0, 0}, p2[2] = {10, 10};
   double out[2] = {};
   EXPECT_EQ(0, cut_find_cell_above(p1, p2, 1.5, out));  // 1.5 + 4 stands above the block

@@ -148,27 +148,27 @@ TEST_F(WorkTest, PitchChoice) {
 
 TEST_F(WorkTest, UndoSwapsAndRedoes) {
   make_block(20, 20, 1, 10);
-  nc_modal_state.work_offset[0] = 1.5;
+  work_placement.work_offset[0] = 1.5;
   cut_move_info.control_point[2] = 50;
   work_save_backup();
   work_layers.z[5] = 3.0f;
   work_layers.attr[5] = 0x06;
   work_grid.state = WORK_CHANGED;
   work_layers.line[5] = 77;
-  nc_modal_state.work_offset[0] = 9;
+  work_placement.work_offset[0] = 9;
   cut_move_info.control_point[2] = 1;
   work_swap_backup();
   EXPECT_EQ(work_layers.z[5], 10.0f);
   EXPECT_EQ(work_layers.attr[5], 0);
   EXPECT_EQ(work_grid.state, WORK_BLOCK);
-  EXPECT_EQ(nc_modal_state.work_offset[0], 1.5);
+  EXPECT_EQ(work_placement.work_offset[0], 1.5);
   EXPECT_EQ(cut_move_info.control_point[2], 50);
   EXPECT_EQ(work_layers.line[5], 0) << "line numbers are not part of the undo copy";
   work_swap_backup();
   EXPECT_EQ(work_layers.z[5], 3.0f);
   EXPECT_EQ(work_layers.attr[5], 0x06);
   EXPECT_EQ(work_grid.state, WORK_CHANGED);
-  EXPECT_EQ(nc_modal_state.work_offset[0], 9);
+  EXPECT_EQ(work_placement.work_offset[0], 9);
 }
 
 TEST_F(WorkTest, UndoRestoresAnotherSizeAndShiftsTheView) {

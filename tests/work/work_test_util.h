@@ -13,7 +13,6 @@
 #include "config/machine.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
-#include "nc/nc.h"
 #include "work/current_tool.h"
 #include "work/cut.h"
 #include "work/work.h"
@@ -38,7 +37,7 @@ inline void reset_work_records() {
   volume_correction = VolumeCorrection{};
   run_state = RunState{};
   app_state.automatic_mode = 0;
-  nc_modal_state = NcModalState{};
+  work_placement = WorkPlacementState{};
   machine_def = MachineDef{};
   current_tool = CurrentTool{};
   tool_envelope = ToolEnvelope{};
