@@ -17,7 +17,6 @@
 
 #include "config/state.h"
 #include "config/tooltable.h"
-#include "nc/nc.h"
 #include "work/current_tool.h"
 #include "work/cut.h"
 #include "work/work.h"
