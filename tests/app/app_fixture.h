@@ -9,6 +9,7 @@
 #include "config/state.h"
 #include "app/progress.h"
 #include "app/shell.h"
+#include "app/window.h"
 #include "platform/headless/headless.h"
 #include "platform/msgbox.h"
 #include "platform/system.h"
@@ -37,5 +38,6 @@ class AppFixture : public ::testing::Test {
     define_settings.ime_new = 1;
     define_settings.progress_name.clear();
     pump_last_clock = 0;
+    app_destroy_done = 0;  // a test that destroyed the main window leaves it set
   }
 };

@@ -31,6 +31,7 @@ class ToolDialogTest : public RenderTest {
     tool_display_state = ToolDisplayState{};
     tool_dialog_state = ToolDialogState{};
     run_state = RunState{};
+    definition_files = DefinitionFiles{};  // the dialog's cancel case expects no tool-table path yet
     nc_block_state = NcBlockState{};
     app_state.sound_on = 0;
     work_grid.pitch = 1;

@@ -62,6 +62,7 @@ class RunTest : public ::testing::Test {
 
   void SetUp() override {
     reset_run_records();
+    app_program_text_bytes = 0;  // an earlier check pass leaves its program's size
     const std::filesystem::path samples = std::filesystem::path(MILVEX_SOURCE_DIR) / "samples";
     for (const auto& e : std::filesystem::directory_iterator(samples))
       std::filesystem::copy_file(e.path(), std::filesystem::path(dir.path()) / e.path().filename());

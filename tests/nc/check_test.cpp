@@ -30,6 +30,7 @@ class CheckPassTest : public ::testing::Test {
  protected:
   void SetUp() override {
     nc_test_reset();
+    check_statistics = CheckStatistics{};  // a min/max pass marks codes on top of what an earlier pass left
     machine_def = MachineDef{};
     define_settings = DefineSettings{};
     app_state.progress_on = 0;
