@@ -122,7 +122,3 @@ void plugin_close_active_reader() {
   const PluginReaderSlots& r = plugin_registry.read;
   if (r.close[r.active_reader]) r.close[r.active_reader]();
 }
-
-PluginToolState plugin_tool_state;
-
-void cut_reset_plugin_tool_state() { plugin_tool_state = PluginToolState(); }

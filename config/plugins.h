@@ -231,22 +231,3 @@ int plugin_reader_total_blocks(const std::string& nc_path, uint32_t* total);
 void plugin_close_active_reader();
 // True when the active reader offers STARTPOINT (its first block presets the start).
 bool plugin_active_reader_has_start_point();
-
-// ---- Tool data from plug-ins ---------------------------------------------------------
-
-struct ToolRecord;
-struct ToolLengthRecord;
-
-// The last results of the NC-communication module's per-block entries; 2 means
-// the entry does not handle this program and is not called again in this run.
-// The interpreter resets it at the start of every run.
-struct PluginToolState {
-  int32_t tool_result = 0;
-  int32_t length_result = 0;
-  int32_t arbor_result = 0;
-  // The start point a reader module reported at run set-up.
-  int has_start_point = 0;
-  double start_point[3] = {};
-};
-extern PluginToolState plugin_tool_state;
-void cut_reset_plugin_tool_state();

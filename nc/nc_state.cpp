@@ -5,6 +5,7 @@
 #include "config/controller.h"
 #include "nc/comp.h"
 #include "nc/nc.h"
+#include "nc/plugin_tool.h"
 
 NcProgram nc_program;
 NcBlockState nc_block_state;

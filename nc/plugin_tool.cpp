@@ -16,6 +16,10 @@
 #include "work/current_tool.h"
 #include "work/work.h"
 
+PluginToolState plugin_tool_state;
+
+void cut_reset_plugin_tool_state() { plugin_tool_state = PluginToolState(); }
+
 namespace {
 
 constexpr float NO_SHIFT = -0.0123f;  // SHIFT of a temporary tool without a length offset

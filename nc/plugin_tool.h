@@ -2,7 +2,7 @@
 // NC-communication module per NC block or per NC file, and the reader module
 // at the start of a run. What they deliver goes into tool table entry 0 (the
 // temporary tool) and becomes the current tool. The last answers are kept in
-// plugin_tool_state (config/plugins.h).
+// plugin_tool_state.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,20 @@
 
 struct ToolRecord;
 struct ToolLengthRecord;
+
+// The last results of the NC-communication module's per-block entries; 2 means
+// the entry does not handle this program and is not called again in this run.
+// The interpreter resets it at the start of every run.
+struct PluginToolState {
+  int32_t tool_result = 0;
+  int32_t length_result = 0;
+  int32_t arbor_result = 0;
+  // The start point a reader module reported at run set-up.
+  int has_start_point = 0;
+  double start_point[3] = {};
+};
+extern PluginToolState plugin_tool_state;
+void cut_reset_plugin_tool_state();
 
 // Plug-in tool form to a tool record (the scalar values were written into rec
 // by the entry; the pairs carry the rest).

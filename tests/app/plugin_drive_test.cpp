@@ -16,6 +16,7 @@
 #include "files/basic_model.h"
 #include "files/dmf.h"
 #include "files/opt_nc.h"
+#include "nc/plugin_tool.h"
 #include "platform/system.h"
 #include "platform/dynlib.h"
 #include "platform/headless/headless_file_dialog.h"

@@ -6,6 +6,7 @@
 
 #include "app/alarms.h"
 #include "app/plugin_host.h"
+#include "nc/plugin_tool.h"
 #include "platform/dynlib.h"
 #include "resources/commands.h"
 #include "tests/app/run_test_util.h"
