@@ -24,11 +24,13 @@ namespace {
 // A move that the swept kernel cuts whole: a straight move that is not a pure
 // Z move and keeps its Z or is made with a ball; an arc whose plane normal is
 // Z, or any arc of a ball, that does not move along the normal. The scribing
-// tool always steps: its depth is measured per step from the undo copy.
+// tool always steps: its depth is measured per step from the undo copy. So
+// does a RADIUS tool: the sweep's profiles fall from the axis outward, where
+// its profile rises from the ring to the recessed centre disc.
 bool sweepable_move() {
   const NcMove& mv = nc_move;
   const int kind = current_tool.tool.kind;
-  if (kind == TOOL_KEGAKI || nc_step_flags.machine_coord_move) return false;
+  if (kind == TOOL_KEGAKI || kind == TOOL_RADIUS || nc_step_flags.machine_coord_move) return false;
   const int motion = nc_block_state.motion;
   if (motion == NC_RAPID || motion == NC_LINEAR) {
     if (run_state.pure_z) return false;

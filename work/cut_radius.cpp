@@ -35,10 +35,17 @@ void cut_step_radius_tool(float* z, uint8_t* attr, int32_t* line, int32_t nx, in
   CutStepContext& c = cut_step_context;
   c.radius_tool = 1;
   c.radius_h0 = current_tool.tool.corner_f;
+  // The profile rises from the ring to the centre disc, so the ring cuts
+  // nodes behind the tool's centre that the disc of an earlier step left
+  // standing: a step scans its whole disc, whatever the sweep. The sweep code
+  // still selects the distances across the sweep in the trailing band.
   int32_t row_lo, row_hi;
-  if (cut_prepare_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, step_index, sweep,
-                       dx, dy, &row_lo, &row_hi))
+  if (cut_prepare_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, step_index,
+                       SWEEP_NONE, dx, dy, &row_lo, &row_hi)) {
+    c.sweep = sweep;
+    cut_params.sweep = sweep;
     cut_run_rows(row_lo, row_hi);
+  }
   c.radius_tool = 0;
   if (cut_result.cut) work_grid.state = WORK_CHANGED;
 }

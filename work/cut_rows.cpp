@@ -415,8 +415,12 @@ void cut_process_radius_slice(CutWorkerSlot* slot) {
       if (side == 0 ? !c.left_half : !c.right_half) continue;
       const bool x_behind = side == 0 ? c.sweep == SWEEP_PLUS_X : c.sweep == SWEEP_MINUS_X;
       // The profile falls toward the ring: the running height skips only
-      // after the half-row has reached the ring (or behind an X sweep).
-      bool armed = x_behind;
+      // after the half-row has reached the ring. In the trailing band of a Y
+      // sweep the distance across the sweep takes over at the ring's width,
+      // where it can fall below the full distance of the node before: the
+      // skip waits for it there.
+      const bool band = y_behind && ady < sdy;
+      bool armed = false;
       double h = c.tip;
       const int32_t step = side == 0 ? -1 : 1;
       const int32_t from = side == 0 ? c.left_start : c.right_start, to = side == 0 ? c.left_end : c.right_end;
@@ -427,7 +431,7 @@ void cut_process_radius_slice(CutWorkerSlot* slot) {
         else if (x_behind && ady >= ring && adx < sdx) r2 = dy2;
         double hh = armed ? h : -HUGE_VAL;
         if (!process_node_full(rs, col, dx, r2, hh)) break;
-        if (armed || r2 >= c.env.tip_end2) {
+        if (armed || (r2 >= c.env.tip_end2 && (!band || adx >= ring))) {
           armed = true;
           h = hh;
         }

@@ -132,3 +132,32 @@ TEST_F(RadiusTest, ScriberWithoutUndoCopyChangesNothing) {
   step_to(5, 5, 3, 1);
   EXPECT_EQ(height(20, 20), 10.0f);
 }
+// The ring passes over the plunge's centre disc as the tool moves off along
+// an axis: every step scans its whole disc, also the half behind its centre.
+TEST_F(RadiusTest, AxisSweepCutsTheDiscItLeavesBehind) {
+  struct Case {
+    const char* name;
+    double dx, dy;
+  };
+  const Case cases[] = {{"+X", 10, 0}, {"-X", -10, 0}, {"+Y", 0, 10}, {"-Y", 0, -10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_block(201, 121, 0.5, 10);
+    ToolRecord& t = put_tool(1, TOOL_RADIUS, 10, 2);
+    t.corner_f = 0.5;
+    t.corner_e = static_cast<float>(cfg_radius_tool_offset(10, 2, 0.5));
+    select(1);
+    place(50, 25, 20);
+    line_to(50, 25, 8, 24);
+    EXPECT_EQ(height(100, 50), 8.5f);  // the centre disc after the plunge
+    line_to(50 + c.dx, 25 + c.dy, 8, 20);
+    // Within 1.5 mm of the start the ring has passed over every node: down
+    // to the tip, up to the scallop between two steps of 0.5 on the R2 arc.
+    const double scallop = 2 - std::sqrt(4 - 0.25 / 4) + 1e-6;
+    for (int k = -3; k <= 3; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_NEAR(height(100 + k, 50), 8.0, scallop);
+      EXPECT_NEAR(height(100, 50 + k), 8.0, scallop);
+    }
+  }
+}
