@@ -366,12 +366,24 @@ std::string out_make_cutdata_name() {
 
 // ---- Feeds ---------------------------------------------------------------------------
 
+// The programmed feed where the choice falls back on it. Before the program's
+// first F word (a rapid that skims the work and stays a feed move), or with
+// an F0, it would be written as F0, which a control refuses: the default
+// cutting feed takes its place.
+namespace {
+int programmed_feed() {
+  const int programmed = trunc_feed(nc_modal_state.feed);
+  const int base = trunc_feed(current_tool.base_feed);
+  return programmed <= 0 && base > 0 ? base : programmed;
+}
+}  // namespace
+
 int out_lookup_class_feed() {
   const ToolFeedTable& t = current_tool.feed;
   int c = cut_result.direction;
   if (c < 0 || c > 3) c = 0;
   if (t.present[c] != 1) c = 0;
-  if (t.present[c] != 1) return trunc_feed(nc_modal_state.feed);
+  if (t.present[c] != 1) return programmed_feed();
   int n = t.count[c];
   if (n < 0) n = 0;
   if (n > TTL_FEED_STEPS) n = TTL_FEED_STEPS;
@@ -385,7 +397,7 @@ int out_lookup_class_feed() {
 int out_select_output_feed(int keep) {
   const OptimizeSettings& o = optimize_settings;
   const OptWriter& w = opt_writer;
-  int programmed = trunc_feed(nc_modal_state.feed);
+  int programmed = programmed_feed();
   int base = trunc_feed(current_tool.base_feed);
   if (nc_block_state.motion == NC_RAPID) {
     if (!keep) return programmed;

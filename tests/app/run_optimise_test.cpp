@@ -180,6 +180,31 @@ TEST_F(OptimiseRunTest, FixedNamesAndTextCuttingData) {
                         });
 }
 
+// A rapid that skims the work before the program's first F word stays a feed
+// move of the output; tool 4 has no feed table, so its feed falls back on the
+// programmed feed, 0: the default cutting feed (50) is written instead, and
+// the written program runs without the F0 alarm of the controller's check.
+TEST_F(OptimiseRunTest, ARapidThroughTheWorkBeforeAnyFeedGetsTheDefaultFeed) {
+  run_program("G90 G54\nT4 M06\nG00 X-15. Y40. Z-0.5\nX20.\nG01 X50. F300.\nG00 Z50.\nM30\n", 6);
+  expect_run_ended();
+  const std::vector<std::string> out = lines_of(read_text("t.ONC"));
+  int feeds = 0;
+  for (const std::string& l : out) {
+    const size_t f = l.find('F');
+    if (f == std::string::npos) continue;
+    ++feeds;
+    EXPECT_GT(std::atoi(l.c_str() + f + 1), 0) << l;
+  }
+  EXPECT_GT(feeds, 0);
+  expect_in_order(out, {"T04M06", "G00Z3.0", "X-11.0Y40.0", "Z-0.5", "G01X20.0F50", "X50.0F300"});
+  // The output read back as a program: no alarm.
+  box(0.5);
+  std::filesystem::copy_file(path("t.ONC"), path("again.nc"));
+  run_driver_start("again.nc", RUN_SHOW_RESULT);
+  run_driver_pump();
+  expect_run_ended();
+}
+
 TEST_F(OptimiseRunTest, APresetBlockIsWrittenAndMovesNothing) {
   run_program("G90 G54\nG92 X0. Y0. Z100.\nT1 M06\nG00 X-10. Y40. Z5.\nG01 Z-0.5 F300.\nX110.\nM30\n", 6);
   expect_run_ended();

@@ -126,10 +126,12 @@ TEST_F(CutData, BinaryHeaderTakesTheG92PointAndTorqueModeTheMoment) {
   m.load = 9;  // not written: torque mode takes the moment
   opt_feed_move(m);
   ASSERT_EQ(1, out_close_optimizer_files());
-  // out_f: the programmed feed 0. Only the value differs from the start record.
+  // Only the value and out_f differ from the start record: the programmed
+  // feed is 0, and the output feed falls back on the default cutting feed.
   const std::vector<uint8_t> expected = {
       0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0,  // x 0.5, y 0, z -2
-      0x00, 0x01, 0x00, 0x00, 0x80, 0xBF,                                      // value -1
+      0x00, 0x03, 0x00, 0x00, 0x80, 0xBF,                                      // value -1
+      0xE8, 0x03, 0x00, 0x00,                                                  // out_f 1000
   };
   EXPECT_EQ(expected, bytes_of(read_text("CUTDATA.BIN")));
 }
