@@ -94,6 +94,7 @@ struct NcProgram {
   int level_in_memory[NC_MAX_DEPTH] = {};
   int level_index[NC_MAX_DEPTH] = {};        // entry of the sub-program tables
   int level_offset[NC_MAX_DEPTH] = {};       // bytes of the sub-program already read
+  int level_calls_left[NC_MAX_DEPTH] = {};   // repeats still to run after this pass (M98 L/K)
   char level_name[NC_MAX_DEPTH][NC_LEVEL_NAME_SIZE] = {};
   int sub_start_line = 0;                    // sub_lines of the sub-program last entered in memory
   int line_chars_pending = 0;                // a file piece of 255 characters continues in the next piece
@@ -450,6 +451,8 @@ void nc_enter_memory_subprogram(int o_number);
 // A file name from the program text; numbered calls pass the number (file_name empty).
 void nc_enter_file_subprogram(const std::string& file_name);
 void nc_enter_numbered_file_subprogram(int number);
+// Leaves the sub-program level being read, or starts its next pass when its
+// call asked for repeats.
 void nc_return_from_subprogram();
 // Stop test before executing a line: 1 stop.
 int nc_is_stop_block(const char* line);

@@ -6,6 +6,7 @@
 // [END]       end of block: rotation completion, arc geometry, end-of-block codes
 // [PLUGIN]    an element of a reader plug-in
 // [PLANE]     plane selection
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -279,6 +280,26 @@ void heidenhain_cycle_parameter(int* pos, const char* text) {
   *pos = nc_value_end(p, text);
 }
 
+// The call count of a sub-program call block: its L (or K) word, wherever it
+// stands in the block (comments aside); 1 without one. L0 runs nothing; a
+// control repeats at most 9999 times.
+int subprogram_call_count(const char* text) {
+  for (int i = 0; text[i] != '\0' && text[i] != '\n';) {
+    if (text[i] == '(') {
+      nc_skip_comment(&i, text);
+      continue;
+    }
+    if (text[i] == 'L' || text[i] == 'K') {
+      int at = i + 1, n = 1;
+      if (nc_value_length(at, text) == 0) return 1;
+      nc_read_int_word(&at, text, &n);
+      return n < 0 ? 1 : std::min(n, 9999);
+    }
+    ++i;
+  }
+  return 1;
+}
+
 bool p_word(int* pos, const char* text) {
   NcModalState& m = nc_modal_state;
   NcBlockFlags& f = nc_block_flags;
@@ -317,16 +338,15 @@ bool p_word(int* pos, const char* text) {
       *pos = p;
       return false;
     }
-    if (f.m98) {
+    if (f.m98 || f.m198) {
       int n = 0;
       nc_read_int_word(&p, text, &n);
-      nc_enter_memory_subprogram(n);
-      return true;
-    }
-    if (f.m198) {
-      int n = 0;
-      nc_read_int_word(&p, text, &n);
-      nc_enter_numbered_file_subprogram(n);
+      const int calls = subprogram_call_count(text);
+      if (calls == 0) return true;  // L0: the sub-program is not run
+      const int before = nc_program.depth;
+      if (f.m98) nc_enter_memory_subprogram(n);
+      else nc_enter_numbered_file_subprogram(n);
+      if (nc_program.depth > before) nc_program.level_calls_left[before] = calls - 1;
       return true;
     }
     m.dwell = nc_read_real_word(&p, text);

@@ -501,6 +501,7 @@ void nc_enter_memory_subprogram(int o_number) {
   p.level_index[level] = k;
   p.level_offset[level] = 0;
   p.level_file[level] = nullptr;
+  p.level_calls_left[level] = 0;
   p.depth += 1;
 }
 
@@ -519,6 +520,7 @@ void nc_enter_file_subprogram(const std::string& file_name) {
   p.level_offset[level] = 0;
   p.level_line[level] = 0;
   p.sub_start_line = 0;
+  p.level_calls_left[level] = 0;
   p.depth += 1;
 }
 
@@ -533,6 +535,23 @@ void nc_return_from_subprogram() {
   NcProgram& p = nc_program;
   if (p.depth < 1) return;
   int left = p.depth - 1;
+  // A call with repeats (M98 P n L k) reads the sub-program again from its start.
+  if (p.level_calls_left[left] > 0) {
+    const bool rewound = p.level_in_memory[left] || (p.level_file[left] && std::fseek(p.level_file[left], 0, SEEK_SET) == 0);
+    if (rewound) {
+      p.level_calls_left[left] -= 1;
+      p.level_offset[left] = 0;
+      p.line_chars_pending = 0;
+      if (p.level_in_memory[left]) {
+        p.level_line[left] = p.sub_lines[p.level_index[left]];
+        p.sub_start_line = p.level_line[left];
+      } else {
+        p.level_line[left] = 0;
+      }
+      return;
+    }
+    p.level_calls_left[left] = 0;
+  }
   p.depth -= 1;
   nc_block_state.display_line_no = p.depth == 0 ? nc_block_state.line_no : p.level_line[p.depth - 1];
   if ((p.depth == 0 || p.level_in_memory[p.depth - 1]) && editor_drives())

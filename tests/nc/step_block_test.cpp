@@ -136,6 +136,34 @@ TEST(NcStep, SubProgramsCalledSeveralTimes) {
             step_end_texts(r));
 }
 
+// The L (or K) word of a call block is its call count: the sub-program runs
+// that many times, each pass 5 mm on (incremental X); L0 runs it not at all.
+TEST(NcStep, CallCountRepeatsTheSubProgram) {
+  struct Case {
+    const char* call;
+    int passes;
+  };
+  const Case cases[] = {
+      {"M98 P100", 1},      {"M98 P100 L3", 3},       {"M98 P100 K2", 2}, {"M98 L4 P100", 4},
+      {"M98 P100 L0", 0},   {"M98 P100 (L9)", 1},     {"M98 P100 L", 1},  {"M98 P100 L-2", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    const std::string program = std::string("%\nG00 X0 Y0 Z10\n") + c.call +
+                                "\nG00 Y20\nM30\nO100\nG91 G01 X5 F100\nG90\nM99\n%\n";
+    TraceResult r = step_run(program, "decimal_point 3\neor %\nmemory 1\n");
+    EXPECT_EQ(0, r.alarm);
+    Moves want = {"G00 0 0 10"};
+    for (int i = 1; i <= c.passes; ++i) want.push_back(plat_format("G01 %d 0 10", 5 * i));
+    want.push_back(plat_format("G00 %d 20 10", 5 * c.passes));
+    EXPECT_EQ(want, step_end_texts(r));
+  }
+  // A numbered sub-program file is read again from its start.
+  TraceResult r = step_run("G00 X0 Y0 Z10\nM198 P7 L2\nG00 Y20\n", "decimal_point 3\n", nullptr,
+                           {{"O0007", "G91 G01 X1 F50\nG90\nM99\n"}});
+  EXPECT_EQ((Moves{"G00 0 0 10", "G01 1 0 10", "G01 2 0 10", "G00 2 20 10"}), step_end_texts(r));
+}
+
 TEST(NcStep, BlocksWithoutMotionExecuteNothing) {
   TraceResult r = step_run("M03 S1000\nG90\nT1 M06\nF100\nG01 X1\n", "decimal_point 3\n");
   EXPECT_EQ((Moves{"G01 1 0 0"}), step_end_texts(r));

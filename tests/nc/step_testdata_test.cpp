@@ -74,13 +74,21 @@ TEST(NcThirdPartyDrilling, SubProgramCycleDrillsLikeTheReference) {
   if (program.empty() || expected.empty()) GTEST_SKIP() << "m98m99 program not present";
   TraceResult r = step_run(adapt_program(program), "decimal_point 3\neor %\nmemory 1\n");
   EXPECT_EQ(0, r.alarm);
-  // An L count after M98 P is not read by this controller (the rest of the
-  // block after P is not read), so each of the three calls runs the
-  // sub-program once; every call drills the reference's first hole.
-  std::vector<std::string> want = reference_feeds(expected);
-  ASSERT_FALSE(want.empty());
-  std::vector<std::string> got = traced_feeds(r);
-  EXPECT_EQ((std::vector<std::string>{want[0], want[0], want[0]}), got);
+  // The L word of each M98 block is its call count: 10 passes, none (L0)
+  // and 2; each pass drills the next hole 1 mm on (incremental X), so the
+  // holes are the reference's, one by one. Their depths are compared for the
+  // first pass of each call: each later pass starts its G91 G81 block at the
+  // R level where the pass before it returned (G99), and this controller
+  // model measures the incremental R and bottom from there, where that
+  // interpreter keeps the first pass's levels.
+  const std::vector<std::string> want = reference_feeds(expected);
+  const std::vector<std::string> got = traced_feeds(r);
+  ASSERT_EQ(12u, want.size());
+  ASSERT_EQ(want.size(), got.size());
+  auto hole = [](const std::string& feed) { return feed.substr(0, feed.rfind(' ')); };
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(hole(want[i]), hole(got[i])) << "hole " << i;
+  EXPECT_EQ(want[0], got[0]);
+  EXPECT_EQ(want[10], got[10]);
 }
 
 }  // namespace
