@@ -110,14 +110,16 @@ void close_optimised_output(PlatWindow window, bool open) {
     plat_message_box(window, text, en ? "Optimize" : "最適化", PLAT_MB_OK | PLAT_MB_ICONWARNING);
 }
 
-// The limit log is completed; at the end of a run (show set) one with lines
-// is shown unless the command line keeps the logs quiet.
+// The limit logs are completed; at the end of a run (show set) each one with
+// lines is shown unless the command line keeps the logs quiet.
 void close_limit_log(bool show) {
-  const int closed = out_close_limit_log();
-  const char* name = limit_log.mode == 2 ? LIMIT_LOG_SP_NAME : LIMIT_LOG_P_NAME;
-  if (closed == 0) app_log_line(plat_format("%s could not be written", name));
-  if (closed == 1 && show && limit_log.lines > 0 && !startup_options.quiet_logs && !app_state.automatic_mode)
-    app_shell_open(name);
+  for (int i = 0; i < 2; ++i) {
+    const int closed = out_close_limit_log_file(i);
+    const char* name = out_limit_log_name(i);
+    if (closed == 0) app_log_line(plat_format("%s could not be written", name));
+    if (closed == 1 && show && limit_log.lines[i] > 0 && !startup_options.quiet_logs && !app_state.automatic_mode)
+      app_shell_open(name);
+  }
 }
 
 // Draws through the window's drawing context: the run's own when it holds

@@ -125,10 +125,7 @@ void change_tool(PlatWindow window, int t) {
   // limit log, then the previous tool's report line.
   if (r.optimise_output && (optimize_settings.cut_data == 1 || optimize_settings.cut_data == 2))
     out_write_cutdata_text(plat_format("T%02d\n", t));
-  if (!r.fast_engine && static_cast<size_t>(t) < tool_table.limit.size() && tool_table.limit[t].kind > 10) {
-    if (!out_limit_log_open() && !out_limit_log_failed()) out_open_limit_log(t);
-    if (out_limit_log_open()) out_write_limit_tool(t);
-  }
+  if (!r.fast_engine && out_open_limit_log(t)) out_write_limit_tool(t);
   out_write_tool_need_line(0, 0);
   if ((r.run_mode == RUN_REAL || r.run_mode == RUN_SKIP)) {
     if (app_state.sound_on) {

@@ -126,12 +126,10 @@ void check_load(int i) {
     interference_record.cut_kind = dir;
     std::memcpy(interference_record.position, r.control_point, sizeof interference_record.position);
   }
-  // LIMIT P and LIMITS P log the step and go on; a log that cannot be opened
-  // gets no lines.
-  if (lim->kind == TOOL_LIMIT_P || lim->kind == TOOL_LIMITS_P) {
-    if (!out_limit_log_open() && !out_limit_log_failed()) out_open_limit_log(current_tool.number);
-    if (out_limit_log_open()) out_write_limit_line(nc_block_state.line_no, r.control_point, compared, dir);
-  }
+  // LIMIT P and LIMITS P log the step in their own logs and go on; a log that
+  // cannot be opened gets no lines.
+  if ((lim->kind == TOOL_LIMIT_P || lim->kind == TOOL_LIMITS_P) && out_open_limit_log(current_tool.number))
+    out_write_limit_line(current_tool.number, nc_block_state.line_no, r.control_point, compared, dir);
 }
 
 bool window_in_front(PlatWindow window) { return window != 0 && plat_get_focus() == window; }

@@ -109,28 +109,38 @@ std::string out_name_from_nc_path(const std::string& nc_path, const std::string&
 constexpr const char* LIMIT_LOG_P_NAME = "limitp.txt";
 constexpr const char* LIMIT_LOG_SP_NAME = "limitsp.txt";
 
+// Each kind of limit with P has its own log: LIMIT P (11) "limitp.txt",
+// LIMITS P (12) "limitsp.txt". Index 0 and 1 of the arrays below.
 struct LimitLog {
-  PlatAtomicFile file;  // open while a run logs limit lines
-  int lines = 0;     // limit lines written since the log was opened
-  int mode = 0;      // 0 never opened, 1 "limitp.txt", 2 "limitsp.txt"; kept after closing
+  PlatAtomicFile file[2];  // open while a run logs limit lines of that kind
+  int lines[2] = {};       // limit lines written to each since it was opened
+  int mode = 0;            // 0 never opened, else 1 or 2: the log opened last; kept after closing
 };
 extern LimitLog limit_log;
 
-// Opens the log for a tool whose limit kind is LIMIT P or LIMITS P; any other
-// tool opens nothing. 1 when a log is open afterwards.
+// The log of a tool's limit kind: 0 LIMIT P, 1 LIMITS P, -1 none.
+int out_limit_log_index(int tool);
+constexpr const char* out_limit_log_name(int index) { return index == 1 ? LIMIT_LOG_SP_NAME : LIMIT_LOG_P_NAME; }
+// Opens the log of a tool whose limit kind is LIMIT P or LIMITS P, unless it
+// is open already (its lines stay) or failed in this run (a fresh file would
+// replace the lines already lost); any other tool opens nothing. 1 when the
+// tool's log is open afterwards.
 int out_open_limit_log(int tool);
-inline bool out_limit_log_open() { return plat_atomic_is_open(limit_log.file); }
-// The log of this run could not be opened or written: it is not opened again
-// (a fresh file would replace the lines already lost) until it is closed.
-inline bool out_limit_log_failed() {
-  return !plat_atomic_is_open(limit_log.file) && limit_log.file.result != PLAT_WRITE_OK;
+// Whether a log (either when index is -1) is open.
+inline bool out_limit_log_open(int index = -1) {
+  if (index < 0) return plat_atomic_is_open(limit_log.file[0]) || plat_atomic_is_open(limit_log.file[1]);
+  return index < 2 && plat_atomic_is_open(limit_log.file[index]);
 }
-// "T%02d\n" at a change to a tool whose limit kind is above 10.
+// "T%02d\n" into the log of a tool whose limit kind is LIMIT P or LIMITS P.
 void out_write_limit_tool(int tool);
-// One exceeded limit: NC line, control point, compared value, cut direction.
-void out_write_limit_line(int line, const double point[3], double value, int direction);
-// Closes the log: 1 when it was complete and is in place, 0 when the log
-// failed, -1 when none was open.
+// One exceeded limit of the tool: NC line, control point, compared value, cut
+// direction, into the tool's log.
+void out_write_limit_line(int tool, int line, const double point[3], double value, int direction);
+// Closes one log: 1 when it was complete and is in place, 0 when it failed,
+// -1 when it was not open.
+int out_close_limit_log_file(int index);
+// Closes both logs: 0 when one failed, else 1 when one was closed, -1 when
+// none was open.
 int out_close_limit_log();
 
 // ---- Paint-stroke NC program ------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Optimised runs: the program is simulated and written again with the feeds
 // of the tool's feed table, air moves turned into escapes; the cutting data
 // and the limit log follow the same run.
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -233,7 +234,7 @@ TEST_F(OptimiseRunTest, AToolChangeWritesItsLines) {
   EXPECT_EQ(read_text(LIMIT_LOG_SP_NAME), "T03\n");
   EXPECT_FALSE(std::filesystem::exists(path(LIMIT_LOG_P_NAME)));
   EXPECT_EQ(limit_log.mode, 2);
-  EXPECT_EQ(limit_log.lines, 0);
+  EXPECT_EQ(limit_log.lines[1], 0);
   EXPECT_FALSE(out_limit_log_open());
 }
 
@@ -273,7 +274,7 @@ TEST_P(LimitLogRunTest, LogsTheOverloadsOfAPLimit) {
   const std::vector<std::string> log = lines_of(read_text(c.log));
   ASSERT_GE(log.size(), 10u);
   EXPECT_EQ(log[0], "T01");
-  EXPECT_EQ(static_cast<int>(log.size()) - 1, limit_log.lines);
+  EXPECT_EQ(static_cast<int>(log.size()) - 1, limit_log.lines[limit_log.mode - 1]);
   for (size_t i = 1; i < log.size(); ++i) {
     SCOPED_TRACE(log[i]);
     // Line 6 of the file (the X move), the step's point, its value and the cut kind.
@@ -284,22 +285,63 @@ TEST_P(LimitLogRunTest, LogsTheOverloadsOfAPLimit) {
   }
 }
 
+// Tool 4 with LIMIT P and tool 5 with LIMITS P in one run, tool 4 again at
+// the end: each kind's lines go to its own log, the first log keeps its
+// lines over the second tool's change.
+TEST_F(OptimiseRunTest, EachLimitKindLogsToItsOwnFile) {
+  std::string ttl = read_text("atc.ttl");
+  ttl += "MAGAZINE 14 FLAT 20, 35 \"D20 FLAT\" LENGTH 55 PEN 2\n LIMITP 5%\n"
+         "MAGAZINE 15 BULL 16, 2, 40 \"D16 R2 BULL NOSE\" LENGTH 60 PEN 3\n LIMITSP 2%\n";
+  write_text("atc.ttl", ttl);
+  ASSERT_EQ(run_driver_load_definitions(), 1);
+  ASSERT_EQ(tool_table.limit[14].kind, TOOL_LIMIT_P);
+  ASSERT_EQ(tool_table.limit[15].kind, TOOL_LIMITS_P);
+  run_program(
+      "G90 G54\nT14 M06\nG00 X-15. Y40. Z5.\nG01 Z-3. F300.\nX30.\nG00 Z5.\n"          // lines 3-8
+      "T15 M06\nG00 X-15. Y60.\nG01 Z-3. F300.\nX30.\nG00 Z5.\n"                      // lines 9-13
+      "T14 M06\nG00 X-15. Y20.\nG01 Z-3. F300.\nX30.\nG00 Z50.\nM30\n",              // lines 14-19
+      RUN_SHOW_RESULT);
+  expect_run_ended();
+  auto check = [](const std::vector<std::string>& log, const std::vector<std::string>& tools,
+                  const std::vector<std::string>& cut_lines) {
+    std::vector<std::string> seen_tools;
+    for (const std::string& l : log) {
+      SCOPED_TRACE(l);
+      if (l[0] == 'T') {
+        seen_tools.push_back(l);
+        continue;
+      }
+      const std::string line = l.substr(0, l.find(':'));
+      EXPECT_NE(std::find(cut_lines.begin(), cut_lines.end(), line), cut_lines.end());
+    }
+    EXPECT_EQ(seen_tools, tools);
+  };
+  const std::vector<std::string> p = lines_of(read_text(LIMIT_LOG_P_NAME));
+  const std::vector<std::string> sp = lines_of(read_text(LIMIT_LOG_SP_NAME));
+  EXPECT_GT(p.size(), 4u);
+  EXPECT_GT(sp.size(), 2u);
+  check(p, {"T14", "T14"}, {"6", "7", "16", "17"});
+  check(sp, {"T15"}, {"11", "12"});
+  EXPECT_EQ(static_cast<int>(p.size()) - 2, limit_log.lines[0]);
+  EXPECT_EQ(static_cast<int>(sp.size()) - 1, limit_log.lines[1]);
+}
+
 // A paused run that is aborted keeps the lines its limit log got so far.
 TEST_F(OptimiseRunTest, AnAbortedRunCompletesItsLimitLog) {
   edit_tool_table(" LIMIT 60%", " LIMITP 5");
   run_state.stop_mode = STOP_SINGLE_BLOCK;
   run_program("G90 G54\nT1 M06\nG00 X-10. Y40. Z5.\nG01 Z-3. F300.\nX50.\nX60.\nM30\n", RUN_SHOW_RESULT);
-  for (int pauses = 0; run_state.paused && limit_log.lines == 0 && pauses < 50; ++pauses) {
+  for (int pauses = 0; run_state.paused && limit_log.lines[0] == 0 && pauses < 50; ++pauses) {
     app_resume_run(run_driver_window());
     run_driver_pump();
   }
   ASSERT_EQ(run_state.paused, 1);
-  ASSERT_GT(limit_log.lines, 0);
+  ASSERT_GT(limit_log.lines[0], 0);
   app_abort_run(run_driver_window(), 0);
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);
   EXPECT_FALSE(out_limit_log_open());
   const std::vector<std::string> log = lines_of(read_text(LIMIT_LOG_P_NAME));
-  ASSERT_EQ(static_cast<int>(log.size()), limit_log.lines + 1);
+  ASSERT_EQ(static_cast<int>(log.size()), limit_log.lines[0] + 1);
   EXPECT_EQ(log[0], "T01");
   EXPECT_FALSE(has_temporary_file(dir.path()));
 }

@@ -85,7 +85,7 @@ class OptOutputTest : public ::testing::Test {
     plat_atomic_abort(&opt_writer.optnc_file);
     plat_atomic_abort(&opt_writer.cutdata_file);
     opt_writer = OptWriter();
-    plat_atomic_abort(&limit_log.file);
+    for (PlatAtomicFile& f : limit_log.file) plat_atomic_abort(&f);
     limit_log = LimitLog();
     out_max_contact_height_hook = nullptr;
     plat_fault_clear_all();
