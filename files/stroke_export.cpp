@@ -13,13 +13,27 @@
 
 namespace {
 
-// trunc(u * mm), saturating at the ends of the range (NaN gives 0).
-long long to_units_truncated(double mm, int u) {
-  double v = std::trunc(mm * u);
+// trunc(v) for a value in increments, saturating at the ends of the range
+// (NaN gives 0).
+long long truncate_units(double v) {
+  v = std::trunc(v);
   if (std::isnan(v)) return 0;
   if (v >= 9.2e18) return 9200000000000000000LL;
   if (v <= -9.2e18) return -9200000000000000000LL;
   return static_cast<long long>(v);
+}
+
+long long to_units_truncated(double mm, int u) { return truncate_units(mm * u); }
+
+// A point is stored in single precision, where 30.8 mm is held as 30.7999992:
+// a value that lies within one float step of a whole increment is that
+// increment; the others are cut toward zero.
+long long point_to_units_truncated(float mm, int u) {
+  const double v = static_cast<double>(mm) * u;
+  const double r = std::round(v);
+  const float a = std::fabs(mm);
+  const double step = (static_cast<double>(std::nextafter(a, HUGE_VALF)) - a) * u;
+  return truncate_units(std::fabs(v - r) <= step ? r : v);
 }
 
 }  // namespace
@@ -35,9 +49,9 @@ std::string out_format_paint_strokes_nc() {
   long long a = to_units_truncated(run_state.control_point[2], u);
   s += plat_format("G92X0Y0Z%lld\n", a);
   for (int i = 0; i < count; ++i) {
-    long long x = to_units_truncated(pl.point[i][0], u);
-    long long y = to_units_truncated(pl.point[i][1], u);
-    long long z = to_units_truncated(pl.point[i][2], u);
+    long long x = point_to_units_truncated(pl.point[i][0], u);
+    long long y = point_to_units_truncated(pl.point[i][1], u);
+    long long z = point_to_units_truncated(pl.point[i][2], u);
     long long h = z + 5LL * u;  // approach 5 mm above the point
     if (i > 0 && pl.joined[i - 1] != 0) {
       s += plat_format("X%lldY%lldZ%lld\n", x, y, z);

@@ -52,6 +52,10 @@ TEST_F(StrokeExport, ValuesAreTruncatedTowardZero) {
   } cases[] = {
       {-0.0015f, 1000, "X-1"}, {0.0019f, 1000, "X1"}, {-0.0009f, 1000, "X0"}, {1.23456f, 10000, "X12345"},
       {-1.239f, 100, "X-123"},
+      // Values that single precision holds just below a whole increment are
+      // that increment: 30.8 is stored as 30.7999992.
+      {30.8f, 1000, "X30800"}, {-30.8f, 1000, "X-30800"}, {30.8f, 10000, "X308000"}, {0.1f, 1000, "X100"},
+      {12.345f, 1000, "X12345"}, {99.99f, 100, "X9999"}, {1000.001f, 1000, "X1000001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mm);
@@ -61,6 +65,14 @@ TEST_F(StrokeExport, ValuesAreTruncatedTowardZero) {
     std::string text = out_format_paint_strokes_nc();
     EXPECT_NE(std::string::npos, text.find(std::string("G00") + c.x + "Y0\n")) << text;
   }
+}
+
+// A point picked at Y 30.8 is written Y30800.
+TEST_F(StrokeExport, APickedPointKeepsItsIncrement) {
+  controller_def.eor = ' ';
+  add_point(12.4f, 30.8f, -1.3f, 1);
+  run_state.control_point[2] = 50.0;
+  EXPECT_NE(std::string::npos, out_format_paint_strokes_nc().find("G01X12400Y30800Z-1300\n"));
 }
 
 TEST_F(StrokeExport, NoPointsNoFile) {
