@@ -257,11 +257,15 @@ int check_open_file() {
   double origin[3];
   if (!header_is_sound(h, origin)) return 0;
 
-  // The length must be exactly what the header promises.
+  // The body must be as long as the header promises. Other writers may pad
+  // the file: bytes after the trailer are not read, provided the trailer's
+  // 0, 1 words stand where the header puts them (a wrong layer count would
+  // otherwise pass for padding).
   const int64_t nodes = h.kind == DMF_KIND_BLOCK ? 1 : static_cast<int64_t>(h.nx) * h.ny;
   const int64_t per_node = 4 + attr_bytes(h.layer_count) + line_bytes(h.layer_count);
   const int64_t rest_size = nodes * per_node + DMF_TRAILER_BYTES;
-  if (static_cast<int64_t>(file_size) != DMF_HEADER_BYTES + rest_size) return 0;
+  if (static_cast<int64_t>(file_size) < DMF_HEADER_BYTES + rest_size) return 0;
+  const bool padded = static_cast<int64_t>(file_size) > DMF_HEADER_BYTES + rest_size;
   // A grid the work may not hold is refused from its header, before the body
   // is read into memory or any grid is touched.
   if (!work_grid_fits_memory(h.nx, h.ny)) return -2;
@@ -274,6 +278,13 @@ int check_open_file() {
   if (std::fread(r.rest.data(), 1, r.rest.size(), r.file) != r.rest.size()) {
     r.rest.clear();
     return 0;
+  }
+  if (padded) {
+    const uint8_t* tail = r.rest.data() + rest_size - DMF_TRAILER_BYTES;
+    if (get_le<int32_t>(tail) != 0 || get_le<int32_t>(tail + 4) != 1) {
+      r.rest.clear();
+      return 0;
+    }
   }
   r.header = h;
   std::memcpy(r.origin, origin, sizeof origin);

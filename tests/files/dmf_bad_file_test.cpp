@@ -43,8 +43,8 @@ const BadFile bad_files[] = {
     {"text", -1, "47303158312e30593230", -1},
     {"the header alone", 0, "", 156},
     {"cut short by one byte", 0, "", 197},
-    {"one byte too many", 0, "", 199},
-    {"twice as long", 0, "", 396},
+    {"padded, its trailer not 0, 1", 186, "02000000", 210},
+    {"padded, its trailer cut", 0, "", 190},
     {"nx 1", 112, "01000000", -1},
     {"nx 0", 112, "00000000", -1},
     {"nx negative", 112, "ffffffff", -1},
@@ -114,6 +114,37 @@ TEST_F(DmfBadFileTest, TheSoundFileLoads) {
   make_current_work();
   EXPECT_EQ(file_load_dmf_work(dir_ / "w.dmf", 0), DMF_LOADED);
   EXPECT_EQ(work_grid.nx, 3);
+}
+
+// Other writers may pad a file after its trailer: the body is read, the
+// padding is not.
+TEST_F(DmfBadFileTest, PaddedFilesLoad) {
+  struct Case {
+    const char* what;
+    std::string padding;
+  } const cases[] = {
+      {"one zero byte", std::string(1, '\0')},
+      {"a sector of zeros", std::string(512 - 198, '\0')},
+      {"as long again", std::string(198, '\0')},
+      {"text", "padding\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_text(dir_ / "w.dmf", sound_file() + c.padding);
+    for (int tilted = 0; tilted <= 1; ++tilted) {
+      SCOPED_TRACE(tilted ? "tilted load" : "plain load");
+      reset_work_records();
+      make_current_work();
+      tilt_settings.axis = 1;
+      ASSERT_EQ(file_load_dmf_work(dir_ / "w.dmf", tilted), DMF_LOADED);
+      EXPECT_EQ(work_grid.bottom_z, -1);
+      if (!tilted) {
+        EXPECT_EQ(work_grid.nx, 3);
+        EXPECT_EQ(heights(), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(attrs(), (std::vector<uint8_t>{0, 0, 2, 2, 4, 4}));
+      }
+    }
+  }
 }
 
 TEST_F(DmfBadFileTest, DamagedFilesAreRefusedAndTheWorkStays) {
