@@ -25,6 +25,7 @@
 namespace {
 
 intptr_t send_command(int command, intptr_t lparam = 0) {
+  app_mark_run_log();
   return plat_send_message(app_state.main_window, PLAT_WM_COMMAND, static_cast<uintptr_t>(command), lparam);
 }
 
@@ -127,7 +128,7 @@ void send_report(intptr_t quiet) {
 // empty line closes its part of the run log.
 void end_batch() {
   if (app_open_run_log()) {
-    std::fputs("\n", app_state.run_log);
+    app_end_run_log_line();
     app_close_run_log();
   }
   end_program();
@@ -175,10 +176,11 @@ namespace {
 int named_files_missing() {
   const StartupOptions& o = startup_options;
   std::string missing;
-  if (o.ini_given && !plat_can_read(app_state.ini_path)) missing = app_state.ini_path;
-  else if (o.ttl_given && definition_files.ttl.state != DEF_LOADED) missing = definition_files.ttl.path;
-  else if (o.ctl_given && definition_files.ctl.state != DEF_LOADED) missing = definition_files.ctl.path;
-  else if (o.mtl_given && definition_files.mtl.state != DEF_LOADED) missing = definition_files.mtl.path;
+  // Named as the user typed them, not as the lookup's last resort.
+  if (o.ini_given && !plat_can_read(app_state.ini_path)) missing = o.ini_name;
+  else if (o.ttl_given && definition_files.ttl.state != DEF_LOADED) missing = o.ttl_typed;
+  else if (o.ctl_given && definition_files.ctl.state != DEF_LOADED) missing = o.ctl_typed;
+  else if (o.mtl_given && definition_files.mtl.state != DEF_LOADED) missing = o.mtl_typed;
   if (missing.empty()) return 0;
   app_fail_job(missing + app_text(" - The definition file could not be read.", " - 定義ファイルを読み込めません"));
   return 1;
@@ -194,8 +196,9 @@ void run_startup_commands() {
 
   // 0. A job that the command line already refused: nothing is carried out.
   if (!o.refused.empty()) {
-    app_fail_job(o.refused);
+    app_fail_job(app_state.english_ui || o.refused_ja.empty() ? o.refused : o.refused_ja);
     o.refused.clear();
+    o.refused_ja.clear();
     end_program();
     return;
   }
