@@ -647,6 +647,7 @@ void parse_switch(const char** p) {
     case 'K':
       if (file_name_missing(p, start)) return;
       app_read_work_file_token(p, &app_state.reference_path);
+      o.reference_typed = app_state.reference_path;
       return;
     case 'D': parse_work(p, start); return;
     case 'S': {

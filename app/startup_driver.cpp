@@ -14,6 +14,7 @@
 #include "config/startup_options.h"
 #include "app/window.h"
 #include "config/scan.h"
+#include "files/basic_model.h"
 #include "nc/nc.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -218,9 +219,21 @@ void run_startup_commands() {
       end_program();
       return;
     }
+    // The difference paint needs its reference model, as the merge its model.
+    const std::string reference = app_state.reference_path;
+    if (operation == CMD_WORK_DIFFERENCE_PAINT && (reference.empty() || plat_find_file(reference).empty())) {
+      app_fail_job(reference.empty() ? app_text("The difference paint has no reference model (-K); nothing was saved.",
+                                                "差分ペイントの基準モデル(-K)が指定されていないため保存しません")
+                                     : (o.reference_typed.empty() ? reference : o.reference_typed) +
+                                           app_text(" - The Work data does not exist.", " - 被切削材データが存在しません"));
+      end_program();
+      return;
+    }
     NoticeWatch notices;
     send_command(operation, lparam);
-    if (notices.raised()) {
+    // A reference model that could not be read leaves no source kind.
+    const bool no_reference = operation == CMD_WORK_DIFFERENCE_PAINT && basic_model.source_kind == MODEL_SOURCE_NONE;
+    if (notices.raised() || no_reference) {
       // The operation said why in the run log; its work is not saved.
       app_fail_job(app_text("The work operation failed; nothing was saved.", "被切削材の操作に失敗したため保存しません"));
       end_program();

@@ -18,7 +18,7 @@ struct StartupOptions {
   // The definition-file names as the command line gave them, for messages:
   // the lookup may replace a name that is found nowhere by the program
   // folder's path.
-  std::string ttl_typed, ctl_typed, mtl_typed;
+  std::string ttl_typed, ctl_typed, mtl_typed, reference_typed;
   int initial_tool = 0;          // tool number given after the tool table's name; 0 none
   int work_given = 0;            // a work file or a work box was named
   int box_given = 0;             // the work box form was used (WorkGrid.box_min/box_max set)

@@ -33,6 +33,9 @@ echo "a file, not a folder" > notadir
 # A folder where a program is named, and a program of binary bytes without a
 # move (no work can be fitted to it).
 mkdir folder.nc fixdir
+# Reference models that are none: an empty file and one that is no STL.
+: > empty.stl
+echo "not a model" > junk.stl
 
 run_program() {
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout "$1" "$milvex" "${@:2}" >out.txt 2>err.txt
@@ -144,6 +147,11 @@ bad-point ;1   ;-S\(1,2\) - 括弧内に3つ      ;                 ;o.dmf      
 typed-ttl ;1   ;(：|: )nothere\.ttl - 定義ファイル;                 ;o.dmf          ;-X6 -T nothere.ttl p.nc -O o.dmf
 typed-ctl ;1   ;(：|: )nothere\.CTL - 定義ファイル;                 ;o.dmf          ;-X6 -C nothere p.nc -O o.dmf
 op-stderr ;1   ;nothere\.DMF - 被切削材データが存在しません;     ;a.dmf          ;-D nothere -XPP -O a.dmf
+ref-none  ;1   ;(：|: )missing\.dmf - 被切削材データが存在しません;;a.dmf       ;-K missing.dmf -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
+ref-nostl ;1   ;(：|: )missing\.stl - 被切削材データが存在しません;;a.dmf       ;-K missing.stl -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
+ref-empty ;1   ;empty\.stl: Data Destroyed! ;                 ;a.dmf          ;-K empty.stl -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
+ref-junk  ;1   ;junk\.stl: Data Destroyed!  ;                 ;a.dmf          ;-K junk.stl -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
+ref-unset ;1   ;基準モデル\(-K\)が指定されて;                 ;a.dmf          ;-D(10,5,0,0,0,-2) -XD+1h -O a.dmf
 v6        ;0   ;                             ;p_verify.txt     ;               ;-V6 p.nc
 v5        ;0   ;                             ;p_verify.txt     ;               ;-V5 p.nc
 x6-v      ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -V p.nc
