@@ -107,14 +107,12 @@ void app_show_alarm_text(PlatWindow window, int log_mode, const std::string& bod
     plat_message_box(window, body, text, PLAT_MB_OK | PLAT_MB_TOPMOST);
     return;
   }
-  // The batch run holds the log open; the caller ends the line.
-  FILE* log = app_open_run_log();
-  if (!log) return;
+  // The batch run holds its program's line open; the end of the batch ends
+  // it. A line that something else ended meanwhile is begun again.
   std::string prefix = "(";
   prefix += num(nc_block_state.line_no);
   prefix += ") - ";
-  std::fputs(prefix.c_str(), log);
-  std::fputs(text.c_str(), log);
+  app_add_to_run_log_line(app_state.nc_path, prefix + text);
 }
 
 // ---- Interference reports ----------------------------------------------------------

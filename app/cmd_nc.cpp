@@ -52,10 +52,7 @@ void enable_program_menus() {
 // The dated run-log line of an alarm of the check pass.
 void log_check_alarm(std::string text = "") {
   if (text.empty()) text = app_alarm_text(100 + nc_alarm.code, app_state.english_ui, 1);
-  if (!app_open_run_log()) return;
-  app_write_run_log(app_state.nc_path);
-  std::fprintf(app_state.run_log, " - %s\n", text.c_str());
-  app_close_run_log();
+  app_log_line(app_state.nc_path + " - " + text);
 }
 
 // The whole-program check pass over AppState.nc_path, gathering at least the
@@ -120,11 +117,7 @@ intptr_t app_select_nc_program(PlatWindow window, int fit_variant) {
       nc_alarm.code = 101;
       const std::string path = app_state.nc_path;
       if (o.batch_run_state >= 5 || o.report_mode >= 5) {
-        if (app_open_run_log()) {
-          app_write_run_log(path);
-          std::fputs(app_text(" - The NC data does not exist.\n", " - NCデータが存在しません\n"), app_state.run_log);
-          app_close_run_log();
-        }
+        app_log_line(path + app_text(" - The NC data does not exist.", " - NCデータが存在しません"));
         o.batch_run_state = 0;
         app_state.file_preselected = 0;
         plat_send_message(window, PLAT_WM_DESTROY);

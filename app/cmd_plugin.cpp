@@ -354,9 +354,13 @@ int app_on_plugin_command(PlatWindow window, int command) {
   }
   if (command == CMD_WORK_MOD_PLUGIN_1 - 1 + APP_MOD_PLUGIN_MISSING && !app_mod_plugin_missing_name.empty()) {
     // The command line asked for a modification module that is not loaded:
-    // the work stays as it was and is not saved as if it had been changed.
-    app_log_line(app_state.work_path + " - the work-modification plug-in " + app_mod_plugin_missing_name +
-                 " is not loaded; the work was not modified");
+    // the work stays as it was and is not saved as if it had been changed,
+    // and the job has not been done.
+    app_fail_job(app_state.work_path +
+                 (app_state.english_ui ? " - the work-modification plug-in " + app_mod_plugin_missing_name +
+                                             " is not loaded; the work was not modified"
+                                       : " - 被切削材変更プラグイン " + app_mod_plugin_missing_name +
+                                             " が読み込まれていないため、被切削材は変更されていません"));
     app_mod_plugin_missing_name.clear();
     startup_options.save_format = 0;
     return 1;

@@ -343,11 +343,7 @@ intptr_t app_load_work(PlatWindow window, int command) {
       const bool unattended = o.batch_run_state >= 5 || o.offset_mode > 0 || o.paint_mode > 0 || o.strip_pen > 0 ||
                               app_state.automatic_mode;
       if (unattended) {
-        if (app_open_run_log()) {
-          app_write_run_log(path);
-          std::fputs(app_text(" - The Work data does not exist.\n", " - 被切削材データが存在しません\n"), app_state.run_log);
-          app_close_run_log();
-        }
+        app_log_line(path + app_text(" - The Work data does not exist.", " - 被切削材データが存在しません"));
       } else {
         show(window, path, app_text("The Work data does not exist.", "被切削材データが存在しません"));
       }

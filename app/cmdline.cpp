@@ -36,22 +36,84 @@ void reject(const char* start, const char* reason) {
   startup_options.rejected.push_back(word_at(start) + ": " + reason);
 }
 
+// The reasons in the other interface language: the run log's lines follow
+// the interface language, which is known only once the window is made.
+const char* japanese_reason(const std::string& reason) {
+  static const char* const pairs[][2] = {
+      {"three numbers (centre, centre, angle) expected in parentheses", "括弧内に3つの数値（中心、中心、角度）が必要です"},
+      {"six numbers (xmax,ymax,zmax,xmin,ymin,zmin) expected in parentheses",
+       "括弧内に6つの数値（xmax,ymax,zmax,xmin,ymin,zmin）が必要です"},
+      {"each maximum must be greater than its minimum", "最大値は最小値より大きくなければなりません"},
+      {"a file name expected", "ファイル名がありません"},
+      {"a file name expected, not a folder", "フォルダではなくファイル名が必要です"},
+      {"unknown batch or work operation", "不明なバッチ処理または被切削材の操作です"},
+      {"unknown letters behind the batch run number", "バッチ処理番号の後ろに不明な文字があります"},
+      {"an offset amount in mm expected", "オフセット量(mm)が必要です"},
+      {"three numbers (x,y,z) expected in parentheses", "括弧内に3つの数値（x,y,z）が必要です"},
+      {"a margin in mm expected", "許容値(mm)が必要です"},
+      {"h (height) or n (normal) expected behind the margin", "許容値の後ろに h（高さ）または n（法線）が必要です"},
+      {"p or a pen number 1 to 7 expected", "p またはペン番号1～7が必要です"},
+      {"an offset in mm expected behind the comma", "カンマの後ろにオフセット(mm)が必要です"},
+      {"unexpected text behind the difference switch", "差分のスイッチの後ろに余分な文字があります"},
+      {"two numbers (pitch,move) expected in parentheses", "括弧内に2つの数値（精度,移動量）が必要です"},
+      {"the pitch and the move step must be above 0", "精度と移動量は0より大きくなければなりません"},
+      {"a processor number expected", "プロセッサ番号が必要です"},
+      {"a font height in pixels expected", "フォントの高さ(ピクセル)が必要です"},
+      {"four numbers (x,y,width,height) expected in parentheses", "括弧内に4つの数値（x,y,幅,高さ）が必要です"},
+      {"whole pixel numbers expected", "ピクセル数は整数で指定してください"},
+      {"the width and the height must be above 0", "幅と高さは0より大きくなければなりません"},
+      {"a tool number expected behind the comma", "カンマの後ろに工具番号が必要です"},
+      {"no NC program named for the batch run", "バッチ処理のNCプログラムが指定されていません"},
+      {"no NC program named for the report", "加工情報のNCプログラムが指定されていません"},
+      {"the work operation has no work to work on (-D)", "被切削材の操作に被切削材(-D)が指定されていません"},
+      {"the work operation has no output file (-O)", "被切削材の操作に出力ファイル(-O)が指定されていません"},
+  };
+  for (const auto& p : pairs)
+    if (reason == p[0]) return p[1];
+  return nullptr;
+}
+
+// The job's refusal: the first one is kept, in both languages.
+void keep_refusal(const std::string& head, const std::string& reason) {
+  StartupOptions& o = startup_options;
+  if (!o.refused.empty()) return;
+  const char* ja = japanese_reason(reason);
+  o.refused = head.empty() ? reason : head + " - " + reason;
+  o.refused_ja = head.empty() ? std::string(ja ? ja : reason) : head + " - " + (ja ? ja : reason);
+}
+
 // A rejected switch that was the job itself (a batch run or a work
 // operation): nothing can be done as asked, so the run ends at once with the
 // reason in its run log instead of waiting for a person.
 bool job_refused = false;
 void refuse(const char* start, const char* reason) {
   reject(start, reason);
-  StartupOptions& o = startup_options;
-  if (o.refused.empty()) o.refused = word_at(start) + " - " + reason;
+  keep_refusal(word_at(start), reason);
   job_refused = true;
 }
-// A rejected work switch: an unattended job cannot be done without its work;
-// an interactive start just goes on without it.
-void refuse_work(const char* start, const char* reason) {
+// A malformed switch of the work or of the start-up: an unattended job cannot
+// be done as asked with it left out; an interactive start just goes on
+// without it.
+void refuse_unattended(const char* start, const char* reason) {
   reject(start, reason);
-  StartupOptions& o = startup_options;
-  if (o.refused.empty()) o.refused = word_at(start) + " - " + reason;
+  keep_refusal(word_at(start), reason);
+}
+
+// A switch that wants a file: the name must be there. A word that begins
+// with "-" is the next switch, not a name (a name of that form is given in
+// quotes), read again as a switch. True when the name is missing and the job
+// has been refused.
+bool file_name_missing(const char** p, const char* start) {
+  const char* s = *p;
+  skip_blanks(&s);
+  const bool empty_quotes = *s == '"' && s[1] == '"';
+  if (*s && *s != '-' && !empty_quotes) {
+    *p = s;
+    return false;
+  }
+  refuse(start, "a file name expected");
+  if (empty_quotes) *p = s + 2;
+  return true;
 }
 
 // One file name: quoted to the closing quote (the cursor then stands behind
@@ -153,13 +215,13 @@ void take_bare_file(BareKind kind, const std::string& name) {
       if (!o.ctc_given) o.ctc_given = 1, o.ctc_path = path;
       break;
     case BARE_TTL:
-      if (!o.ttl_given) o.ttl_given = 1, definition_files.ttl.path = path;
+      if (!o.ttl_given) o.ttl_given = 1, definition_files.ttl.path = o.ttl_typed = path;
       break;
     case BARE_CTL:
-      if (!o.ctl_given) o.ctl_given = 1, definition_files.ctl.path = path;
+      if (!o.ctl_given) o.ctl_given = 1, definition_files.ctl.path = o.ctl_typed = path;
       break;
     case BARE_MTL:
-      if (!o.mtl_given) o.mtl_given = 1, definition_files.mtl.path = path;
+      if (!o.mtl_given) o.mtl_given = 1, definition_files.mtl.path = o.mtl_typed = path;
       break;
     case BARE_WORK:
       if (!o.work_given) o.work_given = 1, app_state.work_path = path;
@@ -211,11 +273,11 @@ bool slash_starts_switch(const char* p) {
 
 // ---- -O -----------------------------------------------------------------------------
 
-void parse_output(const char** p) {
+void parse_output(const char** p, const char* start) {
   StartupOptions& o = startup_options;
-  skip_blanks(p);
   const bool quoted = **p == '"';
   std::string name = read_name(p);
+  const std::string given = name;
   // A quoted name may carry its format behind the closing quote.
   std::string tail;
   if (quoted) {
@@ -244,7 +306,20 @@ void parse_output(const char** p) {
   } else {
     name = with_suffix(name, ".DMF");
   }
-  if (name.empty()) return;
+  // A folder (".", "..", a name ending in "/", an existing folder) is no
+  // output file: the suffix would make a hidden file of it.
+  std::string bare = given;
+  for (const char* mark : {",b2", ",b", ",z"})
+    if (app_ends_with_ci(bare, mark)) {
+      bare.resize(bare.size() - std::strlen(mark));
+      break;
+    }
+  const size_t slash = bare.find_last_of("/\\");
+  const std::string last = slash == std::string::npos ? bare : bare.substr(slash + 1);
+  if (last.empty() || last == "." || last == ".." || plat_dir_exists(plat_normalize_path(bare))) {
+    refuse(start, "a file name expected, not a folder");
+    return;
+  }
   o.save_path = plat_normalize_path(name);
   o.save_format = format;
 }
@@ -260,7 +335,7 @@ void parse_work(const char** p, const char* start) {
     double v[3];
     if (**p == '(') {
       if (!read_number_list(p, 3, v)) {
-        refuse_work(start, "three numbers (centre, centre, angle) expected in parentheses");
+        refuse_unattended(start, "three numbers (centre, centre, angle) expected in parentheses");
         while (!at_word_end(*p)) ++*p;
         return;
       }
@@ -273,7 +348,7 @@ void parse_work(const char** p, const char* start) {
     t.axis = c - 'X';
     t.active = 1;
     o.work_given = 1;
-    skip_blanks(p);
+    if (file_name_missing(p, start)) return;
     app_read_work_file_token(p, &app_state.work_path);
     return;
   }
@@ -291,19 +366,19 @@ void parse_work(const char** p, const char* start) {
       for (int i = 0; i < 3 && !at_word_end(*p); ++i, ++*p)
         if (**p == '1') *flags[i] = 1;
     }
-    skip_blanks(p);
+    if (file_name_missing(p, start)) return;
     app_read_work_file_token(p, &app_state.work_path);
     return;
   }
   if (**p == '(') {
     double v[6];
     if (!read_number_list(p, 6, v)) {
-      refuse_work(start, "six numbers (xmax,ymax,zmax,xmin,ymin,zmin) expected in parentheses");
+      refuse_unattended(start, "six numbers (xmax,ymax,zmax,xmin,ymin,zmin) expected in parentheses");
       while (!at_word_end(*p)) ++*p;
       return;
     }
     if (!(v[0] > v[3] && v[1] > v[4] && v[2] > v[5])) {
-      refuse_work(start, "each maximum must be greater than its minimum");
+      refuse_unattended(start, "each maximum must be greater than its minimum");
       return;
     }
     o.work_given = 1;
@@ -315,11 +390,7 @@ void parse_work(const char** p, const char* start) {
     app_state.work_path.clear();
     return;
   }
-  skip_blanks(p);
-  if (!**p) {
-    refuse_work(start, "a work file name expected");
-    return;
-  }
+  if (file_name_missing(p, start)) return;
   o.work_given = 1;
   app_read_work_file_token(p, &app_state.work_path);
 }
@@ -411,11 +482,7 @@ void parse_batch(const char** p, const char* start) {
   if (c == 'A') {
     int direction = d == 'H' ? 1 : d == 'L' ? -1 : 0;
     if (direction) ++*p;
-    skip_blanks(p);
-    if (!**p) {
-      refuse(start, "a model file name expected");
-      return;
-    }
+    if (file_name_missing(p, start)) return;
     app_read_work_file_token(p, &o.merge_path);
     if (!direction) return;
     o.merge_direction = direction;
@@ -537,23 +604,25 @@ void parse_switch(const char** p) {
     case 'I':
       if (upper(**p) == 'C' && is_blank((*p)[1])) {
         ++*p;
+        if (file_name_missing(p, start)) return;
         o.ctc_given = 1;
         o.ctc_path = plat_normalize_path(read_switch_file(p, ".CTC"));
       } else {
+        if (file_name_missing(p, start)) return;
         o.ini_given = 1;
         o.ini_name = plat_normalize_path(read_switch_file(p, ".INI"));
       }
       return;
     case 'T': {
-      skip_blanks(p);
+      if (file_name_missing(p, start)) return;
       std::string name = with_suffix(read_name(p, true), ".TTL");
       o.ttl_given = 1;
-      definition_files.ttl.path = plat_normalize_path(name);
+      definition_files.ttl.path = o.ttl_typed = plat_normalize_path(name);
       if (**p == ',') {
         ++*p;
         int n = 0;
         if (!read_int(p, &n) || n < 0) {
-          reject(start, "a tool number expected behind the comma");
+          refuse_unattended(start, "a tool number expected behind the comma");
           while (!at_word_end(*p)) ++*p;
           return;
         }
@@ -562,23 +631,29 @@ void parse_switch(const char** p) {
       return;
     }
     case 'C':
+      if (file_name_missing(p, start)) return;
       o.ctl_given = 1;
-      definition_files.ctl.path = plat_normalize_path(read_switch_file(p, ".CTL"));
+      definition_files.ctl.path = o.ctl_typed = plat_normalize_path(read_switch_file(p, ".CTL"));
       return;
     case 'M':
+      if (file_name_missing(p, start)) return;
       o.mtl_given = 1;
-      definition_files.mtl.path = plat_normalize_path(read_switch_file(p, ".MTL"));
+      definition_files.mtl.path = o.mtl_typed = plat_normalize_path(read_switch_file(p, ".MTL"));
       return;
-    case 'O': parse_output(p); return;
+    case 'O':
+      if (file_name_missing(p, start)) return;
+      parse_output(p, start);
+      return;
     case 'K':
-      skip_blanks(p);
+      if (file_name_missing(p, start)) return;
       app_read_work_file_token(p, &app_state.reference_path);
+      o.reference_typed = app_state.reference_path;
       return;
     case 'D': parse_work(p, start); return;
     case 'S': {
       double v[3];
       if (!read_number_list(p, 3, v)) {
-        reject(start, "three numbers (x,y,z) expected in parentheses");
+        refuse_unattended(start, "three numbers (x,y,z) expected in parentheses");
         break;
       }
       o.control_point_given = 1;
@@ -588,11 +663,11 @@ void parse_switch(const char** p) {
     case 'P': {
       double v[2];
       if (!read_number_list(p, 2, v)) {
-        reject(start, "two numbers (pitch,move) expected in parentheses");
+        refuse_unattended(start, "two numbers (pitch,move) expected in parentheses");
         break;
       }
       if (!(v[0] > 0 && v[0] < 1e6 && v[1] > 0 && v[1] < 1e6)) {
-        reject(start, "the pitch and the move step must be above 0");
+        refuse_unattended(start, "the pitch and the move step must be above 0");
         return;
       }
       work_grid.pitch = pitch_settings.edit_pitch = v[0];
@@ -602,7 +677,7 @@ void parse_switch(const char** p) {
     case 'G': {
       int n = 0;
       if (!read_int(p, &n) || n < 0) {
-        reject(start, "a processor number expected");
+        refuse_unattended(start, "a processor number expected");
         break;
       }
       o.ideal_processor = n;
@@ -617,7 +692,7 @@ void parse_switch(const char** p) {
     case 'F': {
       int n = 0;
       if (!read_int(p, &n) || n <= 0 || n > 1000) {
-        reject(start, "a font height in pixels expected");
+        refuse_unattended(start, "a font height in pixels expected");
         break;
       }
       o.font_height = n;
@@ -628,17 +703,17 @@ void parse_switch(const char** p) {
       double v[4];
       int r[4];
       if (!read_number_list(p, 4, v)) {
-        reject(start, "four numbers (x,y,width,height) expected in parentheses");
+        refuse_unattended(start, "four numbers (x,y,width,height) expected in parentheses");
         break;
       }
       for (int k = 0; k < 4; ++k) {
         if (!plat_double_to_int(v[k], &r[k]) || v[k] != std::floor(v[k])) {
-          reject(start, "whole pixel numbers expected");
+          refuse_unattended(start, "whole pixel numbers expected");
           return;
         }
       }
       if (r[2] <= 0 || r[3] <= 0) {
-        reject(start, "the width and the height must be above 0");
+        refuse_unattended(start, "the width and the height must be above 0");
         return;
       }
       o.rect_given = 1;
@@ -655,12 +730,9 @@ void settle_options() {
   StartupOptions& o = startup_options;
   // The forms that end the program by themselves; nobody answers them.
   const bool ends_itself = o.batch_run_state >= 5 || o.report_mode >= 5;
-  auto refuse_job = [&](const std::string& why) {
-    if (o.refused.empty()) o.refused = why;
-  };
   if (!o.nc_given) {
     if (o.batch_run_state >= 5)
-      refuse_job(plat_format("-X%d - no NC program named for the batch run", o.batch_run_state));
+      keep_refusal(plat_format("-X%d", o.batch_run_state), "no NC program named for the batch run");
     o.batch_run_state = 0;
   }
   int* operations[] = {&o.offset_mode, &o.merge_direction, &o.move_kind, &o.rotate_mode,
@@ -670,8 +742,8 @@ void settle_options() {
     if (*op == 0 || (op != &o.merge_direction && *op < 0)) continue;
     if (!o.work_given || o.save_format == 0) {
       *op = 0;
-      refuse_job(!o.work_given ? "the work operation has no work to work on (-D)"
-                               : "the work operation has no output file (-O)");
+      keep_refusal("", !o.work_given ? "the work operation has no work to work on (-D)"
+                                     : "the work operation has no output file (-O)");
     } else {
       any_operation = true;
     }
@@ -682,10 +754,10 @@ void settle_options() {
   if (o.batch_run_state >= 1 && o.report_mode >= 2) o.report_mode = 1;
   else if (o.report_mode == 6) app_state.automatic_mode = 1;
   if (o.report_mode >= 5 && !o.nc_given && !any_operation)
-    refuse_job("-V" + std::to_string(o.report_mode) + " - no NC program named for the report");
+    keep_refusal("-V" + std::to_string(o.report_mode), "no NC program named for the report");
   // A refused work switch matters only to a start that nobody attends.
   if (!o.refused.empty() && !job_refused && !ends_itself && !app_state.automatic_mode && !any_operation)
-    o.refused.clear();
+    o.refused.clear(), o.refused_ja.clear();
   if (!o.refused.empty()) {
     // Nothing is carried out; the driver logs why and ends the program.
     if (o.batch_run_state >= 5 || job_refused) o.unattended = 1;
@@ -723,7 +795,10 @@ std::string app_join_arguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) text += ' ';
     const std::string a = argv[i];
-    if (a.empty() || a.find_first_of(" \t") != std::string::npos) text += '"' + a + '"';
+    // An argument that holds quotes already is quoted as the command line
+    // reads it ('"my part.stl",b'): it is passed as it stands.
+    if (a.empty() || (a.find_first_of(" \t") != std::string::npos && a.find('"') == std::string::npos))
+      text += '"' + a + '"';
     else text += a;
   }
   return text;

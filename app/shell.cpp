@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "config/state.h"
 #include "config/startup_options.h"
@@ -27,6 +28,31 @@ FILE* app_open_output_file(int append, const std::string& path, const std::strin
   return f;
 }
 
+namespace {
+
+// A line begun with app_write_run_log and not yet ended: whatever is written
+// next to the log ends it first, so that no two messages share a line.
+bool line_open = false;
+// The whole run-log lines written since the last app_mark_run_log, for
+// standard error when the job they belong to fails (a run's program line is
+// no failure by itself).
+std::vector<std::string> unechoed;
+
+void keep_for_stderr(const std::string& text) {
+  // An interactive session logs without ever failing a job: only the latest
+  // lines are kept.
+  if (unechoed.size() >= 64) unechoed.erase(unechoed.begin());
+  unechoed.push_back(text);
+}
+
+void end_open_line() {
+  if (!line_open) return;
+  line_open = false;
+  if (app_state.run_log) std::fputs("\n", app_state.run_log);
+}
+
+}  // namespace
+
 FILE* app_open_run_log() {
   if (app_state.run_log) return app_state.run_log;
   std::string path = cfg_join_path(output_settings.log_dir, APP_RUN_LOG_NAME);
@@ -40,33 +66,68 @@ std::string app_run_log_prefix(int year, int month, int day, int hour, int minut
 
 void app_write_run_log(const std::string& text) {
   if (!app_state.run_log) return;
+  end_open_line();
   PlatLocalTime t = plat_local_time();
   std::string line = app_run_log_prefix(t.year, t.month, t.day, t.hour, t.minute, t.second) + text;
   fputs(line.c_str(), app_state.run_log);
+  line_open = true;
+}
+
+void app_add_to_run_log_line(const std::string& head, const std::string& text) {
+  if (!app_open_run_log()) return;
+  if (!line_open) app_write_run_log(head);
+  fputs(text.c_str(), app_state.run_log);
+}
+
+int app_run_log_line_open() { return line_open ? 1 : 0; }
+
+void app_end_run_log_line() {
+  if (!app_state.run_log) return;
+  if (line_open) end_open_line();
+  else fputs("\n", app_state.run_log);
 }
 
 void app_close_run_log() {
   if (!app_state.run_log) return;
+  end_open_line();
   fclose(app_state.run_log);
   app_state.run_log = nullptr;
 }
 
-void app_log_line(const std::string& text) {
+namespace {
+void log_line(const std::string& text, bool on_stderr_already) {
   bool was_open = app_state.run_log != nullptr;
-  if (!app_open_run_log()) return;
+  if (!app_open_run_log()) {
+    if (!on_stderr_already) keep_for_stderr(text);
+    return;
+  }
+  end_open_line();
   app_write_run_log(text);
-  fputs("\n", app_state.run_log);
+  line_open = false;
+  std::fputs("\n", app_state.run_log);
+  if (!on_stderr_already) keep_for_stderr(text);
   if (was_open) {
     fflush(app_state.run_log);
   } else {
     app_close_run_log();
   }
 }
+}  // namespace
+
+void app_log_line(const std::string& text) { log_line(text, false); }
+void app_log_notice_line(const std::string& text) { log_line(text, true); }
+
+void app_mark_run_log() { unechoed.clear(); }
 
 void app_fail_job(const std::string& text) {
   startup_options.job_failed = 1;
+  // The lines that the failed step wrote (a missing file, a notice nobody
+  // read) go to standard error too, and then the reason itself.
+  for (const std::string& line : unechoed) std::fprintf(stderr, "milvex: %s\n", line.c_str());
+  unechoed.clear();
   if (text.empty()) return;
   app_log_line(text);
+  unechoed.clear();
   std::fprintf(stderr, "milvex: %s\n", text.c_str());
 }
 

@@ -21,16 +21,31 @@ FILE* app_open_output_file(int append, const std::string& path, const std::strin
 // write a line or a few and close it again.
 FILE* app_open_run_log();
 // Writes "YYYY/MM/DD hh:mm:ss：" (local time, full-width colon) and the text,
-// without a line end; the caller writes the rest of the line ending in "\n".
+// without a line end: the line stays open for app_add_to_run_log_line and is
+// ended by app_end_run_log_line, or by anything else written to the log (a
+// line of app_log_line starts on a line of its own), or by the close.
 // Nothing happens while the log is not open.
 void app_write_run_log(const std::string& text);
+// Adds text to the open line; when no line is open, a dated line with head
+// is begun first (the log is opened when it is not).
+void app_add_to_run_log_line(const std::string& head, const std::string& text);
+// 1 while a line begun by app_write_run_log has not been ended.
+int app_run_log_line_open();
+// Ends the open line; with none open, writes an empty line.
+void app_end_run_log_line();
 void app_close_run_log();
 // One whole line (opened, written with its line end, closed); for messages
 // that go to the log when nobody is there to read them.
 void app_log_line(const std::string& text);
+// The same for a notice that standard error has shown already.
+void app_log_notice_line(const std::string& text);
+// Forgets the lines written so far for app_fail_job: the start-up driver
+// marks the log before each command it sends.
+void app_mark_run_log();
 // A job of the command line could not be done as asked: the program will end
-// with APP_EXIT_JOB_FAILED (app/startup_options.h); a non-empty text is why,
-// written as one run-log line and to standard error.
+// with APP_EXIT_JOB_FAILED (app/startup_options.h). The run-log lines written
+// since the last mark go to standard error; a non-empty text is why, written
+// as one run-log line and to standard error.
 void app_fail_job(const std::string& text);
 // The date prefix of a run-log line for the given time.
 std::string app_run_log_prefix(int year, int month, int day, int hour, int minute, int second);

@@ -113,7 +113,7 @@ void app_create_ui_font(PlatWindow window) {
 
 namespace {
 
-void unattended_sink(const std::string& line) { app_log_line(line); }
+void unattended_sink(const std::string& line) { app_log_notice_line(line); }
 
 PlatWindow create_main_window() {
   app_install_dialogs();
@@ -170,13 +170,17 @@ int app_main(int argc, char** argv) {
   }
   startup_options = StartupOptions{};
   app_parse_command_line(app_join_arguments(argc, argv));
-  for (const std::string& line : startup_options.rejected) fprintf(stderr, "milvex: ignored %s\n", line.c_str());
+  // A refused job says why in one line of its own (the start-up driver's).
+  if (startup_options.refused.empty())
+    for (const std::string& line : startup_options.rejected) fprintf(stderr, "milvex: ignored %s\n", line.c_str());
   app_trace("app_get_processor_count");
   app_system_info.processor_count = app_get_processor_count();
   app_set_ui_ideal_processor(startup_options.ideal_processor);
 
   PlatBackendOptions options;
   options.automatic = app_state.automatic_mode != 0;
+  options.quiet = app_state.automatic_mode || startup_options.unattended || startup_options.report_mode >= 5 ||
+                  !startup_options.refused.empty();
   app_trace(std::string("plat_backend_init ") + plat_backend_name());
   if (!plat_backend_init(&argc, argv, options)) {
     fprintf(stderr, "milvex: no display can be opened\n");

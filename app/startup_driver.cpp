@@ -14,6 +14,7 @@
 #include "config/startup_options.h"
 #include "app/window.h"
 #include "config/scan.h"
+#include "files/basic_model.h"
 #include "nc/nc.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -25,6 +26,7 @@
 namespace {
 
 intptr_t send_command(int command, intptr_t lparam = 0) {
+  app_mark_run_log();
   return plat_send_message(app_state.main_window, PLAT_WM_COMMAND, static_cast<uintptr_t>(command), lparam);
 }
 
@@ -127,7 +129,7 @@ void send_report(intptr_t quiet) {
 // empty line closes its part of the run log.
 void end_batch() {
   if (app_open_run_log()) {
-    std::fputs("\n", app_state.run_log);
+    app_end_run_log_line();
     app_close_run_log();
   }
   end_program();
@@ -175,10 +177,11 @@ namespace {
 int named_files_missing() {
   const StartupOptions& o = startup_options;
   std::string missing;
-  if (o.ini_given && !plat_can_read(app_state.ini_path)) missing = app_state.ini_path;
-  else if (o.ttl_given && definition_files.ttl.state != DEF_LOADED) missing = definition_files.ttl.path;
-  else if (o.ctl_given && definition_files.ctl.state != DEF_LOADED) missing = definition_files.ctl.path;
-  else if (o.mtl_given && definition_files.mtl.state != DEF_LOADED) missing = definition_files.mtl.path;
+  // Named as the user typed them, not as the lookup's last resort.
+  if (o.ini_given && !plat_can_read(app_state.ini_path)) missing = o.ini_name;
+  else if (o.ttl_given && definition_files.ttl.state != DEF_LOADED) missing = o.ttl_typed;
+  else if (o.ctl_given && definition_files.ctl.state != DEF_LOADED) missing = o.ctl_typed;
+  else if (o.mtl_given && definition_files.mtl.state != DEF_LOADED) missing = o.mtl_typed;
   if (missing.empty()) return 0;
   app_fail_job(missing + app_text(" - The definition file could not be read.", " - 定義ファイルを読み込めません"));
   return 1;
@@ -194,8 +197,9 @@ void run_startup_commands() {
 
   // 0. A job that the command line already refused: nothing is carried out.
   if (!o.refused.empty()) {
-    app_fail_job(o.refused);
+    app_fail_job(app_state.english_ui || o.refused_ja.empty() ? o.refused : o.refused_ja);
     o.refused.clear();
+    o.refused_ja.clear();
     end_program();
     return;
   }
@@ -215,9 +219,21 @@ void run_startup_commands() {
       end_program();
       return;
     }
+    // The difference paint needs its reference model, as the merge its model.
+    const std::string reference = app_state.reference_path;
+    if (operation == CMD_WORK_DIFFERENCE_PAINT && (reference.empty() || plat_find_file(reference).empty())) {
+      app_fail_job(reference.empty() ? app_text("The difference paint has no reference model (-K); nothing was saved.",
+                                                "差分ペイントの基準モデル(-K)が指定されていないため保存しません")
+                                     : (o.reference_typed.empty() ? reference : o.reference_typed) +
+                                           app_text(" - The Work data does not exist.", " - 被切削材データが存在しません"));
+      end_program();
+      return;
+    }
     NoticeWatch notices;
     send_command(operation, lparam);
-    if (notices.raised()) {
+    // A reference model that could not be read leaves no source kind.
+    const bool no_reference = operation == CMD_WORK_DIFFERENCE_PAINT && basic_model.source_kind == MODEL_SOURCE_NONE;
+    if (notices.raised() || no_reference) {
       // The operation said why in the run log; its work is not saved.
       app_fail_job(app_text("The work operation failed; nothing was saved.", "被切削材の操作に失敗したため保存しません"));
       end_program();

@@ -15,6 +15,10 @@ struct StartupOptions {
   int ctc_given = 0;                    // 1 when a colour-scheme file was named
   std::string ctc_path;
   int ttl_given = 0, ctl_given = 0, mtl_given = 0;  // definition file named (path in DefinitionFiles)
+  // The definition-file names as the command line gave them, for messages:
+  // the lookup may replace a name that is found nowhere by the program
+  // folder's path.
+  std::string ttl_typed, ctl_typed, mtl_typed, reference_typed;
   int initial_tool = 0;          // tool number given after the tool table's name; 0 none
   int work_given = 0;            // a work file or a work box was named
   int box_given = 0;             // the work box form was used (WorkGrid.box_min/box_max set)
@@ -51,6 +55,7 @@ struct StartupOptions {
   // program). The start-up driver writes it to the run log and ends the
   // program with APP_EXIT_JOB_FAILED instead of carrying anything out.
   std::string refused;
+  std::string refused_ja;  // the same in Japanese, for the Japanese interface
   // 1 once a job of the command line could not be done as asked (missing or
   // unreadable input, a load or save that failed, memory over, a missing
   // plug-in); the program then ends with APP_EXIT_JOB_FAILED.

@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "files/dmf.h"
 #include "files/stl.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/raster.h"
 #include "platform/text.h"
@@ -209,13 +210,19 @@ int file_load_basic_model(PlatWindow window, const std::string& path, float** ou
     return drop_failed_model(target, out_grid);
   }
   if (has_suffix(path, "STL")) {
-    // An STL file that is not recognised leaves the grid empty and the
-    // source unrecognised; the load itself still counts as done.
+    // A missing, empty or unrecognised STL file is no model: a comparison
+    // against its empty grid would mark the whole work.
     const int kind = file_detect_stl_kind(path);
-    if (kind != MODEL_SOURCE_NONE) {
-      basic_model.source_kind = kind;
-      file_load_stl_into_model(window, target, kind, path);
+    if (kind == MODEL_SOURCE_NONE) {
+      if (!plat_can_read(path))
+        plat_message_box(window, path, app_text("The Work data does not exist.", "被切削材データが存在しません"),
+                         PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+      else
+        plat_message_box(window, "Data Destroyed!", path, PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+      return drop_failed_model(target, out_grid);
     }
+    basic_model.source_kind = kind;
+    file_load_stl_into_model(window, target, kind, path);
     return 1;
   }
   // Any other suffix: the first work-load plug-in that lists it.

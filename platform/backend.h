@@ -12,6 +12,7 @@
 
 struct PlatBackendOptions {
   bool automatic = false;  // unattended: no person will answer anything
+  bool quiet = false;      // a batch run: the toolkit's own warnings stay off standard error
 };
 
 // Starts the display connection. argc/argv are the program's (the backend may

@@ -35,7 +35,11 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
 #include <string>
 #include <cstdlib>
 #include <functional>
@@ -580,8 +584,40 @@ void apply_cursor() {
 
 const char* plat_backend_name() { return "qt"; }
 
+namespace {
+
+// The toolkit wants a private runtime folder; a session without one (a batch
+// job started by cron or over ssh) gets its own in /tmp, made 0700 and owned
+// by the user, instead of a warning on every start.
+void ensure_runtime_dir() {
+  const char* given = getenv("XDG_RUNTIME_DIR");
+  if (given && *given) return;
+  const std::string dir = "/tmp/milvex-runtime-" + std::to_string(static_cast<long>(getuid()));
+  mkdir(dir.c_str(), 0700);
+  struct stat st;
+  if (lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0777) == 0700) {
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    return;
+  }
+  // Taken by somebody else, or not private: a fresh one.
+  char fresh[] = "/tmp/milvex-runtime-XXXXXX";
+  if (mkdtemp(fresh)) setenv("XDG_RUNTIME_DIR", fresh, 1);
+}
+
+// A batch run's standard error holds the program's own lines: the toolkit's
+// debug output, notes and warnings (a platform plug-in without window
+// hints, say) are dropped; its critical and fatal messages still go out.
+void quiet_message_handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtCriticalMsg && type != QtFatalMsg) return;
+  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
 bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options) {
   if (app) return true;
+  ensure_runtime_dir();
+  if (options.quiet) qInstallMessageHandler(quiet_message_handler);
   const char* chosen = getenv("QT_QPA_PLATFORM");
   bool x11 = getenv("DISPLAY") && *getenv("DISPLAY");
   bool wayland = getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY");

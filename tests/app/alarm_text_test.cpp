@@ -112,6 +112,9 @@ TEST_F(AlarmTextTest, CodeZeroShowsNothing) {
 TEST_F(AlarmTextTest, TheRunLogFormIsPlainText) {
   nc_block_state.line_no = 31;
   controller_def.eor = '%';
+  PlatLocalTime t{2024, 5, 1, 9, 3, 7};
+  plat_set_fixed_time(&t);
+  app_state.nc_path = "part.nc";
   app_state.english_ui = 1;
   app_report_alarm(0, 1, "/nc/part.nc", ALARM_NC_START_CODE);
   app_state.english_ui = 0;
@@ -119,8 +122,11 @@ TEST_F(AlarmTextTest, TheRunLogFormIsPlainText) {
   app_show_alarm_text(0, 1, "", "%s%n%d", "%s%n%d");
   app_close_run_log();
   EXPECT_TRUE(headless_record.message_boxes.empty());
+  // The alarms go on the program's dated line, which the close ends.
   EXPECT_EQ(read_text(dir_ / APP_RUN_LOG_NAME),
-            "(31) - Start Code(%) is Not Found !(31) - 過剰オフセット - 円弧が反転!(31) - %s%n%d");
+            "2024/05/01 09:03:07：part.nc(31) - Start Code(%) is Not Found !(31) - 過剰オフセット - 円弧が反転!(31) - "
+            "%s%n%d\n");
+  plat_set_fixed_time(nullptr);
 }
 
 TEST_F(AlarmTextTest, DetailQuestionByDisplayGuidance) {

@@ -281,11 +281,18 @@ TEST_F(CmdWorkStlTest, AnStlReferenceShapeIsLoadedAndCompared) {
   EXPECT_EQ(marked, 1);
   EXPECT_EQ(mask[static_cast<size_t>(inner)], 1);
 
-  // An unrecognised STL leaves the reference empty and the source unknown.
+  // A missing, empty or unrecognised STL is no model: the load fails with
+  // its message and leaves the reference empty and the source unknown.
   write_text(dir / "empty.stl", "");
-  ASSERT_EQ(file_load_basic_model(0, dir / "empty.stl", &grid), 1);
-  EXPECT_EQ(basic_model.source_kind, MODEL_SOURCE_NONE);
-  EXPECT_LE(grid[inner], FILE_MODEL_EMPTY);
+  write_text(dir / "junk.stl", "not a model\n");
+  for (const char* name : {"empty.stl", "junk.stl", "missing.stl"}) {
+    SCOPED_TRACE(name);
+    headless_reset();
+    EXPECT_EQ(file_load_basic_model(0, dir / name, &grid), 0);
+    EXPECT_EQ(basic_model.source_kind, MODEL_SOURCE_NONE);
+    EXPECT_LE(grid[inner], FILE_MODEL_EMPTY);
+    EXPECT_EQ(headless_record.message_boxes.size(), 1u);
+  }
 }
 
 TEST_F(CmdWorkStlTest, ADamagedStlFileLeavesTheWorkWithTheMessage) {

@@ -121,6 +121,22 @@ TEST_F(CmdlineTest, UnattendedJobsThatCannotBeDoneAreRefused) {
       {"-D(1,2,3) p.nc", ""},
       {"-X4q p.nc", ""},
       {"-X5", "-X5 - no NC program named for the batch run"},
+      // A switch that wants a file, followed by the next switch: the name is
+      // missing (the switch is not read as the file "-XPP.DMF").
+      {"-D w.dmf -DPX1x -XPP -O a.dmf", "-DPX1x - a file name expected"},
+      {"-X6 -T -C x.ctl p.nc", "-T - a file name expected"},
+      {"-K -XD+1h -D w -O a", "-K - a file name expected"},
+      {"-X6 p.nc -O", "-O - a file name expected"},
+      {"-X6 p.nc -O \"\"", "-O - a file name expected"},
+      {"-X6 p.nc -O .", "-O - a file name expected, not a folder"},
+      {"-X6 p.nc -O out/", "-O - a file name expected, not a folder"},
+      {"-D -X4 p.nc", "-D - a file name expected"},  // the interactive forms too
+      // Malformed switches refuse the forms that nobody attends.
+      {"-X6 -P(0.5) p.nc", "-P(0.5) - two numbers (pitch,move) expected in parentheses"},
+      {"-XR1 -D w -O a -(0,0,-5,10)", "-(0,0,-5,10) - the width and the height must be above 0"},
+      {"-Fabc -V6 p.nc", "-Fabc - a font height in pixels expected"},
+      {"-X6 -T atc,abc p.nc", "-T - a tool number expected behind the comma"},
+      {"-P(0.5) p.nc", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -416,6 +432,10 @@ TEST_F(CmdlineTest, ArgumentsAreJoinedWithQuotesWhereNeeded) {
   std::string a0 = "milvex", a1 = "-X6", a2 = "my part.nc", a3 = "";
   char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
   EXPECT_EQ(app_join_arguments(4, argv), "-X6 \"my part.nc\" \"\"");
+  // An argument with its own quotes is passed as it stands.
+  std::string g = "\"my b.stl\",b";
+  char* argv2[] = {a0.data(), g.data(), nullptr};
+  EXPECT_EQ(app_join_arguments(2, argv2), "\"my b.stl\",b");
 }
 
 }  // namespace

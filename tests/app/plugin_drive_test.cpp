@@ -346,7 +346,9 @@ TEST_F(PluginDriveTest, AModificationNamedOnTheCommandLineRunsAndAMissingOneIsLo
   send(CMD_WORK_MOD_PLUGIN_1 - 1 + APP_MOD_PLUGIN_MISSING);
   EXPECT_EQ(startup_options.save_format, 0);  // the unmodified work is not saved as the result
   EXPECT_FLOAT_EQ(work_layers.z[0], -1.0f);
-  EXPECT_NE(log().find("the work-modification plug-in libkvmod3.so is not loaded"), std::string::npos) << log();
+  // The job was not done: the run log says why and the exit code will say so.
+  EXPECT_NE(log().find("libkvmod3.so"), std::string::npos) << log();
+  EXPECT_EQ(startup_options.job_failed, 1);
 }
 
 TEST_F(PluginDriveTest, AReaderSuppliesTheProgramItsTotalAndItsPathColours) {

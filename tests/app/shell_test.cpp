@@ -1,5 +1,6 @@
 #include "app/shell.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
 
 #include "tests/app/app_fixture.h"
 #include "tests/test_util.h"
@@ -29,8 +30,8 @@ TEST_F(ShellTest, RunLogIsAppendedInItsFolder) {
   plat_set_fixed_time(&t);
   ASSERT_NE(app_open_run_log(), nullptr);
   app_write_run_log("part.nc");
-  fputs(" - The NC data does not exist.\n", app_state.run_log);
-  app_close_run_log();
+  app_add_to_run_log_line("", " - The NC data does not exist.");
+  app_close_run_log();  // ends the line
   EXPECT_EQ(app_state.run_log, nullptr);
   app_log_line("second");
   EXPECT_EQ(read_text(dir / "logs/milvex.log"),
@@ -38,6 +39,47 @@ TEST_F(ShellTest, RunLogIsAppendedInItsFolder) {
   // Writing while closed does nothing.
   app_write_run_log("lost");
   EXPECT_EQ(read_text(dir / "logs/milvex.log").find("lost"), std::string::npos);
+}
+
+// A batch run keeps its program's line open for the alarm that may follow;
+// a message written meanwhile gets a line of its own, and the alarm goes on
+// a new dated line of the program.
+TEST_F(ShellTest, AnOpenLineIsEndedBeforeTheNextMessage) {
+  TempDir dir;
+  output_settings.log_dir = dir.path();
+  PlatLocalTime t{2026, 12, 24, 15, 33, 40};
+  plat_set_fixed_time(&t);
+  ASSERT_NE(app_open_run_log(), nullptr);
+  app_write_run_log("box_sample.nc");
+  app_log_line("Disk Over?: Write Error");
+  app_add_to_run_log_line("box_sample.nc", "(4) - alarm");
+  app_end_run_log_line();
+  app_end_run_log_line();  // with no line open: an empty line
+  app_close_run_log();
+  plat_set_fixed_time(nullptr);
+  EXPECT_EQ(read_text(dir / APP_RUN_LOG_NAME),
+            "2026/12/24 15:33:40：box_sample.nc\n"
+            "2026/12/24 15:33:40：Disk Over?: Write Error\n"
+            "2026/12/24 15:33:40：box_sample.nc(4) - alarm\n"
+            "\n");
+}
+
+// A failed job says on standard error what its step wrote to the run log
+// since the driver's last mark, then its own reason; nothing twice.
+TEST_F(ShellTest, AFailedJobEchoesItsLinesToStandardError) {
+  TempDir dir;
+  output_settings.log_dir = dir.path();
+  app_log_line("before the mark");
+  app_mark_run_log();
+  app_log_line("w.DMF - The Work data does not exist.");
+  app_log_notice_line("Disk Over?: Write Error");  // a notice is on standard error already
+  testing::internal::CaptureStderr();
+  app_fail_job("");
+  app_fail_job("the reason");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "milvex: w.DMF - The Work data does not exist.\nmilvex: the reason\n");
+  EXPECT_EQ(startup_options.job_failed, 1);
+  startup_options.job_failed = 0;
 }
 
 TEST_F(ShellTest, OutputFileCreatesOneFolderLevelOnly) {

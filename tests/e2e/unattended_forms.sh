@@ -32,7 +32,10 @@ sed -i -e 's/^Target_VERIFYdir=.*/Target_VERIFYdir=notadir/' -e 's/^NAMING MODE(
 echo "a file, not a folder" > notadir
 # A folder where a program is named, and a program of binary bytes without a
 # move (no work can be fitted to it).
-mkdir folder.nc
+mkdir folder.nc fixdir
+# Reference models that are none: an empty file and one that is no STL.
+: > empty.stl
+echo "not a model" > junk.stl
 
 run_program() {
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout "$1" "$milvex" "${@:2}" >out.txt 2>err.txt
@@ -52,6 +55,10 @@ longname=$(printf 'a%.0s' $(seq 1 300)).nc
 
 # ---- The forms -------------------------------------------------------------------
 # name ; exit code (or "open") ; run-log pattern (ERE, "" none) ; files written ; files not written ; arguments
+# [; standard-error pattern]. Every row's standard error is free of the
+# toolkit's own chatter, and its run log holds whole dated lines only. A
+# failure (exit code 1) says on standard error what it says in the run log:
+# the run-log pattern, or the row's own standard-error pattern when it has one.
 cases=$(cat <<'TABLE'
 x5        ;0   ;p\.nc$                       ;                 ;o.dmf          ;-X5 p.nc
 x5f       ;0   ;p\.nc$                       ;o.dmf            ;               ;-X5f p.nc -O o.dmf
@@ -86,15 +93,15 @@ op-no-ini ;1   ;missing\.INI - .             ;                 ;r.dmf          ;
 v6-no-ttl ;1   ;missing\.ttl - .             ;                 ;p_verify.txt   ;-V6 -T missing.ttl p.nc
 x6-memory ;1   ;Memory over                  ;                 ;o.dmf          ;-X6 -D(100000,100000,0,0,0,-5) -P(0.001,1) p.nc -O o.dmf
 x6-unwrit ;1   ;(could not be saved|保存できません);                 ;notadir/o.dmf  ;-X6 p.nc -O notadir/o.dmf
-x6-alone  ;1   ;no NC program named          ;                 ;               ;-X6
-x6-ini    ;1   ;no NC program named          ;                 ;               ;-I milvex.ini -X6
-x5-alone  ;1   ;no NC program named          ;                 ;               ;-X5 -D w.dmf
-x7-alone  ;1   ;no NC program named          ;                 ;               ;-X7
-x6-letter ;1   ;unknown letters              ;                 ;o.dmf          ;-X6q p.nc -O o.dmf
-x5-letter ;1   ;unknown letters              ;                 ;o.dmf          ;-X5fs p.nc -O o.dmf
-x-bare    ;1   ;unknown batch or work operation;                 ;               ;p.nc -X
-x-unknown ;1   ;unknown batch                ;                 ;               ;p.nc -XP
-x-long    ;1   ;unknown batch or work operation;                 ;               ;LONGNAME -X
+x6-alone  ;1   ;NCプログラムが指定されていません;                 ;               ;-X6
+x6-ini    ;1   ;NCプログラムが指定されていません;                 ;               ;-I milvex.ini -X6
+x5-alone  ;1   ;NCプログラムが指定されていません;                 ;               ;-X5 -D w.dmf
+x7-alone  ;1   ;NCプログラムが指定されていません;                 ;               ;-X7
+x6-letter ;1   ;バッチ処理番号の後ろに不明な文字 ;                 ;o.dmf          ;-X6q p.nc -O o.dmf
+x5-letter ;1   ;バッチ処理番号の後ろに不明な文字 ;                 ;o.dmf          ;-X5fs p.nc -O o.dmf
+x-bare    ;1   ;不明なバッチ処理または被切削材の操作;                 ;               ;p.nc -X
+x-unknown ;1   ;不明なバッチ処理             ;                 ;               ;p.nc -XP
+x-long    ;1   ;不明なバッチ処理または被切削材の操作;                 ;               ;LONGNAME -X
 offset-n  ;0   ;                             ;r.dmf            ;               ;-XON0.5 -D w.dmf -O r.dmf
 offset-z  ;0   ;                             ;r.dmf            ;               ;-XOZ2-0.5 -D w.dmf -O r.dmf
 offset-h  ;0   ;                             ;r.stl            ;               ;-XOH30.5 -D w.dmf -O r.stl
@@ -114,14 +121,37 @@ strip-pen ;0   ;                             ;r.dmf            ;               ;
 strip-all ;0   ;                             ;r.dmf            ;               ;-XPAC -D w.dmf -O r.dmf
 differ    ;0   ;                             ;r.dmf            ;               ;-XD+0.1h -K m.dmf -D w.dmf -O r.dmf
 differ-pen;0   ;                             ;r.dmf            ;               ;-XD-0.1n3k,0.5 -K m.dmf -D w.dmf -O r.dmf
-op-no-out ;1   ;no output file               ;                 ;               ;-XR1 -D w.dmf
-op-no-work;1   ;no work to work on           ;                 ;r.dmf          ;-XR1 -O r.dmf
-op-badbox ;1   ;six numbers                  ;                 ;a.dmf          ;-D(1,2,3) -XPP -O a.dmf
+op-no-out ;1   ;出力ファイル\(-O\)が指定されて;                 ;               ;-XR1 -D w.dmf
+op-no-work;1   ;被切削材\(-D\)が指定されて   ;                 ;r.dmf          ;-XR1 -O r.dmf
+op-badbox ;1   ;6つの数値                    ;                 ;a.dmf          ;-D(1,2,3) -XPP -O a.dmf
 op-nowork ;1   ;missing\.DMF - .             ;                 ;r.dmf          ;-XR1 -D missing -O r.dmf
 op-broken ;1   ;damaged\.dmf - .             ;                 ;r.dmf          ;-XPP -D damaged.dmf -O r.dmf
 op-memory ;1   ;Memory over                  ;                 ;r.dmf          ;-XPP -D(100000,100000,0,0,0,-5) -P(0.001,1) -O r.dmf
 op-unwrit ;1   ;(could not be saved|保存できません);                 ;notadir/r.dmf  ;-XPP -D w.dmf -O notadir/r.dmf
-op-badamt ;1   ;offset amount                ;                 ;r.dmf          ;-XONx -D w.dmf -O r.dmf
+op-badamt ;1   ;オフセット量                 ;                 ;r.dmf          ;-XONx -D w.dmf -O r.dmf
+name-sw   ;1   ;-DPX1x - ファイル名がありません ;                 ;a.dmf -XPP.DMF ;-D w.dmf -DPX1x -XPP -O a.dmf
+name-sw-t ;1   ;-T - ファイル名がありません  ;                 ;o.dmf          ;-X6 -T -C hanuc.ctl p.nc -O o.dmf
+name-sw-k ;1   ;-K - ファイル名がありません  ;                 ;a.dmf          ;-K -XD+1h -D w.dmf -O a.dmf
+mod-none  ;1   ;libkvmod2\.so               ;                 ;r.dmf          ;-D w.dmf -Xkvmod2 -O r.dmf
+out-empty ;1   ;-O - ファイル名がありません  ;                 ;.DMF           ;-X6 p.nc -O ""
+out-bare  ;1   ;-O - ファイル名がありません  ;                 ;.DMF           ;-X6 p.nc -O
+out-dot   ;1   ;-O - フォルダではなく        ;                 ;..DMF .DMF     ;-X6 p.nc -O .
+out-dir   ;1   ;-O - フォルダではなく        ;                 ;notadir.DMF    ;-XPP -D w.dmf -O fixdir
+out-glued ;0   ;p\.nc$                      ;                 ;.DMF           ;-X6 p.nc -O GLUED_QUOTES
+bad-pitch ;1   ;-P\(0\.5\) - 括弧内に2つ     ;                 ;o.dmf          ;-X6 -P(0.5) p.nc -O o.dmf
+bad-pitch0;1   ;-P\(0,1\) - 精度と移動量     ;                 ;o.dmf          ;-X6 -P(0,1) p.nc -O o.dmf
+bad-rect  ;1   ;-\(0,0,-5,10\) - 幅と高さ     ;                 ;o.dmf          ;-X6 -(0,0,-5,10) p.nc -O o.dmf
+bad-font  ;1   ;-Fabc - フォントの高さ        ;                 ;r.dmf          ;-XR1 -Fabc -D w.dmf -O r.dmf
+bad-tool  ;1   ;-T - カンマの後ろに工具番号   ;                 ;o.dmf          ;-X6 -T atc,abc p.nc -O o.dmf
+bad-point ;1   ;-S\(1,2\) - 括弧内に3つ      ;                 ;o.dmf          ;-X6 -S(1,2) p.nc -O o.dmf
+typed-ttl ;1   ;(：|: )nothere\.ttl - 定義ファイル;                 ;o.dmf          ;-X6 -T nothere.ttl p.nc -O o.dmf
+typed-ctl ;1   ;(：|: )nothere\.CTL - 定義ファイル;                 ;o.dmf          ;-X6 -C nothere p.nc -O o.dmf
+op-stderr ;1   ;nothere\.DMF - 被切削材データが存在しません;     ;a.dmf          ;-D nothere -XPP -O a.dmf
+ref-none  ;1   ;(：|: )missing\.dmf - 被切削材データが存在しません;;a.dmf       ;-K missing.dmf -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
+ref-nostl ;1   ;(：|: )missing\.stl - 被切削材データが存在しません;;a.dmf       ;-K missing.stl -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
+ref-empty ;1   ;empty\.stl: Data Destroyed! ;                 ;a.dmf          ;-K empty.stl -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
+ref-junk  ;1   ;junk\.stl: Data Destroyed!  ;                 ;a.dmf          ;-K junk.stl -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
+ref-unset ;1   ;基準モデル\(-K\)が指定されて;                 ;a.dmf          ;-D(10,5,0,0,0,-2) -XD+1h -O a.dmf
 v6        ;0   ;                             ;p_verify.txt     ;               ;-V6 p.nc
 v5        ;0   ;                             ;p_verify.txt     ;               ;-V5 p.nc
 x6-v      ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -V p.nc
@@ -130,7 +160,7 @@ x5-v5     ;0   ;p\.nc$                       ;p_verify.txt     ;               ;
 x7-va     ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X7 -VA p.nc
 v6-alarm  ;0   ;f0\.nc - .                   ;                 ;f0_verify.txt  ;-V6 f0.nc
 v6-no-nc  ;1   ;none\.nc - .                 ;                 ;               ;-V6 none.nc
-v6-alone  ;1   ;no NC program named          ;                 ;               ;-V6
+v6-alone  ;1   ;NCプログラムが指定されていません;                 ;               ;-V6
 v6-unwrit ;1   ;notadir/verify\.txt - .      ;                 ;               ;-I badreport.ini -V6 p.nc
 x1        ;open;                             ;                 ;               ;-X1 p.nc
 x2        ;open;                             ;o.dmf            ;               ;-X2 p.nc -O o.dmf
@@ -143,18 +173,25 @@ x4-v      ;open;                             ;p_verify.txt     ;               ;
 TABLE
 )
 
+# What the window system's toolkit says by itself; and a run-log line: a date,
+# then text without a second date, or an empty line.
+toolkit_noise='QStandardPaths|propagateSizeHints|This plugin does not support|^qt\.|^Qt: |QXcbConnection|^Warning: '
+log_date='[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}'
+bad_log_lines() { grep -Ev "^($log_date|\$)" milvex.log; grep -E ".$log_date" milvex.log; }
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
 fail() { echo "FAIL $name: $*"; failures=$((failures + 1)); case_failed=1; }
 
-while IFS=';' read -r name code pattern written kept args; do
+while IFS=';' read -r name code pattern written kept args errpattern; do
   name=$(trim "$name"); code=$(trim "$code"); pattern=$(trim "$pattern")
-  written=$(trim "$written"); kept=$(trim "$kept"); args=$(trim "$args")
+  written=$(trim "$written"); kept=$(trim "$kept"); args=$(trim "$args"); errpattern=$(trim "$errpattern")
   [ -n "$name" ] || continue
   case_failed=0
   dir="$base/$name"
   cp -r "$base/fixture" "$dir"
   cd "$dir"
   read -r -a argv <<< "${args//LONGNAME/$longname}"
+  # One argument with its own quotes and a blank, as a shell passes '"my b.stl",b'.
+  for i in "${!argv[@]}"; do [ "${argv[$i]}" = GLUED_QUOTES ] && argv[$i]='"my b.stl",b'; done
   status=0
   if [ "$code" = open ] && [ "$headless" -eq 1 ]; then
     run_program 120 "${argv[@]}" || status=$?
@@ -186,6 +223,16 @@ while IFS=';' read -r name code pattern written kept args; do
   if [ -n "$pattern" ]; then
     grep -Eq -- "$pattern" milvex.log 2>/dev/null || { fail "no run-log line /$pattern/"; sed 's/^/    log: /' milvex.log 2>/dev/null; }
   fi
+  [ -z "$errpattern" ] && [ "$code" = 1 ] && errpattern=$pattern
+  if [ -n "$errpattern" ]; then
+    grep -Eq -- "$errpattern" err.txt || { fail "no standard-error line /$errpattern/"; sed 's/^/    err: /' err.txt; }
+  fi
+  if [ "$code" != open ] && grep -Eq "$toolkit_noise" err.txt; then
+    fail "toolkit chatter on standard error"; grep -E "$toolkit_noise" err.txt | sed 's/^/    err: /'
+  fi
+  if [ -f milvex.log ] && [ -n "$(bad_log_lines)" ]; then
+    fail "a run-log line that is not one dated line"; bad_log_lines | sed 's/^/    log: /'
+  fi
   for f in $written; do [ -s "$f" ] || fail "$f not written"; done
   for f in $kept; do [ ! -e "$f" ] || fail "$f written"; done
   [ "$case_failed" -eq 1 ] || echo "ok   $name ($args)"
@@ -202,6 +249,13 @@ for name in v va v6 v5 x6-v x6-va x5-v5 x7-va x4-v; do
   grep -Eq 'File size +: +57 bytes, +7 lines' "$r" || { echo "FAIL $name: size and lines in the report"; grep 'File size' "$r"; failures=$((failures + 1)); }
   grep -q '\$' "$r" && { echo "FAIL $name: a keyword was left in the report"; failures=$((failures + 1)); }
 done
+
+# The output named with its quotes glued into one argument is the
+# little-endian STL of that name.
+glued="$base/out-glued/my b.stl"
+if [ ! -s "$glued" ] || [ "$(head -c 5 "$glued")" = solid ]; then
+  echo "FAIL out-glued: no binary STL \"my b.stl\""; failures=$((failures + 1))
+fi
 
 # A program and a work found only in the program's own folder: the question
 # whether that copy will do takes its default (yes), which is no failure.
