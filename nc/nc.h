@@ -433,6 +433,10 @@ void nc_close_program();
 void nc_free_program_text();
 // Delivers the next line into nc_block_state.block_text. 1 a line is there, 0 none this time.
 int nc_read_next_line();
+// The next line of the program itself (main file or sub-program level), past
+// the held line of a paused run and the look-ahead buffer: the lines that
+// continue a block that spans several lines. 1 a line is there, 0 none.
+int nc_read_program_line();
 // One call of the active reader plug-in's path entry into nc_plugin_element.
 void nc_plugin_read_block(int* result);
 void nc_plugin_read_point(int* result);

@@ -126,6 +126,14 @@ int combine(int first, int k, const double* basis, double out[3]) {
   return 0;
 }
 
+// The block's further lines come from the program: the line source would hand
+// the held line of the look-ahead (or of a paused run) back unchanged, and the
+// block would never end. A reader plug-in delivers its own elements.
+int read_continuation_line() {
+  if (nc_reader_plugin_active()) return nc_read_next_line();
+  return nc_read_program_line();
+}
+
 }  // namespace
 
 double nc_nurbs_span_parameter(int span, int k, int m) {
@@ -204,7 +212,7 @@ int nc_parse_point_list_block(int pos, const char* text, char knot_letter) {
     }
     ++line_index;
     if (point_lines >= 0 && line_index >= point_lines + pl.order) break;
-    if (!nc_read_next_line()) break;  // the input ends inside the block
+    if (!read_continuation_line()) break;  // the input ends inside the block
     line = nc_block_state.block_text;
     from = 0;
   }

@@ -280,7 +280,6 @@ void nc_plugin_read_point(int* result) {
 }
 
 int nc_read_next_line() {
-  NcProgram& p = nc_program;
   NcBlockState& b = nc_block_state;
 
   // 1. The run stopped before executing the held line: hand it out again.
@@ -315,6 +314,12 @@ int nc_read_next_line() {
     if (cutter_comp.state == COMP_CANCEL_REQUESTED || cutter_comp.state == COMP_CANCELLING) return 1;
   }
 
+  return nc_read_program_line();
+}
+
+int nc_read_program_line() {
+  NcProgram& p = nc_program;
+  NcBlockState& b = nc_block_state;
   // 4. Read lines until one is not skipped.
   for (;;) {
     if (p.depth >= 1 && p.level_in_memory[p.depth - 1]) {

@@ -1,14 +1,19 @@
-// Helpers shared by the unit tests: a fresh temporary folder per test and file
-// writing/reading in one call.
+// Helpers shared by the unit tests: a fresh temporary folder per test, file
+// writing/reading in one call, a bound on a call that might never return.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class TempDir {
  public:
@@ -59,4 +64,31 @@ inline std::string testdata_dir() {
   if (std::filesystem::is_directory(MILVEX_TESTDATA_DIR)) return std::string(MILVEX_TESTDATA_DIR) + "/";
 #endif
   return "";
+}
+
+// Runs `body` on a thread and waits at most `seconds` for it. A body that has
+// not returned by then is a hang inside one call, which no step limit can
+// catch: the test program reports the test by name and ends at once, so the
+// hang fails the test instead of holding up the whole run.
+template <typename Body>
+void run_within_seconds(int seconds, const char* what, Body body) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread worker([&] {
+    body();
+    std::lock_guard<std::mutex> lock(m);
+    done = true;
+    cv.notify_one();
+  });
+  std::unique_lock<std::mutex> lock(m);
+  if (!cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
+    const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "HANG: %s.%s: %s did not end within %d s\n", t ? t->test_suite_name() : "?",
+                 t ? t->name() : "?", what, seconds);
+    std::fflush(stderr);
+    std::_Exit(3);
+  }
+  lock.unlock();
+  worker.join();
 }

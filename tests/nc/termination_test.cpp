@@ -83,6 +83,50 @@ TEST(NcTermination, ProgramEndWhileCompensatingExecutesWhatIsHeld) {
   nc_test_reset();
 }
 
+// A point-list block spans several lines. Read while the look-ahead holds
+// lines (G40 in the same block, or a curve right after the offset lines), the
+// block takes its further lines from the program, not the held line again:
+// each run ends with the curve's four points and eight knots read, and the
+// move after it executed. Before, the G40 case read its own first line for ever.
+TEST(NcTermination, PointListBlockUnderLookAheadReadsItsLines) {
+  const char* kCurve =
+      "G06.2 P4 K0. X20. Y0. R1.\nK0. X30. Y10. R1.\nK0. X40. Y10. R1.\nK0. X50. Y0. R1.\nK1.\nK1.\nK1.\nK1.\n";
+  struct Case {
+    const char* name;
+    std::string program;
+    const char* last_move;
+  } cases[] = {
+      {"G40 in the point-list block", std::string("G90 G00 X0. Y0. Z0.\nG41 D1 G01 X10. F100\nX20.\nG40 ") + kCurve +
+                                          "G00 Z30.\nM30\n", "G00 50 0 30"},
+      {"a curve while compensating", std::string("G90 G00 X0. Y0. Z0.\nG41 D1 G01 X10. F100\nX20.\n") + kCurve +
+                                         "G40 G00 X60.\nG00 Z30.\nM30\n", "G00 60 0 30"},
+      {"a curve right after the offset block",
+       std::string("G90 G00 X0. Y0. Z0.\nG41 D1 G01 X10. F100\n") + kCurve + "G40 G00 X60.\nG00 Z30.\nM30\n",
+       "G00 60 0 30"},
+      {"a G40 line, then the curve",
+       std::string("G90 G00 X0. Y0. Z0.\nG41 D1 G01 X10. F100\nX20.\nG40\n") + kCurve + "G00 Z30.\nM30\n",
+       "G00 50 0 30"},
+  };
+  for (int pre_read : {3, 1, 0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(plat_format("PRE READ %d: %s", pre_read, c.name));
+      TraceResult r;
+      run_within_seconds(30, c.name, [&] {
+        r = step_run(c.program, plat_format("decimal_point 1\noffset_d 1 5.0\npre_read %d\n", pre_read));
+      });
+      EXPECT_EQ(0, r.capped);
+      EXPECT_EQ(2, r.end_state);
+      EXPECT_EQ(0, r.alarm);
+      EXPECT_EQ(4, nc_point_list.count);
+      EXPECT_EQ(8, nc_point_list.knot_count);
+      EXPECT_DOUBLE_EQ(1.0, nc_point_list.knot[7]);
+      ASSERT_FALSE(r.moves.empty());
+      EXPECT_EQ(c.last_move, step_end_text(r.moves.back())) << program_text(r);
+    }
+  }
+  nc_test_reset();
+}
+
 // ---- Generated programs ------------------------------------------------------------------------
 
 // Builds random programs from the words that drive the compensation and the
