@@ -36,17 +36,15 @@ WorkSettings work_settings;
 
 std::string cfg_ini_value(const SettingsText& ini, const char* section, const char* key, const char* def,
                           size_t size) {
-  bool found = false;
-  std::string v = plat_ini_lookup(ini.text, section, key, &found);
-  if (!found) v = def ? def : "";
+  const std::string* found = plat_ini_find(ini.index, section, key);
+  std::string v = found ? *found : def ? def : "";
   if (size > 0) plat_cut_utf8(&v, size - 1);
   return v;
 }
 
 int cfg_ini_int(const SettingsText& ini, const char* section, const char* key, int def) {
-  bool found = false;
-  std::string v = plat_ini_lookup(ini.text, section, key, &found);
-  return found ? plat_atoi(v.c_str()) : def;
+  const std::string* found = plat_ini_find(ini.index, section, key);
+  return found ? plat_atoi(found->c_str()) : def;
 }
 
 bool cfg_word(const std::string& value, const char* word, size_t n) {
@@ -266,6 +264,7 @@ void cfg_read_ini_for(const std::string& program_file) {
 
   SettingsText ini;
   plat_read_file(app_state.ini_path, &ini.text);  // a missing file reads as empty: all defaults
+  plat_ini_build_index(ini.text, &ini.index);
 
   read_table_folders(ini);
   read_dmf_section(ini);

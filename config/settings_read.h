@@ -7,9 +7,11 @@
 #include <string>
 
 #include "platform/handles.h"
+#include "platform/ini.h"
 
 struct SettingsText {
-  std::string text;  // the whole settings file ("" when it is missing)
+  std::string text;    // the whole settings file ("" when it is missing)
+  PlatIniIndex index;  // its keys, indexed once after the read
 };
 
 // [section] key, or def when the file, section or key is missing; cut to

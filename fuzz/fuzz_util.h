@@ -5,6 +5,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,13 +24,39 @@
 #include "platform/system.h"
 #include "work/work.h"
 
-// A folder of this process for the inputs, made once.
+// Where the inputs go: TMPDIR when it is on a memory file system, else the
+// first of /dev/shm and /run/user/<uid> that is, else TMPDIR or /tmp. Every
+// execution writes (and some readers save) files, which on a disk costs far
+// more than the reader itself.
+inline bool fuzz_on_memory_fs(const std::string& dir) {
+  struct statfs fs;
+  return !dir.empty() && statfs(dir.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC &&
+         access(dir.c_str(), W_OK | X_OK) == 0;
+}
+inline std::string fuzz_base_dir() {
+  const char* env = getenv("TMPDIR");
+  const std::string tmpdir = env && *env ? env : "";
+  const std::string candidates[] = {tmpdir, "/dev/shm", "/run/user/" + std::to_string(getuid())};
+  for (const std::string& c : candidates)
+    if (fuzz_on_memory_fs(c)) return c;
+  return tmpdir.empty() ? "/tmp" : tmpdir;
+}
+
+// Removes the folder of the inputs and whatever the readers left in it.
+inline int fuzz_remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+  remove(path);
+  return 0;
+}
+inline void fuzz_remove_dir(const std::string& dir) { nftw(dir.c_str(), fuzz_remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+// A folder of this process for the inputs, made once and removed at exit (a
+// crash leaves it for the artifact's replay).
 inline const std::string& fuzz_dir() {
   static std::string dir = [] {
-    const char* base = getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/milvex_fuzz_XXXXXX";
+    std::string templ = fuzz_base_dir() + "/milvex_fuzz_XXXXXX";
     char* made = mkdtemp(templ.data());
     if (!made) abort();
+    atexit([] { fuzz_remove_dir(fuzz_dir()); });
     return std::string(made) + "/";
   }();
   return dir;
@@ -43,9 +72,9 @@ inline std::string fuzz_write_input(const char* name, const uint8_t* data, size_
   return path;
 }
 
-// Nothing is started and the run works in its own folder (readers write
-// files such as alarm.txt into the current one); message boxes go to the
-// headless record, which each input clears (fuzz_next_input) so that a long
+// Nothing is started, saves are not synced to the disk, and the run works in
+// its own folder (readers write files such as alarm.txt into the current
+// one); message boxes go to the headless record, which each input clears (fuzz_next_input) so that a long
 // run keeps its memory flat.
 // libFuzzer reads its arguments after LLVMFuzzerInitialize: the relative
 // paths among them (inputs, corpus folders, the artifact prefix, the
@@ -78,6 +107,7 @@ inline void fuzz_absolute_arguments(int* argc, char*** argv) {
 
 inline void fuzz_quiet_platform(int* argc, char*** argv) {
   plat_set_spawn_allowed(false);
+  plat_set_file_sync(false);  // the harness throws its files away
   if (argc && argv) fuzz_absolute_arguments(argc, argv);
   if (chdir(fuzz_dir().c_str()) != 0) abort();
 }

@@ -23,6 +23,11 @@ void plat_fault_clear_all() {
   for (auto& f : fault_countdown) f = 0;
 }
 
+// Whether saves reach the disk before they count as done (plat_set_file_sync).
+static std::atomic<bool> file_sync_on{true};
+
+void plat_set_file_sync(bool on) { file_sync_on = on; }
+
 // True when the armed fault of this kind fires now.
 static bool fault_fires(PlatFaultKind kind) {
   int n = fault_countdown[kind].load();
@@ -281,7 +286,7 @@ static int create_new_file(const std::string& path, SaveMode mode, bool in_place
 // Syncs (when asked) and closes; false when either fails.
 static bool finish_file(int fd, bool sync) {
   bool ok = !fault_fires(PLAT_FAULT_CLOSE);
-  if (sync && fsync(fd) != 0 && errno != EINVAL) ok = false;
+  if (sync && file_sync_on && fsync(fd) != 0 && errno != EINVAL) ok = false;
   if (close(fd) != 0) ok = false;
   return ok;
 }
@@ -301,6 +306,7 @@ static int write_new_file(const std::string& path, const std::string& content, S
 
 // After a rename the folder entry itself must reach the disk.
 static void sync_folder_of(const std::string& path) {
+  if (!file_sync_on) return;
   std::string dir = plat_dir_name(path);
   int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;

@@ -154,3 +154,10 @@ enum PlatFaultKind { PLAT_FAULT_OPEN, PLAT_FAULT_WRITE, PLAT_FAULT_DISK_FULL, PL
                      PLAT_FAULT_RENAME, PLAT_FAULT_READ_OPEN, PLAT_FAULT_KINDS };
 void plat_fault_set(PlatFaultKind kind, int countdown);
 void plat_fault_clear_all();
+
+// ---- Syncing (fuzz harness and tests) ----------------------------------------
+// Off: the safe saves do everything as before (temporary file, mode, backup
+// link, rename) except the fsync of the file and of its folder, which is what
+// makes a save cost milliseconds. The program itself never switches it off;
+// the fuzz harness and the unit tests do, whose files are thrown away.
+void plat_set_file_sync(bool on);

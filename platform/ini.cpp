@@ -1,5 +1,8 @@
 #include "platform/ini.h"
 
+#include <cstring>
+#include <unordered_set>
+
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -51,7 +54,36 @@ std::string unquote(std::string v) {
   return v;
 }
 
+// The index's name of [section] key: no line, hence neither name, holds a '\n'.
+std::string index_name(const char* section, size_t section_size, const char* key, size_t key_size) {
+  std::string n(section_size + 1 + key_size, '\n');
+  for (size_t i = 0; i < section_size; ++i) n[i] = plat_ascii_upper(section[i]);
+  for (size_t i = 0; i < key_size; ++i) n[section_size + 1 + i] = plat_ascii_upper(key[i]);
+  return n;
+}
+
 }  // namespace
+
+void plat_ini_build_index(const std::string& t, PlatIniIndex* index) {
+  index->values.clear();
+  std::unordered_set<std::string> sections_seen;
+  bool indexing = false;  // in the first copy of a section
+  Line ln;
+  std::string section, k, v;
+  for (size_t pos = 0; next_line(t, pos, &ln); pos = ln.next) {
+    if (section_of(t, ln, &section)) {
+      indexing = sections_seen.insert(index_name(section.data(), section.size(), "", 0)).second;
+      continue;
+    }
+    if (indexing && key_of(t, ln, &k, &v))
+      index->values.emplace(index_name(section.data(), section.size(), k.data(), k.size()), unquote(v));
+  }
+}
+
+const std::string* plat_ini_find(const PlatIniIndex& index, const char* section, const char* key) {
+  auto it = index.values.find(index_name(section, strlen(section), key, strlen(key)));
+  return it == index.values.end() ? nullptr : &it->second;
+}
 
 std::string plat_ini_lookup(const std::string& t, const char* section, const char* key, bool* found) {
   *found = false;

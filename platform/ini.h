@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 
 // The value of [section] key, or def when the file, the section or the key is
 // missing. The result is cut to size-1 bytes (size is the caller's buffer size,
@@ -32,3 +33,14 @@ std::string plat_ini_edit(const std::string& text, const char* section, const ch
 // Lookup on text in memory; found is false when the key is missing.
 std::string plat_ini_lookup(const std::string& text, const char* section, const char* key,
                             bool* found);
+
+// Every key of a text indexed once, for a reader that looks up many keys in
+// one file: each lookup is then one hash probe instead of a scan of the whole
+// text. The answers are those of plat_ini_lookup (first copy of a section,
+// first match of a key, trimmed and unquoted values).
+struct PlatIniIndex {
+  std::unordered_map<std::string, std::string> values;  // "SECTION\nKEY" (ASCII upper case) -> value
+};
+void plat_ini_build_index(const std::string& text, PlatIniIndex* index);
+// The value of [section] key, or nullptr when the key is missing.
+const std::string* plat_ini_find(const PlatIniIndex& index, const char* section, const char* key);

@@ -48,6 +48,36 @@ TEST(Ini, LookupRules) {
   }
 }
 
+// The index answers every lookup the way the scan does, on texts with the
+// awkward lines (keys before any section, a header with a value, an unclosed
+// header, blank and bare names, repeated sections of another case, NUL bytes).
+TEST(Ini, IndexAnswersAsTheScan) {
+  using namespace std::string_literals;
+  const std::string texts[] = {
+      kIni,
+      "K=before\n[S]\nK=1\n[s]\nK=2\nL=3\n",
+      "[S]=x\nK=1\n[T\nK=2\n [ U ] \n K = \"q\" \n",
+      "[]\n=v\nK=\n[S]\n  \nK\nK==2\nk=3\n",
+      "[S]\nA\0B=1\nA=2\n[S\0]\nA=3\n[X]\r\nA=4\r\n"s,
+      "[S]\nK='one'\nM=\"\nN=\"\"\n[T]\r\n[S]\nZ=1",
+  };
+  const char* const sections[] = {"S", "s", "T", "U", "", "X", "Table", "Define", "Nope"};
+  const char* const keys[] = {"K", "k", "L", "A", "M", "N", "Z", "", "SOUND", "EXTRA", "TOOL_TABLE"};
+  for (const std::string& text : texts) {
+    PlatIniIndex index;
+    plat_ini_build_index(text, &index);
+    for (const char* section : sections)
+      for (const char* key : keys) {
+        SCOPED_TRACE(std::string(section) + "/" + key);
+        bool found;
+        const std::string v = plat_ini_lookup(text, section, key, &found);
+        const std::string* indexed = plat_ini_find(index, section, key);
+        ASSERT_EQ(indexed != nullptr, found);
+        if (found) EXPECT_EQ(*indexed, v);
+      }
+  }
+}
+
 TEST(Ini, FileReadsWithDefaultsAndIntegers) {
   TempDir d;
   write_text(d / "m.ini", kIni);
