@@ -67,6 +67,14 @@ PlatMenu build_mouse_popup() {
 void arm_startup_timer(PlatWindow window, int period) {
   if (!app_state.startup_pending) return;
   app_state.startup_pending = 0;
+  if (app_state.automatic_mode) {
+    // Nobody watches an unattended start: its tick is posted due at once, so
+    // that the job starts from the message loop without an idle wait.
+    if (plat_post_message(window, PLAT_WM_TIMER, APP_STARTUP_TIMER)) {
+      app_startup_timer = APP_STARTUP_TIMER;
+      return;
+    }
+  }
   app_startup_timer = plat_set_timer(window, APP_STARTUP_TIMER, period);
 }
 

@@ -112,29 +112,6 @@ int cut_sweep_lower_node(SweepContext& x, int32_t col, int32_t row, int64_t idx,
   return 1;
 }
 
-namespace {
-
-struct RowJob {
-  SweepContext* base;
-  const std::function<void(SweepContext&, int32_t, int32_t)>* rows;
-};
-
-void run_row_range(void* ctx, CutWorkerSlot* slot) {
-  const RowJob& job = *static_cast<const RowJob*>(ctx);
-  SweepContext local = *job.base;
-  local.res = &slot->result;
-  (*job.rows)(local, slot->first_row, slot->last_row);
-}
-
-}  // namespace
-
-void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool columns,
-                    const std::function<void(SweepContext&, int32_t, int32_t)>& rows) {
-  if (v1 < v0) return;
-  RowJob job{&x, &rows};
-  cut_run_row_job(v0, v1, nodes, x.nx, columns ? 64 : 1, run_row_range, &job);
-}
-
 // ---- Case A: constant height along one axis ---------------------------------------------
 
 int cut_sweep_axis_line(SweepContext& x) {
@@ -153,42 +130,47 @@ int cut_sweep_axis_line(SweepContext& x) {
   const double h = x.s[2] + x.h_off;
   const int64_t su_stride = along_y ? x.nx : 1, sv_stride = along_y ? 1 : x.nx;
   const int32_t ustep = plus ? 1 : -1;
-  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * (u1 - u0 + 1), along_y, [&](SweepContext& x, int32_t v0, int32_t v1) {
+  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * (u1 - u0 + 1), along_y, [=](SweepContext& x, int32_t v0, int32_t v1) {
+    const double s_tip = x.s[2], e_tip = x.e[2];
+    SweepNodes nodes(x);
+    const double* coord = nodes.coord;
+    const float* z = nodes.z;
+    const int32_t u_end = plus ? u1 + 1 : u0 - 1;
     for (int32_t v = v0; v <= v1; ++v) {
-      const double dv = sv - x.coord[v], dv2 = dv * dv;
+      const double dv = sv - coord[v], dv2 = dv * dv;
       if (dv2 > rs2) continue;
-      const double zl = cut_eval_envelope(x.s[2], h, std::fabs(dv), dv2);
+      const double zl = cut_eval_envelope(s_tip, h, std::fabs(dv), dv2);
       const float zlf = static_cast<float>(zl);
-      double run = zl;
-      bool evaluated = false;
       const int64_t base = v * sv_stride;
-      for (int32_t u = plus ? u0 : u1; plus ? u <= u1 : u >= u0; u += ustep) {
-        const double U = x.coord[u];
+      int32_t u = plus ? u0 : u1;
+      // Under the band swept by the tool's axis: every node at the row's height.
+      for (; u != u_end && (plus ? !(coord[u] > eu) : !(coord[u] < eu)); u += ustep) {
         const int64_t idx = base + u * su_stride;
-        const float old = x.z[idx];
-        const bool beyond = plus ? U > eu : U < eu;
-        double zt, d2;
-        if (!beyond) {
-          evaluated = true;
-          if (!(old > zlf)) continue;
-          zt = zl;
-          d2 = dv2;
-        } else {
-          const double du = U - eu;
-          d2 = dv2 + du * du;
-          if (d2 > rs2) {
-            if (evaluated) break;
-            continue;
-          }
-          evaluated = true;
-          if (old <= run) continue;
-          zt = cut_eval_envelope_sq(x.e[2], h, d2);
-          run = zt;
+        const float old = z[idx];
+        if (!(old > zlf)) continue;
+        nodes.lower(x, along_y ? v : u, along_y ? u : v, idx, old, zl, dv2);
+      }
+      // Beyond the end point, the end disc: the envelope rises away from the
+      // axis, so a node at or below the last evaluated height is not cut.
+      bool evaluated = u != (plus ? u0 : u1);
+      double run = zl;
+      for (; u != u_end; u += ustep) {
+        const double du = coord[u] - eu;
+        const double d2 = dv2 + du * du;
+        if (d2 > rs2) {
+          if (evaluated) break;
+          continue;
         }
-        const int32_t col = along_y ? v : u, row = along_y ? u : v;
-        cut_sweep_node(x, col, row, zt, d2);
+        evaluated = true;
+        const int64_t idx = base + u * su_stride;
+        const float old = z[idx];
+        if (old <= run) continue;
+        const double zt = cut_eval_envelope_sq(e_tip, h, d2);
+        run = zt;
+        nodes.lower(x, along_y ? v : u, along_y ? u : v, idx, old, zt, d2);
       }
     }
+    nodes.flush(x);
   });
   return 0;
 }
@@ -213,15 +195,17 @@ int cut_sweep_oblique_line(SweepContext& x) {
   if (!cut_sweep_range(y_min, y_max, p, x.last_row, &r0, &r1)) return 0;
   const double t_cap = (L + rs) / L;
   const float tip = static_cast<float>(x.s[2]);
-  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [&](SweepContext& x, int32_t r0, int32_t r1) {
+  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [=](SweepContext& x, int32_t r0, int32_t r1) {
+    SweepNodes nodes(x);
+    const double* coord = nodes.coord;
     for (int32_t row = r0; row <= r1; ++row) {
-      const double Y = x.coord[row];
+      const double Y = coord[row];
       const double sy = x.s[1] - Y;
       const int64_t base = static_cast<int64_t>(row) * x.nx;
       bool seen = false;
       for (int32_t col = c0; col <= c1; ++col) {
-        if (!(x.z[base + col] > tip)) continue;
-        const double X = x.coord[col];
+        if (!(nodes.z[base + col] > tip)) continue;
+        const double X = coord[col];
         const double sx = x.s[0] - X;
         const double t = -(sx * dx + sy * dy) / L2;
         if (t <= 0) continue;
@@ -244,9 +228,10 @@ int cut_sweep_oblique_line(SweepContext& x) {
           zt = cut_eval_envelope_sq(x.e[2], h, d2);
         }
         seen = true;
-        cut_sweep_node(x, col, row, zt, d2);
+        nodes.node(x, col, row, zt, d2);
       }
     }
+    nodes.flush(x);
   });
   return 0;
 }
@@ -264,9 +249,11 @@ int cut_sweep_arc_xy(SweepContext& x, int motion, const double* start_dir, doubl
   const double ri = radius - rs, ro = radius + rs;
   const double sx = start_dir[0], sy = start_dir[1];
   const bool cw = motion == CUT_MOTION_ARC_CW;
-  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [&](SweepContext& x, int32_t r0, int32_t r1) {
+  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [=](SweepContext& x, int32_t r0, int32_t r1) {
+    SweepNodes nodes(x);
+    const double* coord = nodes.coord;
     for (int32_t row = r0; row <= r1; ++row) {
-      const double dy = x.coord[row] - cy, dy2 = dy * dy;
+      const double dy = coord[row] - cy, dy2 = dy * dy;
       const double a0 = std::fabs(dy) - radius;
       if (a0 > rs) continue;
       // The lowest envelope height possible in this row: no node at or below it is cut.
@@ -290,8 +277,8 @@ int cut_sweep_arc_xy(SweepContext& x, int motion, const double* start_dir, doubl
         a = std::max(a, c0);
         b = std::min(b, c1);
         for (int32_t col = a; col <= b; ++col) {
-          if (!(x.z[base + col] > z0f)) continue;
-          const double X = x.coord[col], ux0 = X - cx;
+          if (!(nodes.z[base + col] > z0f)) continue;
+          const double X = coord[col], ux0 = X - cx;
           const double f = std::sqrt(ux0 * ux0 + dy2);
           const double ad = std::fabs(f - radius);
           if (ad > rs) continue;
@@ -307,17 +294,18 @@ int cut_sweep_arc_xy(SweepContext& x, int motion, const double* start_dir, doubl
             d2 = ad * ad;
             zt = cut_eval_envelope(x.e[2], h, ad, d2);
           } else if (phi - sweep <= TWO_PI - phi) {
-            const double ex = X - x.e[0], ey = x.coord[row] - x.e[1];
+            const double ex = X - x.e[0], ey = coord[row] - x.e[1];
             d2 = ex * ex + ey * ey;
             if (d2 > rs2) continue;
             zt = cut_eval_envelope_sq(x.e[2], h, d2);
           } else {
             continue;  // under the start disc: the previous move cut it
           }
-          cut_sweep_node(x, col, row, zt, d2);
+          nodes.node(x, col, row, zt, d2);
         }
       }
     }
+    nodes.flush(x);
   });
   return 0;
 }

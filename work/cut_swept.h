@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "work/cut.h"
+#include "work/cut_internal.h"
 
 struct SweepContext {
   float* z = nullptr;
@@ -48,8 +48,27 @@ struct SweepContext {
 // rows; the result is the same for any number of workers.
 // columns: v runs over columns (a move along Y): the ranges keep to whole
 // cache lines of the grid rows.
-void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool columns,
-                    const std::function<void(SweepContext&, int32_t, int32_t)>& rows);
+// rows is called directly (inlined into the range's entry), so that the
+// node update of its loops is compiled into them; it captures by value.
+template <class Rows>
+void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool columns, const Rows& rows) {
+  if (v1 < v0) return;
+  struct Job {
+    SweepContext* base;
+    const Rows* rows;
+  } job{&x, &rows};
+  auto range = [](void* ctx, CutWorkerSlot* slot) {
+    const Job& j = *static_cast<const Job*>(ctx);
+    SweepContext local = *j.base;
+    local.res = &slot->result;
+    // The range's own copy of the closure: what a closure captures by value
+    // then lives on this range's stack, where no store to the grid layers
+    // can alias it, and stays in registers through the loops.
+    Rows own = *j.rows;
+    own(local, slot->first_row, slot->last_row);
+  };
+  cut_run_row_job(v0, v1, nodes, x.nx, columns ? 64 : 1, range, &job);
+}
 
 // Lowers node (col, row) to zt when it lies above it. d2 is the squared
 // contact distance from the axis (cases A, B, E; a negative value skips the
@@ -63,6 +82,56 @@ inline int cut_sweep_node(SweepContext& x, int32_t col, int32_t row, double zt, 
   if (!(old > nz)) return 0;
   return cut_sweep_lower_node(x, col, row, idx, old, nz, zt, d2);
 }
+
+// The node update of one range of rows of a sweep. The plain cut (height,
+// pen, line number; no re-projection, mark, watched node or part above the
+// cutting edge) is done here with the grid pointers and the counts held in
+// this local record: a store through the attribute layer could alias any
+// field of a shared record, and the loops would reload them after every
+// node. Every other node goes through cut_sweep_lower_node, which does
+// exactly the same for a plain cut. flush() adds the counts to the range's
+// result at the end of the range.
+struct SweepNodes {
+  float* z;
+  uint8_t* attr;
+  int32_t* line;
+  const double* coord;
+  int64_t nx;
+  int64_t watched;
+  double r2;
+  int32_t line_value;
+  uint8_t pen;
+  bool plain;
+  int64_t visited = 0;
+  int32_t cut = 0;
+
+  explicit SweepNodes(const SweepContext& x)
+      : z(x.z), attr(x.attr), line(x.line), coord(x.coord), nx(x.nx), watched(x.automatic ? -1 : x.watched),
+        r2(x.r2), line_value(x.line_value), pen(x.pen_bits),
+        plain(!x.reproject && !x.alarm_mark && !(x.straight && x.rapid_mark)) {}
+  // Lowers node idx (col, row), whose height is old, to zt when it lies above it.
+  inline void lower(SweepContext& x, int32_t col, int32_t row, int64_t idx, float old, double zt, double d2) {
+    const float nz = static_cast<float>(zt);
+    if (!(old > nz)) return;
+    if (!plain || idx == watched || d2 > r2) {
+      cut_sweep_lower_node(x, col, row, idx, old, nz, zt, d2);
+      return;
+    }
+    ++visited;
+    cut = 1;
+    z[idx] = nz;
+    attr[idx] = pen;
+    if (line) line[idx] = line_value;
+  }
+  inline void node(SweepContext& x, int32_t col, int32_t row, double zt, double d2) {
+    const int64_t idx = static_cast<int64_t>(row) * nx + col;
+    lower(x, col, row, idx, z[idx], zt, d2);
+  }
+  void flush(SweepContext& x) const {
+    x.res->nodes_visited += visited;
+    x.res->cut |= cut;
+  }
+};
 
 // The cases; each returns 0, or -1 for an arc it cannot sweep.
 int cut_sweep_axis_line(SweepContext& x);     // A

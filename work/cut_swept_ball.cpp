@@ -77,9 +77,11 @@ int cut_sweep_ball_axis(SweepContext& x) {
   const double m = std::fabs(eu - su) / std::fabs(ez - sz);  // horizontal run per unit of height
   const bool desc = ez <= sz, plus = su < eu;
   const double km = std::sqrt(m * m + 1);
-  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * static_cast<int64_t>((std::fabs(eu - su) + 2 * R) / p + 1), !along_x, [&](SweepContext& x, int32_t v0, int32_t v1) {
+  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * static_cast<int64_t>((std::fabs(eu - su) + 2 * R) / p + 1), !along_x, [=](SweepContext& x, int32_t v0, int32_t v1) {
+    SweepNodes nodes(x);
+    const double* coord = nodes.coord;
     for (int32_t v = v0; v <= v1; ++v) {
-      const double dv = sv - x.coord[v], dv2 = dv * dv;
+      const double dv = sv - coord[v], dv2 = dv * dv;
       if (dv2 > R2) continue;
       const double w = std::sqrt(R2 - dv2);  // half-width of the ball's section in this row
       const double g2 = Q2 - dv2;
@@ -104,11 +106,12 @@ int cut_sweep_ball_axis(SweepContext& x) {
       // One run of columns along which the envelope rises.
       auto run = [&](int32_t from, int32_t to, int32_t step, double running) {
         for (int32_t u = from; step > 0 ? u <= to : u >= to; u += step) {
-          const float old = x.z[base + u * u_stride];
+          const int64_t idx = base + u * u_stride;
+          const float old = nodes.z[idx];
           if (old <= running) continue;
-          const double zt = height(x.coord[u]);
+          const double zt = height(coord[u]);
           running = zt;
-          cut_sweep_node(x, along_x ? u : v, along_x ? v : u, zt, -1.0);
+          nodes.lower(x, along_x ? u : v, along_x ? v : u, idx, old, zt, -1.0);
         }
       };
       if (desc) {
@@ -124,6 +127,7 @@ int cut_sweep_ball_axis(SweepContext& x) {
         run(u1, u0, -1, L0);
       }
     }
+    nodes.flush(x);
   });
   return 0;
 }
@@ -156,12 +160,14 @@ int cut_sweep_ball_oblique(SweepContext& x) {
   // Inside the ball of radius R around the start (f(t) = 0) or the end (f(t - 1)).
   auto under = [&](double tt, double e2) { return e2 < (1 - (tt / q) * (tt / q)) * R2; };
   auto under_or_on = [&](double tt, double e2) { return e2 <= (1 - (tt / q) * (tt / q)) * R2; };
-  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [&](SweepContext& x, int32_t r0, int32_t r1) {
+  cut_sweep_rows(x, r0, r1, static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1), false, [=](SweepContext& x, int32_t r0, int32_t r1) {
+    SweepNodes nodes(x);
+    const double* coord = nodes.coord;
     for (int32_t row = r0; row <= r1; ++row) {
-      const double Y = x.coord[row], sy = x.s[1] - Y;
+      const double Y = coord[row], sy = x.s[1] - Y;
       bool seen = false;
       for (int32_t col = c0; col <= c1; ++col) {
-        const double X = x.coord[col], sx = x.s[0] - X;
+        const double X = coord[col], sx = x.s[0] - X;
         const double t = -(sx * dx + sy * dy) / L2;
         const double e = std::fabs(sx * dy - sy * dx) / L, e2 = e * e;
         int kind;
@@ -192,9 +198,10 @@ int cut_sweep_ball_oblique(SweepContext& x) {
           continue;
         }
         seen = true;
-        cut_sweep_node(x, col, row, zt, -1.0);
+        nodes.node(x, col, row, zt, -1.0);
       }
     }
+    nodes.flush(x);
   });
   return 0;
 }
@@ -244,9 +251,11 @@ int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radi
       if (std::fabs(x.coord[v] - x.s[va]) <= R) return -1;
     return 0;
   }
-  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * (u1 - u0 + 1), ua != 0, [&](SweepContext& x, int32_t v0, int32_t v1) {
+  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * (u1 - u0 + 1), ua != 0, [=](SweepContext& x, int32_t v0, int32_t v1) {
+    SweepNodes nodes(x);
+    const double* coord = nodes.coord;
     for (int32_t v = v0; v <= v1; ++v) {
-      const double dn = std::fabs(x.coord[v] - x.s[va]);
+      const double dn = std::fabs(coord[v] - x.s[va]);
       if (dn > R) continue;
       const double g = std::sqrt(R2 - dn * dn), g2 = g * g;
       auto transition = [&](const double* P) {
@@ -260,7 +269,7 @@ int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radi
       const double ri = radius - g, ro = radius + g;
       bool seen = false;
       for (int32_t u = u0; u <= u1; ++u) {
-        const double X = x.coord[u];
+        const double X = coord[u];
         double zt;
         if (X < x_min - g || !(X < x_max + g)) {
           if (seen) break;
@@ -283,9 +292,10 @@ int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radi
           zt = h_max - root0(g2 - (X - x_max) * (X - x_max));
         }
         seen = true;
-        cut_sweep_node(x, ua == 0 ? u : v, ua == 0 ? v : u, zt, -1.0);
+        nodes.node(x, ua == 0 ? u : v, ua == 0 ? v : u, zt, -1.0);
       }
     }
+    nodes.flush(x);
   });
   return 0;
 }
