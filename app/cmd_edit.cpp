@@ -474,6 +474,17 @@ void app_export_strokes(PlatWindow window) {
 
 int app_on_edit_command(PlatWindow window, int id, intptr_t lparam) {
   switch (id) {
+    case CMD_WORK_MERGE: case CMD_WORK_ROTATE_MIRROR: case CMD_WORK_MOVE: case CMD_WORK_OFFSET:
+    case CMD_WORK_XYZ_CUT: case CMD_WORK_THIN: case CMD_WORK_PAINT_ALL: case CMD_WORK_STRIP_PAINT:
+    case CMD_WORK_STRIP_PEN: case CMD_WORK_EMPHASIS: case CMD_REMOVED_VOLUME: case CMD_REFERENCE_SHAPE:
+    case CMD_WORK_DIFFERENCE_PAINT: case CMD_EXPORT_STROKES:
+      break;
+    default: return 0;
+  }
+  // Every command here acts on the work: without one (reached another way
+  // than its greyed menu entry) it does nothing and says nothing.
+  if (!has_work()) return 1;
+  switch (id) {
     case CMD_WORK_MERGE: app_merge_work(window, lparam); return 1;
     case CMD_WORK_ROTATE_MIRROR: app_rotate_mirror_work(window, lparam); return 1;
     case CMD_WORK_MOVE: app_move_work(window, lparam); return 1;

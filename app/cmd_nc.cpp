@@ -235,6 +235,14 @@ int app_fit_work_to_program(PlatWindow window) {
 
 intptr_t app_output_report(PlatWindow window, int quiet) {
   StartupOptions& o = startup_options;
+  // No program chosen: nothing to report on. Interactively nothing is said
+  // (the entry is greyed); an unattended job is told it was not done.
+  if (app_state.nc_selected <= 0) {
+    if (plat_unattended())
+      app_fail_job(app_text("No NC data is selected - the report was not written.",
+                            "NCデータ未選択 - 加工情報を出力できません"));
+    return 1;
+  }
   const int ok = run_check_pass(window, NC_CHECK_DATA);
   if (!ok || nc_alarm.code != 0) {
     if (o.batch_run_state >= 4 || (o.batch_run_state == 0 && o.report_mode >= 5) || app_state.automatic_mode)

@@ -70,6 +70,7 @@ void app_complete_view_image() {
 }
 
 int app_print_view(PlatWindow window) {
+  if (!has_work()) return 0;
   app_detail_render(window);
   PrintSetup& p = print_setup;
   if (!p.prepared) {
@@ -111,6 +112,7 @@ int app_copy_view_to_clipboard(PlatWindow window) {
 
 int app_save_view_image(PlatWindow window) {
   redraw_flags.view_only = 0;
+  if (!has_work()) return 0;
   app_detail_render(window);
   app_complete_view_image();
   std::string path = app_image_name;

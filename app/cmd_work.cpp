@@ -448,6 +448,9 @@ intptr_t app_load_work(PlatWindow window, int command) {
 }
 
 intptr_t app_save_work(PlatWindow window, int save_kind) {
+  // Nothing to save: no dialog and no message; an unattended sender reports
+  // the job as not done.
+  if (work_grid.state <= WORK_NONE || !work_layers.z) return 0;
   std::string path;
   const bool unattended = save_kind != 0;
   if (save_kind == 0) {

@@ -121,11 +121,13 @@ void app_update_menu_checks(PlatMenu menu) {
 }
 
 void app_enable_work_menus(PlatMenu menu) {
-  if (!menu) return;
+  // Without a work the entries stay as the menu was made: greyed.
+  if (!menu || !work_exists()) return;
   static const int ids[] = {CMD_WORK_SAVE,        CMD_WORK_MERGE,       CMD_WORK_ROTATE_MIRROR, CMD_WORK_MOVE,
                             CMD_WORK_OFFSET,      CMD_WORK_XYZ_CUT,     CMD_WORK_THIN,          CMD_WORK_PAINT_ALL,
                             CMD_WORK_STRIP_PAINT, CMD_WORK_EMPHASIS,    CMD_REFERENCE_SHAPE,    CMD_PRINT,
-                            CMD_SAVE_IMAGE,       CMD_WORK_MOD_PLUGIN_1, CMD_WORK_MOD_PLUGIN_2, CMD_WORK_MOD_PLUGIN_3};
+                            CMD_SAVE_IMAGE,       CMD_EXPORT_STROKES,   CMD_WORK_MOD_PLUGIN_1,  CMD_WORK_MOD_PLUGIN_2,
+                            CMD_WORK_MOD_PLUGIN_3};
   // A modification plug-in's item exists only while its module is loaded.
   for (int id : ids) enable(menu, id, true);
   enable(menu, CMD_WORK_STRIP_PEN, color_set.colour_mode == 0);

@@ -128,7 +128,8 @@ void set_keep_level(int level) {
   static const int lines[4] = {1, 0, 1, 0};
   work_layers.keep_backup = backup[level];
   work_layers.keep_lines = lines[level];
-  plat_enable_menu_item(app_state.main_menu, CMD_REMOVED_VOLUME, level < 2 ? PLAT_MF_ENABLED : PLAT_MF_GRAYED);
+  plat_enable_menu_item(app_state.main_menu, CMD_REMOVED_VOLUME,
+                        level < 2 && work_exists() ? PLAT_MF_ENABLED : PLAT_MF_GRAYED);
   // Without the NC-line layer nothing can be probed or watched.
   if (!work_layers.keep_lines) mouse_mode = MOUSE_ROTATE;
 }

@@ -5,7 +5,12 @@
 #include "config/state.h"
 #include "app/shell.h"
 #include "config/controller.h"
+#include "config/display.h"
+#include "config/machine.h"
 #include "config/scan.h"
+#include "nc/nc.h"
+#include "view/view.h"
+#include "work/work.h"
 #include "platform/numbers.h"
 #include "platform/window.h"
 
@@ -75,8 +80,11 @@ TitleFacts app_title_facts() {
   f.arbor_check = run_state.arbor_check;
   f.length_check = run_state.length_check;
   f.tip_check = run_state.tip_check;
-  // The machine name, the work's state, the colour mode, the display thinning
-  // and the radius-offset alarm join here when their records exist.
+  f.machine_name = machine_def.name;
+  f.work_exists = work_grid.state > WORK_NONE;
+  f.colour_by_pen = color_set.colour_mode == 0;
+  f.thinning = paint_order.display_step;
+  f.radius_alarm = nc_alarm.radius_alarm_raised;
   return f;
 }
 

@@ -160,7 +160,10 @@ void view_recentre_on_cursor_cell() {
     view_update_angles();
     return;
   }
+  // A new angle shows the work from elsewhere: the off-screen image is
+  // rendered again, not only the tool figure and the axis indicator.
   redraw_flags.view_only = 1;
+  redraw_flags.full_render = 1;
   if (view_state.ctrl_key_down) {
     view_update_angles();
     view_centre_on_work_middle();

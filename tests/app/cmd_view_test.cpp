@@ -154,8 +154,10 @@ TEST_F(ViewHandlerTest, TiltKeysStepThroughFiveAndEightyFive) {
   view_state.elevation_deg = 0;
   const float expected[] = {5, 15, 25, 35, 45, 55};
   for (float e : expected) {
+    redraw_flags = RedrawFlags{};
     app_on_view_key(window, 'D');
     EXPECT_FLOAT_EQ(view_state.elevation_deg, e);
+    EXPECT_EQ(redraw_flags.full_render, 1);
   }
   view_state.elevation_deg = 90;
   app_on_view_key(window, 'U');
@@ -174,8 +176,10 @@ TEST_F(ViewHandlerTest, AngleKeysSetTheAzimuth) {
   } cases[] = {{'1', 225}, {'2', 135}, {'3', 45}, {'4', 315}, {'7', 135}, {'6', 150}, {'5', 135}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
+    redraw_flags = RedrawFlags{};
     app_on_view_key(window, c.key);
     EXPECT_FLOAT_EQ(view_state.azimuth_deg, c.azimuth);
+    EXPECT_EQ(redraw_flags.full_render, 1);  // the work is rendered at the new angle
   }
   app_on_view_key(window, '1');
   redraw_flags = RedrawFlags{};

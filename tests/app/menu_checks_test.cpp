@@ -119,6 +119,7 @@ TEST_F(MenuChecks, KeepLevelDropDownGreyOnceAWorkExists) {
 }
 
 TEST_F(MenuChecks, WorkEntriesFollowModeBackupAndReference) {
+  work_grid.state = WORK_BLOCK;
   for (int id : {CMD_WORK_STRIP_PEN, CMD_REMOVED_VOLUME, CMD_WORK_DIFFERENCE_PAINT, CMD_WORK_SAVE}) {
     plat_enable_menu_item(menu, static_cast<uint32_t>(id), PLAT_MF_GRAYED);
   }
@@ -136,10 +137,23 @@ TEST_F(MenuChecks, WorkEntriesFollowModeBackupAndReference) {
   EXPECT_FALSE(grey(CMD_WORK_STRIP_PEN));
   EXPECT_FALSE(grey(CMD_REMOVED_VOLUME));
   EXPECT_FALSE(grey(CMD_WORK_DIFFERENCE_PAINT));
+  work_grid.state = WORK_NONE;
+}
+
+TEST_F(MenuChecks, WorkEntriesStayGreyWithoutAWork) {
+  app_state.reference_path = "/tmp/ref.stl";
+  app_enable_work_menus(menu);
+  for (int id : {CMD_WORK_SAVE, CMD_WORK_OFFSET, CMD_PRINT, CMD_SAVE_IMAGE, CMD_EXPORT_STROKES, CMD_WORK_STRIP_PEN,
+                 CMD_REMOVED_VOLUME, CMD_WORK_DIFFERENCE_PAINT}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(grey(id));
+  }
 }
 
 TEST_F(MenuChecks, RunGreyingAndItsRestore) {
   work_grid.state = WORK_NONE + 1;
+  app_enable_work_menus(menu);
+  for (int id : {CMD_OPEN_EDITOR, CMD_RUN_REAL}) plat_enable_menu_item(menu, id, PLAT_MF_ENABLED);  // a program is chosen
   PlatWindowDesc desc;
   desc.proc = plat_def_window_proc;
   desc.menu = menu;

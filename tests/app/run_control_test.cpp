@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/alarms.h"
+#include "config/display.h"
 #include "resources/commands.h"
 #include "tests/app/run_test_util.h"
 
@@ -152,6 +153,50 @@ TEST_F(RunTest, ExitCodeStaysZeroWithoutUnattendedAbort) {
   plat_send_message(run_driver_window(), PLAT_WM_KEYDOWN, PLAT_VK_ESCAPE);
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);
   EXPECT_EQ(app_state.exit_code, 0);
+}
+
+TEST_F(RunTest, ThePausedRunsTitleNamesTheMachineColourAndBlinksTheStopReason) {
+  app_state.english_ui = 1;
+  run_state.stop_mode = STOP_M00;
+  run_program(std::string(kFace) + "M00\nM30\n");
+  ASSERT_EQ(run_state.paused, 1);
+  // The sample settings thin the display (step 4) and check rapids and arbors.
+  const std::string plain = "BRASK VMC-650 - t.nc(atc,hanuc,brask) Pen Color/Skip:3";
+  const std::string checks = "Check-YYNN";
+  int shown_on = 0, shown_off = 0;
+  for (int tick = 0; tick < 4; ++tick) {
+    SCOPED_TRACE(tick);
+    const int blink = run_state.stop_blink;
+    plat_clock_advance(500);
+    run_driver_pump(50);
+    ASSERT_NE(run_state.stop_blink, blink);  // every tick of the pause timer turns it
+    const bool on = run_state.stop_blink == 1;
+    (on ? shown_on : shown_off)++;
+    EXPECT_EQ(plat_get_window_text(run_driver_window()), plain + (on ? " --- STOP! (G or ESC)" : "") + checks);
+  }
+  EXPECT_EQ(shown_on, 2);
+  EXPECT_EQ(shown_off, 2);
+  // An interference, an offset alarm and the cut-direction colours show in their place.
+  struct Reason {
+    int interference, radius_alarm, colour_mode;
+    const char* want;
+  } reasons[] = {
+      {1, 0, 0, " Pen Color/Skip:3 --- INTERFERENCE! (G or ESC)"},
+      {1, 1, 1, " Cut Color/Skip:3 --- OFFSET ALARM! (G or ESC)"},
+  };
+  for (const Reason& r : reasons) {
+    SCOPED_TRACE(r.want);
+    run_state.interference_state = r.interference;
+    nc_alarm.radius_alarm_raised = r.radius_alarm;
+    color_set.colour_mode = r.colour_mode;
+    run_state.stop_blink = 0;
+    plat_clock_advance(500);
+    run_driver_pump(50);
+    EXPECT_EQ(plat_get_window_text(run_driver_window()),
+              "BRASK VMC-650 - t.nc(atc,hanuc,brask)" + std::string(r.want) + checks);
+  }
+  color_set.colour_mode = 0;
+  plat_send_message(run_driver_window(), PLAT_WM_KEYDOWN, PLAT_VK_ESCAPE);
 }
 
 TEST_F(RunTest, WaitFileHoldsTheRunUntilItIsDeleted) {

@@ -18,6 +18,7 @@
 #include "files/dmf.h"
 #include "nc/nc.h"
 #include "platform/cursor.h"
+#include "platform/headless/headless_file_dialog.h"
 #include "platform/ini.h"
 #include "tests/app/menu_test_util.h"
 #include "tests/test_util.h"
@@ -94,6 +95,43 @@ class WindowCommands : public MenuFixture {
   }
   PlatWindow window = 0;
 };
+
+// The entries that need a work or a program are grey from the start; the
+// commands, reached by a key or the command bar all the same, ask nothing,
+// show nothing and write nothing.
+TEST_F(WindowCommands, WithoutAWorkOrAProgramTheEntriesAreGreyAndTheCommandsSayNothing) {
+  app_state.automatic_mode = 0;
+  headless_file_dialog_reset();
+  const int need_work[] = {CMD_WORK_SAVE,        CMD_WORK_MERGE,     CMD_WORK_ROTATE_MIRROR, CMD_WORK_MOVE,
+                           CMD_WORK_OFFSET,      CMD_WORK_XYZ_CUT,   CMD_WORK_THIN,          CMD_WORK_PAINT_ALL,
+                           CMD_WORK_STRIP_PAINT, CMD_WORK_STRIP_PEN, CMD_WORK_EMPHASIS,      CMD_REMOVED_VOLUME,
+                           CMD_REFERENCE_SHAPE,  CMD_WORK_DIFFERENCE_PAINT, CMD_PRINT,       CMD_SAVE_IMAGE,
+                           CMD_EXPORT_STROKES};
+  const int need_program[] = {CMD_REPORT,          CMD_OPEN_EDITOR,   CMD_RUN_REAL,          CMD_RUN_SKIP,
+                              CMD_RUN_SHOW_RESULT, CMD_FAST_RUN_SKIP, CMD_FAST_RUN_SHOW_RESULT,
+                              CMD_RUN_TOOL_TIP_PATH, CMD_RUN_PROGRAMMED_PATH, CMD_RUN_OPTIMISE};
+  for (int id : need_work) EXPECT_TRUE(grey(id)) << id;
+  for (int id : need_program) EXPECT_TRUE(grey(id)) << id;
+  for (int id : {CMD_NC_SELECT, CMD_WORK_LOAD, CMD_WORK_DEFINE_POINTS, CMD_EXIT, CMD_TOGGLE_SOUND})
+    EXPECT_FALSE(grey(id)) << id;
+  // Switches that refresh the work entries leave them grey without a work.
+  command(CMD_COLOUR_BY_DIRECTION);
+  command(CMD_COLOUR_BY_PEN);
+  command(CMD_KEEP_LEVEL_2);
+  for (int id : need_work) EXPECT_TRUE(grey(id)) << id;
+  app_modal_dialog_runner = [](PlatWindow, int) { return 1; };
+  for (int id : need_work) command(id);
+  command(CMD_REPORT);
+  for (int k : {'B', 'C'}) key(k);
+  EXPECT_TRUE(headless_record.message_boxes.empty());
+  EXPECT_TRUE(headless_file_dialogs.seen.empty());
+  // A work enables them.
+  make_work();
+  for (int id : need_work) {
+    if (id == CMD_WORK_DIFFERENCE_PAINT || id == CMD_WORK_STRIP_PEN) continue;  // a reference, the pen mode
+    EXPECT_FALSE(grey(id)) << id;
+  }
+}
 
 TEST_F(WindowCommands, MouseModeCommandsSetTheModeCursorAndPoints) {
   struct Case {

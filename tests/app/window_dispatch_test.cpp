@@ -109,13 +109,12 @@ TEST_F(WindowDispatch, KeepLevelsSetTheLayersAndLeaveProbing) {
   struct Case {
     int command;
     int backup, lines;
-    bool volume_grey;
     int mouse_after;
   } cases[] = {
-      {CMD_KEEP_LEVEL_2, 1, 0, false, MOUSE_ROTATE},
-      {CMD_KEEP_LEVEL_3, 0, 1, true, MOUSE_PROBE},
-      {CMD_KEEP_LEVEL_4, 0, 0, true, MOUSE_ROTATE},
-      {CMD_KEEP_LEVEL_1, 1, 1, false, MOUSE_PROBE},
+      {CMD_KEEP_LEVEL_2, 1, 0, MOUSE_ROTATE},
+      {CMD_KEEP_LEVEL_3, 0, 1, MOUSE_PROBE},
+      {CMD_KEEP_LEVEL_4, 0, 0, MOUSE_ROTATE},
+      {CMD_KEEP_LEVEL_1, 1, 1, MOUSE_PROBE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -123,13 +122,14 @@ TEST_F(WindowDispatch, KeepLevelsSetTheLayersAndLeaveProbing) {
     app_on_command(window, c.command, 0);
     EXPECT_EQ(work_layers.keep_backup, c.backup);
     EXPECT_EQ(work_layers.keep_lines, c.lines);
-    EXPECT_EQ(grey(CMD_REMOVED_VOLUME), c.volume_grey);
+    EXPECT_TRUE(grey(CMD_REMOVED_VOLUME));  // the levels change only without a work, and it needs one
     EXPECT_EQ(mouse_mode, c.mouse_after);
     EXPECT_TRUE(checked(c.command));
   }
 }
 
 TEST_F(WindowDispatch, ColourModeChangesOnlyOnAChange) {
+  work_grid.state = WORK_BLOCK;  // the strip-pen entry exists only with a work
   app_on_command(window, CMD_COLOUR_BY_DIRECTION, 0);
   EXPECT_EQ(color_set.colour_mode, 1);
   EXPECT_TRUE(checked(CMD_COLOUR_BY_DIRECTION));
@@ -137,6 +137,7 @@ TEST_F(WindowDispatch, ColourModeChangesOnlyOnAChange) {
   app_on_command(window, CMD_COLOUR_BY_PEN, 0);
   EXPECT_EQ(color_set.colour_mode, 0);
   EXPECT_FALSE(grey(CMD_WORK_STRIP_PEN));
+  work_grid.state = WORK_NONE;
 }
 
 TEST_F(WindowDispatch, DifferenceModeRendersOnlyWhenShowingAlways) {
