@@ -37,12 +37,9 @@ void plat_backend_menu_changed(PlatWindow window);    // the menu bar's tree cha
 void plat_backend_dialog_changed(PlatWindow dialog, int control_id);
 // Shows the rectangle of the window's surface now (synchronously).
 void plat_backend_flush(PlatWindow window, const PlatRect& rect);
-// The show state of a top-level window that the display may have maximised
-// (PLAT_SW_SHOWNORMAL, PLAT_SW_SHOWMINIMIZED, PLAT_SW_SHOWMAXIMIZED) and its
-// normal (restored) outer rectangle in screen pixels. show ==
-// PLAT_SW_SHOWMAXIMIZED maximises the window first. 0 when the backend keeps
-// no state of its own (the layer's rectangle is then the normal one).
-int plat_backend_window_placement(PlatWindow window, int show, PlatRect* normal);
+// Maximises a top-level window (the layer has noted its normal rectangle);
+// the display reports the new size as input.
+void plat_backend_maximise(PlatWindow window);
 
 // Shows the popup menu at the screen point and waits for a choice: the chosen
 // item's command id, 0 when the menu was dismissed.

@@ -110,6 +110,10 @@ intptr_t plat_dialog_box(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatD
                          intptr_t param) {
   PlatWindow w = build(tmpl, owner, proc, true);
   if (!w) return -1;
+  // The owner takes no input while the dialog runs (its menu neither): a
+  // second dialog, a run or the program's end cannot start behind this one.
+  const bool owner_enabled = plat_is_window_enabled(owner);
+  if (owner_enabled) plat_enable_window(owner, false);
   init_and_show(w, param, true);
   bool quit = false;
   int quit_code = 0;
@@ -117,20 +121,34 @@ intptr_t plat_dialog_box(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatD
     DialogRecord* r = drec(w);
     if (!r || r->ended) break;
     PlatMessage msg;
-    if (!plat_get_message(&msg)) {
+    if (plat_peek_message(&msg, true)) {
+      if (msg.message == PLAT_WM_QUIT) {
+        quit = true;
+        quit_code = static_cast<int>(msg.wparam);
+        r->ended = true;
+        r->result = PLAT_IDCANCEL;
+        break;
+      }
+      plat_translate_message(msg);
+      plat_dispatch_message(msg);
+      continue;
+    }
+    // A click that ends the dialog queues nothing: the wait returns on the
+    // wake of plat_end_dialog and the loop sees the end at once.
+    if (!plat_wait_message()) {
       quit = true;
-      quit_code = static_cast<int>(msg.wparam);
       if (DialogRecord* d = drec(w)) {
         d->ended = true;
         d->result = PLAT_IDCANCEL;
       }
       break;
     }
-    plat_translate_message(msg);
-    plat_dispatch_message(msg);
   }
   DialogRecord* r = drec(w);
   intptr_t result = r ? r->result : static_cast<intptr_t>(PLAT_IDCANCEL);
+  // The owner first, so that the display gives it back the keyboard when
+  // the dialog goes.
+  if (owner_enabled) plat_enable_window(owner, true);
   plat_destroy_window(w);
   if (quit) plat_post_quit_message(quit_code);
   return result;

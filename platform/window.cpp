@@ -23,8 +23,24 @@ struct WindowRecord {
   PlatWindow parent = 0;
   PlatMenu menu = 0;
   PlatRect rect;  // outer, screen coordinates
+  // The frame around the client area: left, top (caption and menu bar),
+  // right and bottom. The layer's default until the display reports the
+  // window's real frame (plat_input_placement).
+  PlatRect frame;
+  // The rectangle is the one the program gave (created or moved), not yet
+  // changed by the display: a newly reported frame keeps it.
+  bool program_placed = true;
+  // Until this time (after a restore from maximised) the display's own
+  // sizes and places give way to the normal rectangle.
+  int64_t hold_until = 0;
   bool visible = false;
   bool minimised = false;
+  bool maximised = false;
+  bool enabled = true;
+  // The outer rectangle the window has when neither maximised nor minimised,
+  // with the value it had before the latest burst of changes (see note_normal).
+  PlatRect normal, settled;
+  int64_t normal_time = INT64_MIN / 2;
   PlatRect invalid;
   PlatSurface surface;  // client size
 };
@@ -62,14 +78,45 @@ WindowRecord* rec(PlatWindow w) {
   return r->alive ? r : nullptr;
 }
 
+// The layer's frame for a new window: the borders split evenly, the rest of
+// the vertical frame above the client area; no menu bar, 20 px less.
+PlatRect default_frame(uint32_t style, PlatMenu menu) {
+  if (style & PLAT_WS_CHILD) return PlatRect{};
+  const int left = layer.frame_h / 2, bottom = layer.frame_h / 2;
+  const int top = std::max(0, layer.frame_v - (menu ? 0 : 20) - bottom);
+  return PlatRect{left, top, layer.frame_h - left, bottom};
+}
+
 int client_width(const WindowRecord& r) {
-  if (r.style & PLAT_WS_CHILD) return std::max(0, r.rect.right - r.rect.left);
-  return std::max(0, r.rect.right - r.rect.left - layer.frame_h);
+  return std::max(0, r.rect.right - r.rect.left - r.frame.left - r.frame.right);
 }
 int client_height(const WindowRecord& r) {
-  if (r.style & PLAT_WS_CHILD) return std::max(0, r.rect.bottom - r.rect.top);
-  int frame = layer.frame_v - (r.menu ? 0 : 20);
-  return std::max(0, r.rect.bottom - r.rect.top - frame);
+  return std::max(0, r.rect.bottom - r.rect.top - r.frame.top - r.frame.bottom);
+}
+
+bool same_rect(const PlatRect& a, const PlatRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Follows the normal rectangle of a window that is neither maximised nor
+// minimised. A display may move and size a window for a maximise before it
+// says that the window is maximised: the changes of the last half second
+// before that word are then undone (settled keeps the value before them).
+constexpr int64_t kNormalBurstMs = 500;
+constexpr int64_t kRestoreHoldMs = 1000;
+void note_normal(WindowRecord* r) {
+  if (r->maximised || r->minimised || same_rect(r->normal, r->rect)) return;
+  const int64_t now = plat_clock_ms();
+  if (now - r->normal_time > kNormalBurstMs) r->settled = r->normal;
+  r->normal = r->rect;
+  r->normal_time = now;
+}
+
+// The window became maximised: its normal rectangle is the one it had before.
+void enter_maximised(WindowRecord* r) {
+  if (r->maximised) return;
+  if (plat_clock_ms() - r->normal_time <= kNormalBurstMs) r->normal = r->settled;
+  r->maximised = true;
 }
 
 // Brings the surface to the client size; true when the size changed.
@@ -117,14 +164,29 @@ void send_size(PlatWindow w) {
 // The message that the queue hands out next, in the order posted, input,
 // paint, timer. With remove, it leaves the queue (paint: not validated, the
 // handler does that; timer: the period restarts).
+bool disabled(PlatWindow w) {
+  WindowRecord* r = rec(w);
+  return r && !r->enabled;
+}
+
+// Input for a disabled window (the owner of a modal dialog) is lost, as the
+// display would not deliver it; a command posted to it waits in the queue
+// until the window takes input again.
 bool next_message(PlatMessage* out, bool remove) {
-  if (!layer.posted.empty()) {
-    *out = layer.posted.front();
-    if (remove) layer.posted.pop_front();
+  for (auto it = layer.posted.begin(); it != layer.posted.end(); ++it) {
+    if (it->message == PLAT_WM_COMMAND && disabled(it->window)) continue;
+    *out = *it;
+    if (remove) layer.posted.erase(it);
     return true;
   }
-  if (!layer.input.empty()) {
-    *out = layer.input.front();
+  while (!layer.input.empty()) {
+    const PlatMessage& m = layer.input.front();
+    if (disabled(m.window) && (is_mouse_message(m.message) || is_key_message(m.message) ||
+                               m.message == PLAT_WM_CHAR || m.message == PLAT_WM_CLOSE)) {
+      layer.input.pop_front();
+      continue;
+    }
+    *out = m;
     if (remove) layer.input.pop_front();
     return true;
   }
@@ -170,6 +232,8 @@ PlatWindow plat_create_window(const PlatWindowDesc& desc) {
     ++layer.next_default;
   }
   r->rect = PlatRect{x, y, x + w, y + h};
+  r->frame = default_frame(r->style, r->menu);
+  r->normal = r->settled = r->rect;
   plat_surface_resize(&r->surface, client_width(*r), client_height(*r));
   r->invalid = PlatRect{0, 0, r->surface.width, r->surface.height};
   layer.windows.push_back(std::move(r));
@@ -244,17 +308,21 @@ void plat_post_quit_message(int code) {
 
 bool plat_peek_message(PlatMessage* msg, bool remove) { return next_message(msg, remove); }
 
+bool plat_wait_message() {
+  int timeout = -1;
+  if (!layer.timers.empty()) {
+    int64_t now = plat_clock_ms();
+    int64_t due = layer.timers.front().due;
+    for (const TimerRecord& t : layer.timers) due = std::min(due, t.due);
+    timeout = static_cast<int>(std::clamp<int64_t>(due - now, 0, 1000000));
+  }
+  return plat_backend_wait(timeout);
+}
+
 bool plat_get_message(PlatMessage* msg) {
   for (;;) {
     if (next_message(msg, true)) return msg->message != PLAT_WM_QUIT;
-    int timeout = -1;
-    if (!layer.timers.empty()) {
-      int64_t now = plat_clock_ms();
-      int64_t due = layer.timers.front().due;
-      for (const TimerRecord& t : layer.timers) due = std::min(due, t.due);
-      timeout = static_cast<int>(std::clamp<int64_t>(due - now, 0, 1000000));
-    }
-    if (!plat_backend_wait(timeout)) {
+    if (!plat_wait_message()) {
       // Nothing can ever arrive: end the loop as a quit would.
       *msg = stamp(0, PLAT_WM_QUIT, 0, 0);
       return false;
@@ -289,14 +357,26 @@ void plat_input_message(const PlatMessage& in) {
   } else if (msg.message == PLAT_WM_SIZE) {
     if (WindowRecord* r = rec(msg.window)) {
       r->minimised = msg.wparam == PLAT_SIZE_MINIMIZED;
-      if (!r->minimised) {
+      if (msg.wparam == PLAT_SIZE_MAXIMIZED) enter_maximised(r);
+      if (msg.wparam == PLAT_SIZE_RESTORED && r->maximised) {
+        // Restored from maximised: back to the normal rectangle, whatever
+        // size the display gives on the way (the backend follows the layer).
+        r->maximised = false;
+        r->rect = r->normal;
+        r->program_placed = true;
+        r->hold_until = plat_clock_ms() + kRestoreHoldMs;
+        fit_surface(r);
+        msg.lparam = plat_make_lparam(r->surface.width, r->surface.height);
+      } else if (msg.wparam == PLAT_SIZE_RESTORED && plat_clock_ms() < r->hold_until) {
+        msg.lparam = plat_make_lparam(r->surface.width, r->surface.height);
+      } else if (!r->minimised) {
         int w = plat_loword(static_cast<uintptr_t>(msg.lparam));
         int h = plat_hiword(static_cast<uintptr_t>(msg.lparam));
-        int fh = (r->style & PLAT_WS_CHILD) ? 0 : layer.frame_h;
-        int fv = (r->style & PLAT_WS_CHILD) ? 0 : layer.frame_v - (r->menu ? 0 : 20);
-        r->rect.right = r->rect.left + w + fh;
-        r->rect.bottom = r->rect.top + h + fv;
+        if (w != r->surface.width || h != r->surface.height) r->program_placed = false;
+        r->rect.right = r->rect.left + r->frame.left + w + r->frame.right;
+        r->rect.bottom = r->rect.top + r->frame.top + h + r->frame.bottom;
         fit_surface(r);
+        note_normal(r);
       }
     }
   }
@@ -391,7 +471,9 @@ void plat_move_window(PlatWindow window, int x, int y, int width, int height) {
   WindowRecord* r = rec(window);
   if (!r) return;
   r->rect = PlatRect{x, y, x + std::max(0, width), y + std::max(0, height)};
+  r->program_placed = true;
   bool resized = fit_surface(r);
+  note_normal(r);
   plat_backend_window_changed(window);
   if (resized && r->visible && !r->minimised) send_size(window);
 }
@@ -399,14 +481,71 @@ void plat_move_window(PlatWindow window, int x, int y, int width, int height) {
 int plat_window_placement(PlatWindow window, int show, PlatRect* normal) {
   WindowRecord* r = rec(window);
   if (!r) return 0;
-  PlatRect n = r->rect;
-  int state = plat_backend_window_placement(window, show, &n);
-  if (state == 0) {
-    n = r->rect;
-    state = r->minimised ? PLAT_SW_SHOWMINIMIZED : PLAT_SW_SHOWNORMAL;
+  if (show == PLAT_SW_SHOWMAXIMIZED && !r->maximised) {
+    // Asked by the program: the rectangle it has now is the normal one.
+    r->normal = r->rect;
+    r->maximised = true;
+    plat_backend_maximise(window);
+    r = rec(window);
+    if (!r) return 0;
   }
-  if (normal) *normal = n;
-  return state;
+  if (normal) *normal = r->maximised ? r->normal : r->rect;
+  if (r->minimised) return PLAT_SW_SHOWMINIMIZED;
+  return r->maximised ? PLAT_SW_SHOWMAXIMIZED : PLAT_SW_SHOWNORMAL;
+}
+
+void plat_input_placement(PlatWindow window, const PlatRect& outer, const PlatRect& client) {
+  WindowRecord* r = rec(window);
+  if (!r || (r->style & PLAT_WS_CHILD) || r->minimised) return;
+  const PlatRect frame{std::max(0, client.left - outer.left), std::max(0, client.top - outer.top),
+                       std::max(0, outer.right - client.right), std::max(0, outer.bottom - client.bottom)};
+  const PlatRect old = r->rect;
+  const int old_x = old.left + r->frame.left, old_y = old.top + r->frame.top;
+  bool resized = false, keep = false;
+  if (!same_rect(frame, r->frame)) {
+    r->frame = frame;
+    if (r->program_placed && !r->maximised) {
+      // The program placed the outer rectangle with another idea of the
+      // frame: the rectangle stays, the client area takes what the frame
+      // leaves, and the display is asked to follow.
+      keep = true;
+      resized = fit_surface(r);
+      plat_backend_window_changed(window);
+    }
+  }
+  if (!keep && plat_clock_ms() < r->hold_until && !r->maximised) {
+    // Restoring: the display is asked again until it shows the rectangle.
+    keep = true;
+    if (!same_rect(outer, r->rect)) plat_backend_window_changed(window);
+  }
+  if (!keep) {
+    r->rect = PlatRect{outer.left, outer.top, outer.left + frame.left + r->surface.width + frame.right,
+                       outer.top + frame.top + r->surface.height + frame.bottom};
+  }
+  const int new_x = r->rect.left + r->frame.left, new_y = r->rect.top + r->frame.top;
+  note_normal(r);
+  if (!r->visible) return;
+  if (resized) {
+    PlatMessage size = stamp(window, PLAT_WM_SIZE, r->maximised ? PLAT_SIZE_MAXIMIZED : PLAT_SIZE_RESTORED,
+                             plat_make_lparam(r->surface.width, r->surface.height));
+    layer.input.push_back(size);
+  }
+  if (new_x != old_x || new_y != old_y) {
+    layer.input.push_back(stamp(window, PLAT_WM_MOVE, 0, plat_make_lparam(new_x, new_y)));
+  }
+  plat_backend_wake();
+}
+
+void plat_enable_window(PlatWindow window, bool enabled) {
+  WindowRecord* r = rec(window);
+  if (!r || r->enabled == enabled) return;
+  r->enabled = enabled;
+  plat_backend_window_changed(window);
+}
+
+bool plat_is_window_enabled(PlatWindow window) {
+  WindowRecord* r = rec(window);
+  return r && r->enabled;
 }
 
 void plat_set_frame_size(int horizontal, int vertical) {
@@ -417,14 +556,17 @@ void plat_set_frame_size(int horizontal, int vertical) {
 void plat_client_to_screen(PlatWindow window, int* x, int* y) {
   WindowRecord* r = rec(window);
   if (!r) return;
-  if (r->style & PLAT_WS_CHILD) {
-    *x += r->rect.left;
-    *y += r->rect.top;
-    plat_client_to_screen(r->parent, x, y);
-    return;
-  }
-  *x += r->rect.left + layer.frame_h / 2;
-  *y += r->rect.top + (layer.frame_v - (r->menu ? 0 : 20)) - layer.frame_h / 2;
+  *x += r->rect.left + r->frame.left;
+  *y += r->rect.top + r->frame.top;
+  if (r->style & PLAT_WS_CHILD) plat_client_to_screen(r->parent, x, y);
+}
+
+void plat_screen_to_client(PlatWindow window, int* x, int* y) {
+  int ox = 0, oy = 0;
+  plat_client_to_screen(window, &ox, &oy);
+  if (!rec(window)) return;
+  *x -= ox;
+  *y -= oy;
 }
 
 PlatRect plat_get_desktop_rect() { return layer.desktop; }

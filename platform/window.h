@@ -161,6 +161,11 @@ void plat_post_quit_message(int code);
 // Waits for the next message as described above. Returns false for WM_QUIT
 // (its code in msg->wparam).
 bool plat_get_message(PlatMessage* msg);
+// Waits once: until input or a posted message arrives, the next timer falls
+// due, or the backend is woken (plat_backend_wake). False when nothing can
+// ever arrive. A loop that ends on a condition of its own (a modal dialog)
+// waits with this and looks at its condition after every return.
+bool plat_wait_message();
 // Takes (remove) or looks at the next message without waiting; false when none.
 bool plat_peek_message(PlatMessage* msg, bool remove);
 // Calls the procedure of the message's window (nothing for thread messages).
@@ -184,6 +189,14 @@ bool plat_key_down(int virtual_key);
 // Sets the state directly (tests and the backends' focus-loss handling).
 void plat_set_key_state(int virtual_key, bool down);
 
+// Where the display put a top-level window: its outer rectangle and its client
+// area, both in screen pixels. The window's frame sizes become the reported
+// ones. While the outer rectangle is the one the program gave (no size from
+// the display since), a new frame keeps it: the client area takes what the
+// frame leaves (WM_SIZE) and the display is asked to follow. A changed client
+// position queues WM_MOVE with the client area's screen position in lparam.
+void plat_input_placement(PlatWindow window, const PlatRect& outer, const PlatRect& client);
+
 // Cursor position in screen coordinates (last mouse input).
 void plat_cursor_pos(int* x, int* y);
 
@@ -204,6 +217,11 @@ void plat_show_window(PlatWindow window, int show_command);
 bool plat_is_window_visible(PlatWindow window);
 bool plat_is_iconic(PlatWindow window);  // minimised
 PlatWindow plat_get_parent(PlatWindow window);
+// A disabled window (the owner of a running modal dialog) takes no input:
+// its mouse, key and close input is dropped, and commands posted to it wait
+// in the queue until it is enabled again.
+void plat_enable_window(PlatWindow window, bool enabled);
+bool plat_is_window_enabled(PlatWindow window);
 // Outer rectangle in screen coordinates, and client rectangle (0, 0, w, h).
 PlatRect plat_get_window_rect(PlatWindow window);
 PlatRect plat_get_client_rect(PlatWindow window);
@@ -213,14 +231,18 @@ PlatRect plat_get_client_rect(PlatWindow window);
 void plat_move_window(PlatWindow window, int x, int y, int width, int height);
 // The window's show state (PLAT_SW_SHOWNORMAL, PLAT_SW_SHOWMINIMIZED or
 // PLAT_SW_SHOWMAXIMIZED) and, when normal is given, its normal (restored)
-// outer rectangle: a maximised window keeps the rectangle it had before.
-// show == PLAT_SW_SHOWMAXIMIZED maximises the window first; any other value
-// only asks. 0 for an unknown window.
+// outer rectangle: a maximised window keeps the rectangle it had before
+// (WM_SIZE with PLAT_SIZE_MAXIMIZED marks it maximised, PLAT_SIZE_RESTORED
+// normal again). show == PLAT_SW_SHOWMAXIMIZED maximises the window first;
+// any other value only asks. 0 for an unknown window.
 int plat_window_placement(PlatWindow window, int show, PlatRect* normal);
-// Frame sizes that the backend adds around the client area (left+right, top+bottom).
+// The frame sizes (left+right, top+bottom with a menu bar; 20 less without)
+// that the layer assumes around the client area of windows created from now
+// on, until the display reports a window's real frame.
 void plat_set_frame_size(int horizontal, int vertical);
-// Client point -> screen point.
+// Client point <-> screen point, with the window's frame as last reported.
 void plat_client_to_screen(PlatWindow window, int* x, int* y);
+void plat_screen_to_client(PlatWindow window, int* x, int* y);
 // Size of the desktop's work area.
 PlatRect plat_get_desktop_rect();
 void plat_set_desktop_rect(const PlatRect& r);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/dialog.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/system.h"
@@ -37,27 +38,26 @@ void plat_backend_wake() {}
 void plat_backend_poll() {}
 
 void plat_backend_window_created(PlatWindow) {}
-void plat_backend_window_destroyed(PlatWindow window) { headless_record.maximised.erase(window); }
+void plat_backend_window_destroyed(PlatWindow) {}
 
 void plat_backend_window_changed(PlatWindow window) {
   std::string t = plat_get_window_text(window);
   if (headless_record.titles.empty() || headless_record.titles.back() != t) headless_record.titles.push_back(t);
+  // A display with a frame of its own reports it once the window shows.
+  static bool reporting = false;
+  if (!headless_record.frame_given || reporting || !plat_is_window_visible(window)) return;
+  const PlatRect o = plat_get_window_rect(window), f = headless_record.frame;
+  reporting = true;
+  plat_input_placement(window, o, PlatRect{o.left + f.left, o.top + f.top, o.right - f.right, o.bottom - f.bottom});
+  reporting = false;
 }
 
 void plat_backend_menu_changed(PlatWindow) { ++headless_record.menu_bar_changes; }
 void plat_backend_dialog_changed(PlatWindow, int) { ++headless_record.dialog_changes; }
 
-int plat_backend_window_placement(PlatWindow window, int show, PlatRect* normal) {
-  auto& m = headless_record.maximised;
-  if (show == PLAT_SW_SHOWMAXIMIZED && !m.count(window) && plat_is_window(window)) {
-    m[window] = plat_get_window_rect(window);
-    const PlatRect d = plat_get_desktop_rect();
-    plat_move_window(window, d.left, d.top, d.right - d.left, d.bottom - d.top);
-  }
-  auto it = m.find(window);
-  if (it == m.end()) return 0;
-  *normal = it->second;
-  return PLAT_SW_SHOWMAXIMIZED;
+void plat_backend_maximise(PlatWindow window) {
+  const PlatRect d = plat_get_desktop_rect();
+  plat_move_window(window, d.left, d.top, d.right - d.left, d.bottom - d.top);
 }
 
 void plat_backend_flush(PlatWindow window, const PlatRect& rect) {

@@ -36,9 +36,12 @@ struct HeadlessRecord {
   int next_answer = 0;  // answer of the next message boxes; 0 = each box's default
   std::vector<HeadlessPopup> popups;  // every popup menu opened
   int popup_answer = 0;  // command id chosen in the next popups; 0 = dismissed
-  // Maximised windows and the normal rectangle each had before (a maximised
-  // window fills the desktop rectangle).
-  std::map<PlatWindow, PlatRect> maximised;
+  // The frame the display puts around top-level windows (left, top, right,
+  // bottom), reported to the layer whenever a shown window changes; none
+  // unless given (the layer's own frame then stands). A maximised window
+  // fills the desktop rectangle.
+  bool frame_given = false;
+  PlatRect frame;
 };
 extern HeadlessRecord headless_record;
 

@@ -127,6 +127,8 @@ void input(PlatWindow w, uint32_t message, uintptr_t wparam, intptr_t lparam, in
   plat_input_message(m);
 }
 
+void report_placement(PlatWindow w);
+
 // The client area of a window: shows the surface, turns input into messages.
 // A dialog's panel is one too: the controls lie over it, and what the dialog
 // draws on its surface (the tool display's figure) shows around them.
@@ -191,6 +193,8 @@ class SurfaceWidget : public QWidget {
     input(window_, msg, static_cast<uintptr_t>(vk), e->isAutoRepeat() ? (1 << 30) : 0, g.x(), g.y(), mods, ch);
   }
   void mouse(QMouseEvent* e, uint32_t msg) {
+    // The layer learns where the client area lies before it reads the point.
+    report_placement(window_);
     QPoint p = e->position().toPoint();
     QPoint g = e->globalPosition().toPoint();
     uint32_t mods = modifier_bits(e->modifiers(), e->buttons());
@@ -251,14 +255,26 @@ class TopWindow : public QMainWindow {
     }
     QMainWindow::keyPressEvent(e);
   }
+  void moveEvent(QMoveEvent* e) override {
+    QMainWindow::moveEvent(e);
+    report_placement(window_);
+  }
   void changeEvent(QEvent* e) override {
     QMainWindow::changeEvent(e);
     if (e->type() != QEvent::WindowStateChange || reporting) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+    const bool was_maximised = change->oldState() & Qt::WindowMaximized;
     if (isMinimized()) {
       input(window_, PLAT_WM_SIZE, PLAT_SIZE_MINIMIZED, 0, 0, 0, 0);
     } else if (QWidget* c = centralWidget()) {
       input(window_, PLAT_WM_SIZE, isMaximized() ? PLAT_SIZE_MAXIMIZED : PLAT_SIZE_RESTORED,
             plat_make_lparam(c->width(), c->height()), 0, 0, 0);
+      if (was_maximised && !isMaximized()) {
+        // Restored: back to the normal rectangle the layer kept, whatever
+        // the display remembered.
+        const PlatWindow w = window_;
+        QTimer::singleShot(0, app, [w] { plat_backend_window_changed(w); });
+      }
     }
   }
 
@@ -300,7 +316,18 @@ void add_items(QWidget* into, PlatMenu menu, const Choose& choose) {
       QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, sub, choose] { fill_menu(qm, sub, choose); });
       fill_menu(qm, sub, choose);
       qm->setEnabled(!(st & (PLAT_MF_GRAYED | PLAT_MF_DISABLED)));
-      if (auto* bar = dynamic_cast<QMenuBar*>(into)) bar->addMenu(qm);
+      if (auto* bar = dynamic_cast<QMenuBar*>(into)) {
+        bar->addMenu(qm);
+        // A menu of the bar closed (also with Esc): the keys go back to the
+        // window, not to the bar, unless another of its menus opened.
+        QObject::connect(qm, &QMenu::aboutToHide, bar, [bar] {
+          QTimer::singleShot(0, bar, [bar] {
+            if (QApplication::activePopupWidget()) return;
+            if (auto* top = qobject_cast<QMainWindow*>(bar->window()))
+              if (QWidget* c = top->centralWidget()) c->setFocus(Qt::OtherFocusReason);
+          });
+        });
+      }
       if (auto* parent = dynamic_cast<QMenu*>(into)) parent->addMenu(qm);
       continue;
     }
@@ -531,19 +558,48 @@ void sync_control(QWidget* w, const PlatControlState& s) {
     fit_width(w);
 }
 
+// The widget that is the layer window's client area.
+QWidget* client_widget(Mirror& m) {
+  if (m.view) return m.view.data();
+  if (m.panel) return m.panel.data();
+  return m.top ? m.top->centralWidget() : nullptr;
+}
+
+// Height that the top-level widget adds above its client area (the menu bar).
+int menu_height(Mirror& m, QWidget* client) {
+  if (m.top->isVisible() && client && client->isVisible()) return m.top->height() - client->height();
+  QWidget* bar = m.top->menuWidget();
+  return bar && !bar->isHidden() ? bar->sizeHint().height() : 0;
+}
+
+// Puts the Qt window where the layer has it: the outer rectangle's corner
+// and the client size. Only what differs is changed, so a window that the
+// display placed (and reported) is left alone.
 void apply_geometry(PlatWindow w, Mirror& m) {
-  if (!m.top || m.top->isMaximized()) return;  // the display keeps a maximised window's size
-  PlatRect r = plat_get_window_rect(w);
-  PlatRect c = plat_get_client_rect(w);
+  if (!m.top || m.top->isMaximized() || m.top->isMinimized()) return;
+  if (!plat_is_window_visible(w) && m.top->isVisible()) return;  // about to hide: nothing moves
+  const PlatRect r = plat_get_window_rect(w);
+  const PlatRect c = plat_get_client_rect(w);
+  QWidget* client = client_widget(m);
   reporting = true;
-  m.top->move(r.left, r.top);
-  if (m.view) {
-    m.view->setMinimumSize(0, 0);
-    m.top->resize(c.right + (m.top->width() - m.view->width()), c.bottom + (m.top->height() - m.view->height()));
-  } else {
-    m.top->resize(c.right, c.bottom);
-  }
+  const QPoint corner = m.top->isVisible() ? m.top->frameGeometry().topLeft() : m.top->pos();
+  if (corner != QPoint(r.left, r.top)) m.top->move(r.left, r.top);
+  if (m.view) m.view->setMinimumSize(0, 0);
+  const QSize want(c.right, c.bottom + (m.view ? menu_height(m, client) : 0));
+  if (m.top->size() != want) m.top->resize(want);
   reporting = false;
+}
+
+void report_placement(PlatWindow w) {
+  auto it = mirrors.find(w);
+  if (it == mirrors.end()) return;
+  Mirror& m = it->second;
+  QWidget* client = client_widget(m);
+  if (!m.top || !client || !m.top->isVisible() || m.top->isMinimized() || !plat_is_window_visible(w)) return;
+  const QRect f = m.top->frameGeometry();
+  const QPoint o = client->mapToGlobal(QPoint(0, 0));
+  plat_input_placement(w, PlatRect{f.left(), f.top(), f.left() + f.width(), f.top() + f.height()},
+                       PlatRect{o.x(), o.y(), o.x() + client->width(), o.y() + client->height()});
 }
 
 // The cursor the layer shows, as a Qt cursor: the two system cursors, none,
@@ -651,7 +707,14 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
   }
   // The cursor follows the layer's choice, also inside long loops that poll.
   auto* cursor_timer = new QTimer(app);
-  QObject::connect(cursor_timer, &QTimer::timeout, cursor_timer, [] { apply_cursor(); });
+  // So does the layer's idea of where each window lies: a display may move
+  // a window or learn its frame without telling the widget.
+  QObject::connect(cursor_timer, &QTimer::timeout, cursor_timer, [] {
+    apply_cursor();
+    std::vector<PlatWindow> shown;
+    for (auto& [w, m] : mirrors) shown.push_back(w);
+    for (PlatWindow w : shown) report_placement(w);
+  });
   cursor_timer->start(30);
   if (QScreen* s = QGuiApplication::primaryScreen()) {
     QRect g = s->availableGeometry();
@@ -735,6 +798,8 @@ void plat_backend_window_changed(PlatWindow w) {
     // Only a modal dialog takes the keyboard: the keys of a run (pause,
     // abort) stay with the main window while the progress window shows.
     m.top->setAttribute(Qt::WA_ShowWithoutActivating, plat_is_dialog(w) && !plat_is_modal_dialog(w));
+    // A modal dialog blocks the other windows (their menus too) while it shows.
+    if (plat_is_modal_dialog(w)) m.top->setWindowModality(Qt::ApplicationModal);
     m.top->showNormal();
     if (plat_is_modal_dialog(w)) {
       m.top->raise();
@@ -788,34 +853,10 @@ void plat_backend_dialog_changed(PlatWindow dlg, int id) {
   }
 }
 
-int plat_backend_window_placement(PlatWindow w, int show, PlatRect* normal) {
+void plat_backend_maximise(PlatWindow w) {
   auto it = mirrors.find(w);
-  if (!app || it == mirrors.end() || !it->second.top || plat_is_dialog(w)) return 0;
-  Mirror& m = it->second;
-  // A window maximised here keeps the layer's rectangle it had before (the
-  // display may know no normal geometry without a window manager).
-  static std::map<PlatWindow, PlatRect> before_maximised;
-  if (show == PLAT_SW_SHOWMAXIMIZED && !m.top->isMaximized()) {
-    before_maximised[w] = plat_get_window_rect(w);
-    m.top->showMaximized();  // the state change reports the new size
-  }
-  if (!m.top->isMaximized()) before_maximised.erase(w);
-  if (auto b = before_maximised.find(w); b != before_maximised.end()) {
-    *normal = b->second;
-    return PLAT_SW_SHOWMAXIMIZED;
-  }
-  // The restored geometry in the layer's terms: the frame's top-left corner
-  // and the client size with the layer's frame sizes around it.
-  const QRect g = m.top->normalGeometry().isValid() ? m.top->normalGeometry() : m.top->geometry();
-  const QPoint frame = m.top->geometry().topLeft() - m.top->frameGeometry().topLeft();
-  const PlatRect outer = plat_get_window_rect(w), client = plat_get_client_rect(w);
-  const int fw = (outer.right - outer.left) - client.right, fh = (outer.bottom - outer.top) - client.bottom;
-  const int extra_w = m.view ? m.top->width() - m.view->width() : 0;
-  const int extra_h = m.view ? m.top->height() - m.view->height() : 0;
-  const int left = g.x() - frame.x(), top = g.y() - frame.y();
-  *normal = PlatRect{left, top, left + g.width() - extra_w + fw, top + g.height() - extra_h + fh};
-  if (m.top->isMinimized()) return PLAT_SW_SHOWMINIMIZED;
-  return m.top->isMaximized() ? PLAT_SW_SHOWMAXIMIZED : PLAT_SW_SHOWNORMAL;
+  if (!app || it == mirrors.end() || !it->second.top) return;
+  it->second.top->showMaximized();  // the state change reports the new size
 }
 
 void plat_backend_flush(PlatWindow w, const PlatRect& r) {

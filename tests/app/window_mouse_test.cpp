@@ -15,6 +15,7 @@
 #include "files/basic_model.h"
 #include "nc/nc.h"
 #include "platform/cursor.h"
+#include "platform/headless/headless.h"
 #include "platform/menu.h"
 #include "platform/sound.h"
 #include "platform/window.h"
@@ -353,3 +354,60 @@ TEST_F(MouseFlows, ProbeWithAReaderPlugInShowsTheElementOfTheLine) {
 }
 
 }  // namespace
+
+// The pointer's place in the view comes from where the display put the
+// client area, whatever frame it draws: a pick takes the node under the
+// pointer, a weld raises it, and a held +/- button keeps stepping.
+TEST_F(MouseFlows, PicksStrokesAndHeldButtonsFollowThePointerWhateverTheFrame) {
+  const PlatRect frames[] = {{3, 41, 5, 7}, {0, 0, 0, 0}, {11, 63, 2, 4}};
+  int row = 2;
+  for (const PlatRect& f : frames) {
+    SCOPED_TRACE(f.top);
+    row += 6;  // a fresh node for each frame's weld
+    headless_reset();
+    headless_record.frame_given = true;
+    headless_record.frame = f;
+    PlatWindowDesc d;
+    d.x = 200, d.y = 100, d.width = 1300, d.height = 1000;
+    const PlatWindow w = plat_create_window(d);
+    plat_show_window(w, PLAT_SW_SHOWNORMAL);
+    app_state.main_window = w;
+    int ox = 0, oy = 0;
+    plat_client_to_screen(w, &ox, &oy);
+    ASSERT_EQ(ox, 200 + f.left);
+    ASSERT_EQ(oy, 100 + f.top);
+    // A message as the display gives it: the client point in lparam, the
+    // screen point as the cursor.
+    auto at = [&](uint32_t message, PlatPoint p, uintptr_t buttons = 0) {
+      put_cursor(PlatPoint{p.x + ox, p.y + oy});
+      app_main_window_proc(w, message, buttons, plat_make_lparam(p.x, p.y));
+    };
+    mouse_mode = MOUSE_PICK;
+    point_list.count = 0;
+    at(PLAT_WM_LBUTTONDOWN, node_pixel(7, 4));
+    at(PLAT_WM_LBUTTONUP, node_pixel(7, 4));
+    ASSERT_EQ(point_list.count, 1);
+    EXPECT_FLOAT_EQ(point_list.point[0][0], static_cast<float>(7 * work_grid.pitch + work_grid.origin_x));
+    EXPECT_FLOAT_EQ(point_list.point[0][1], static_cast<float>(4 * work_grid.pitch + work_grid.origin_y));
+
+    mouse_mode = MOUSE_WELDING;
+    const float before = z(12, row), far = z(18, row);
+    at(PLAT_WM_LBUTTONDOWN, node_pixel(12, row));
+    at(PLAT_WM_LBUTTONUP, node_pixel(12, row));
+    EXPECT_GT(z(12, row), before);
+    EXPECT_FLOAT_EQ(z(18, row), far);
+
+    mouse_mode = MOUSE_ROTATE;
+    controller_def.unit = 1000;
+    run_state.control_point[0] = 0;
+    const PanelRect& plus_x = panel_layout.plus[0];
+    const PlatPoint on{plus_x.left + 1, plus_x.top + 1};
+    at(PLAT_WM_LBUTTONDOWN, on);
+    for (int k = 0; k < 3; ++k) app_main_window_proc(w, PLAT_WM_TIMER, 1, 0);
+    EXPECT_EQ(mouse_state.button_pressed, 2);  // still on the button
+    EXPECT_NEAR(run_state.control_point[0], 0.006, 1e-12);
+    at(PLAT_WM_LBUTTONUP, on);
+    app_state.main_window = 0;
+    plat_destroy_window(w);
+  }
+}

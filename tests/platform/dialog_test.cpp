@@ -253,3 +253,61 @@ TEST_F(DialogTest, UnattendedNoticesAreCounted) {
 }
 
 }  // namespace
+
+// While a modal dialog runs its owner takes no input: keys and clicks for it
+// are lost, and a command posted to it (a menu entry) waits until the
+// dialog has ended.
+TEST_F(DialogTest, AModalDialogBlocksItsOwner) {
+  static std::vector<std::string> owner_notes;
+  owner_notes.clear();
+  PlatWindowDesc desc;
+  desc.proc = [](PlatWindow w, uint32_t m, uintptr_t wp, intptr_t) -> intptr_t {
+    if (m == PLAT_WM_USER) {
+      owner_notes.push_back(plat_is_window_enabled(w) ? "enabled" : "disabled");
+      plat_post_message(w, PLAT_WM_COMMAND, 777);
+      for (uint32_t input : {PLAT_WM_KEYDOWN, PLAT_WM_LBUTTONDOWN, PLAT_WM_CLOSE}) {
+        PlatMessage msg;
+        msg.window = w;
+        msg.message = input;
+        msg.wparam = 'G';
+        plat_input_message(msg);
+      }
+      // The person answers the dialog after these.
+      plat_post_message(w, PLAT_WM_USER + 1);
+    } else if (m == PLAT_WM_USER + 1) {
+      plat_dlg_user_click(w + 1, PLAT_IDOK);
+    } else if (m == PLAT_WM_COMMAND) {
+      owner_notes.push_back("command " + std::to_string(plat_loword(wp)));
+    } else if (m == PLAT_WM_KEYDOWN || m == PLAT_WM_LBUTTONDOWN || m == PLAT_WM_CLOSE) {
+      owner_notes.push_back("input " + std::to_string(m));
+    }
+    return 0;
+  };
+  PlatWindow owner = plat_create_window(desc);
+  plat_post_message(owner, PLAT_WM_USER);
+  EXPECT_EQ(plat_dialog_box(&tmpl, owner, options_proc), 12);
+  EXPECT_EQ(owner_notes, (std::vector<std::string>{"disabled"}));
+  EXPECT_TRUE(plat_is_window_enabled(owner));
+  PlatMessage m;
+  ASSERT_TRUE(plat_peek_message(&m, true));
+  plat_dispatch_message(m);
+  EXPECT_EQ(owner_notes, (std::vector<std::string>{"disabled", "command 777"}));
+}
+
+// A click that ends the dialog takes effect at once: the loop returns
+// without waiting for another message (here none will ever come).
+TEST_F(DialogTest, AClickThatEndsTheDialogNeedsNoFurtherMessage) {
+  PlatWindowDesc desc;
+  desc.proc = [](PlatWindow w, uint32_t m, uintptr_t, intptr_t) -> intptr_t {
+    if (m == PLAT_WM_TIMER) {
+      plat_kill_timer(w, 1);
+      plat_dlg_user_click(w + 1, PLAT_IDOK);
+    }
+    return 0;
+  };
+  PlatWindow owner = plat_create_window(desc);
+  plat_set_timer(owner, 1, 50);
+  EXPECT_EQ(plat_dialog_box(&tmpl, owner, options_proc), 12);
+  PlatMessage m;
+  EXPECT_FALSE(plat_peek_message(&m, false));  // no quit was met on the way
+}

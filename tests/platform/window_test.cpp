@@ -362,3 +362,118 @@ TEST_F(WindowTest, DroppedFilesAreSentInTheirOrder) {
 }
 
 }  // namespace
+
+// The display's frame, not the layer's guess, places the client area: the
+// outer size the program gave stays, the client area takes what the frame
+// leaves, and a move by the display is reported with the client's position.
+TEST_F(WindowTest, TheDisplaysFrameDecidesWhereTheClientAreaLies) {
+  plat_set_frame_size(20, 70);  // the layer's guess: not the display's
+  headless_record.frame_given = true;
+  headless_record.frame = PlatRect{3, 41, 5, 7};
+  PlatWindowDesc d;
+  d.proc = recording_proc;
+  d.x = 100, d.y = 50, d.width = 400, d.height = 300;
+  PlatWindow w = plat_create_window(d);
+  plat_show_window(w, PLAT_SW_SHOWNORMAL);
+  drain();
+  const PlatRect outer = plat_get_window_rect(w);
+  EXPECT_EQ(outer.left, 100);
+  EXPECT_EQ(outer.top, 50);
+  EXPECT_EQ(outer.right, 500);
+  EXPECT_EQ(outer.bottom, 350);
+  EXPECT_EQ(plat_get_client_rect(w).right, 392);
+  EXPECT_EQ(plat_get_client_rect(w).bottom, 252);
+  int x = 0, y = 0;
+  plat_client_to_screen(w, &x, &y);
+  EXPECT_EQ(x, 103);
+  EXPECT_EQ(y, 91);
+  x = 203, y = 191;
+  plat_screen_to_client(w, &x, &y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 100);
+
+  // Moved by the display.
+  seen.clear();
+  plat_input_placement(w, PlatRect{300, 200, 700, 500}, PlatRect{303, 241, 695, 493});
+  drain();
+  bool moved = false;
+  for (const Seen& s : seen) moved = moved || (s.window == w && s.message == PLAT_WM_MOVE);
+  EXPECT_TRUE(moved);
+  x = 0, y = 0;
+  plat_client_to_screen(w, &x, &y);
+  EXPECT_EQ(x, 303);
+  EXPECT_EQ(y, 241);
+  PlatRect normal;
+  EXPECT_EQ(plat_window_placement(w, -1, &normal), PLAT_SW_SHOWNORMAL);
+  EXPECT_EQ(normal.left, 300);
+  EXPECT_EQ(normal.top, 200);
+  EXPECT_EQ(normal.right, 700);
+  EXPECT_EQ(normal.bottom, 500);
+  // The same place again is no move.
+  seen.clear();
+  plat_input_placement(w, PlatRect{300, 200, 700, 500}, PlatRect{303, 241, 695, 493});
+  drain();
+  for (const Seen& s : seen) EXPECT_NE(s.message, PLAT_WM_MOVE);
+}
+
+// A maximised window keeps the rectangle it returns to, whether the program
+// or the display maximised it, and a display that moves and sizes the
+// window before it says "maximised" does not spoil it; the restore gives it
+// back.
+TEST_F(WindowTest, MaximiseKeepsAndRestoreGivesTheNormalRectangle) {
+  plat_set_desktop_rect(PlatRect{0, 0, 1600, 1000});
+  for (const bool by_program : {true, false}) {
+    SCOPED_TRACE(by_program ? "by the program" : "by the display");
+    PlatWindowDesc d;
+    d.proc = recording_proc;
+    d.x = 100, d.y = 50, d.width = 400, d.height = 300;
+    PlatWindow w = plat_create_window(d);
+    plat_show_window(w, PLAT_SW_SHOWNORMAL);
+    plat_clock_advance(2000);
+    if (by_program) {
+      EXPECT_EQ(plat_window_placement(w, PLAT_SW_SHOWMAXIMIZED, nullptr), PLAT_SW_SHOWMAXIMIZED);
+    } else {
+      const PlatRect f = plat_get_window_rect(w);
+      int cx = 0, cy = 0;
+      plat_client_to_screen(w, &cx, &cy);
+      const int fl = cx - f.left, ft = cy - f.top;
+      plat_input_placement(w, PlatRect{0, 0, 400, 300}, PlatRect{fl, ft, fl + 384, ft + 241});
+      PlatMessage size;
+      size.window = w;
+      size.message = PLAT_WM_SIZE;
+      size.wparam = PLAT_SIZE_RESTORED;
+      size.lparam = plat_make_lparam(1584, 941);
+      plat_input_message(size);
+      plat_clock_advance(30);
+      size.wparam = PLAT_SIZE_MAXIMIZED;
+      plat_input_message(size);
+    }
+    drain();
+    PlatRect normal;
+    EXPECT_EQ(plat_window_placement(w, -1, &normal), PLAT_SW_SHOWMAXIMIZED);
+    EXPECT_EQ(normal.left, 100);
+    EXPECT_EQ(normal.top, 50);
+    EXPECT_EQ(normal.right, 500);
+    EXPECT_EQ(normal.bottom, 350);
+    EXPECT_GT(plat_get_client_rect(w).right, 1000);
+    // Restored by the display, which first gives a size of its own.
+    PlatMessage size;
+    size.window = w;
+    size.message = PLAT_WM_SIZE;
+    size.wparam = PLAT_SIZE_RESTORED;
+    size.lparam = plat_make_lparam(1500, 900);
+    plat_input_message(size);
+    seen.clear();
+    drain();
+    EXPECT_EQ(plat_window_placement(w, -1, &normal), PLAT_SW_SHOWNORMAL);
+    EXPECT_EQ(normal.left, 100);
+    EXPECT_EQ(normal.right, 500);
+    EXPECT_EQ(normal.bottom, 350);
+    const PlatRect client = plat_get_client_rect(w);
+    EXPECT_LT(client.right, 400);
+    bool sized = false;
+    for (const Seen& s : seen) sized = sized || (s.window == w && s.message == PLAT_WM_SIZE);
+    EXPECT_TRUE(sized);
+    plat_destroy_window(w);
+  }
+}
