@@ -101,11 +101,13 @@ void close_optimised_output(PlatWindow window, bool open) {
     return;
   }
   std::string names;
-  if (optnc_on && w.optnc_file.result != PLAT_WRITE_OK) names += "\n" + w.optnc_path;
-  if (cutdata_on && w.cutdata_file.result != PLAT_WRITE_OK) names += "\n" + w.cutdata_path;
+  if (optnc_on && w.optnc_file.result != PLAT_WRITE_OK) names += " " + w.optnc_path;
+  if (cutdata_on && w.cutdata_file.result != PLAT_WRITE_OK) names += " " + w.cutdata_path;
   const bool en = app_state.english_ui != 0;
   const std::string text = (en ? "The optimised output could not be written:" : "最適化出力を書き込めませんでした:") + names;
-  app_log_line(text);
+  // The optimisation run of the command line is the job itself: it failed.
+  if (startup_options.unattended) app_fail_job(text);
+  else app_log_line(text);
   if (!run_state.alarm_log_mode && !app_state.automatic_mode)
     plat_message_box(window, text, en ? "Optimize" : "最適化", PLAT_MB_OK | PLAT_MB_ICONWARNING);
 }

@@ -33,6 +33,12 @@ echo "a file, not a folder" > notadir
 # A folder where a program is named, and a program of binary bytes without a
 # move (no work can be fitted to it).
 mkdir folder.nc fixdir
+# The optimised program of q.nc and the cutting data of c.nc cannot be
+# written: a folder holds their names.
+cp p.nc q.nc
+cp p.nc c.nc
+mkdir q.ONC c.TXT
+sed 's/^CUT-DATA=NO/CUT-DATA=YES/' milvex.ini > cut.ini
 # Reference models that are none: an empty file and one that is no STL.
 : > empty.stl
 echo "not a model" > junk.stl
@@ -152,6 +158,8 @@ ref-nostl ;1   ;(：|: )missing\.stl - 被切削材データが存在しませ�
 ref-empty ;1   ;empty\.stl: Data Destroyed! ;                 ;a.dmf          ;-K empty.stl -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
 ref-junk  ;1   ;junk\.stl: Data Destroyed!  ;                 ;a.dmf          ;-K junk.stl -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
 ref-unset ;1   ;基準モデル\(-K\)が指定されて;                 ;a.dmf          ;-D(10,5,0,0,0,-2) -XD+1h -O a.dmf
+x7-noopt  ;1   ;最適化出力を書き込めませんでした: q\.ONC;          ;               ;-X7 q.nc
+x7-nocut  ;1   ;最適化出力を書き込めませんでした: c\.TXT;c.ONC      ;               ;-I cut.ini -X7 c.nc
 v6        ;0   ;                             ;p_verify.txt     ;               ;-V6 p.nc
 v5        ;0   ;                             ;p_verify.txt     ;               ;-V5 p.nc
 x6-v      ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -V p.nc
