@@ -265,6 +265,29 @@ if [ ! -s "$glued" ] || [ "$(head -c 5 "$glued")" = solid ]; then
   echo "FAIL out-glued: no binary STL \"my b.stl\""; failures=$((failures + 1))
 fi
 
+# A report that cannot be written whole (a file size limit stands in for a
+# full disk; its signal is ignored, so the write fails as on a full disk)
+# leaves the earlier report as it was, new and appending alike, and fails the
+# job with its line in the run log and on standard error.
+for mode in NEW APPEND; do
+  name="report-full-$mode"
+  dir="$base/$name"
+  cp -r "$base/fixture" "$dir"
+  cd "$dir"
+  sed -i "s/^CREATE MODE(VERIFY)=.*/CREATE MODE(VERIFY)=$mode/" milvex.ini
+  echo "earlier report" > p_verify.txt
+  status=0
+  ( trap '' XFSZ; ulimit -f 1; run_program 60 -V6 p.nc ) || status=$?
+  case_failed=0
+  [ "$status" -eq 1 ] || fail "exit code $status, expected 1"
+  [ "$(cat p_verify.txt)" = "earlier report" ] || fail "the earlier report was changed"
+  grep -q 'p_verify\.txt - 加工情報を出力できません' milvex.log || fail "no run-log line"
+  grep -q 'p_verify\.txt - 加工情報を出力できません' err.txt || fail "no standard-error line"
+  ls | grep -q 'tmp[0-9]' && fail "a temporary file was left"
+  [ "$case_failed" -eq 1 ] || echo "ok   $name"
+  cd "$base"
+done
+
 # A program and a work found only in the program's own folder: the question
 # whether that copy will do takes its default (yes), which is no failure.
 progdir=$(dirname "$milvex")
