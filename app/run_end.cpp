@@ -70,6 +70,12 @@ std::string wait_file_name(int index) {
   return cfg_is_plain_file_name(name) ? std::string(name) : std::string();
 }
 
+// The abort of an unattended run (its exit code is -1) says so on the
+// program's run-log line.
+void log_abort() {
+  app_log_run_cut_short(app_text("The run was aborted with the abort key.", "中断キーで加工を中断しました"), 0);
+}
+
 int alarm_code() {
   const CutResult& c = cut_result;
   const RunState& r = run_state;
@@ -249,7 +255,10 @@ void app_abort_run(PlatWindow window, int by_key) {
   });
   out_write_tool_need_line(1, 0);
   close_result_file();
-  if (by_key && startup_options.unattended) app_state.exit_code = -1;
+  if (by_key && startup_options.unattended) {
+    app_state.exit_code = -1;
+    log_abort();
+  }
   r.run_mode = RUN_IDLE;
   r.stopped_by_alarm = 0;
   r.move_state = MOVE_IDLE;
@@ -261,7 +270,10 @@ void app_abort_run(PlatWindow window, int by_key) {
 
 void app_abort_running_run() {
   if (app_state.sound_on) app_stop_sound();
-  if (startup_options.unattended) app_state.exit_code = -1;
+  if (startup_options.unattended) {
+    app_state.exit_code = -1;
+    log_abort();
+  }
   run_state.stopped_by_alarm = 1;
 }
 
@@ -269,6 +281,28 @@ void app_end_run(PlatWindow window) {
   RunState& r = run_state;
   NcMove& mv = nc_move;
   run_ending = 1;
+  // A batch run that its lock-step peers cut short is no finished job: it
+  // says why, and its partly machined work is not saved as the result.
+  const int cut_short = sync_cut_short_reason();
+  if (startup_options.unattended && cut_short != SYNC_NOT_CUT_SHORT) {
+    if (cut_short == SYNC_ABORTED_HERE) {
+      app_state.exit_code = -1;
+      log_abort();
+    } else if (cut_short == SYNC_PEER_NOT_ARRIVED) {
+      app_log_run_cut_short(
+          app_state.english_ui
+              ? plat_format("The lock-step peer did not arrive within %d s; the run was ended and the work not saved.",
+                            sync_settings.barrier_timeout)
+              : plat_format("同期相手が%d秒以内に到達しないため加工を終了しました（被切削材は保存しません）",
+                            sync_settings.barrier_timeout),
+          1);
+    } else {
+      app_log_run_cut_short(app_text("The run was ended by its lock-step peer; the work was not saved.",
+                                     "同期相手が加工を終了したため加工を終了しました（被切削材は保存しません）"),
+                            1);
+    }
+    if (cut_short != SYNC_ABORTED_HERE) startup_options.save_format = 0;
+  }
   // The other synchronised runs end; the MAPFILE peer is told.
   sync_at_end();
   // 2.

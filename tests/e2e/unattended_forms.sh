@@ -11,7 +11,8 @@ set -uo pipefail
 milvex=$1
 src=$2
 base=$(mktemp -d)
-trap 'rm -rf "$base"' EXIT
+share="MILVEXFORMS$$"
+trap 'rm -rf "$base" /dev/shm/"$share"*' EXIT
 failures=0
 
 # ---- Fixtures --------------------------------------------------------------------
@@ -39,6 +40,9 @@ cp p.nc q.nc
 cp p.nc c.nc
 mkdir q.ONC c.TXT
 sed 's/^CUT-DATA=NO/CUT-DATA=YES/' milvex.ini > cut.ini
+# The first of two lock-step instances; the second never comes.
+sed "s/^SYNC MODE=.*/SYNC MODE=SYNC\nSYNC TOTAL=2\nSYNC NO=1\nSHARE NAME=$share\nSYNC TIMEOUT=2/" milvex.ini > sync.ini
+grep -q "^SHARE NAME=$share" sync.ini || { echo "no [Sync] section in the sample settings"; exit 1; }
 # Reference models that are none: an empty file and one that is no STL.
 : > empty.stl
 echo "not a model" > junk.stl
@@ -160,6 +164,8 @@ ref-junk  ;1   ;junk\.stl: Data Destroyed!  ;                 ;a.dmf          ;-
 ref-unset ;1   ;基準モデル\(-K\)が指定されて;                 ;a.dmf          ;-D(10,5,0,0,0,-2) -XD+1h -O a.dmf
 x7-noopt  ;1   ;最適化出力を書き込めませんでした: q\.ONC;          ;               ;-X7 q.nc
 x7-nocut  ;1   ;最適化出力を書き込めませんでした: c\.TXT;c.ONC      ;               ;-I cut.ini -X7 c.nc
+sync-alone;1   ;p\.nc - 同期相手が2秒以内に到達しない;          ;o.dmf          ;-I sync.ini -X6 p.nc -O o.dmf
+sync-x7   ;1   ;p\.nc - 同期相手が2秒以内に到達しない;          ;               ;-I sync.ini -X7 p.nc
 v6        ;0   ;                             ;p_verify.txt     ;               ;-V6 p.nc
 v5        ;0   ;                             ;p_verify.txt     ;               ;-V5 p.nc
 x6-v      ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -V p.nc
@@ -287,6 +293,31 @@ for mode in NEW APPEND; do
   [ "$case_failed" -eq 1 ] || echo "ok   $name"
   cd "$base"
 done
+
+# A lock-step run whose peer ends the synchronised runs (the control byte of
+# the block set to 2, as an ending instance sets it) is cut short: exit 1, a
+# dated reason on the program's line and on standard error, no work saved.
+name=sync-peer-end
+dir="$base/$name"
+cp -r "$base/fixture" "$dir"
+cd "$dir"
+sed -i -e "s/^SHARE NAME=.*/SHARE NAME=${share}p/" -e 's/^SYNC TIMEOUT=.*/SYNC TIMEOUT=100/' sync.ini
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 120 "$milvex" -I sync.ini -X6 p.nc -O o.dmf \
+  >out.txt 2>err.txt &
+pid=$!
+while kill -0 "$pid" 2>/dev/null; do
+  [ -e "/dev/shm/${share}p" ] && printf '\x02' | dd of="/dev/shm/${share}p" bs=1 seek=2 conv=notrunc status=none
+  sleep 0.05
+done
+status=0
+wait "$pid" || status=$?
+case_failed=0
+[ "$status" -eq 1 ] || fail "exit code $status, expected 1"
+grep -Eq "$log_date：p\.nc - 同期相手が加工を終了した" milvex.log || { fail "no run-log line"; cat milvex.log; }
+grep -q 'p\.nc - 同期相手が加工を終了した' err.txt || fail "no standard-error line"
+[ ! -e o.dmf ] || fail "the partly machined work was saved"
+[ "$case_failed" -eq 1 ] || echo "ok   $name"
+cd "$base"
 
 # A program and a work found only in the program's own folder: the question
 # whether that copy will do takes its default (yes), which is no failure.
