@@ -123,7 +123,8 @@ void close_optimised_output(PlatWindow window, bool open) {
 void close_limit_log(bool show) {
   const int closed = out_close_limit_log();
   const char* name = limit_log.mode == 2 ? LIMIT_LOG_SP_NAME : LIMIT_LOG_P_NAME;
-  if (closed == 0) app_log_line(plat_format("%s could not be written", name));
+  if (closed == 0)
+    app_log_line(app_state.english_ui ? plat_format("%s could not be written", name) : plat_format("%sを書き込めませんでした", name));
   if (closed == 1 && show && limit_log.lines > 0 && !startup_options.quiet_logs && !app_state.automatic_mode)
     app_shell_open(name);
 }
@@ -318,7 +319,9 @@ void app_end_run(PlatWindow window) {
   // the run log says so.
   for (int i = 0; i < nc_run_notes.count; ++i) app_log_line(nc_run_notes.lines[i]);
   if (nc_run_notes.dropped > 0)
-    app_log_line(plat_format("%d further notes of the interpreter were not kept", nc_run_notes.dropped));
+    app_log_line(app_state.english_ui
+                     ? plat_format("%d further notes of the interpreter were not kept", nc_run_notes.dropped)
+                     : plat_format("NC解釈のその他の注記%d件は記録されていません", nc_run_notes.dropped));
   nc_clear_run_notes();
   nc_free_nurbs();  // the point-list curve arrays of the run
   // 4. The status line and the stop cells.
