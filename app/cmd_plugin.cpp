@@ -23,6 +23,8 @@
 #include "app/plugin.h"
 #include "config/scan.h"
 #include "config/settings.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 #include "platform/dynlib.h"
 #include "files/basic_model.h"
 #include "files/dmf.h"
@@ -95,7 +97,7 @@ int app_load_work_by_plugin(PlatWindow window, int slot, const std::string& path
   if (slot < 0 || slot >= PLUGIN_SLOTS) return APP_PLUGIN_LOAD_FAILED;
   PluginLoadSlots& l = plugin_registry.load;
   if (slot >= l.count || !l.module[slot] || !l.get_work_size[slot] || !l.load_work[slot]) {
-    app_log_line(path + " - no work-load plug-in reads this file");
+    app_log_line(path + app_text(" - no work-load plug-in reads this file", " - このファイルを読み込む被切削材読み込みプラグインがありません"));
     return APP_PLUGIN_LOAD_FAILED;
   }
   if (l.parameter[slot]) {
@@ -238,8 +240,9 @@ int app_save_work_by_plugin(PlatWindow window, int slot, const std::string& path
   if (slot < 0 || slot >= PLUGIN_SLOTS) return 0;
   PluginSaveSlots& v = plugin_registry.save;
   if (slot >= v.count || !v.module[slot] || !v.save_work[slot]) {
-    app_log_line(path + " - the work-save plug-in of format " + std::to_string(WORK_SAVE_PLUGIN1 + slot) +
-                 " is not loaded");
+    app_log_line(path + (app_state.english_ui
+                             ? plat_format(" - the work-save plug-in of format %d is not loaded", WORK_SAVE_PLUGIN1 + slot)
+                             : plat_format(" - 形式%dの被切削材保存プラグインが読み込まれていません", WORK_SAVE_PLUGIN1 + slot)));
     if (!unattended) show(window, path, "This output format cannot be written by this build.");
     return 0;
   }

@@ -384,7 +384,8 @@ intptr_t app_load_work(PlatWindow window, int command) {
       else app_state.work_path.clear();
       // A command-line work the module declined is a job that cannot go on.
       if (result == APP_PLUGIN_LOAD_CANCELLED && from_command_line)
-        app_log_line(path + " - the work-load plug-in did not load the file");
+        app_log_line(path + app_text(" - the work-load plug-in did not load the file",
+                                     " - 被切削材読み込みプラグインがファイルを読み込みませんでした"));
       return finish(failed);
     }
   } else if (source_kind == MODEL_SOURCE_DMF) {

@@ -5,6 +5,7 @@
 #include "config/state.h"
 #include "app/cmd_plugin.h"
 #include "app/shell.h"
+#include "app/startup.h"
 #include "config/settings.h"
 #include "platform/dynlib.h"
 #include "platform/files.h"
@@ -64,8 +65,10 @@ void* lookup(PlatDynlib h, PluginKind kind, const char* word, bool underscored) 
   return plat_dynlib_symbol(h, plugin_entry_name(kind, word, underscored).c_str());
 }
 
+// A module that is not taken is left out silently: the run log belongs to the
+// runs. Why it was not taken goes to the start-up trace (MILVEX_DEBUG_LOG).
 void log_module(const std::string& module, const std::string& why) {
-  app_log_line("plug-in " + plat_dynlib_file_name(module) + " ignored: " + why);
+  app_trace("plug-in " + plat_dynlib_file_name(module) + " ignored: " + why);
 }
 
 // Loads one module file and decides whether it is accepted; an accepted
@@ -315,8 +318,8 @@ bool call_init(milvex_init_fn init, PlatWindow window) {
 // A module that refused at INIT: unloaded, its handle 0, its count unchanged.
 void drop_slot(PluginKind kind, int s) {
   PluginSlotsBase* b = plugin_slots(kind);
-  app_log_line(std::string("plug-in of kind ") + plugin_entry_prefix(kind) + " slot " + std::to_string(s) +
-               " refused at INIT and was unloaded");
+  app_trace(std::string("plug-in of kind ") + plugin_entry_prefix(kind) + " slot " + std::to_string(s) +
+            " refused at INIT and was unloaded");
   plat_dynlib_close(b->module[s]);
   b->module[s] = nullptr;
 }
@@ -412,7 +415,7 @@ void plugin_init_all(PlatWindow window, PlatMenu menu, int english_ui) {
   PluginNccom& n = plugin_registry.nccom;
   if (n.module) {
     if (!call_init(n.init, window)) {
-      app_log_line("plug-in " + plat_dynlib_file_name("kvnccom") + " refused at INIT and was unloaded");
+      app_trace("plug-in " + plat_dynlib_file_name("kvnccom") + " refused at INIT and was unloaded");
       plat_dynlib_close(n.module);
       n = PluginNccom();
     } else {
@@ -422,7 +425,7 @@ void plugin_init_all(PlatWindow window, PlatMenu menu, int english_ui) {
   }
   PluginSync& y = plugin_registry.sync;
   if (y.module && !call_init(y.init, window)) {
-    app_log_line("plug-in " + plat_dynlib_file_name("kvsync") + " refused at INIT and was unloaded");
+    app_trace("plug-in " + plat_dynlib_file_name("kvsync") + " refused at INIT and was unloaded");
     plat_dynlib_close(y.module);
     y = PluginSync();
   }

@@ -70,6 +70,12 @@ std::string wait_file_name(int index) {
   return cfg_is_plain_file_name(name) ? std::string(name) : std::string();
 }
 
+// The abort of an unattended run (its exit code is -1) says so on the
+// program's run-log line.
+void log_abort() {
+  app_log_run_cut_short(app_text("The run was aborted with the abort key.", "中断キーで加工を中断しました"), 0);
+}
+
 int alarm_code() {
   const CutResult& c = cut_result;
   const RunState& r = run_state;
@@ -101,11 +107,13 @@ void close_optimised_output(PlatWindow window, bool open) {
     return;
   }
   std::string names;
-  if (optnc_on && w.optnc_file.result != PLAT_WRITE_OK) names += "\n" + w.optnc_path;
-  if (cutdata_on && w.cutdata_file.result != PLAT_WRITE_OK) names += "\n" + w.cutdata_path;
+  if (optnc_on && w.optnc_file.result != PLAT_WRITE_OK) names += " " + w.optnc_path;
+  if (cutdata_on && w.cutdata_file.result != PLAT_WRITE_OK) names += " " + w.cutdata_path;
   const bool en = app_state.english_ui != 0;
   const std::string text = (en ? "The optimised output could not be written:" : "最適化出力を書き込めませんでした:") + names;
-  app_log_line(text);
+  // The optimisation run of the command line is the job itself: it failed.
+  if (startup_options.unattended) app_fail_job(text);
+  else app_log_line(text);
   if (!run_state.alarm_log_mode && !app_state.automatic_mode)
     plat_message_box(window, text, en ? "Optimize" : "最適化", PLAT_MB_OK | PLAT_MB_ICONWARNING);
 }
@@ -116,7 +124,8 @@ void close_limit_log(bool show) {
   for (int i = 0; i < 2; ++i) {
     const int closed = out_close_limit_log_file(i);
     const char* name = out_limit_log_name(i);
-    if (closed == 0) app_log_line(plat_format("%s could not be written", name));
+    if (closed == 0)
+      app_log_line(app_state.english_ui ? plat_format("%s could not be written", name) : plat_format("%sを書き込めませんでした", name));
     if (closed == 1 && show && limit_log.lines[i] > 0 && !startup_options.quiet_logs && !app_state.automatic_mode)
       app_shell_open(name);
   }
@@ -249,7 +258,10 @@ void app_abort_run(PlatWindow window, int by_key) {
   });
   out_write_tool_need_line(1, 0);
   close_result_file();
-  if (by_key && startup_options.unattended) app_state.exit_code = -1;
+  if (by_key && startup_options.unattended) {
+    app_state.exit_code = -1;
+    log_abort();
+  }
   r.run_mode = RUN_IDLE;
   r.stopped_by_alarm = 0;
   r.move_state = MOVE_IDLE;
@@ -261,7 +273,10 @@ void app_abort_run(PlatWindow window, int by_key) {
 
 void app_abort_running_run() {
   if (app_state.sound_on) app_stop_sound();
-  if (startup_options.unattended) app_state.exit_code = -1;
+  if (startup_options.unattended) {
+    app_state.exit_code = -1;
+    log_abort();
+  }
   run_state.stopped_by_alarm = 1;
 }
 
@@ -269,6 +284,28 @@ void app_end_run(PlatWindow window) {
   RunState& r = run_state;
   NcMove& mv = nc_move;
   run_ending = 1;
+  // A batch run that its lock-step peers cut short is no finished job: it
+  // says why, and its partly machined work is not saved as the result.
+  const int cut_short = sync_cut_short_reason();
+  if (startup_options.unattended && cut_short != SYNC_NOT_CUT_SHORT) {
+    if (cut_short == SYNC_ABORTED_HERE) {
+      app_state.exit_code = -1;
+      log_abort();
+    } else if (cut_short == SYNC_PEER_NOT_ARRIVED) {
+      app_log_run_cut_short(
+          app_state.english_ui
+              ? plat_format("The lock-step peer did not arrive within %d s; the run was ended and the work not saved.",
+                            sync_settings.barrier_timeout)
+              : plat_format("同期相手が%d秒以内に到達しないため加工を終了しました（被切削材は保存しません）",
+                            sync_settings.barrier_timeout),
+          1);
+    } else {
+      app_log_run_cut_short(app_text("The run was ended by its lock-step peer; the work was not saved.",
+                                     "同期相手が加工を終了したため加工を終了しました（被切削材は保存しません）"),
+                            1);
+    }
+    if (cut_short != SYNC_ABORTED_HERE) startup_options.save_format = 0;
+  }
   // The other synchronised runs end; the MAPFILE peer is told.
   sync_at_end();
   // 2.
@@ -284,7 +321,9 @@ void app_end_run(PlatWindow window) {
   // the run log says so.
   for (int i = 0; i < nc_run_notes.count; ++i) app_log_line(nc_run_notes.lines[i]);
   if (nc_run_notes.dropped > 0)
-    app_log_line(plat_format("%d further notes of the interpreter were not kept", nc_run_notes.dropped));
+    app_log_line(app_state.english_ui
+                     ? plat_format("%d further notes of the interpreter were not kept", nc_run_notes.dropped)
+                     : plat_format("NC解釈のその他の注記%d件は記録されていません", nc_run_notes.dropped));
   nc_clear_run_notes();
   nc_free_nurbs();  // the point-list curve arrays of the run
   // 4. The status line and the stop cells.

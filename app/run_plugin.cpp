@@ -22,6 +22,8 @@
 #include "config/tooltable.h"
 #include "nc/nc.h"
 #include "nc/plugin_tool.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 #include "platform/cursor.h"
 #include "platform/window.h"
 #include "resources/commands.h"
@@ -256,8 +258,9 @@ intptr_t app_run_plugin_simulation(PlatWindow window, int command) {
   if (slot >= s.count || !s.module[slot] || !s.get_work[slot] || !s.cut_work[slot]) {
     // Only the command line reaches a slot without a module: its batch run cannot be done.
     if (startup_options.batch_run_state > 0)
-      app_log_line(app_state.nc_path + " - the simulation plug-in of slot " + std::to_string(slot + 1) +
-                   " is not loaded; the program was not run");
+      app_log_line(app_state.nc_path +
+                   (app_state.english_ui ? plat_format(" - the simulation plug-in of slot %d is not loaded; the program was not run", slot + 1)
+                                         : plat_format(" - スロット%dのシミュレーションプラグインが読み込まれていないため、実行しませんでした", slot + 1)));
     return 0;
   }
   if (work_grid.state == WORK_NONE || !work_layers.z) return 0;

@@ -131,6 +131,16 @@ void app_fail_job(const std::string& text) {
   std::fprintf(stderr, "milvex: %s\n", text.c_str());
 }
 
+void app_log_run_cut_short(const std::string& reason, int fails_job) {
+  if (fails_job) startup_options.job_failed = 1;
+  app_add_to_run_log_line(app_state.nc_path, " - " + reason);
+  if (app_state.run_log) {
+    end_open_line();
+    fflush(app_state.run_log);
+  }
+  std::fprintf(stderr, "milvex: %s - %s\n", app_state.nc_path.c_str(), reason.c_str());
+}
+
 int app_format_string(char* buffer, int capacity, const char* format, ...) {
   if (!buffer || capacity <= 0) return 0;
   va_list ap;

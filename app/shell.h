@@ -47,6 +47,10 @@ void app_mark_run_log();
 // since the last mark go to standard error; a non-empty text is why, written
 // as one run-log line and to standard error.
 void app_fail_job(const std::string& text);
+// A batch run that did not run to its end: the reason ends the program's
+// run-log line (a new dated line of the program when none is open) and goes
+// to standard error; with fails_job the job fails as in app_fail_job.
+void app_log_run_cut_short(const std::string& reason, int fails_job);
 // The date prefix of a run-log line for the given time.
 std::string app_run_log_prefix(int year, int month, int day, int hour, int minute, int second);
 

@@ -57,7 +57,8 @@ void app_create_sync_mapping() {
   if (sync_settings.mode != 1 && sync_settings.mode != 2) return;
   size_t size = sync_settings.mode == 1 ? 9 : 120;
   if (!plat_shm_open(sync_settings.share_name, size, &app_sync_memory)) {
-    app_log_line(sync_settings.share_name + " - The synchronisation memory cannot be created; running without it.");
+    app_log_line(sync_settings.share_name + app_text(" - The synchronisation memory cannot be created; running without it.",
+                                                     " - 同期用の共有メモリを作成できないため、同期せずに実行します"));
     sync_settings.mode = 0;
     return;
   }

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "app/title.h"
 #include "nc/nc.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 
 // Every byte of the lock-step block has one writer at a time (its instance,
@@ -150,11 +151,25 @@ int32_t sync_others_holding(int own) {
 
 namespace {
 
+int cut_short = SYNC_NOT_CUT_SHORT;  // why the barrier ended this run
+
+// The time limit of an unattended run's wait at the barrier (steady clock);
+// none while deadline_set is false.
+bool deadline_set = false;
+std::chrono::steady_clock::time_point deadline;
+
 // While waiting at the barrier the window stays alive through the throttled
-// pump, and the abort key is the way out when a peer never arrives.
+// pump, and the abort key is the way out when a peer never arrives; nobody
+// presses it in an unattended run, which gives up at its time limit.
 int barrier_give_up() {
   if (app_state.pump_enabled) app_pump_messages();
-  return plat_key_down(run_state.abort_key) ? 1 : 0;
+  if (deadline_set && std::chrono::steady_clock::now() >= deadline) {
+    cut_short = SYNC_PEER_NOT_ARRIVED;
+    return 1;
+  }
+  if (!plat_key_down(run_state.abort_key)) return 0;
+  cut_short = SYNC_ABORTED_HERE;
+  return 1;
 }
 
 int32_t load_request(const StepBlock* s) {
@@ -170,13 +185,21 @@ void store_request(StepBlock* s, int32_t v) {
 int32_t sync_wait_barrier() {
   SyncBlock* b = sync_block();
   if (!b) return SYNC_GO_ON;
-  return sync_wait_barrier_on(b, sync_settings.total, sync_settings.number, barrier_give_up);
+  deadline_set = plat_unattended() && sync_settings.barrier_timeout > 0;
+  if (deadline_set) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(sync_settings.barrier_timeout);
+  const int32_t r = sync_wait_barrier_on(b, sync_settings.total, sync_settings.number, barrier_give_up);
+  deadline_set = false;
+  if (r == SYNC_END && cut_short == SYNC_NOT_CUT_SHORT) cut_short = SYNC_PEER_ENDED;
+  return r;
 }
+
+int sync_cut_short_reason() { return cut_short; }
 
 // ---- Hooks of the run controller ------------------------------------------------------
 
 void sync_run_started() {
   run_state.sync_result = SYNC_GO_ON;
+  cut_short = SYNC_NOT_CUT_SHORT;
   if (SyncBlock* b = sync_block()) sync_clear_block(b);
   // The title is not rebuilt while a MAPFILE request is outstanding.
   app_title_sync_active = sync_mapfile_active();

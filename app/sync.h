@@ -83,8 +83,13 @@ int32_t sync_others_arrived(int own);
 int32_t sync_others_holding(int own);
 // The per-block barrier of this instance: 0 go on, 3 hold, 4 end. While it
 // waits the throttled pump keeps the window alive; the abort key leaves it
-// (ending all synchronised runs).
+// (ending all synchronised runs), and so does an unattended run's time limit
+// ([Sync] SYNC TIMEOUT).
 int32_t sync_wait_barrier();
+
+// Why the barrier ended the present run (reset when a run starts).
+enum SyncCutShort { SYNC_NOT_CUT_SHORT = 0, SYNC_PEER_ENDED = 1, SYNC_PEER_NOT_ARRIVED = 2, SYNC_ABORTED_HERE = 3 };
+int sync_cut_short_reason();
 
 // ---- Hooks of the run controller --------------------------------------------------
 

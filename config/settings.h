@@ -166,6 +166,10 @@ struct SyncSettings {
   uint8_t total = 0;         // participating instances
   uint8_t number = 0;        // this instance's slot, 0-based
   std::string share_name = "MILVEXSYNC";  // at most 35 bytes
+  // SYNC TIMEOUT: seconds an unattended run waits at the lock-step barrier
+  // for its peers before it ends (0: no limit). A person at the window has
+  // the abort key instead.
+  int barrier_timeout = 60;
 };
 
 // ---- PitchSettings ---------------------------------------------------------------

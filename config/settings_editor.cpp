@@ -113,6 +113,8 @@ void cfg_read_sync_section(const SettingsText& ini) {
   int number = plat_atoi(cfg_ini_value(ini, S, "SYNC NO", "0").c_str());
   s.total = static_cast<uint8_t>(total & 0xFF);
   s.number = number > 1 ? static_cast<uint8_t>((number - 1) & 0xFF) : 0;
+  const int timeout = plat_atoi(cfg_ini_value(ini, S, "SYNC TIMEOUT", "60").c_str());
+  s.barrier_timeout = timeout > 0 ? timeout : 0;
   // The lock-step block has one byte per instance for at most 8 instances:
   // a count that does not fit, or an own slot outside it, switches the
   // synchronisation off instead of reaching past the block.

@@ -134,7 +134,8 @@ void cfg_write_settings(PlatWindow main_window, const double box_min[3], const d
   // Nobody is left to answer a box at exit: a failed write goes to the run
   // log and to standard error.
   if (cfg_write_settings_placed(placement, box_min, box_max) != PLAT_WRITE_OK) {
-    std::string line = app_state.ini_path + " - The settings could not be saved at exit.";
+    std::string line =
+        app_state.ini_path + app_text(" - The settings could not be saved at exit.", " - 終了時に設定を保存できませんでした");
     shell_services.log_line(line);
     fprintf(stderr, "milvex: %s\n", line.c_str());
   }

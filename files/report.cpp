@@ -13,6 +13,7 @@
 #include "nc/nc.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/system.h"
 #include "platform/text.h"
 #include "work/vector.h"
 #include "work/work.h"
@@ -343,20 +344,34 @@ std::string out_build_report(FILE* template_file) {
   return out;
 }
 
+namespace {
+
+// The report replaces the file in one rename, as every save does: a full
+// disk, a kill or a read-only folder leaves the earlier report as it was. In
+// the append form the new file is the earlier one with the report behind it.
+// The report's own folder (one level) is made when it is missing.
+int save_report(const std::string& path, const std::string& folder, bool append, const std::string& text) {
+  std::string content;
+  if (append && plat_file_exists(path) && !plat_read_file(path, &content)) return PLAT_WRITE_FAILED;
+  content += text;
+  int result = plat_write_file_atomic(path, content);
+  if (result != PLAT_WRITE_OK && !folder.empty() && !plat_dir_exists(folder) && plat_make_dir(folder))
+    result = plat_write_file_atomic(path, content);
+  return result;
+}
+
+}  // namespace
+
 int out_write_cutting_report(PlatWindow window, int quiet) {
   (void)window;
   const OutputSettings& o = output_settings;
   const std::string path = out_report_path();
   const std::string folder = o.verify_naming == NAMING_AUTO ? std::string() : o.verify_dir;
-  FILE* report = shell_services.open_output_file(o.verify_append ? 1 : 0, path, folder, 0);
-  if (!report) return 0;
   FILE* form = open_template();
-  // The whole text is built before anything is written, so a report never
-  // stops half-way through a line.
+  // The whole text is built before anything is written.
   const std::string text = out_build_report(form);
   if (form) std::fclose(form);
-  std::fwrite(text.data(), 1, text.size(), report);
-  std::fclose(report);
+  if (save_report(path, folder, o.verify_append != 0, text) != PLAT_WRITE_OK) return 0;
   if (!quiet) shell_services.shell_open(path);
   return 1;
 }

@@ -167,6 +167,7 @@ TEST_F(PluginDriveTest, TheModuleSetsTheStateTheTopAndTheControlPoint) {
 }
 
 TEST_F(PluginDriveTest, ADeclinedLoadKeepsTheWorkWithoutAMessage) {
+  app_state.english_ui = 1;  // the English lines
   const int nx = work_grid.nx;
   write_text("w.grd", "GRID 0 0 -10 20 10 0 1\n");
   write_text("other.grd", "not a grid\n");
@@ -252,6 +253,7 @@ TEST_F(PluginDriveTest, AnInteractiveSaveWithoutAReferenceAsksForOne) {
 }
 
 TEST_F(PluginDriveTest, AMissingSimulationModuleOfABatchRunIsNamedInTheRunLog) {
+  app_state.english_ui = 1;  // the English lines
   app_state.nc_path = "box_sample.nc";
   app_state.nc_selected = 1;
   startup_options.batch_run_state = 5;
@@ -260,6 +262,7 @@ TEST_F(PluginDriveTest, AMissingSimulationModuleOfABatchRunIsNamedInTheRunLog) {
 }
 
 TEST_F(PluginDriveTest, AMissingSaverIsNamedInTheRunLog) {
+  app_state.english_ui = 1;  // the English lines
   startup_options.save_path = path("x.grd");
   // Format 8: the second save slot holds no module.
   EXPECT_EQ(send(CMD_WORK_SAVE, 8), 0);

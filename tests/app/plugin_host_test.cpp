@@ -5,6 +5,7 @@
 
 #include "config/state.h"
 #include "app/plugin_host.h"
+#include "app/startup.h"
 #include "config/settings.h"
 #include "platform/dynlib.h"
 #include "platform/menu.h"
@@ -56,6 +57,12 @@ class PluginHostTest : public ::testing::Test {
     plugin_init_all(7, menu_, english);
   }
   std::string log() const { return read_text(tmp_ / "milvex.log"); }
+  // The start-up trace, where the modules that were not taken are named.
+  static std::string trace() {
+    std::string t;
+    for (const std::string& step : app_startup_trace) t += step + "\n";
+    return t;
+  }
   std::string item(int top, int position) const {
     return plat_get_menu_string(plat_get_sub_menu(menu_, top), position, PLAT_MF_BYPOSITION);
   }
@@ -136,6 +143,7 @@ TEST_F(PluginHostTest, LoadersFillSlotsInAcceptanceOrder) {
 }
 
 TEST_F(PluginHostTest, RejectedAndBrokenModulesLeaveTheirSlotsEmpty) {
+  app_startup_trace.clear();
   load("refuse");
   const PluginRegistry& g = plugin_registry;
   // kvread (accepted now, refuses at INIT), kvread1 broken, kvread2 underscored,
@@ -150,13 +158,16 @@ TEST_F(PluginHostTest, RejectedAndBrokenModulesLeaveTheirSlotsEmpty) {
   EXPECT_EQ(g.mod.count, 1);
   EXPECT_TRUE(g.mod.underscored[0]);
   EXPECT_EQ(g.mod.slot_by_name[0], 1);
-  std::string text = log();
+  // They are left out silently: nothing in the run log, the reasons in the trace.
+  EXPECT_EQ(log(), "");
+  std::string text = trace();
   EXPECT_NE(text.find("libkvread1.so"), std::string::npos) << text;
   EXPECT_NE(text.find("no KVREADPATH entry"), std::string::npos) << text;
   EXPECT_NE(text.find("no KVSIMGETWORK entry"), std::string::npos) << text;
 }
 
 TEST_F(PluginHostTest, InitRefusalUnloadsTheModule) {
+  app_startup_trace.clear();
   load("refuse");
   void* refusing = plugin_registry.read.module[0];
   ASSERT_NE(refusing, nullptr);
@@ -170,7 +181,8 @@ TEST_F(PluginHostTest, InitRefusalUnloadsTheModule) {
   EXPECT_EQ(plugin_registry.nccom.tool, nullptr);
   // No NC-communication item for a module that refused.
   EXPECT_EQ(item_id(3, 0), 4000);
-  EXPECT_NE(log().find("refused at INIT"), std::string::npos);
+  EXPECT_EQ(log(), "");
+  EXPECT_NE(trace().find("refused at INIT"), std::string::npos);
   // FREE skips the refused modules.
   plugin_free_all();
   EXPECT_EQ(plugin_free_calls, 2);  // kvread2 and kvmod

@@ -134,6 +134,7 @@ TEST_F(StartupTest, StartupTimerIsArmedOnceByTheFirstPaintOrSize) {
 }
 
 TEST_F(StartupTest, SyncMemoryThatCannotBeCreatedLeavesTheInstanceUnsynchronised) {
+  app_state.english_ui = 1;  // the English lines
   TempDir dir;
   output_settings.log_dir = dir.path();
   sync_settings.mode = 1;

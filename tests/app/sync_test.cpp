@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "app/shell.h"
 #include "app/sync.h"
 #include "app/title.h"
 #include "platform/shm.h"
@@ -278,6 +279,64 @@ TEST_F(SyncRunTest, AnEndWrittenByTheOutsideEndsTheRunAsStoppedWithoutAlarm) {
   EXPECT_EQ(run_state.interference_code, 0);
   EXPECT_EQ(nc_alarm.code, 0);
   EXPECT_NEAR(run_driver_height_at(58, 40), 0.0, 1e-6);  // the cut was never reached
+}
+
+// An unattended lock-step run is no finished job when the barrier ends it:
+// its peer never came within [Sync] SYNC TIMEOUT, or its peer ended the
+// runs. Either way the run ends, the job fails with a dated reason on the
+// program's line, and the partly machined work is not saved.
+TEST_F(SyncRunTest, AnUnattendedRunCutShortAtTheBarrierFailsItsJob) {
+  struct Case {
+    const char* what;
+    bool peer_ends;  // else no peer at all
+    const char* reason;
+  } cases[] = {
+      {"no peer", false, "t.nc - The lock-step peer did not arrive within 1 s"},
+      {"the peer ends", true, "t.nc - The run was ended by its lock-step peer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_mapping(SYNC_LOCKSTEP, 2, 0);
+    sync_settings.barrier_timeout = c.peer_ends ? 100 : 1;
+    plat_set_unattended(true);
+    app_state.english_ui = 1;
+    startup_options.unattended = 1;
+    startup_options.save_format = 1;
+    if (c.peer_ends) {
+      peer_thread = std::thread([this] {
+        SyncBlock* blk = peer_block();
+        for (int blocks = 0; sync_wait_barrier_on(blk, 2, 1, nullptr) == SYNC_GO_ON;)
+          if (++blocks == 3) sync_store(blk, 2, SYNC_CONTROL_END);
+      });
+    }
+    run_program(std::string(kFace) + "G01 Z-1. F300.\nX60.\nM30\n");
+    if (peer_thread.joinable()) peer_thread.join();
+    EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+    EXPECT_EQ(startup_options.job_failed, 1);
+    EXPECT_EQ(startup_options.save_format, 0);
+    app_close_run_log();
+    EXPECT_NE(read_text(APP_RUN_LOG_NAME).find(c.reason), std::string::npos) << read_text(APP_RUN_LOG_NAME);
+    app_free_sync_mapping();
+    plat_shm_close(&peer);
+    std::filesystem::remove(APP_RUN_LOG_NAME);
+    startup_options = StartupOptions{};
+    plat_set_unattended(false);
+  }
+}
+
+// The abort key in an unattended run: exit code -1 and the reason on the
+// program's line of the run log, not the bare program name.
+TEST_F(RunTest, AnAbortedUnattendedRunSaysSoInTheRunLog) {
+  startup_options.unattended = 1;
+  app_state.english_ui = 1;
+  app_state.nc_path = "t.nc";
+  ASSERT_NE(app_open_run_log(), nullptr);
+  app_write_run_log("t.nc");
+  app_abort_running_run();
+  app_close_run_log();
+  EXPECT_EQ(app_state.exit_code, -1);
+  const std::string log = read_text(APP_RUN_LOG_NAME);
+  EXPECT_NE(log.find("：t.nc - The run was aborted with the abort key.\n"), std::string::npos) << log;
 }
 
 TEST_F(SyncRunTest, MapfileHandsOverEveryBlockAndWaitsForTheAcknowledgement) {

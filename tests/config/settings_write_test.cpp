@@ -219,6 +219,7 @@ TEST_F(SettingsWriteTest, AFailedWriteLeavesTheFile) {
 // At exit nobody is there to answer a box: a settings write that fails goes
 // to the run log (and standard error) with the file's path.
 TEST_F(SettingsWriteTest, AFailedWriteAtExitIsLogged) {
+  app_state.english_ui = 1;  // the English lines
   write_text(app_state.ini_path, "[Save]\r\nDISPLAY=0\r\n");
   output_settings.log_dir = work_dir();
   plat_fault_set(PLAT_FAULT_DISK_FULL, 1);

@@ -19,11 +19,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$src"/samples/* "$work"/
 cd "$work"
+# run [-fails] arguments: the job ends with 0 (with -fails: with 1, a job
+# that could not be done).
 run() {
-  local status=0
+  local status=0 expected=0
+  [ "$1" = -fails ] && { expected=1; shift; }
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH="$plugins" \
     KVTEST_TRACE_LOG="$work/trace.txt" timeout 300 "$milvex" "$@" >out.txt 2>err.txt || status=$?
-  [ "$status" -eq 0 ] || { echo "exit code $status for $*"; cat err.txt; exit 1; }
+  [ "$status" -eq "$expected" ] || { echo "exit code $status for $*"; cat err.txt; exit 1; }
 }
 header() { head -n 1 "$1"; }
 # The heights of a grid file, one a line.
@@ -45,8 +48,11 @@ paste <(heights box.grd) <(heights lower.grd) | awk '{ d = $1 - $2 - 1; if (d > 
   { echo "lower.grd is not the work lowered by one"; exit 1; }
 
 # 3. A bare work argument; the named module file is not loaded.
-run box.grd -Xkvmod2 -O none.grd
-grep -q 'libkvmod2.so is not loaded' milvex.log || { echo "no run-log line for the missing module"; cat milvex.log; exit 1; }
+run -fails box.grd -Xkvmod2 -O none.grd
+grep -q 'libkvmod2.so' milvex.log || { echo "no run-log line for the missing module"; cat milvex.log; exit 1; }
+grep -q 'libkvmod2.so' err.txt || { echo "no standard-error line for the missing module"; cat err.txt; exit 1; }
+# The modules of the test folder that are not taken are left out silently.
+grep -q 'ignored\|refused at INIT' milvex.log && { echo "a plug-in rejection in the run log"; cat milvex.log; exit 1; }
 [ ! -e none.grd ] || { echo "a job that could not be done wrote its output"; exit 1; }
 
 # 4. The reader module supplies the program (three moves of its ball tool

@@ -11,7 +11,8 @@ set -uo pipefail
 milvex=$1
 src=$2
 base=$(mktemp -d)
-trap 'rm -rf "$base"' EXIT
+share="MILVEXFORMS$$"
+trap 'rm -rf "$base" /dev/shm/"$share"*' EXIT
 failures=0
 
 # ---- Fixtures --------------------------------------------------------------------
@@ -33,6 +34,15 @@ echo "a file, not a folder" > notadir
 # A folder where a program is named, and a program of binary bytes without a
 # move (no work can be fitted to it).
 mkdir folder.nc fixdir
+# The optimised program of q.nc and the cutting data of c.nc cannot be
+# written: a folder holds their names.
+cp p.nc q.nc
+cp p.nc c.nc
+mkdir q.ONC c.TXT
+sed 's/^CUT-DATA=NO/CUT-DATA=YES/' milvex.ini > cut.ini
+# The first of two lock-step instances; the second never comes.
+sed "s/^SYNC MODE=.*/SYNC MODE=SYNC\nSYNC TOTAL=2\nSYNC NO=1\nSHARE NAME=$share\nSYNC TIMEOUT=2/" milvex.ini > sync.ini
+grep -q "^SHARE NAME=$share" sync.ini || { echo "no [Sync] section in the sample settings"; exit 1; }
 # Reference models that are none: an empty file and one that is no STL.
 : > empty.stl
 echo "not a model" > junk.stl
@@ -152,6 +162,10 @@ ref-nostl ;1   ;(：|: )missing\.stl - 被切削材データが存在しませ�
 ref-empty ;1   ;empty\.stl: Data Destroyed! ;                 ;a.dmf          ;-K empty.stl -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
 ref-junk  ;1   ;junk\.stl: Data Destroyed!  ;                 ;a.dmf          ;-K junk.stl -D(10,5,0,0,0,-2) -XD+1h -O a.dmf
 ref-unset ;1   ;基準モデル\(-K\)が指定されて;                 ;a.dmf          ;-D(10,5,0,0,0,-2) -XD+1h -O a.dmf
+x7-noopt  ;1   ;最適化出力を書き込めませんでした: q\.ONC;          ;               ;-X7 q.nc
+x7-nocut  ;1   ;最適化出力を書き込めませんでした: c\.TXT;c.ONC      ;               ;-I cut.ini -X7 c.nc
+sync-alone;1   ;p\.nc - 同期相手が2秒以内に到達しない;          ;o.dmf          ;-I sync.ini -X6 p.nc -O o.dmf
+sync-x7   ;1   ;p\.nc - 同期相手が2秒以内に到達しない;          ;               ;-I sync.ini -X7 p.nc
 v6        ;0   ;                             ;p_verify.txt     ;               ;-V6 p.nc
 v5        ;0   ;                             ;p_verify.txt     ;               ;-V5 p.nc
 x6-v      ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -V p.nc
@@ -256,6 +270,54 @@ glued="$base/out-glued/my b.stl"
 if [ ! -s "$glued" ] || [ "$(head -c 5 "$glued")" = solid ]; then
   echo "FAIL out-glued: no binary STL \"my b.stl\""; failures=$((failures + 1))
 fi
+
+# A report that cannot be written whole (a file size limit stands in for a
+# full disk; its signal is ignored, so the write fails as on a full disk)
+# leaves the earlier report as it was, new and appending alike, and fails the
+# job with its line in the run log and on standard error.
+for mode in NEW APPEND; do
+  name="report-full-$mode"
+  dir="$base/$name"
+  cp -r "$base/fixture" "$dir"
+  cd "$dir"
+  sed -i "s/^CREATE MODE(VERIFY)=.*/CREATE MODE(VERIFY)=$mode/" milvex.ini
+  echo "earlier report" > p_verify.txt
+  status=0
+  ( trap '' XFSZ; ulimit -f 1; run_program 60 -V6 p.nc ) || status=$?
+  case_failed=0
+  [ "$status" -eq 1 ] || fail "exit code $status, expected 1"
+  [ "$(cat p_verify.txt)" = "earlier report" ] || fail "the earlier report was changed"
+  grep -q 'p_verify\.txt - 加工情報を出力できません' milvex.log || fail "no run-log line"
+  grep -q 'p_verify\.txt - 加工情報を出力できません' err.txt || fail "no standard-error line"
+  ls | grep -q 'tmp[0-9]' && fail "a temporary file was left"
+  [ "$case_failed" -eq 1 ] || echo "ok   $name"
+  cd "$base"
+done
+
+# A lock-step run whose peer ends the synchronised runs (the control byte of
+# the block set to 2, as an ending instance sets it) is cut short: exit 1, a
+# dated reason on the program's line and on standard error, no work saved.
+name=sync-peer-end
+dir="$base/$name"
+cp -r "$base/fixture" "$dir"
+cd "$dir"
+sed -i -e "s/^SHARE NAME=.*/SHARE NAME=${share}p/" -e 's/^SYNC TIMEOUT=.*/SYNC TIMEOUT=100/' sync.ini
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 120 "$milvex" -I sync.ini -X6 p.nc -O o.dmf \
+  >out.txt 2>err.txt &
+pid=$!
+while kill -0 "$pid" 2>/dev/null; do
+  [ -e "/dev/shm/${share}p" ] && printf '\x02' | dd of="/dev/shm/${share}p" bs=1 seek=2 conv=notrunc status=none
+  sleep 0.05
+done
+status=0
+wait "$pid" || status=$?
+case_failed=0
+[ "$status" -eq 1 ] || fail "exit code $status, expected 1"
+grep -Eq "$log_date：p\.nc - 同期相手が加工を終了した" milvex.log || { fail "no run-log line"; cat milvex.log; }
+grep -q 'p\.nc - 同期相手が加工を終了した' err.txt || fail "no standard-error line"
+[ ! -e o.dmf ] || fail "the partly machined work was saved"
+[ "$case_failed" -eq 1 ] || echo "ok   $name"
+cd "$base"
 
 # A program and a work found only in the program's own folder: the question
 # whether that copy will do takes its default (yes), which is no failure.

@@ -311,6 +311,40 @@ TEST_F(ReportTest, WritesNewOrAppendsAndFindsTheTemplate) {
   EXPECT_EQ(out_write_cutting_report(0, 1), 0);
 }
 
+// A report that fails half-way (a full disk, a failed close or rename) leaves
+// the earlier report as it was, in both forms, and says so; no temporary
+// file is left beside it.
+TEST_F(ReportTest, AFailedReportKeepsTheEarlierOne) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  set_small_program();
+  app_state.automatic_mode = 1;
+  output_settings.verify_naming = NAMING_FIXED;
+  output_settings.verify_dir = dir.path();
+  output_settings.verify_suffix = "txt";
+  app_state.program_dir = dir / "prog";
+  write_text(dir / "verify_form.def", "$LINES\n");
+  const std::string report = dir / "verify.txt";
+  const PlatFaultKind faults[] = {PLAT_FAULT_OPEN, PLAT_FAULT_DISK_FULL, PLAT_FAULT_CLOSE, PLAT_FAULT_RENAME};
+  for (int append = 0; append <= 1; ++append) {
+    for (PlatFaultKind fault : faults) {
+      SCOPED_TRACE(testing::Message() << "append " << append << " fault " << fault);
+      write_text(report, "earlier report\n");
+      output_settings.verify_append = append;
+      plat_fault_set(fault, 1);
+      EXPECT_EQ(out_write_cutting_report(0, 1), 0);
+      plat_fault_clear_all();
+      EXPECT_EQ(read_text(report), "earlier report\n");
+      int entries = 0;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.is_regular_file() ? 1 : 0;
+      EXPECT_EQ(entries, 2);  // the report and the template
+    }
+  }
+  output_settings.verify_append = 1;
+  ASSERT_EQ(out_write_cutting_report(0, 1), 1);
+  EXPECT_EQ(read_text(report), "earlier report\n      42\n");
+}
+
 // ---- Per-tool lines ----------------------------------------------------------
 
 TEST_F(ReportTest, ToolNeedLines) {
