@@ -182,6 +182,22 @@ int point_list_step(void* context, int last) {
   return 0;
 }
 
+// The longest distance the control point moves in one step of the move: the
+// increment of a straight move; for an arc the turn at the larger radius,
+// the radius change and the rise along the normal. 0 when not known (a
+// tilted circle, whose points need not turn evenly).
+double move_step_bound(const double inc[3], int steps, bool arc, bool rotated, int a, int b, int n_ax) {
+  const NcMove& mv = nc_move;
+  if (!arc) return std::sqrt(inc[0] * inc[0] + inc[1] * inc[1] + inc[2] * inc[2]);
+  if (rotated || steps < 1) return 0;
+  const double* sd = mv.arc_start_dir;
+  const double dir = std::sqrt(sd[a] * sd[a] + sd[b] * sd[b]);
+  const double radius = std::max(std::fabs(mv.arc_start_radius), std::fabs(mv.arc_end_radius));
+  const double grow = std::fabs(mv.arc_end_radius - mv.arc_start_radius) / steps;
+  const double bound = dir * (radius * std::fabs(run_state.angle_step) + grow) + std::fabs(inc[n_ax]);
+  return std::isfinite(bound) ? bound : 0;
+}
+
 }  // namespace
 
 void app_update_move_state() { step_move_state(); }
@@ -333,15 +349,10 @@ int app_run_move_steps(PlatWindow window) {
   const WorkGrid& g = work_grid;
   // Step increments on the plane's first, second and normal axes.
   const double step_a = inc[a], step_b = inc[b], step_n = inc[n_ax];
-  bool stop = false;
-  for (int i = 1; i <= steps; ++i) {
-    // 1. The point before the step.
-    if (i == 1) std::memcpy(r.previous_point, mv.move_start, sizeof r.previous_point);
-    else std::memcpy(r.previous_point, r.control_point, sizeof r.previous_point);
-    // 2. The control point of the step.
-    double p[3];
+  // The control point after step i (the last step ends exactly at the end).
+  auto step_point = [&](int i, double p[3]) {
     if (i == steps) {
-      std::memcpy(p, mv.move_end, sizeof p);
+      std::memcpy(p, mv.move_end, 3 * sizeof(double));
     } else if (!arc) {
       for (int k = 0; k < 3; ++k) p[k] = mv.move_start[k] + i * inc[k];
     } else {
@@ -351,7 +362,7 @@ int app_run_move_steps(PlatWindow window) {
       const double c = std::cos(th), s = std::sin(th);
       if (!rotated) {
         const double* sd = mv.arc_start_dir;
-        std::memcpy(p, mv.move_start, sizeof p);
+        std::memcpy(p, mv.move_start, 3 * sizeof(double));
         p[a] = mv.move_centre[a] + rad * (c * sd[a] - s * sd[b]);
         p[b] = mv.move_centre[b] + rad * (c * sd[b] + s * sd[a]);
         p[n_ax] = mv.move_start[n_ax] + i * inc[n_ax];
@@ -359,6 +370,33 @@ int app_run_move_steps(PlatWindow window) {
         view_get_point_on_circle(mv.move_centre, mv.arc_start_dir, mv.arc_axis, mv.arc_normal, rad, c, s, mv.helix_lift * t, p);
       }
     }
+  };
+  // Steps that stay far from the work touch no node: a long move passes over
+  // them (the first and the last step always run), so that a move to a huge
+  // coordinate ends in bounded time. Cutting data lists every step, so a run
+  // that writes it steps them all.
+  CutReachBox reach;
+  const double bound = move_step_bound(inc, steps, arc, rotated, a, b, n_ax);
+  const bool pass_over = cut_reach_box(&reach) && bound > 0 && !(r.optimise_output && opt_writer.cutdata_on);
+  double before[3];  // the control point before step i
+  std::memcpy(before, mv.move_start, sizeof before);
+  bool stop = false;
+  for (int i = 1; i <= steps; ++i) {
+    if (pass_over && i > 1 && i < steps) {
+      const int far = cut_far_steps(reach, before, bound);
+      if (far > 0) {
+        i = far >= steps - i ? steps : i + far;
+        step_point(i - 1, before);
+        --i;
+        continue;
+      }
+    }
+    // 1. The point before the step.
+    std::memcpy(r.previous_point, before, sizeof r.previous_point);
+    // 2. The control point of the step.
+    double p[3];
+    step_point(i, p);
+    std::memcpy(before, p, sizeof before);
     app_set_control_point(p);
     // 3. The step's position relative to the grid origin.
     r.step_position[0] = p[0] - g.origin_x;

@@ -234,3 +234,23 @@ void work_thin_grid_by(int a, int add_last_col, int add_last_row);
 void work_clamp_to_bottom();
 // Sets last_col, last_row, cell_count and cell_area from nx, ny and pitch.
 void work_update_derived();
+
+// ---- Reach of the tool (work/cut_reach.cpp) ----------------------------------------
+
+// Box of tool-tip positions in grid coordinates (x, y from the grid's first
+// node, z absolute) outside of which no step of the current tool touches a
+// node: the grid widened by the tool's widest reach, in z from the deepest
+// tip the kernels take up to the top of the work (any z for the scriber).
+struct CutReachBox {
+  double lo[3] = {}, hi[3] = {};
+  int valid = 0;  // 0: no box (no grid, a reach that is not finite): nothing is far
+};
+// Fills the box for the current tool and grid; 1 when it is valid.
+int cut_reach_box(CutReachBox* box);
+// Distance of a control point's tool tip (work offset, grid origin and tool
+// length applied as the kernels apply them) from the box; 0 inside, and for
+// an invalid box or a point that is not finite.
+double cut_reach_distance(const CutReachBox& box, const double control_point[3]);
+// How many steps after a control point cannot touch a node, when no step of
+// the move moves the control point further than step_bound: 0 when none.
+int cut_far_steps(const CutReachBox& box, const double control_point[3], double step_bound);
