@@ -49,14 +49,13 @@ inline int fuzz_remove_entry(const char* path, const struct stat*, int, struct F
 }
 inline void fuzz_remove_dir(const std::string& dir) { nftw(dir.c_str(), fuzz_remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
-// A folder of this process for the inputs, made once and removed at exit (a
-// crash leaves it for the artifact's replay).
+// A folder of this process for the inputs, made once (fuzz_quiet_platform
+// removes it at exit; a crash leaves it).
 inline const std::string& fuzz_dir() {
   static std::string dir = [] {
     std::string templ = fuzz_base_dir() + "/milvex_fuzz_XXXXXX";
     char* made = mkdtemp(templ.data());
     if (!made) abort();
-    atexit([] { fuzz_remove_dir(fuzz_dir()); });
     return std::string(made) + "/";
   }();
   return dir;
@@ -131,6 +130,9 @@ inline void fuzz_quiet_platform(int* argc, char*** argv) {
   plat_set_file_sync(false);  // the harness throws its files away
   if (argc && argv) fuzz_absolute_arguments(argc, argv);
   if (chdir(fuzz_dir().c_str()) != 0) abort();
+  // Registered after the folder's name was made, so that it runs before the
+  // name is destroyed at exit.
+  atexit([] { fuzz_remove_dir(fuzz_dir()); });
 }
 inline void fuzz_next_input() { headless_reset(); }
 
