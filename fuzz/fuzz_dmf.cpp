@@ -24,5 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tilt_settings.active = 1;
   file_load_dmf_work(path, 1);
   tilt_settings.active = 0;
+  fuzz_no_work();
   return 0;
 }

@@ -1,48 +1,38 @@
 // The NC path: a program read and stepped the way the run controller steps it
 // (block step, the after-step filters, the transform), under the sample
 // controller switched to one dialect (FUZZ_DIALECT, set per target). A run is
-// cut off after a fixed number of steps so that a program that never ends
-// shows as a slow input rather than a hang of the harness.
+// cut off after FUZZ_NC_STEP_CAP block steps so that a program that never
+// ends shows as a slow input rather than a hang of the harness: 2,000 keep an
+// execution near a millisecond (the programs that reach the cap would take
+// most of the time otherwise), the full variant allows 20,000. The programs
+// are kept to FUZZ_MAX_LEN bytes (the full variant: the longest seed's).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "nc/controller_apply.h"
-#include "config/controller.h"
-#include "fuzz/fuzz_util.h"
-#include "nc/nc.h"
+#include "fuzz/fuzz_nc_util.h"
 #include "tests/nc/step_trace.h"
 
-#ifndef FUZZ_DIALECT
-#define FUZZ_DIALECT 0
+#ifdef FUZZ_FULL_LIMITS
+#define FUZZ_NC_STEP_CAP 20000
+#else
+#define FUZZ_NC_STEP_CAP 2000
 #endif
 
-namespace {
-ControllerDef loaded;
-OffsetMemory loaded_offsets;
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+#ifndef FUZZ_FULL_LIMITS
+  fuzz_default_max_len(argc, argv, FUZZ_MAX_LEN);
+#endif
   fuzz_init(argc, argv, 0);
-  definition_files.ctl.path = fuzz_source_path("samples/hanuc.ctl");
-  nc_read_controller();
-  ControllerDef& c = controller_def;
-  c.dialect = FUZZ_DIALECT;
-  c.fanuc = c.dialect == DIALECT_FANUC;
-  c.osp = c.dialect == DIALECT_OSP;
-  c.heidenhain = c.dialect == DIALECT_HEIDENHAIN;
-  loaded = controller_def;
-  loaded_offsets = offset_memory;
+  fuzz_load_controller();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_next_input();
-  controller_def = loaded;  // the interpreter may change modal fields of the record
-  offset_memory = loaded_offsets;
+  fuzz_restore_controller();
   nc_program.nc_path = fuzz_write_input("program.nc", data, size);
-  const long cap = 20000;
+  const long cap = FUZZ_NC_STEP_CAP;
   TraceResult r = trace_run(cap);
   // MILVEX_FUZZ_NC_REPORT=1: name the inputs that reached the cap without
   // ending (replay a corpus with -runs=0 to count the programs that never end).

@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_next_input();
   fuzz_write_input("milvex.ini", data, size);
-  cfg_free_tool_table();
+  // The tool table keeps its buffers: the reader sizes it afresh
+  // (cfg_alloc_tool_table), and freeing them would cost each input the
+  // mapping of a fresh few hundred kB.
   settings = Settings{};
   app_state = AppState{};
   startup_options = StartupOptions{};

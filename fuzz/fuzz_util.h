@@ -49,14 +49,13 @@ inline int fuzz_remove_entry(const char* path, const struct stat*, int, struct F
 }
 inline void fuzz_remove_dir(const std::string& dir) { nftw(dir.c_str(), fuzz_remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
-// A folder of this process for the inputs, made once and removed at exit (a
-// crash leaves it for the artifact's replay).
+// A folder of this process for the inputs, made once (fuzz_quiet_platform
+// removes it at exit; a crash leaves it).
 inline const std::string& fuzz_dir() {
   static std::string dir = [] {
     std::string templ = fuzz_base_dir() + "/milvex_fuzz_XXXXXX";
     char* made = mkdtemp(templ.data());
     if (!made) abort();
-    atexit([] { fuzz_remove_dir(fuzz_dir()); });
     return std::string(made) + "/";
   }();
   return dir;
@@ -76,6 +75,16 @@ inline std::string fuzz_write_input(const char* name, const uint8_t* data, size_
 // its own folder (readers write files such as alarm.txt into the current
 // one); message boxes go to the headless record, which each input clears (fuzz_next_input) so that a long
 // run keeps its memory flat.
+// Makes argc and argv those of texts (pointers, like texts, kept by the caller).
+inline void fuzz_point_arguments(std::vector<std::string>& texts, std::vector<char*>& pointers, int* argc,
+                                 char*** argv) {
+  pointers.clear();
+  for (std::string& t : texts) pointers.push_back(t.data());
+  pointers.push_back(nullptr);
+  *argc = static_cast<int>(texts.size());
+  *argv = pointers.data();
+}
+
 // libFuzzer reads its arguments after LLVMFuzzerInitialize: the relative
 // paths among them (inputs, corpus folders, the artifact prefix, the
 // dictionary) are made absolute first, so that they still name the same
@@ -99,10 +108,21 @@ inline void fuzz_absolute_arguments(int* argc, char*** argv) {
       if (a.compare(0, n, flag) == 0 && a.size() > n && a[n] != '/') a = a.substr(0, n) + cwd + a.substr(n);
     }
   }
-  pointers.clear();
-  for (std::string& t : texts) pointers.push_back(t.data());
-  pointers.push_back(nullptr);
-  *argv = pointers.data();
+  fuzz_point_arguments(texts, pointers, argc, argv);
+}
+
+// The inputs of a target whose cost grows with the input (the NC programs,
+// STL files) are kept to `bytes` unless the command line says -max_len: a
+// mutation of a 200 kB seed would otherwise cost its whole length every time
+// (longer seeds are cut there when they are read). Called before fuzz_init.
+inline void fuzz_default_max_len(int* argc, char*** argv, size_t bytes) {
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  texts.assign(*argv, *argv + *argc);
+  for (const std::string& a : texts)
+    if (a.compare(0, 9, "-max_len=") == 0) return;
+  texts.insert(texts.begin() + (texts.empty() ? 0 : 1), "-max_len=" + std::to_string(bytes));
+  fuzz_point_arguments(texts, pointers, argc, argv);
 }
 
 inline void fuzz_quiet_platform(int* argc, char*** argv) {
@@ -110,6 +130,9 @@ inline void fuzz_quiet_platform(int* argc, char*** argv) {
   plat_set_file_sync(false);  // the harness throws its files away
   if (argc && argv) fuzz_absolute_arguments(argc, argv);
   if (chdir(fuzz_dir().c_str()) != 0) abort();
+  // Registered after the folder's name was made, so that it runs before the
+  // name is destroyed at exit.
+  atexit([] { fuzz_remove_dir(fuzz_dir()); });
 }
 inline void fuzz_next_input() { headless_reset(); }
 
@@ -133,14 +156,27 @@ inline void fuzz_tool_table(int count, const char* file = nullptr) {
 
 // The model readers: the grids may take at most this much here, so that a
 // file whose extents ask for more is refused the way the program refuses it
-// where memory is short, inside the fuzzer's memory limit.
+// where memory is short. 64 kB (a few thousand nodes) keep the passes over
+// the nodes (the tilted resample, the STL projection and hole filter) well
+// under a millisecond: at 256 kB an STL input still took one. The full
+// variants allow what fits the fuzzer's memory limit.
+#ifdef FUZZ_FULL_LIMITS
 constexpr uint64_t FUZZ_GRID_LIMIT = 256ull << 20;
+#else
+constexpr uint64_t FUZZ_GRID_LIMIT = 64ull << 10;
+#endif
 
-// Every model input starts without a work.
+// Every model input starts without a work, and leaves none: an input that
+// keeps memory allocated looks like a leak to libFuzzer, which then runs it
+// again under the leak checker.
 inline void fuzz_no_work() {
   work_free_grids();
   work_grid = WorkGrid{};
 }
+
+// The input length the cost-bound targets keep to (fuzz_default_max_len); the
+// full variants take what their seeds give.
+constexpr size_t FUZZ_MAX_LEN = 16384;
 
 // The usual start of a target: quiet platform, a tool table of `pockets`
 // (read from `table` when given) and, for the model readers, the grid limit.

@@ -1,6 +1,6 @@
 #include "platform/ini.h"
 
-#include <cstring>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/files.h"
@@ -29,37 +29,56 @@ bool next_line(const std::string& t, size_t pos, Line* ln) {
   return true;
 }
 
+// Lines are taken apart as views into the text: the readers and the editor
+// go over every line for every key, so that nothing is copied on the way.
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }  // as plat_trim
+
+std::string_view trimmed(std::string_view v) {
+  size_t a = 0, b = v.size();
+  while (a < b && blank(v[a])) ++a;
+  while (b > a && blank(v[b - 1])) --b;
+  return v.substr(a, b - a);
+}
+
+bool ieq(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (plat_ascii_upper(a[i]) != plat_ascii_upper(b[i])) return false;
+  return true;
+}
+
 // Section name of a header line "[name]", or false for another line.
-bool section_of(const std::string& t, const Line& ln, std::string* name) {
+bool section_of(const std::string& t, const Line& ln, std::string_view* name) {
   size_t a = ln.begin;
   while (a < ln.end && (t[a] == ' ' || t[a] == '\t')) ++a;
   if (a >= ln.end || t[a] != '[') return false;
   size_t b = t.find(']', a);
   if (b == std::string::npos || b > ln.end) b = ln.end;
-  *name = plat_trim(t.substr(a + 1, b - a - 1));
+  *name = trimmed(std::string_view(t).substr(a + 1, b - a - 1));
   return true;
 }
 
 // Key and value of a "key=value" line.
-bool key_of(const std::string& t, const Line& ln, std::string* key, std::string* value) {
+bool key_of(const std::string& t, const Line& ln, std::string_view* key, std::string_view* value) {
   size_t eq = t.find('=', ln.begin);
   if (eq == std::string::npos || eq >= ln.end) return false;
-  *key = plat_trim(t.substr(ln.begin, eq - ln.begin));
-  if (value) *value = plat_trim(t.substr(eq + 1, ln.end - eq - 1));
+  const std::string_view all(t);
+  *key = trimmed(all.substr(ln.begin, eq - ln.begin));
+  if (value) *value = trimmed(all.substr(eq + 1, ln.end - eq - 1));
   return !key->empty();
 }
 
-std::string unquote(std::string v) {
-  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
-  return v;
+std::string unquote(std::string_view v) {
+  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+  return std::string(v);
 }
 
-// The index's name of [section] key: no line, hence neither name, holds a '\n'.
-std::string index_name(const char* section, size_t section_size, const char* key, size_t key_size) {
-  std::string n(section_size + 1 + key_size, '\n');
-  for (size_t i = 0; i < section_size; ++i) n[i] = plat_ascii_upper(section[i]);
-  for (size_t i = 0; i < key_size; ++i) n[section_size + 1 + i] = plat_ascii_upper(key[i]);
-  return n;
+// The index's name of [section] key, into *n: no line, hence neither name,
+// holds a '\n'.
+void index_name(std::string_view section, std::string_view key, std::string* n) {
+  n->assign(section.size() + 1 + key.size(), '\n');
+  for (size_t i = 0; i < section.size(); ++i) (*n)[i] = plat_ascii_upper(section[i]);
+  for (size_t i = 0; i < key.size(); ++i) (*n)[section.size() + 1 + i] = plat_ascii_upper(key[i]);
 }
 
 }  // namespace
@@ -69,19 +88,25 @@ void plat_ini_build_index(const std::string& t, PlatIniIndex* index) {
   std::unordered_set<std::string> sections_seen;
   bool indexing = false;  // in the first copy of a section
   Line ln;
-  std::string section, k, v;
+  std::string_view section, k, v;
+  std::string name;
   for (size_t pos = 0; next_line(t, pos, &ln); pos = ln.next) {
     if (section_of(t, ln, &section)) {
-      indexing = sections_seen.insert(index_name(section.data(), section.size(), "", 0)).second;
+      index_name(section, "", &name);
+      indexing = sections_seen.insert(name).second;
       continue;
     }
-    if (indexing && key_of(t, ln, &k, &v))
-      index->values.emplace(index_name(section.data(), section.size(), k.data(), k.size()), unquote(v));
+    if (indexing && key_of(t, ln, &k, &v)) {
+      index_name(section, k, &name);
+      if (index->values.find(name) == index->values.end()) index->values.emplace(name, unquote(v));
+    }
   }
 }
 
 const std::string* plat_ini_find(const PlatIniIndex& index, const char* section, const char* key) {
-  auto it = index.values.find(index_name(section, strlen(section), key, strlen(key)));
+  thread_local std::string name;  // kept: a lookup allocates nothing
+  index_name(section, key, &name);
+  auto it = index.values.find(name);
   return it == index.values.end() ? nullptr : &it->second;
 }
 
@@ -89,14 +114,14 @@ std::string plat_ini_lookup(const std::string& t, const char* section, const cha
   *found = false;
   bool in_section = false;
   Line ln;
-  std::string name, k, v;
+  std::string_view name, k, v;
   for (size_t pos = 0; next_line(t, pos, &ln); pos = ln.next) {
     if (section_of(t, ln, &name)) {
       if (in_section) break;  // first match wins: only the first copy of a section counts
-      in_section = plat_ieq(name, section);
+      in_section = ieq(name, section);
       continue;
     }
-    if (in_section && key_of(t, ln, &k, &v) && plat_ieq(k, key)) {
+    if (in_section && key_of(t, ln, &k, &v) && ieq(k, key)) {
       *found = true;
       return unquote(v);
     }
@@ -131,11 +156,11 @@ std::string plat_ini_edit(const std::string& t, const char* section, const char*
   bool in_section = false, seen_section = false;
   size_t insert_at = std::string::npos;  // after the last non-blank line of the section
   Line ln;
-  std::string name, k;
+  std::string_view name, k;
   for (size_t pos = 0; next_line(t, pos, &ln); pos = ln.next) {
     if (section_of(t, ln, &name)) {
       if (in_section) break;  // the section ended without the key
-      in_section = plat_ieq(name, section);
+      in_section = ieq(name, section);
       if (in_section && !seen_section) {
         seen_section = true;
         insert_at = ln.next;
@@ -145,12 +170,16 @@ std::string plat_ini_edit(const std::string& t, const char* section, const char*
       continue;
     }
     if (!in_section) continue;
-    if (key_of(t, ln, &k, nullptr) && plat_ieq(k, key)) {
+    if (key_of(t, ln, &k, nullptr) && ieq(k, key)) {
       size_t a = ln.begin;
       while (a < ln.end && (t[a] == ' ' || t[a] == '\t')) ++a;
-      return t.substr(0, ln.begin) + t.substr(ln.begin, a - ln.begin) + k + "=" + value + t.substr(ln.end);
+      // The line keeps its indent and its key's spelling; the value is replaced.
+      std::string r;
+      r.reserve(t.size() + value.size() + k.size() + 1);
+      r.append(t, 0, a).append(k).append(1, '=').append(value).append(t, ln.end, std::string::npos);
+      return r;
     }
-    if (!plat_trim(t.substr(ln.begin, ln.end - ln.begin)).empty()) insert_at = ln.next;
+    if (!trimmed(std::string_view(t).substr(ln.begin, ln.end - ln.begin)).empty()) insert_at = ln.next;
   }
   std::string entry = std::string(key) + "=" + value + eol;
   if (seen_section) {

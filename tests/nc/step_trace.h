@@ -131,11 +131,15 @@ inline void trace_apply_settings(const std::string& text) {
   }
 }
 
+// Called with each executed move once it is recorded (nc_move holds it, with
+// move_delta filled in); false ends the run there.
+using TraceMoveHook = bool (*)(void* context);
+
 // Steps the program that nc_program.nc_path names from the control point in
 // nc_move.move_end until the end state reaches 2, an alarm is raised or
 // max_steps have been taken, filtering and transforming each step as the run
 // controller does.
-inline TraceResult trace_run(long max_steps = 1000000) {
+inline TraceResult trace_run(long max_steps = 1000000, TraceMoveHook on_move = nullptr, void* context = nullptr) {
   TraceResult r;
   if (nc_program.sub_in_memory) nc_load_program_text();
   nc_open_program();
@@ -198,6 +202,7 @@ inline TraceResult trace_run(long max_steps = 1000000) {
     m.sweep = arc ? nc_move.arc_sweep : 0;
     m.comp_side = nc_modal_state.radius_comp_side;
     r.moves.push_back(m);
+    if (on_move && !on_move(context)) break;
   }
   r.alarm = nc_alarm.code;
   if (r.alarm == 0 && !nc_step_flags.program_started) r.alarm = NC_ALARM_START_CODE_MISSING;
