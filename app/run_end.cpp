@@ -150,6 +150,8 @@ double app_run_start_offset[3] = {};
 
 intptr_t app_pause_run(PlatWindow window) {
   RunState& r = run_state;
+  // What the last steps changed is drawn before the run holds.
+  app_run_show_pending();
   // 1, 2. The status line shows the held line and, unless MAPFILE, the menus
   // are greyed and the whole work is rendered as it is now.
   app_run_paint_status();
@@ -267,6 +269,8 @@ void app_end_run(PlatWindow window) {
   RunState& r = run_state;
   NcMove& mv = nc_move;
   run_ending = 1;
+  // What the last steps changed is drawn before the end's pictures.
+  app_run_show_pending();
   // The other synchronised runs end; the MAPFILE peer is told.
   sync_at_end();
   // 2.
