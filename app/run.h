@@ -99,15 +99,22 @@ void app_finish_paused_run(PlatWindow window);
 
 // ---- What the run shows (app/run_view.cpp) -------------------------------------------------
 
-// The status line with the block just stepped, in run modes 1 and 2.
+// The status line with the block just stepped, in run modes 1 and 2, at the
+// display's pace (the next frame shows it when this one is not due).
 void app_run_show_block();
+// The positions panel after a step of a drawing run mode, at the display's pace.
+void app_run_show_step_positions();
+// Draws at once what the steps and blocks gathered for the next frame (a
+// pause, the end of the run).
+void app_run_show_pending();
 // The status line with the current block, shown at once (any run mode).
 void app_run_paint_status();
 void app_run_paint_stop_cells();
 void app_run_paint_positions(int force);
 // After a step of a drawing run mode: the changed region of the work and,
-// with the tool display on, the tool at the control point.
-void app_run_redraw_step();
+// with the tool display on, the tool at the control point, gathered and drawn
+// at the display's pace; at_once (an alarm) draws everything gathered now.
+void app_run_redraw_step(int at_once);
 // The tool at the point: its area refreshed from the off-screen image, or
 // (as_figure) only the projected figure drawn over the window.
 void app_run_refresh_tool(const double pos[3], int as_figure);

@@ -161,6 +161,8 @@ double app_run_start_offset[3] = {};
 
 intptr_t app_pause_run(PlatWindow window) {
   RunState& r = run_state;
+  // What the last steps changed is drawn before the run holds.
+  app_run_show_pending();
   // 1, 2. The status line shows the held line and, unless MAPFILE, the menus
   // are greyed and the whole work is rendered as it is now.
   app_run_paint_status();
@@ -284,6 +286,8 @@ void app_end_run(PlatWindow window) {
   RunState& r = run_state;
   NcMove& mv = nc_move;
   run_ending = 1;
+  // What the last steps changed is drawn before the end's pictures.
+  app_run_show_pending();
   // A batch run that its lock-step peers cut short is no finished job: it
   // says why, and its partly machined work is not saved as the result.
   const int cut_short = sync_cut_short_reason();

@@ -116,7 +116,7 @@ int app_run_fast_move(PlatWindow window) {
   nc_take_swept_arc_sign();
   if (swept < 0) return app_run_move_steps(window);  // an arc over the extreme of its circle
   app_update_move_state();
-  if (r.run_mode == RUN_SKIP) app_run_redraw_step();
+  if (r.run_mode == RUN_SKIP) app_run_redraw_step(r.move_state == MOVE_ALARM);
   if (r.move_state == MOVE_ALARM && app_collect_interference_kinds()) return RUN_END;
   if (plat_key_down(r.abort_key) && sync_settings.mode == SYNC_NONE && window != 0 && plat_get_focus() == window) {
     app_abort_running_run();

@@ -164,15 +164,16 @@ int point_list_step(void* context, int last) {
   r.step_position[1] = mv.move_end[1] - g.origin_y;
   r.step_position[2] = mv.move_end[2];
   if (app_state.pump_enabled) app_pump_messages();
-  if (mode == RUN_REAL || mode == RUN_SKIP) app_run_paint_positions(w.step_index);
+  if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
   cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
                 mode == RUN_SHOW_RESULT ? 0 : w.step_index, d[ax[0]], d[ax[1]], d[ax[2]]);
   check_load(w.step_index);
   step_move_state();
   // Redraw: run mode 1 after every step that is not in the air, else (and in
-  // run mode 2) at the end of the curve or at an alarm.
-  if (mode == RUN_REAL && r.move_state != MOVE_AIR_FEED) app_run_redraw_step();
-  else if ((mode == RUN_REAL || mode == RUN_SKIP) && (last || r.move_state == MOVE_ALARM)) app_run_redraw_step();
+  // run mode 2) at the end of the curve or at an alarm (at once).
+  const int alarm = r.move_state == MOVE_ALARM;
+  if (mode == RUN_REAL && r.move_state != MOVE_AIR_FEED) app_run_redraw_step(alarm);
+  else if ((mode == RUN_REAL || mode == RUN_SKIP) && (last || alarm)) app_run_redraw_step(alarm);
   if (mode == RUN_SKIP && !last && r.move_state != MOVE_ALARM) return 0;
   if (r.move_state == MOVE_ALARM && app_collect_interference_kinds()) return 1;
   if (abort_key_down(w.window)) {
@@ -301,7 +302,7 @@ int app_run_move_steps(PlatWindow window) {
                    ((!arc || normal_is_z) && tip_start > work_grid.top_z && tip_end > work_grid.top_z &&
                     current_tool.tool.kind != TOOL_KEGAKI);
   if (air) {
-    if (mode != RUN_SHOW_RESULT) app_run_paint_positions(1);
+    if (mode != RUN_SHOW_RESULT) app_run_show_step_positions();
     cut_result.cut = 0;
     if (r.optimise_output) {
       // Nothing was removed: the load of an earlier step does not follow the
@@ -404,17 +405,17 @@ int app_run_move_steps(PlatWindow window) {
     r.step_position[2] = p[2];
     if (app_state.pump_enabled) app_pump_messages();
     // 4. The positions panel follows the step; cut.
-    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_paint_positions(i);
+    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
     cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
                   mode == RUN_SHOW_RESULT ? 0 : i, step_a, step_b, step_n);
     // 5, 6. Load and move state.
     check_load(i);
     step_move_state();
     // 7. Redraw: run mode 2 at the end of the move (or at an alarm), run
-    // mode 1 after every step that cuts or meets an alarm.
+    // mode 1 after every step that cuts or meets an alarm; an alarm at once.
     if (mode == RUN_SKIP && i < steps && r.move_state != MOVE_ALARM) continue;
     if (mode == RUN_SKIP || (mode == RUN_REAL && (r.move_state == MOVE_CUTTING || r.move_state == MOVE_ALARM)))
-      app_run_redraw_step();
+      app_run_redraw_step(r.move_state == MOVE_ALARM);
     // 8. Alarm contact: the per-step report and the decision.
     if (r.move_state == MOVE_ALARM) {
       if (!r.report_file) app_open_interference2_log();

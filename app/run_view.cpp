@@ -1,9 +1,17 @@
 // What a run shows while it goes: the status line with the block being
-// executed, the changed region of the work and the tool after each step, the
-// positions panel, the re-render of the whole work (Tab, every n blocks, a
-// pause, the end) and the stop cells. Everything draws into the window
-// drawing context that the run holds (view_surface.paint) and shows the
-// drawn area at once; nothing is drawn in automatic mode.
+// executed, the changed region of the work and the tool, the positions
+// panel, the re-render of the whole work (Tab, every n blocks, a pause, the
+// end) and the stop cells. Everything draws into the window drawing context
+// that the run holds (view_surface.paint) and shows the drawn area at once;
+// nothing is drawn in automatic mode.
+//
+// The steps of a run come much faster than a display shows pictures: what
+// the steps and blocks change (the region of the work, the positions, the
+// status line) is gathered and drawn at the display's pace, at most once a
+// frame, and at once at an alarm, a pause and the end of the run. The
+// gathered region is drawn as one rectangle around all of it, from the grid
+// as it is then, so the picture a frame leaves is the one the steps would
+// have left one by one.
 #include <algorithm>
 
 #include "config/state.h"
@@ -33,6 +41,73 @@ PlatRect blit_rect(const PendingBlitRect& b) {
   return plat_rect_intersect(PlatRect{b.min_x, b.min_y, b.max_x + 3, b.max_y + 3}, view_surface.view_rect);
 }
 
+// ---- The display's pace ----
+
+// Shortest time between two frames of a running run (about 60 a second).
+constexpr int64_t FRAME_MS = 16;
+
+struct RunFrame {
+  int64_t shown = 0;           // clock of the last frame
+  bool any = false;            // a frame was drawn since the program started
+  DirtyRect region;            // changed region of the work not yet drawn
+  bool region_pending = false;
+  bool positions_pending = false;
+  bool status_pending = false;
+};
+RunFrame frame;
+
+// 1 when a frame is due now (and then it counts as drawn).
+bool frame_due() {
+  const int64_t now = plat_clock_ms();
+  if (frame.any && now >= frame.shown && now - frame.shown < FRAME_MS) return false;
+  frame.any = true;
+  frame.shown = now;
+  return true;
+}
+
+void gather_region() {
+  const DirtyRect& d = dirty_rect;
+  if (d.max_x < d.min_x || d.max_y < d.min_y) return;
+  DirtyRect& g = frame.region;
+  g.min_x = std::min(g.min_x, d.min_x);
+  g.max_x = std::max(g.max_x, d.max_x);
+  g.min_y = std::min(g.min_y, d.min_y);
+  g.max_y = std::max(g.max_y, d.max_y);
+  frame.region_pending = true;
+}
+
+// The gathered region of the work and, with the tool display on, the tool
+// at the control point.
+void draw_region() {
+  frame.region_pending = false;
+  dirty_rect = frame.region;
+  frame.region = DirtyRect{};
+  ViewSurface& v = view_surface;
+  const int defer = display_options.tool_display;
+  PlatRect shown = blit_rect(pending_blit_rect);  // the tool figure drawn last
+  view_redraw_dirty_region(v.memory_dc, defer);
+  if (defer) {
+    shown = plat_rect_union(shown, blit_rect(pending_blit_rect));
+    view_refresh_tool_area(v.paint, v.memory_dc, run_state.control_point);
+    shown = plat_rect_union(shown, blit_rect(pending_blit_rect));
+    show(shown);
+  }
+  dirty_rect = DirtyRect{};
+}
+
+// Everything gathered since the last frame.
+void draw_frame() {
+  if (frame.status_pending) {
+    frame.status_pending = false;
+    app_run_paint_status();
+  }
+  if (frame.positions_pending) {
+    frame.positions_pending = false;
+    app_run_paint_positions(1);
+  }
+  if (frame.region_pending) draw_region();
+}
+
 // Paints a modeless window at once (the command bar, the tool window).
 void paint_now(PlatWindow w) {
   if (!w || !plat_is_window(w)) return;
@@ -45,7 +120,21 @@ void paint_now(PlatWindow w) {
 void app_run_show_block() {
   const RunState& r = run_state;
   if (r.run_mode != RUN_REAL && r.run_mode != RUN_SKIP) return;
-  app_run_paint_status();
+  if (!drawing()) return;
+  frame.status_pending = true;
+  if (frame_due()) draw_frame();
+}
+
+void app_run_show_step_positions() {
+  if (!drawing()) return;
+  frame.positions_pending = true;
+  if (frame_due()) draw_frame();
+}
+
+void app_run_show_pending() {
+  if (drawing()) draw_frame();
+  // The run holds or ends: the first frame after it is drawn at once.
+  frame = RunFrame{};
 }
 
 void app_run_paint_status() {
@@ -69,22 +158,20 @@ void app_run_paint_positions(int force) {
   show(PlatRect{p.position_value[0].left, p.position_value[0].top, p.position_value[2].right, p.position_value[2].bottom});
 }
 
-void app_run_redraw_step() {
+void app_run_redraw_step(int at_once) {
   if (!drawing()) {
     dirty_rect = DirtyRect{};
+    frame.region = DirtyRect{};
+    frame.region_pending = false;
     return;
   }
-  ViewSurface& v = view_surface;
-  const int defer = display_options.tool_display;
-  PlatRect shown = blit_rect(pending_blit_rect);  // the tool figure drawn last
-  view_redraw_dirty_region(v.memory_dc, defer);
-  if (defer) {
-    shown = plat_rect_union(shown, blit_rect(pending_blit_rect));
-    view_refresh_tool_area(v.paint, v.memory_dc, run_state.control_point);
-    shown = plat_rect_union(shown, blit_rect(pending_blit_rect));
-    show(shown);
-  }
+  // The region of the step joins the gathered one; the tool moved with it.
+  gather_region();
+  frame.region_pending = true;
   dirty_rect = DirtyRect{};
+  if (at_once) frame_due();  // counts as this frame
+  else if (!frame_due()) return;
+  draw_frame();
 }
 
 void app_run_refresh_tool(const double pos[3], int as_figure) {
@@ -125,6 +212,9 @@ void app_run_render_view(int with_panel) {
   view_draw_axis_indicator(v.paint);
   show(r);
   dirty_rect = DirtyRect{};
+  // The whole work is shown as it is: nothing gathered is left to draw.
+  frame.region = DirtyRect{};
+  frame.region_pending = false;
 }
 
 void app_run_show_view_throttled() {

@@ -1,5 +1,6 @@
 // What an interactive run shows: the status line with the block being
-// executed, the cut shown on the window while the run goes, the positions,
+// executed, the cut shown on the window while the run goes (at the display's
+// pace), the positions,
 // the greyed menus and the stop cells at a pause, and at the end a view and
 // panels that equal a full render of the cut work.
 #include <algorithm>
@@ -77,28 +78,65 @@ class RunViewTest : public RunTest {
   PlatMenu menu = 0;
 };
 
-TEST_F(RunViewTest, TheStatusLineFollowsTheBlocksAndTheCutIsShownWhileTheRunGoes) {
+// Partial flushes of the view (the end's full render shows the whole view).
+int partial_view_flushes() {
+  const PlatRect& v = view_surface.view_rect;
+  int n = 0;
+  for (const HeadlessFlush& f : headless_record.flushes)
+    n += f.rect.left >= v.left && f.rect.top >= v.top && f.rect.right - f.rect.left < v.right - v.left;
+  return n;
+}
+
+// The test's clock stands still during a run: the run draws its first frame
+// at once and everything after it only when the end forces it.
+TEST_F(RunViewTest, OnAStillClockTheRunDrawsItsFirstFrameAndThenWhatTheEndForces) {
   display_options.tool_display = 0;  // the view alone
+  headless_record.flushes.clear();
+  plat_text_clear_recorded();
   run_program(kCut, RUN_REAL);
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);
-  // Every executed block was shown, without its line end.
+  // The status line showed the first block, then the held last one at the end.
   const std::vector<std::string> texts = status_texts();
-  for (const char* block : {"G01 Z-2. F300.", "X80.", "Y60.", "M30"})
-    EXPECT_NE(std::find(texts.begin(), texts.end(), block), texts.end()) << block;
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "%");
+  EXPECT_EQ(texts.back(), "M30");
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "X80."), texts.end());
   EXPECT_EQ(status_line_mode, STATUS_CURRENT_BLOCK);
-  // The changed region reached the window step by step, inside the view.
-  const PlatRect& v = view_surface.view_rect;
-  int view_flushes = 0;
-  for (const HeadlessFlush& f : headless_record.flushes) {
-    if (f.rect.left >= v.left && f.rect.top >= v.top && f.rect.right - f.rect.left < v.right - v.left) ++view_flushes;
-  }
-  EXPECT_GT(view_flushes, 20);
+  // The cut, gathered over all steps, reached the window once, inside the view.
+  EXPECT_EQ(partial_view_flushes(), 1);
   // The positions panel shows where the run ended and the extents the cut work.
   EXPECT_TRUE(drawn("60.000"));
   EXPECT_TRUE(drawn("最大Ｚ値"));
   // The end leaves the view as a full render of the cut work draws it.
   EXPECT_EQ(view_differs_from_full_render(), 0);
   EXPECT_NEAR(run_driver_height_at(50, 40), -2.0, 1e-4);
+}
+
+// On the real clock a long run draws at the display's pace: the cut reaches
+// the window while the run goes, never more often than about 60 times a
+// second, and the end is the cut work.
+TEST_F(RunViewTest, ARunningRunDrawsAtTheDisplaysPace) {
+  display_options.tool_display = 0;
+  std::string program = "G90 G54\nT4 M06\nG00 X5. Y5. Z5.\nG01 Z-1. F300.\n";
+  for (int k = 0; k < 60; ++k) program += (k % 2 ? "X5." : "X95.") + std::string("\nY") + std::to_string(6 + k) + ".\n";
+  program += "G00 Z5.\nM30\n";
+  plat_clock_use_real();
+  headless_record.flushes.clear();
+  plat_text_clear_recorded();
+  const int64_t t0 = plat_clock_ms();
+  run_program(program, RUN_REAL);
+  const int64_t elapsed = plat_clock_ms() - t0;
+  plat_clock_use_virtual(100000);
+  EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+  const int frames = partial_view_flushes();
+  EXPECT_GE(frames, 2) << elapsed << " ms";
+  // One frame at the start, one per 16 ms, the end's; the status line also
+  // in the end's own status line and in its full repaint.
+  EXPECT_LE(frames, elapsed / 16 + 3) << elapsed << " ms";
+  EXPECT_LE(static_cast<int64_t>(status_texts().size()), elapsed / 16 + 5) << elapsed << " ms";
+  EXPECT_EQ(status_texts().back(), "M30");
+  EXPECT_EQ(view_differs_from_full_render(), 0);
+  EXPECT_NEAR(run_driver_height_at(50, 20), -1.0, 1e-4);
 }
 
 TEST_F(RunViewTest, APauseGreysTheMenusAndShowsTheHeldBlockAndTheWork) {

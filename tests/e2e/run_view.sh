@@ -21,6 +21,9 @@ cd "$work"
 sed '/^(T4 D20 FLAT/,/^N200 /d' box_sample.nc >part.nc
 # The view alone: no tool figure, no origin marks, no progress window over it.
 sed -i 's/^TOOL DISPLAY=.*/TOOL DISPLAY=OFF/; s/^BASIC AXIS=.*/BASIC AXIS=NO/; s/^PROGRESS BAR=.*/PROGRESS BAR=NO/' milvex.ini
+# A fine grid (about 0.032 mm), so that the run, which draws at the display's
+# pace, lasts long enough to be seen going.
+sed -i 's/^PITCH(WORK)=.*/PITCH(WORK)=AUTO 8000000/' milvex.ini
 
 # The reference: the same run unattended, the machined work saved.
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 300 \
@@ -72,13 +75,13 @@ view_of() { convert "$1" -crop "640x520+192+80" +repage ppm:- | md5sum | cut -c1
 want=$(view_of saved.png)
 start -X2 "-D(100,80,0,0,0,-30)" part.nc
 n=0 last="" same=0
-for k in $(seq 1 400); do
-  sleep 0.3
+for k in $(seq 1 1000); do
+  sleep 0.1
   import -window root "run_$n.png" 2>/dev/null || continue
   sum=$(md5sum <"run_$n.png" | cut -c1-32)
   if [ "$sum" = "$last" ]; then same=$((same + 1)); else same=0; last=$sum; fi
   n=$((n + 1))
-  [ "$same" -ge 5 ] && [ "$(view_of "run_$((n - 1)).png")" = "$want" ] && break
+  [ "$same" -ge 10 ] && [ "$(view_of "run_$((n - 1)).png")" = "$want" ] && break
   kill -0 "$pid" 2>/dev/null || break
 done
 alive
