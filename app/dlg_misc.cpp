@@ -294,5 +294,12 @@ intptr_t dlg_command_bar_proc(PlatWindow, uint32_t msg, uintptr_t wparam, intptr
 }
 
 PlatWindow dlg_create_command_bar(PlatWindow owner) {
-  return plat_create_dialog(res_option_dialog(226), owner, dlg_command_bar_proc);
+  const PlatWindow bar = plat_create_dialog(res_option_dialog(226), owner, dlg_command_bar_proc);
+  // Its size places it (and the tool window beside it) at the main window's corner.
+  if (bar && app_state.command_bar_size[0] == 0) {
+    const PlatRect r = plat_get_window_rect(bar);
+    app_state.command_bar_size[0] = r.right - r.left;
+    app_state.command_bar_size[1] = r.bottom - r.top;
+  }
+  return bar;
 }
