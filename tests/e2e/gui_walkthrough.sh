@@ -42,10 +42,13 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # its GET and PUT cells are in the side panel.
 sync_modules=$(cd "$(dirname "$milvex")" && pwd)/test_plugins/sync
 [ -f "$sync_modules/libkvsync.so" ] || fail "no offset-exchange test module in $sync_modules"
-env MILVEX_DEBUG_LOG="$work/debug.log" MILVEX_PRINT_TO_PDF="$work/print.pdf" \
-  LD_LIBRARY_PATH="$sync_modules${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" KVTEST_TRACE_LOG="$work/sync.txt" \
-  timeout 300 "$milvex" >out.txt 2>err.txt &
-app_pid=$!
+start_app() {
+  env MILVEX_DEBUG_LOG="$work/debug.log" MILVEX_PRINT_TO_PDF="$work/print.pdf" \
+    LD_LIBRARY_PATH="$sync_modules${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" KVTEST_TRACE_LOG="$work/sync.txt" \
+    timeout 300 "$milvex" >out.txt 2>err.txt &
+  app_pid=$!
+}
+start_app
 
 alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
 # A picture of the screen; the name is the step.
@@ -252,17 +255,21 @@ use_xyz_cut() {
 # Tool display window and command bar
 toggle_window tool_window alt+p c Return
 # The command bar: shown with its size at the main window's lower right corner.
+bar_at_corner() {  # the bar's title pattern
+  local bar main_right main_bottom
+  bar=$(wait_window "$1")
+  sleep 0.4
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  main_right=$((X + WIDTH)) main_bottom=$((Y + HEIGHT))
+  eval "$(xdotool getwindowgeometry --shell "$bar")"
+  [ "$WIDTH" -gt 60 ] && [ "$HEIGHT" -gt 100 ] || fail "the command bar is ${WIDTH}x${HEIGHT}"
+  [ $((main_right - X - WIDTH)) -ge 0 ] && [ $((main_right - X - WIDTH)) -lt 40 ] &&
+    [ $((main_bottom - Y - HEIGHT)) -ge 0 ] && [ $((main_bottom - Y - HEIGHT)) -lt 40 ] ||
+    fail "the command bar (${WIDTH}x${HEIGHT} at $X,$Y) is not at the corner ($main_right,$main_bottom)"
+}
 focus_main
 keys alt+p m
-bar=$(wait_window '^メニュー$')
-sleep 0.4
-eval "$(xdotool getwindowgeometry --shell "$main")"
-main_right=$((X + WIDTH)) main_bottom=$((Y + HEIGHT))
-eval "$(xdotool getwindowgeometry --shell "$bar")"
-[ "$WIDTH" -gt 60 ] && [ "$HEIGHT" -gt 100 ] || fail "the command bar is ${WIDTH}x${HEIGHT}"
-[ $((main_right - X - WIDTH)) -ge 0 ] && [ $((main_right - X - WIDTH)) -lt 40 ] &&
-  [ $((main_bottom - Y - HEIGHT)) -ge 0 ] && [ $((main_bottom - Y - HEIGHT)) -lt 40 ] ||
-  fail "the command bar (${WIDTH}x${HEIGHT} at $X,$Y) is not at the corner ($main_right,$main_bottom)"
+bar_at_corner '^メニュー$'
 shot window_command_bar 0.4
 changed idle window_command_bar
 focus_main
@@ -388,4 +395,30 @@ wait "$app_pid"
 status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status"
+
+# ---- English: the UI text file that comes with the program, in the start
+# folder; the command bar shown from the start (VIEW_P=1 in the settings)
+cp "$(dirname "$milvex")/english/milvex.mes" . || fail "no English UI text file beside the program"
+sed -i 's/^VIEW_P=.*/VIEW_P=1/' milvex.ini
+start_app
+main=$(wait_window '^BRASK VMC-650 - Not Selected')
+case $(xdotool getwindowname "$main") in "BRASK VMC-650 - Not Selected(atc,hanuc,brask)Check-"*) ;;
+  *) fail "English title: $(xdotool getwindowname "$main")" ;; esac
+bar_at_corner '^Menu$'
+focus_main
+keys alt+n
+shot english_menu 0.8
+not_blank english_menu
+changed start english_menu
+keys Escape Escape
+focus_main
+keys alt+n x
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && keys Return
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the English window did not close"
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "exit code $status of the English window"
 echo "walk-through done; pictures in $shots"
