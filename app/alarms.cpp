@@ -16,6 +16,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/system.h"
 #include "platform/numbers.h"
 #include "platform/window.h"
 #include "work/cut.h"
@@ -104,7 +105,11 @@ void app_show_alarm_text(PlatWindow window, int log_mode, const std::string& bod
                          const std::string& japanese) {
   const std::string& text = app_state.english_ui ? english : japanese;
   if (log_mode == 0) {
-    plat_message_box(window, body, text, PLAT_MB_OK | PLAT_MB_TOPMOST);
+    // The alarm is the box's caption; on the screen it also heads the text,
+    // since a caption can be cut short or, without a window manager, not
+    // shown at all. An unattended box (logged) keeps the program's path alone.
+    const std::string shown = plat_unattended() ? body : text + "\n" + body;
+    plat_message_box(window, shown, text, PLAT_MB_OK | PLAT_MB_TOPMOST);
     return;
   }
   // The batch run holds its program's line open; the end of the batch ends

@@ -22,6 +22,13 @@ bool has_work() { return work_grid.state > WORK_NONE && work_layers.z; }
 
 void restore_cursor(PlatCursor previous) { plat_set_cursor(previous); }
 
+// A PNG file that could not be written is said so, with its path.
+void report_image_not_written(PlatWindow window, const std::string& path) {
+  const char* what = app_text("The image could not be written.", "画像を書き込めませんでした");
+  plat_message_box(window, std::string(what) + "\n" + path, app_text("Save Image", "画像保存"),
+                   PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+}
+
 // The screen's logical pixels per inch (the off-screen image is made for it).
 constexpr int SCREEN_DPI = 96;
 
@@ -123,6 +130,7 @@ int app_save_view_image(PlatWindow window) {
   const int written =
       out_capture_window_png(path, v.view_bitmap, v.view_rect.left, v.view_rect.top, v.view_width, v.view_height);
   restore_cursor(previous);
+  if (!written) report_image_not_written(window, path);
   return written;
 }
 
@@ -134,6 +142,7 @@ int app_show_view_snapshot(PlatWindow window) {
   const int written =
       out_capture_window_png("tmp.png", v.view_bitmap, v.view_rect.left, v.view_rect.top, v.view_width, v.view_height);
   if (written) app_shell_open("tmp.png");
+  else report_image_not_written(window, plat_absolute_path("tmp.png"));
   return written;
 }
 

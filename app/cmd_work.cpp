@@ -1,6 +1,7 @@
 #include "app/cmd_work.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "config/state.h"
 #include "app/cmd_nc.h"
@@ -50,6 +51,30 @@ void show(PlatWindow window, const std::string& text, const std::string& caption
 }
 
 void memory_over(PlatWindow window) { show(window, "Memory over! Try again!", "Work Size"); }
+
+// Whether the folder of path takes a new file: it exists and a probe file can
+// be created (and is removed) there.
+bool folder_takes_files(const std::string& path) {
+  const std::string folder = plat_dir_name(plat_absolute_path(path));
+  if (!plat_dir_exists(folder)) return false;
+  const std::string probe = folder + ".milvex-write-probe";
+  FILE* f = std::fopen(probe.c_str(), "wb");
+  if (!f) return false;
+  std::fclose(f);
+  std::remove(probe.c_str());
+  return true;
+}
+
+// A save that failed: a folder that takes no file (read-only, or missing) is
+// write protection; anything else a write error, as the disk filling up.
+void report_save_failure(PlatWindow window, const std::string& path, int disk_full) {
+  if (!disk_full && !folder_takes_files(path)) {
+    const char* what = app_text("Write protect", "書き込み保護されています");
+    show(window, std::string(what) + "\n" + path, what);
+    return;
+  }
+  show(window, "Write Error", "Disk Over?");
+}
 
 // Interactive only: view angles, fit, projection and repaint of the new work.
 // With an STL kind the file's facets are drawn over the fitted view first
@@ -484,7 +509,7 @@ intptr_t app_save_work(PlatWindow window, int save_kind) {
     const int result = save_kind == WORK_SAVE_VRML_GRID ? file_export_work_elevation_grid(path)
                                                         : file_export_work_mesh(save_kind, path);
     if (result == PLAT_WRITE_OK) return 1;
-    show(window, "Write Error", "Disk Over?");
+    report_save_failure(window, path, result == PLAT_WRITE_DISK_FULL);
     return 0;
   }
   if (save_kind >= WORK_SAVE_PLUGIN1 && save_kind <= WORK_SAVE_PLUGIN3)
@@ -498,7 +523,7 @@ intptr_t app_save_work(PlatWindow window, int save_kind) {
   if (result == DMF_NO_RESOURCES) {
     show(window, "Please close some applications and try again!", "Resource Over!");
   } else {
-    show(window, "Write Error", "Disk Over?");
+    report_save_failure(window, path, 0);
   }
   return 0;
 }

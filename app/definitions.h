@@ -5,7 +5,18 @@
 // nc_read_controller() (nc/controller_apply.h).
 #pragma once
 
+#include "platform/handles.h"
+
 // cfg_read_ttl(), view_tool_table_read(), cut_apply_tool_table().
 void app_read_tool_table();
 // cfg_read_mtl(), cut_apply_machine().
 void app_read_machine();
+
+// The side panel's GET and PUT cells: shown (and clickable) while the
+// synchronisation module is loaded with that entry and accepted the machine's
+// name. Set after every machine-file read and after the modules' INIT.
+void app_update_sync_cells();
+
+// A failed controller-file write-back (written 0) leaves the new offsets in
+// memory only: the user is told with the file's path (unattended: the run log).
+void app_report_controller_writeback(PlatWindow owner, int written);

@@ -7,6 +7,7 @@
 #include "config/state.h"
 #include "app/dlg_options.h"
 #include "app/osinfo.h"
+#include "app/ui_text.h"
 #include "config/settings.h"
 #include "platform/numbers.h"
 #include "platform/window.h"
@@ -83,7 +84,7 @@ struct BarButton {
   int id;
   char key;
 };
-const BarButton bar_buttons[20] = {{165, 'R'}, {184, 'F'}, {223, 'Z'}, {218, 'W'}, {222, 'S'}, {175, '1'}, {176, '2'},
+const BarButton bar_buttons[APP_COMMAND_BAR_BUTTONS] = {{165, 'R'}, {184, 'F'}, {223, 'Z'}, {218, 'W'}, {222, 'S'}, {175, '1'}, {176, '2'},
                                    {177, '3'}, {178, '4'}, {217, '5'}, {214, '6'}, {215, '7'}, {216, '8'}, {219, '9'},
                                    {224, '0'}, {182, 'U'}, {183, 'D'}, {185, 'P'}, {221, 'C'}, {220, 'B'}};
 
@@ -270,10 +271,15 @@ intptr_t dlg_version_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, intptr_t
   }
 }
 
-intptr_t dlg_command_bar_proc(PlatWindow, uint32_t msg, uintptr_t wparam, intptr_t) {
+intptr_t dlg_command_bar_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, intptr_t) {
   PlatWindow main = app_state.main_window;
   switch (msg) {
-    case PLAT_WM_INITDIALOG: return 1;
+    case PLAT_WM_INITDIALOG:
+      // The title and the captions as the UI text file left them (built-in without it).
+      plat_set_window_text(d, app_command_bar_title);
+      for (int i = 0; i < APP_COMMAND_BAR_BUTTONS; ++i)
+        plat_set_dlg_item_text(d, bar_buttons[i].id, app_command_bar_captions[i]);
+      return 1;
     case PLAT_WM_MOVE:
     case PLAT_WM_MOUSEMOVE:
       if (main) plat_set_focus(main);
@@ -294,5 +300,12 @@ intptr_t dlg_command_bar_proc(PlatWindow, uint32_t msg, uintptr_t wparam, intptr
 }
 
 PlatWindow dlg_create_command_bar(PlatWindow owner) {
-  return plat_create_dialog(res_option_dialog(226), owner, dlg_command_bar_proc);
+  const PlatWindow bar = plat_create_dialog(res_option_dialog(226), owner, dlg_command_bar_proc);
+  // Its size places it (and the tool window beside it) at the main window's corner.
+  if (bar && app_state.command_bar_size[0] == 0) {
+    const PlatRect r = plat_get_window_rect(bar);
+    app_state.command_bar_size[0] = r.right - r.left;
+    app_state.command_bar_size[1] = r.bottom - r.top;
+  }
+  return bar;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "config/state.h"
+#include "app/definitions.h"
 #include "app/dlg_options.h"
 #include "app/options_cmd.h"
 #include "app/shell.h"
@@ -18,16 +19,6 @@
 #include "work/work.h"
 
 namespace {
-
-// A write-back that failed leaves the values in memory only: the user is told,
-// with the file's path (in automatic mode the box goes to the run log).
-void report_writeback(PlatWindow d, int written) {
-  if (written) return;
-  std::string text = app_text("The controller file could not be written; the new values are kept until the program ends.",
-                              "コントローラファイルに書き込めませんでした。新しい値はプログラム終了まで有効です。");
-  plat_message_box(d, text + "\n" + definition_files.ctl.path, app_text("Modify CTL-File", "CTLファイル修正"),
-                   PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
-}
 
 // ---- offset table (234) -------------------------------------------------------------------
 constexpr int OFFSET_ROWS = 20;
@@ -90,7 +81,7 @@ void offset_ok(PlatWindow d) {
   for (int n = 0; n < CTL_OFFSET_TABLE; ++n) geometry[n] = c.geometry[n];
   if (wear_used())
     for (int n = 0; n < CTL_OFFSET_TABLE; ++n) wear[n] = c.wear[n];
-  if (differs) report_writeback(d, cfg_writeback_offset_memory(app_offset_table_kind ? 1 : 0));
+  if (differs) app_report_controller_writeback(d, cfg_writeback_offset_memory(app_offset_table_kind ? 1 : 0));
 }
 
 // ---- workpiece coordinates (263) ----------------------------------------------------------
@@ -147,7 +138,7 @@ void coord_ok(PlatWindow d) {
   }
   for (int n = 0; n < CTL_WORK_OFFSETS; ++n)
     for (int a = 0; a < 3; ++a) controller_def.work_offset[n][a] = c.offset[n][a];
-  if (differs) report_writeback(d, cfg_writeback_work_offsets());
+  if (differs) app_report_controller_writeback(d, cfg_writeback_work_offsets());
 }
 
 }  // namespace

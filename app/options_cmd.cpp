@@ -6,6 +6,7 @@
 #include "app/progress.h"
 #include "app/sounds.h"
 #include "app/title.h"
+#include "app/window.h"
 #include "config/settings.h"
 #include "files/basic_model.h"
 #include "platform/menu.h"
@@ -183,6 +184,7 @@ int app_on_option_command(PlatWindow window, int command) {
       const bool was = plat_get_menu_state(app_state.main_menu, CMD_TOGGLE_COMMAND_BAR, 0) & PLAT_MF_CHECKED;
       app_state.command_bar_shown = was ? 0 : 1;
       show_attached(app_state.command_bar, app_state.command_bar_shown);
+      if (app_state.command_bar_shown) app_place_attached_windows(window);
       plat_set_focus(window);
       break;
     }

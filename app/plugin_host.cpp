@@ -4,6 +4,7 @@
 
 #include "config/state.h"
 #include "app/cmd_plugin.h"
+#include "app/definitions.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "config/settings.h"
@@ -429,6 +430,7 @@ void plugin_init_all(PlatWindow window, PlatMenu menu, int english_ui) {
     plat_dynlib_close(y.module);
     y = PluginSync();
   }
+  app_update_sync_cells();
   if (window && menu) plat_draw_menu_bar(window);
 }
 

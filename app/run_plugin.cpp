@@ -146,7 +146,7 @@ int run_blocks(PlatWindow window, const PluginSimSlots& s, int slot, const int p
     if (cutter_comp.lookahead_blocks != 0 && nc_is_move_deferred()) continue;
     if (nc_block_state.tool_no != 0) {
       app_run_tool_change(window);
-      offer_tool(s, slot);
+      offer_tool(s, run_state.plugin_index);
       if (interactive(window)) {
         view_project_work_grid();
         redraw_flags.full_render = 1;
@@ -265,6 +265,7 @@ intptr_t app_run_plugin_simulation(PlatWindow window, int command) {
   }
   if (work_grid.state == WORK_NONE || !work_layers.z) return 0;
   RunState& r = run_state;
+  r.plugin_index = slot;
   // 1. Batch runs log their alarms.
   if (startup_options.batch_run_state > 4) {
     app_open_run_log();

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "config/state.h"
+#include "app/definitions.h"
 #include "app/editor.h"
 #include "app/mouse.h"
 #include "app/plugin.h"
@@ -87,9 +88,11 @@ void exchange_with_sync(PlatWindow window, bool get) {
     for (int n = 0; n < MILVEX_PLUGIN_WORK_OFFSETS; ++n)
       for (int k = 0; k < 3; ++k) controller_def.work_offset[n + 1][k] = offsets[n][k];
     if (result) {
-      cfg_writeback_offset_memory(0);
-      cfg_writeback_offset_memory(1);
-      cfg_writeback_work_offsets();
+      // Every table is written; one failure is reported once.
+      const int d = cfg_writeback_offset_memory(0);
+      const int h = cfg_writeback_offset_memory(1);
+      const int w = cfg_writeback_work_offsets();
+      app_report_controller_writeback(window, d && h && w);
     }
     repaint(window, [] { view_paint_positions(1); });
   } else if (!get && y.put) {

@@ -81,7 +81,7 @@ TEST_F(AlarmTextTest, TextsByCodeLanguageAndForm) {
   }
 }
 
-TEST_F(AlarmTextTest, TheBoxHasTheTextAsCaptionAndThePathAsText) {
+TEST_F(AlarmTextTest, TheBoxHasTheTextAsCaptionAndAboveThePath) {
   struct Case {
     int english_ui;
     const char* caption;
@@ -95,7 +95,7 @@ TEST_F(AlarmTextTest, TheBoxHasTheTextAsCaptionAndThePathAsText) {
     const HeadlessMessageBox& box = headless_record.message_boxes[0];
     EXPECT_EQ(box.owner, 5u);
     EXPECT_EQ(box.caption, c.caption);
-    EXPECT_EQ(box.text, "/nc/part.nc");
+    EXPECT_EQ(box.text, std::string(c.caption) + "\n/nc/part.nc");  // the alarm heads the text as well
     EXPECT_EQ(box.flags, PLAT_MB_OK | PLAT_MB_TOPMOST);
   }
 }

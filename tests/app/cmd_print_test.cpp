@@ -1,6 +1,7 @@
 // The view image commands on the headless layer: printing through the
 // recorded printer (landscape, copies, scale), the clipboard receiving the
 // view image, and the PNG files of the image save and the snapshot.
+#include <filesystem>
 #include <string>
 
 #include "app/cmd_edit.h"
@@ -147,6 +148,24 @@ TEST_F(CmdPrintTest, SnapshotOverwritesTmpPngInTheCurrentFolder) {
   ASSERT_TRUE(png_size(read_text(dir.path() + "tmp.png"), &w, &h));
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 600);
+}
+
+// A PNG that cannot be written (its folder is missing, or "tmp.png" is a
+// folder) is said so with its path; nothing is opened.
+TEST_F(CmdPrintTest, AnImageThatCannotBeWrittenIsReported) {
+  TempDir dir;
+  app_state.english_ui = 1;
+  app_file_chooser = choose;
+  chosen_path = dir.path() + "gone/view.png";
+  EXPECT_EQ(app_save_view_image(window), 0);
+  ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+  EXPECT_EQ(headless_record.message_boxes[0].text, "The image could not be written.\n" + chosen_path);
+  EXPECT_EQ(headless_record.message_boxes[0].caption, "Save Image");
+  ScopedCwd cwd(dir.path());
+  ASSERT_TRUE(std::filesystem::create_directory(dir.path() + "tmp.png"));
+  EXPECT_EQ(app_show_view_snapshot(window), 0);
+  ASSERT_EQ(headless_record.message_boxes.size(), 2u);
+  EXPECT_EQ(headless_record.message_boxes[1].text, "The image could not be written.\n" + dir.path() + "tmp.png");
 }
 
 }  // namespace

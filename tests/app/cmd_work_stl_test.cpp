@@ -248,13 +248,13 @@ TEST_F(CmdWorkStlTest, TheDialogSaveTakesTheChosenFilter) {
   // A cancelled dialog writes nothing.
   headless_file_dialogs.answers.push_back({false, "", -1});
   EXPECT_EQ(app_save_work(0, 0), 0);
-  // A failed write: the message, no file.
+  // A failed write into a missing folder: write protection with the path, no file.
   startup_options.save_path = (dir / "no such folder") + "/x.stl";
   plat_set_unattended(false);
   EXPECT_EQ(app_save_work(0, 2), 0);
   ASSERT_FALSE(headless_record.message_boxes.empty());
-  EXPECT_EQ(headless_record.message_boxes.back().text, "Write Error");
-  EXPECT_EQ(headless_record.message_boxes.back().caption, "Disk Over?");
+  EXPECT_EQ(headless_record.message_boxes.back().text, "書き込み保護されています\n" + startup_options.save_path);
+  EXPECT_EQ(headless_record.message_boxes.back().caption, "書き込み保護されています");
 }
 
 TEST_F(CmdWorkStlTest, AnStlReferenceShapeIsLoadedAndCompared) {

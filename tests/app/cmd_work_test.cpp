@@ -124,6 +124,33 @@ TEST_F(CmdWorkTest, ACommandLineWorkIsLoadedSavedAndReportedWhenMissing) {
   EXPECT_EQ(work_layers.z[5], -3.0f);
 }
 
+// A save into a folder that takes no file is write protection, with the path;
+// no work at all is no save and no message.
+TEST_F(CmdWorkTest, ASaveThatCannotBeWrittenSaysWhy) {
+  TempDir dir;
+  app_state.english_ui = 1;
+  model_file_settings.dmf_dir = dir.path();
+  startup_options.save_path = "w.dmf";
+  EXPECT_EQ(app_save_work(0, 1), 0);  // no work yet
+  EXPECT_TRUE(headless_record.message_boxes.empty());
+  box(0, 0, -10, 20, 10, 0);
+  ASSERT_EQ(app_make_block_work(0, CONTROL_BOX_TOP), 1);
+  struct Case {
+    const char* name;
+    int kind;
+  } cases[] = {{"gone/w.dmf", 1}, {"gone/w.stl", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless_reset();
+    startup_options.save_path = dir.path() + c.name;
+    EXPECT_EQ(app_save_work(0, c.kind), 0);
+    ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+    EXPECT_EQ(headless_record.message_boxes[0].caption, "Write protect");
+    EXPECT_EQ(headless_record.message_boxes[0].text, "Write protect\n" + dir.path() + c.name);
+  }
+  EXPECT_FALSE(plat_file_exists(dir.path() + ".milvex-write-probe"));
+}
+
 TEST_F(CmdWorkTest, ACommandLineBoxIsABlock) {
   startup_options.work_given = 1;
   startup_options.control_point_given = 1;

@@ -2,8 +2,11 @@
 // comments and unmarked lines skipped, the last caption repeated once the
 // file runs out, the command-bar labels and the tool labels.
 #include <string>
+#include <vector>
 
+#include "app/dlg_options.h"
 #include "app/ui_text.h"
+#include "platform/dialog.h"
 #include "tests/app/menu_test_util.h"
 #include "tests/test_util.h"
 
@@ -151,3 +154,77 @@ TEST_F(UiText, LongLinesArePiecesOfSeventyNineCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every entry of the menu, in the order the UI text file gives captions:
+// each drop-down, then its items, a nested drop-down followed by its items.
+void menu_entries(PlatMenu menu, std::vector<std::string>* out) {
+  const int n = plat_get_menu_item_count(menu);
+  for (int i = 0; i < n; ++i) {
+    const uint32_t pos = static_cast<uint32_t>(i);
+    if (PlatMenu sub = plat_get_sub_menu(menu, i)) {
+      out->push_back(plat_get_menu_string(menu, pos, PLAT_MF_BYPOSITION));
+      menu_entries(sub, out);
+    } else if (plat_get_menu_item_id(menu, i) > 0) {
+      out->push_back(plat_get_menu_string(menu, pos, PLAT_MF_BYPOSITION));
+    }
+  }
+}
+
+}  // namespace
+
+// The English file shipped with the program: one caption line per menu entry,
+// then the command bar's title and its twenty labels; loaded, every entry is
+// English and keeps its mnemonic's letter.
+TEST_F(UiText, TheShippedEnglishFileCoversEveryEntryInMenuOrder) {
+  const std::string shipped = read_text(std::string(MILVEX_SOURCE_DIR) + "/resources/english/milvex.mes");
+  ASSERT_FALSE(shipped.empty());
+  std::vector<std::string> japanese;
+  menu_entries(menu, &japanese);
+  // The caption lines are the first lines with a marker; the line after the
+  // last one the menu takes must be the command bar's title.
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < shipped.size()) {
+    size_t end = shipped.find('\n', at);
+    if (end == std::string::npos) end = shipped.size();
+    const std::string line = shipped.substr(at, end - at);
+    at = end + 1;
+    ASSERT_LE(line.size(), 78u) << line;
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), japanese.size() + 1 + APP_COMMAND_BAR_BUTTONS);
+  for (size_t i = 0; i < japanese.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    EXPECT_TRUE(lines[i][0] == '[' || lines[i][0] == ' ');
+  }
+  EXPECT_EQ(lines[japanese.size()], "Menu");
+
+  write_text(dir_ / "milvex.mes", shipped);
+  ASSERT_EQ(app_load_ui_text_file(menu), 1);
+  std::vector<std::string> english;
+  menu_entries(menu, &english);
+  ASSERT_EQ(english.size(), japanese.size());
+  auto mnemonic = [](const std::string& s) {
+    const size_t amp = s.find('&');
+    return amp == std::string::npos || amp + 1 >= s.size() ? '\0' : s[amp + 1];
+  };
+  for (size_t i = 0; i < english.size(); ++i) {
+    SCOPED_TRACE(japanese[i] + " / " + english[i]);
+    for (unsigned char c : english[i]) EXPECT_LT(c, 0x80);
+    EXPECT_EQ(mnemonic(english[i]), mnemonic(japanese[i]));
+  }
+  EXPECT_EQ(top(MENU_NC), "NC Data(&N)");
+  EXPECT_EQ(caption(CMD_ABOUT), "Version/Environment(&A)");
+  EXPECT_EQ(app_command_bar_title, "Menu");
+  EXPECT_EQ(app_command_bar_captions[2], "Zoom(&Z)");
+  EXPECT_EQ(app_command_bar_captions[19], "Bkup(&B)");
+  // The command bar made after the load shows them.
+  const PlatWindow bar = dlg_create_command_bar(0);
+  ASSERT_NE(bar, 0u);
+  EXPECT_EQ(plat_get_window_text(bar), "Menu");
+  EXPECT_EQ(plat_get_dlg_item_text(bar, 223), "Zoom(&Z)");  // the Z button
+  EXPECT_EQ(plat_get_dlg_item_text(bar, 220), "Bkup(&B)");  // the B button
+  plat_destroy_window(bar);
+}

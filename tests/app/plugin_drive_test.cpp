@@ -10,6 +10,8 @@
 
 #include "app/cmd_plugin.h"
 #include "app/cmdline.h"
+#include "app/definitions.h"
+#include "config/scan.h"
 #include "app/dlg_file.h"
 #include "app/editor.h"
 #include "app/plugin_host.h"
@@ -24,6 +26,7 @@
 #include "resources/commands.h"
 #include "tests/app/run_test_util.h"
 #include "view/gdi.h"
+#include "view/view.h"
 
 namespace {
 
@@ -548,3 +551,55 @@ TEST_F(PluginDriveTest, TheOptimisedOutputOpensInTheEditorsAtTheEndOfTheRun) {
 }
 
 }  // namespace
+
+// The offset-exchange module: its GET and PUT cells appear once it is loaded
+// and has accepted the machine's name; a click on GET takes its offsets and
+// writes them back to the controller file, a click on PUT hands them over;
+// a write-back that fails is reported.
+TEST_F(PluginDriveTest, TheSyncModulesCellsExchangeTheOffsets) {
+  use("sync");
+  ASSERT_NE(plugin_registry.sync.module, nullptr);
+  void* sync = plugin_registry.sync.module;
+  reset(sync);
+  app_read_machine();
+  EXPECT_EQ(trace(sync), "GETNAME(BRASK VMC-650)");
+  EXPECT_EQ(panel_state.sync_get, 1);
+  EXPECT_EQ(panel_state.sync_put, 1);
+  const PlatWindow window = run_driver_window();
+  auto click = [&](const PanelRect& r) {
+    plat_send_message(window, PLAT_WM_LBUTTONDOWN, 0, plat_make_lparam(r.left + 2, r.top + 2));
+    plat_send_message(window, PLAT_WM_LBUTTONUP, 0, plat_make_lparam(r.left + 2, r.top + 2));
+  };
+  reset(sync);
+  const std::string before = read_text(path("hanuc.ctl"));
+  click(panel_layout.get);
+  EXPECT_EQ(trace(sync), "GET(0.500,0.000)");
+  EXPECT_FLOAT_EQ(offset_memory.d_geometry[1], 5.5f);
+  EXPECT_DOUBLE_EQ(controller_def.work_offset[1][0], 12.5);
+  const std::string after = read_text(path("hanuc.ctl"));
+  EXPECT_NE(after, before);
+  EXPECT_NE(after.find("MEMORY D01= 5.500000"), std::string::npos);
+  EXPECT_TRUE(headless_record.message_boxes.empty());
+  reset(sync);
+  click(panel_layout.put);
+  EXPECT_EQ(trace(sync), "PUT(5.500,12.500)");
+
+  // A controller file that cannot be written: the values stay, the user is told.
+  definition_files.ctl.path = path("gone/hanuc.ctl");
+  click(panel_layout.get);
+  ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+  EXPECT_EQ(headless_record.message_boxes[0].caption, "CTLファイル修正");
+  EXPECT_NE(headless_record.message_boxes[0].text.find(path("gone/hanuc.ctl")), std::string::npos);
+  definition_files.ctl.path = path("hanuc.ctl");
+
+  // A machine the module refuses: no cells, and a click there calls nothing.
+  write_text("refused.mtl", "NAME = REFUSED\n");
+  definition_files.mtl.path = path("refused.mtl");
+  app_read_machine();
+  EXPECT_EQ(panel_state.sync_get, 0);
+  EXPECT_EQ(panel_state.sync_put, 0);
+  reset(sync);
+  click(panel_layout.get);
+  click(panel_layout.put);
+  EXPECT_EQ(trace(sync), "");
+}

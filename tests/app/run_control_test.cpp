@@ -21,7 +21,7 @@ TEST_F(RunTest, RapidIntoMaterialStopsWithItsAlarmAndLine) {
   EXPECT_NEAR(run_driver_height_at(80, 40), 0.0, 1e-6);
   ASSERT_FALSE(headless_record.message_boxes.empty());
   EXPECT_EQ(headless_record.message_boxes.back().caption, "The tool was dameged. (G00 interference)");
-  EXPECT_EQ(headless_record.message_boxes.back().text, "t.nc");
+  EXPECT_EQ(headless_record.message_boxes.back().text, "The tool was dameged. (G00 interference)\nt.nc");
 }
 
 TEST_F(RunTest, BatchRunLogsTheAlarmWithItsLine) {

@@ -69,6 +69,26 @@ TEST_F(PluginRunTest, TheModuleReceivesTheRunInOrderAndTheRunEnds) {
   for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(run_state.control_point[k], end[k]);
 }
 
+// The run of the second slot is that module's: the run's record names the
+// slot, and only its module receives the moves.
+TEST_F(PluginRunTest, TheCommandsSlotRunsItsOwnModule) {
+  plugin_unload_all();
+  plugin_registry = PluginRegistry();
+  plugin_host_options.folder_override = std::string(MILVEX_TEST_PLUGIN_DIR) + "/full/";
+  plugin_load_all();
+  ASSERT_EQ(plugin_registry.sim.count, 3);
+  auto cuts = [](int slot) {
+    return reinterpret_cast<int (*)()>(plat_dynlib_symbol(plugin_registry.sim.module[slot], "kvtest_cut_calls"))();
+  };
+  const int before[3] = {cuts(0), cuts(1), cuts(2)};
+  run(CMD_SIM_PLUGIN_1 + 1);
+  EXPECT_EQ(run_state.plugin_index, 1);
+  EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+  EXPECT_EQ(cuts(0), before[0]);
+  EXPECT_GT(cuts(1), before[1]);
+  EXPECT_EQ(cuts(2), before[2]);
+}
+
 TEST_F(PluginRunTest, RefusalsEndTheCommandWithoutCutting) {
   struct Case {
     const char* name;

@@ -133,6 +133,29 @@ TEST_F(WindowCommands, WithoutAWorkOrAProgramTheEntriesAreGreyAndTheCommandsSayN
   }
 }
 
+// The command bar is measured when it is made, so that shown (by its menu
+// entry) it sits with that size at the main window's lower right corner.
+TEST_F(WindowCommands, TheCommandBarHasItsSizeAtTheCorner) {
+  app_state.automatic_mode = 0;
+  app_state.command_bar = dlg_create_command_bar(window);
+  ASSERT_NE(app_state.command_bar, 0u);
+  const PlatRect made = plat_get_window_rect(app_state.command_bar);
+  EXPECT_GT(made.right - made.left, 0);
+  EXPECT_EQ(app_state.command_bar_size[0], made.right - made.left);
+  EXPECT_EQ(app_state.command_bar_size[1], made.bottom - made.top);
+  plat_move_window(window, 100, 50, 900, 700);
+  command(CMD_TOGGLE_COMMAND_BAR);
+  EXPECT_EQ(app_state.command_bar_shown, 1);
+  EXPECT_TRUE(plat_is_window_visible(app_state.command_bar));
+  const PlatRect w = plat_get_window_rect(window), bar = plat_get_window_rect(app_state.command_bar);
+  EXPECT_EQ(bar.right - bar.left, app_state.command_bar_size[0]);
+  EXPECT_EQ(bar.bottom - bar.top, app_state.command_bar_size[1]);
+  EXPECT_EQ(bar.right, w.right - app_state.border_width + app_state.frame_dx);
+  EXPECT_EQ(bar.bottom, w.bottom - app_state.border_width + app_state.frame_dx);
+  plat_destroy_window(app_state.command_bar);
+  app_state.command_bar = 0;
+}
+
 TEST_F(WindowCommands, MouseModeCommandsSetTheModeCursorAndPoints) {
   struct Case {
     int command;

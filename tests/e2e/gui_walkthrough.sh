@@ -38,9 +38,17 @@ for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
 export DISPLAY=:$(cat display.txt)
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-env MILVEX_DEBUG_LOG="$work/debug.log" MILVEX_PRINT_TO_PDF="$work/print.pdf" \
-  timeout 300 "$milvex" >out.txt 2>err.txt &
-app_pid=$!
+# The offset-exchange test module (built from the SDK) on the library path:
+# its GET and PUT cells are in the side panel.
+sync_modules=$(cd "$(dirname "$milvex")" && pwd)/test_plugins/sync
+[ -f "$sync_modules/libkvsync.so" ] || fail "no offset-exchange test module in $sync_modules"
+start_app() {
+  env MILVEX_DEBUG_LOG="$work/debug.log" MILVEX_PRINT_TO_PDF="$work/print.pdf" \
+    LD_LIBRARY_PATH="$sync_modules${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" KVTEST_TRACE_LOG="$work/sync.txt" \
+    timeout 300 "$milvex" >out.txt 2>err.txt &
+  app_pid=$!
+}
+start_app
 
 alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
 # A picture of the screen; the name is the step.
@@ -93,6 +101,27 @@ fi
 main=$(wait_window 'NCデータ')
 shot start 1.5
 not_blank start
+# The title begins with the machine's name.
+case $(xdotool getwindowname "$main") in "BRASK VMC-650 - NCデータ未選択"*) ;; *) fail "title: $(xdotool getwindowname "$main")" ;; esac
+
+# ---- without a work or a program the entries that need one are grey, and
+# neither they nor their keys show anything: no dialog, no message box, no file
+focus_main
+keys alt+w
+shot no_work_menu 0.6
+keys Escape Escape
+for k in "alt+w s" "alt+w i" "alt+w p" "alt+a o" "alt+n v" ctrl+p b c; do
+  focus_main
+  keys $k
+  sleep 0.4
+  alive "$k without a work"
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    [ "$w" = "$main" ] || [ -z "$(xdotool getwindowname "$w")" ] ||
+      fail "$k without a work opened \"$(xdotool getwindowname "$w")\""
+  done
+  keys Escape Escape
+done
+[ ! -e print.pdf ] && [ ! -e tmp.png ] || fail "something was printed or saved without a work"
 
 # ---- an NC program through the file dialog, the work fitted to it (NC menu, W)
 focus_main
@@ -110,12 +139,32 @@ focus_main
 xdotool mousemove --window "$main" 600 400 click 1
 shot clicked
 prev=clicked
-keys 8
-shot key_8 0.4
-changed clicked key_8
-xdotool key --delay 150 2 4 6 5 1 3 7 9 0 at
+# Each view key renders the work at its new angle: the view area right after
+# the key equals the one after "@" twice (perspective on and off, each a
+# fresh render of the same camera).
+view_digest() {  # the view area of the main window's picture $1
+  local w h
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  w=$((WIDTH - 150)) h=$((HEIGHT - 45))
+  import -window "$main" "$shots/$1.png" || fail "no picture at $1"
+  convert "$shots/$1.png" -crop "${w}x${h}+145+40" +repage rgb:- | md5sum | cut -d' ' -f1
+}
+last=$(view_digest clicked_view)
+for k in 8 2 4 6 5 1 3 7 9 0 D U; do
+  keys "$k"
+  sleep 0.4
+  alive "view key $k"
+  after=$(view_digest "key_$k")
+  [ "$after" != "$last" ] || fail "view key $k left the view as it was"
+  xdotool key --delay 200 at at
+  sleep 0.8
+  fresh=$(view_digest "key_${k}_fresh")
+  [ "$after" = "$fresh" ] || fail "view key $k: the view differs from a fresh render of its camera (key_$k, key_${k}_fresh)"
+  last=$fresh
+done
+keys at
 shot keys_done 0.4
-changed key_8 keys_done
+changed clicked keys_done
 prev=keys_done
 
 # ---- right click: the mode popup; choose the second entry (PICK) with the keyboard
@@ -205,7 +254,27 @@ use_xyz_cut() {
 }
 # Tool display window and command bar
 toggle_window tool_window alt+p c Return
-toggle_window command_bar alt+p m
+# The command bar: shown with its size at the main window's lower right corner.
+bar_at_corner() {  # the bar's title pattern
+  local bar main_right main_bottom
+  bar=$(wait_window "$1")
+  sleep 0.4
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  main_right=$((X + WIDTH)) main_bottom=$((Y + HEIGHT))
+  eval "$(xdotool getwindowgeometry --shell "$bar")"
+  [ "$WIDTH" -gt 60 ] && [ "$HEIGHT" -gt 100 ] || fail "the command bar is ${WIDTH}x${HEIGHT}"
+  [ $((main_right - X - WIDTH)) -ge 0 ] && [ $((main_right - X - WIDTH)) -lt 40 ] &&
+    [ $((main_bottom - Y - HEIGHT)) -ge 0 ] && [ $((main_bottom - Y - HEIGHT)) -lt 40 ] ||
+    fail "the command bar (${WIDTH}x${HEIGHT} at $X,$Y) is not at the corner ($main_right,$main_bottom)"
+}
+focus_main
+keys alt+p m
+bar_at_corner '^メニュー$'
+shot window_command_bar 0.4
+changed idle window_command_bar
+focus_main
+keys alt+p m
+gone '^メニュー$'
 # Work edit dialogs
 # The work definition dialogs (two points, about the work coordinate origin)
 open_dialog two_points alt+w d
@@ -255,25 +324,65 @@ keys Return  # a kind or level question answered with its default
 for _ in $(seq 50); do [ -s saved.dmf ] && break; sleep 0.1; done
 [ -s saved.dmf ] || fail "the work was not saved"
 
-# ---- run, pause, resume, abort
+# ---- run, pause, resume, abort; in single-block mode (run menu, stop
+# position, S) the run pauses before every block, however fast it runs.
 focus_main
+keys alt+r n s
 shot before_run 0.2
 keys F5
-shot running 1
-changed before_run running  # the tool moved to the program's first point
-keys Escape
 shot paused 1
+changed before_run paused  # the held line in the status line
+# The title blinks the reason of the pause, after the machine, the program,
+# the definitions and the colour mode.
+paused_title="BRASK VMC-650 - box_sample.nc*(atc,hanuc,brask) ペン色*"
+seen_on="" seen_off=""
+for _ in $(seq 30); do
+  t=$(xdotool getwindowname "$main")
+  case $t in
+    $paused_title" --- 停止中! (G or ESC) 干渉チェック-"*) seen_on=$t ;;
+    $paused_title" 干渉チェック-"*) seen_off=$t ;;
+    *) fail "title while paused: $t" ;;
+  esac
+  [ -n "$seen_on" ] && [ -n "$seen_off" ] && break
+  sleep 0.1
+done
+[ -n "$seen_on" ] && [ -n "$seen_off" ] || fail "the paused run's title does not blink its reason (${seen_on:-$seen_off})"
 keys g
 shot resumed 1
-keys Escape
-sleep 0.8
+changed paused resumed
 keys Escape
 shot aborted 1.5
+case $(xdotool getwindowname "$main") in *"停止中"*) fail "the aborted run's title still shows the stop" ;; esac
+focus_main
+keys alt+r n n  # non-stop again
 # After a run: Ctrl and a click in the view change the cursor.
 focus_main
 keys ctrl
 xdotool mousemove --window "$main" 600 400 click 1
 alive "a click after the run"
+
+# ---- the offset exchange: GET and PUT drawn beside the work coordinates;
+# GET takes the module's offsets (D1 5.5) into the controller file, PUT
+# hands the tables back.
+grep -q '^GETNAME(BRASK VMC-650)$' sync.txt || fail "the machine's name did not reach the offset-exchange module"
+panel_cell() {  # name, x, y, w, h in the main window: a cell with text in it
+  import -window "$main" "$shots/$1.png" || fail "no picture of $1"
+  local sd
+  sd=$(convert "$shots/$1.png" -crop "$4x$5+$2+$3" +repage -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  awk -v s="$sd" 'BEGIN { exit !(s > 0.1) }' || fail "no $1 cell drawn (deviation $sd)"
+}
+# GET and PUT: client (71,97)-(103,112) and (103,97)-(135,112), below the menu bar.
+panel_cell get_cell 73 118 28 13
+panel_cell put_cell 105 118 28 13
+focus_main
+xdotool mousemove --window "$main" 87 124 click 1
+for _ in $(seq 30); do grep -q '^GET(' sync.txt && break; sleep 0.1; done
+grep -q '^GET(0.500,' sync.txt || fail "a click on GET did not call the module: $(cat sync.txt)"
+for _ in $(seq 30); do grep -q '^MEMORY D01= 5.500000' hanuc.ctl && break; sleep 0.1; done
+grep -q '^MEMORY D01= 5.500000' hanuc.ctl || fail "GET's offsets were not written to the controller file"
+xdotool mousemove --window "$main" 119 124 click 1
+for _ in $(seq 30); do grep -q '^PUT(' sync.txt && break; sleep 0.1; done
+grep -q '^PUT(5.500,12.500)$' sync.txt || fail "a click on PUT did not hand the offsets over: $(cat sync.txt)"
 
 focus_main
 # ---- close: NC menu, exit; a question on the way out is answered with its default
@@ -286,4 +395,30 @@ wait "$app_pid"
 status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status"
+
+# ---- English: the UI text file that comes with the program, in the start
+# folder; the command bar shown from the start (VIEW_P=1 in the settings)
+cp "$(dirname "$milvex")/english/milvex.mes" . || fail "no English UI text file beside the program"
+sed -i 's/^VIEW_P=.*/VIEW_P=1/' milvex.ini
+start_app
+main=$(wait_window '^BRASK VMC-650 - Not Selected')
+case $(xdotool getwindowname "$main") in "BRASK VMC-650 - Not Selected(atc,hanuc,brask)Check-"*) ;;
+  *) fail "English title: $(xdotool getwindowname "$main")" ;; esac
+bar_at_corner '^Menu$'
+focus_main
+keys alt+n
+shot english_menu 0.8
+not_blank english_menu
+changed start english_menu
+keys Escape Escape
+focus_main
+keys alt+n x
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && keys Return
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the English window did not close"
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "exit code $status of the English window"
 echo "walk-through done; pictures in $shots"

@@ -1,5 +1,8 @@
-/* A test simulation module: takes every move and cuts nothing. */
+/* A test simulation module: takes every move and cuts nothing; counts the moves. */
 #include "test_module.h"
+
+static int cut_calls;
+MILVEX_PLUGIN_EXPORT int kvtest_cut_calls(void) { return cut_calls; }
 
 MILVEX_PLUGIN_EXPORT void ENTRY(KVSIMMENUITEM)(int* english, char name[MILVEX_PLUGIN_NAME_SIZE]) {
   test_name(english, name);
@@ -18,6 +21,7 @@ MILVEX_PLUGIN_EXPORT void ENTRY(KVSIMCUTWORK)(int* line, int* motion, double sta
                                               double centre[3], int* plane, double* feed, double* pass_through,
                                               int* ok) {
   (void)line, (void)motion, (void)start, (void)end, (void)centre, (void)plane, (void)feed, (void)pass_through;
+  ++cut_calls;
   *ok = 1;
 }
 MILVEX_PLUGIN_EXPORT void ENTRY(KVSIMFREE)(void) { ++free_calls; }
