@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/dialog.h"
 #include "platform/drop.h"
 #include "platform/layer_internal.h"
 
@@ -27,12 +28,14 @@ struct WindowRecord {
   // right and bottom. The layer's default until the display reports the
   // window's real frame (plat_input_placement).
   PlatRect frame;
-  // The rectangle is the one the program gave (created or moved), not yet
-  // changed by the display: a newly reported frame keeps it.
-  bool program_placed = true;
-  // Until this time (after a restore from maximised) the display's own
-  // sizes and places give way to the normal rectangle.
+  // Until this time (a while after the program showed, moved or restored
+  // the window) the rectangle is the program's: a frame that the display
+  // reports keeps it, and the display's own sizes and places on the way
+  // give way to it (the backend is asked again).
   int64_t hold_until = 0;
+  // Until this time (after a restore) its place is the program's too: a
+  // display may restore a place of its own first.
+  int64_t hold_place_until = 0;
   bool visible = false;
   bool minimised = false;
   bool maximised = false;
@@ -103,7 +106,9 @@ bool same_rect(const PlatRect& a, const PlatRect& b) {
 // says that the window is maximised: the changes of the last half second
 // before that word are then undone (settled keeps the value before them).
 constexpr int64_t kNormalBurstMs = 500;
-constexpr int64_t kRestoreHoldMs = 1000;
+constexpr int64_t kHoldMs = 1500;
+
+bool held(const WindowRecord* r) { return !r->maximised && plat_clock_ms() < r->hold_until; }
 void note_normal(WindowRecord* r) {
   if (r->maximised || r->minimised || same_rect(r->normal, r->rect)) return;
   const int64_t now = plat_clock_ms();
@@ -124,6 +129,8 @@ bool fit_surface(WindowRecord* r) {
   int w = client_width(*r), h = client_height(*r);
   if (w == r->surface.width && h == r->surface.height) return false;
   plat_surface_resize(&r->surface, w, h);
+  // A dialog shows its face colour where it draws nothing itself.
+  if (r->style & PLAT_WS_DIALOG) plat_surface_fill(&r->surface, PlatRect{0, 0, w, h}, PLAT_DIALOG_FACE);
   r->invalid = PlatRect{0, 0, w, h};
   return true;
 }
@@ -363,16 +370,14 @@ void plat_input_message(const PlatMessage& in) {
         // size the display gives on the way (the backend follows the layer).
         r->maximised = false;
         r->rect = r->normal;
-        r->program_placed = true;
-        r->hold_until = plat_clock_ms() + kRestoreHoldMs;
+        r->hold_until = r->hold_place_until = plat_clock_ms() + kHoldMs;
         fit_surface(r);
         msg.lparam = plat_make_lparam(r->surface.width, r->surface.height);
-      } else if (msg.wparam == PLAT_SIZE_RESTORED && plat_clock_ms() < r->hold_until) {
+      } else if (msg.wparam == PLAT_SIZE_RESTORED && held(r)) {
         msg.lparam = plat_make_lparam(r->surface.width, r->surface.height);
       } else if (!r->minimised) {
         int w = plat_loword(static_cast<uintptr_t>(msg.lparam));
         int h = plat_hiword(static_cast<uintptr_t>(msg.lparam));
-        if (w != r->surface.width || h != r->surface.height) r->program_placed = false;
         r->rect.right = r->rect.left + r->frame.left + w + r->frame.right;
         r->rect.bottom = r->rect.top + r->frame.top + h + r->frame.bottom;
         fit_surface(r);
@@ -434,6 +439,7 @@ void plat_show_window(PlatWindow window, int show_command) {
   bool minimised = show_command == PLAT_SW_SHOWMINIMIZED || (show_command == PLAT_SW_SHOW && r->minimised);
   if (show_command == PLAT_SW_SHOWNORMAL) minimised = false;
   bool changed = visible != r->visible || minimised != r->minimised;
+  if (visible && !r->visible) r->hold_until = plat_clock_ms() + kHoldMs;
   r->visible = visible;
   r->minimised = minimised;
   if (!changed) return;
@@ -471,7 +477,7 @@ void plat_move_window(PlatWindow window, int x, int y, int width, int height) {
   WindowRecord* r = rec(window);
   if (!r) return;
   r->rect = PlatRect{x, y, x + std::max(0, width), y + std::max(0, height)};
-  r->program_placed = true;
+  r->hold_until = plat_clock_ms() + kHoldMs;
   bool resized = fit_surface(r);
   note_normal(r);
   plat_backend_window_changed(window);
@@ -501,24 +507,21 @@ void plat_input_placement(PlatWindow window, const PlatRect& outer, const PlatRe
                        std::max(0, outer.right - client.right), std::max(0, outer.bottom - client.bottom)};
   const PlatRect old = r->rect;
   const int old_x = old.left + r->frame.left, old_y = old.top + r->frame.top;
-  bool resized = false, keep = false;
-  if (!same_rect(frame, r->frame)) {
-    r->frame = frame;
-    if (r->program_placed && !r->maximised) {
-      // The program placed the outer rectangle with another idea of the
-      // frame: the rectangle stays, the client area takes what the frame
-      // leaves, and the display is asked to follow.
-      keep = true;
-      resized = fit_surface(r);
-      plat_backend_window_changed(window);
+  bool resized = false;
+  if (held(r)) {
+    // The program's size stays; with another frame the client area takes
+    // what the frame leaves. A move without a new frame is the display's
+    // (a person's) unless the window was just restored. The display is
+    // asked to follow.
+    const bool new_frame = !same_rect(frame, r->frame);
+    if (!new_frame && plat_clock_ms() >= r->hold_place_until) {
+      r->rect = PlatRect{outer.left, outer.top, outer.left + (old.right - old.left), outer.top + (old.bottom - old.top)};
     }
-  }
-  if (!keep && plat_clock_ms() < r->hold_until && !r->maximised) {
-    // Restoring: the display is asked again until it shows the rectangle.
-    keep = true;
-    if (!same_rect(outer, r->rect)) plat_backend_window_changed(window);
-  }
-  if (!keep) {
+    r->frame = frame;
+    resized = fit_surface(r);
+    if (resized || !same_rect(outer, r->rect)) plat_backend_window_changed(window);
+  } else {
+    r->frame = frame;
     r->rect = PlatRect{outer.left, outer.top, outer.left + frame.left + r->surface.width + frame.right,
                        outer.top + frame.top + r->surface.height + frame.bottom};
   }

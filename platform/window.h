@@ -191,10 +191,12 @@ void plat_set_key_state(int virtual_key, bool down);
 
 // Where the display put a top-level window: its outer rectangle and its client
 // area, both in screen pixels. The window's frame sizes become the reported
-// ones. While the outer rectangle is the one the program gave (no size from
-// the display since), a new frame keeps it: the client area takes what the
-// frame leaves (WM_SIZE) and the display is asked to follow. A changed client
-// position queues WM_MOVE with the client area's screen position in lparam.
+// ones. For a moment after the program showed, placed or restored the window
+// its outer rectangle stays: the client area takes what the frame leaves
+// (WM_SIZE), and sizes and places that the display gives on the way are
+// overruled (the display is asked again). Later the display's word stands.
+// A changed client position queues WM_MOVE with the client area's screen
+// position in lparam.
 void plat_input_placement(PlatWindow window, const PlatRect& outer, const PlatRect& client);
 
 // Cursor position in screen coordinates (last mouse input).

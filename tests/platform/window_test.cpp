@@ -392,7 +392,8 @@ TEST_F(WindowTest, TheDisplaysFrameDecidesWhereTheClientAreaLies) {
   EXPECT_EQ(x, 100);
   EXPECT_EQ(y, 100);
 
-  // Moved by the display.
+  // Moved by the display (a person, a while after the window showed).
+  plat_clock_advance(2000);
   seen.clear();
   plat_input_placement(w, PlatRect{300, 200, 700, 500}, PlatRect{303, 241, 695, 493});
   drain();

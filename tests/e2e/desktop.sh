@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# The real window under a window manager (openbox, started here on a virtual
+# X display) behaves as a desktop window:
+# - a move and a maximise/restore are stored in the settings file at exit, and
+#   the attached tool window follows the main window;
+# - a click picks the node under the pointer (the exported point is the
+#   node's X/Y within one pitch) and a weld stroke lands under the pointer;
+# - while a modal dialog is open the main window's menu refuses commands
+#   (no second dialog, no exit);
+# - a click on a dialog's button takes effect with no later input.
+# Pictures go to $MILVEX_TEST_OUTPUT (or /tmp) for a look.
+set -uo pipefail
+milvex=$1
+src=$2
+for tool in Xvfb openbox wmctrl xdotool xwininfo xprop import convert; do
+  command -v "$tool" >/dev/null || { echo "$tool missing (scripts/setup installs it): desktop test skipped"; exit 0; }
+done
+work=$(mktemp -d)
+shots=${MILVEX_TEST_OUTPUT:-/tmp}/milvex-desktop
+mkdir -p "$shots"
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "desktop test failed: $*"
+  [ -f "$work/err.txt" ] && tail -20 "$work/err.txt"
+  exit 1
+}
+cd "$work"
+cp "$src"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl,box_sample.nc} .
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>display.txt >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
+[ -s display.txt ] || fail "no X server"
+export DISPLAY=:$(cat display.txt)
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+HOME=$work openbox >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
+
+# The value of a [Save] key in the settings file.
+saved() { sed -n '/^\[Save\]/,/^\[/p' milvex.ini | sed -n "s/^$1=//p" | tr -d '\r'; }
+sed -i '/^\[Save\]/,/^\[/{/^\(DISPLAY\|X\|Y\|WIDE\|HEIGHT\|SHOW\|VIEW_T\)=/d}' milvex.ini
+sed -i 's/^\[Save\]/[Save]\nDISPLAY=1\nX=100\nY=50\nWIDE=900\nHEIGHT=700\nSHOW=1\nVIEW_T=1/' milvex.ini
+
+start() {
+  env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" >out.txt 2>err.txt &
+  app_pid=$!
+  for _ in $(seq 50); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    xdotool search --onlyvisible --name 'NCデータ' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+}
+alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
+wait_window() {  # name pattern -> window id
+  local id=""
+  for _ in $(seq 60); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && break
+    alive "waiting for a window named $1"
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window named $1"
+  echo "$id"
+}
+count_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+# The outer rectangle (frame included) of a window: "left top width height".
+outer() {
+  local x y w h l r t b
+  x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
+  w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
+  h=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+# The client area's top-left corner on the screen: "x y".
+corner() {
+  echo "$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p') $(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')"
+}
+shot() {
+  sleep "${2:-0.6}"
+  alive "$1"
+  import -window root "$shots/$1.png" || fail "no picture at $1"
+}
+focus_main() { xdotool windowfocus --sync "$main" 2>/dev/null; sleep 0.2; }
+keys() { xdotool key --delay 100 "$@"; sleep 0.2; }
+# Waits until the condition (a command) holds, at most $1 tenths of a second.
+within() {
+  local n=$1
+  shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# ---- 1. a move and a maximise/restore are stored; the tool window follows
+start
+if ! kill -0 "$app_pid" 2>/dev/null && grep -q '^plat_backend_init headless$' debug.log 2>/dev/null; then
+  echo "program built without a display library: desktop test skipped"
+  exit 0
+fi
+main=$(wait_window 'NCデータ')
+tool=$(wait_window 'in atc.ttl')
+sleep 1
+[ "$(outer "$main")" = "100 50 900 700" ] || fail "the window opened at $(outer "$main"), not at 100 50 900 700"
+read -r mx my _ _ < <(outer "$main")
+read -r tx ty _ _ < <(outer "$tool")
+wmctrl -i -r "$main" -e 0,300,200,-1,-1
+moved() { [ "$(outer "$main" | cut -d' ' -f1)" != "$mx" ]; }
+within 30 moved || fail "the window manager did not move the window"
+sleep 1
+read -r nx ny nw nh < <(outer "$main")
+read -r ntx nty _ _ < <(outer "$tool")
+[ "$((ntx - tx))" = "$((nx - mx))" ] && [ "$((nty - ty))" = "$((ny - my))" ] ||
+  fail "the tool window moved by $((ntx - tx)),$((nty - ty)), the main window by $((nx - mx)),$((ny - my))"
+wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
+big() { [ "$(outer "$main" | cut -d' ' -f3)" -gt 1500 ]; }
+within 30 big || fail "the window was not maximised"
+shot maximised 1
+wmctrl -i -r "$main" -b remove,maximized_vert,maximized_horz
+back() { [ "$(outer "$main")" = "$nx $ny $nw $nh" ]; }
+within 30 back || fail "restored to $(outer "$main"), not to $nx $ny $nw $nh"
+sleep 0.5
+back || fail "restored, then changed to $(outer "$main")"
+wmctrl -i -c "$main"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid" || fail "exit code $? after the close"
+app_pid=""
+for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=1"; do
+  [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "after a move and a restore: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
+done
+
+# ---- 2. the program opens where it was stored; a pick and a weld land under the pointer
+start
+main=$(wait_window 'NCデータ')
+sleep 1
+[ "$(outer "$main")" = "$nx $ny $nw $nh" ] || fail "the window reopened at $(outer "$main"), not at $nx $ny $nw $nh"
+focus_main
+keys alt+n w
+wait_window '.' >/dev/null
+sleep 1
+xdotool type --delay 20 "$work/box_sample.nc"
+keys Return
+wait_window 'box_sample' >/dev/null
+focus_main
+# Seen from above, fitted: the work box (X -15..112, Y -15..85) is a rectangle.
+keys 0 F
+shot top_view 1
+read -r bw bh bx by < <(convert "$shots/top_view.png" -fill black -fuzz 3% +opaque "rgb(185,185,255)" \
+  -fill white -opaque "rgb(185,185,255)" -trim -format '%w %h %X %Y' info: | tr -d '+')
+[ "${bw:-0}" -gt 300 ] && [ "${bh:-0}" -gt 200 ] || fail "no work box seen from above (${bw:-?} x ${bh:-?})"
+# Screen point of (X, Y) in mm, by the box's picture.
+screen_x() { echo $((bx + ($1 + 15) * (bw - 1) / 127)); }
+screen_y() { echo $((by + (85 - $1) * (bh - 1) / 100)); }
+# Mouse mode from the right-click popup: n entries down.
+mode() {
+  xdotool mousemove "$(screen_x 50)" "$(screen_y 35)" click 3
+  sleep 1
+  local downs=()
+  for _ in $(seq "$1"); do downs+=(Down); done
+  keys "${downs[@]}" Return
+}
+mode 2  # PICK
+xdotool mousemove "$(screen_x 30)" "$(screen_y 60)" click 1
+sleep 0.5
+focus_main
+keys alt+a o
+wait_window '.' >/dev/null
+sleep 1
+xdotool type --delay 20 "$work/picked.nc"
+keys Return
+within 30 test -s picked.nc || fail "the picked point was not exported"
+# The stroke export's first move is the picked point, in 1/1000 mm.
+read -r px py < <(sed -n 's/^G00X\(-\?[0-9]*\)Y\(-\?[0-9]*\).*/\1 \2/p' picked.nc | head -1)
+# One pitch (0.25 mm) and the pixel of the picture (0.2 mm).
+near() { local d=$(($1 - $2)); [ "${d#-}" -le 450 ]; }
+near "${px:-0}" 30000 && near "${py:-0}" 60000 || fail "the pick at (30, 60) took ($px, $py) / 1000: $(cat picked.nc)"
+mode 4  # WELDING
+wx=$(screen_x 80)
+wy=$(screen_y 20)
+xdotool mousemove "$wx" "$wy"
+shot before_weld 0.5
+xdotool click 1
+shot after_weld 1
+# What the weld changed in the view: the box of changed pixels holds the pointer at its middle.
+read -r cw ch cx cy < <(convert "$shots/before_weld.png" "$shots/after_weld.png" -compose difference -composite \
+  -crop "${bw}x${bh}+${bx}+${by}" +repage -threshold 3% -trim -format '%w %h %X %Y' info: | tr -d '+')
+mid_x=$((bx + cx + cw / 2))
+mid_y=$((by + cy + ch / 2))
+[ "${cw:-0}" -gt 4 ] && [ "${cw:-0}" -lt 200 ] || fail "the weld changed ${cw:-no} pixels across"
+d=$((mid_x - wx)); [ "${d#-}" -le 3 ] || fail "the weld landed at x $mid_x, the pointer at $wx"
+d=$((mid_y - wy)); [ "${d#-}" -le 3 ] || fail "the weld landed at y $mid_y, the pointer at $wy"
+mode 1  # back to turning the view
+
+# ---- 3. a modal dialog refuses the main window's menu
+focus_main
+keys alt+o p
+pitch=$(wait_window 'ピッチの設定')
+shot pitch_dialog 0.5
+# The menu again (a second dialog), and the NC menu's exit.
+xdotool windowfocus "$main" 2>/dev/null
+keys alt+o p
+read -r cx0 cy0 < <(corner "$main")
+xdotool mousemove $((cx0 + 30)) $((cy0 + 8)) click 1
+sleep 0.5
+keys x
+sleep 1
+alive "an exit chosen while a modal dialog was open"
+[ "$(count_windows 'ピッチの設定')" = 1 ] || fail "a second pitch dialog opened behind the first"
+xdotool windowfocus --sync "$pitch" 2>/dev/null
+keys Escape
+within 30 bash -c "! xdotool search --onlyvisible --name 'ピッチの設定' >/dev/null 2>&1" || fail "the pitch dialog stayed open"
+alive "the pitch dialog closed"
+
+# ---- 4. a click on a dialog's button acts at once, with no later input
+focus_main
+keys alt+r o
+opt=$(wait_window 'NCデータ最適化')
+shot optimise_dialog 0.8
+shot before_run 0.1
+# The run button (dialog units 10, 200, 50 x 14): 15, 325 px, 75 x 22.
+xdotool mousemove --window "$opt" 52 336 click 1
+# Nothing more from the mouse or the keyboard.
+sleep 1
+alive "the run from the optimise dialog"
+import -window root "$shots/after_run.png"
+[ "$(count_windows 'NCデータ最適化')" = 0 ] || fail "the optimise dialog stayed open"
+d=$(convert "$shots/before_run.png" "$shots/after_run.png" -compose difference -composite \
+  -crop "${bw}x${bh}+${bx}+${by}" +repage -threshold 3% -format '%[fx:mean]' info:)
+awk -v d="$d" 'BEGIN { exit !(d > 0.001) }' || fail "a second after the click the run had not changed the view"
+
+# ---- 5. maximised at exit: stored as maximised with the normal rectangle
+wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
+within 30 big || fail "the window was not maximised"
+sleep 0.5
+wmctrl -i -c "$main"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid" || fail "exit code $? after the close"
+app_pid=""
+for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=3"; do
+  [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "after closing maximised: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
+done
+echo "moves, maximise, picks, welds and modal dialogs behave as on a desktop"
