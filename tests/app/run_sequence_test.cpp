@@ -116,8 +116,9 @@ TEST_P(RunSequenceTest, LastRunMatchesTheSameRunAlone) {
     ASSERT_NO_FATAL_FAILURE(run(c.runs[i], &after, last || c.earlier.empty() ? c.program : c.earlier));
   }
   // The sample's optional stop pauses the run: its fast runs end after a resume.
-  if (c.program == "fanuc_sample.nc" && std::find(c.runs.begin(), c.runs.end(), Engine::Fast) != c.runs.end())
+  if (c.program == "fanuc_sample.nc" && std::find(c.runs.begin(), c.runs.end(), Engine::Fast) != c.runs.end()) {
     EXPECT_GT(fast_pauses, 0);
+  }
   ASSERT_EQ(after.z.size(), alone.z.size());
   size_t height_diffs = 0, attr_diffs = 0, first_height = SIZE_MAX, first_attr = SIZE_MAX;
   for (size_t i = 0; i < alone.z.size(); ++i) {
