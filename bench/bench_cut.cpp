@@ -23,9 +23,9 @@
 
 namespace {
 
-enum Shape { BALL, FLAT, BULL };
+enum Shape { BALL, FLAT, BULL, RADIUS };
 enum Path { PLUS_X, PLUS_Y, DIAGONAL, ARC };
-const char* shape_names[] = {"ball", "flat", "bull"};
+const char* shape_names[] = {"ball", "flat", "bull", "radius"};
 const char* path_names[] = {"+X", "+Y", "diagonal", "arc"};
 
 void make_block(double side, double pitch) {
@@ -66,6 +66,13 @@ void make_tool(Shape shape, double d) {
     t.kind = TOOL_BULL;
     t.corner_radius = t.corner_f = static_cast<float>(d / 5);
     t.corner_e = static_cast<float>(d / 2 - d / 5);
+  }
+  if (shape == RADIUS) {
+    // A ring of corner radius d / 5 round a centre disc d / 10 above the tip.
+    t.kind = TOOL_RADIUS;
+    t.corner_radius = static_cast<float>(d / 5);
+    t.corner_f = static_cast<float>(d / 10);
+    t.corner_e = static_cast<float>(cfg_radius_tool_offset(d, d / 5, d / 10));
   }
   current_tool.number = 1;
   cut_select_tool(1, 0, 0);
@@ -199,6 +206,16 @@ void register_cases() {
                 ->Unit(benchmark::kMicrosecond)
                 ->UseRealTime();
           }
+  // A RADIUS step scans its whole disc on the calling thread.
+  for (int d : {10, 20})
+    for (int pitch_um : {100, 50})
+      for (int path : {PLUS_X, PLUS_Y, DIAGONAL, ARC}) {
+        char name[96];
+        std::snprintf(name, sizeof name, "cut/%s%d/p%dum/%s/0", shape_names[RADIUS], d, pitch_um, path_names[path]);
+        benchmark::RegisterBenchmark(name, bm_cut_step, RADIUS, d, pitch_um, static_cast<Path>(path), 0)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+      }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "config/scan.h"
 #include "config/tooltable.h"
+#include "nc/controller_apply.h"
 #include "resources/commands.h"
 #include "tests/app/run_test_util.h"
 
@@ -21,6 +23,16 @@ std::vector<std::string> sample_programs() {
     if (e.path().extension() == ".nc") names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The OSP sample runs with the OSP controller of the samples, the others
+// with the settings' controller.
+void use_program_controller(const std::string& program) {
+  if (program.rfind("osp_", 0) != 0) return;
+  definition_files.ctl.path = "osp.ctl";
+  nc_read_controller();
+  ASSERT_EQ(definition_files.ctl.state, DEF_LOADED);
+  ASSERT_EQ(controller_def.dialect, DIALECT_OSP);
 }
 
 }  // namespace
@@ -37,6 +49,7 @@ class EnginesTest : public RunTest {
   // each on a fresh box from lo to hi, and gives both results.
   void run_both(const std::string& program, const double lo[3], const double hi[3], std::vector<float>* stepped,
                 std::vector<float>* swept) {
+    ASSERT_NO_FATAL_FAILURE(use_program_controller(program));
     ASSERT_EQ(run_driver_define_box(lo, hi, kPitch, kStep), 1);
     run_driver_start(program, RUN_SHOW_RESULT);
     ASSERT_NO_FATAL_FAILURE(finish_run());
@@ -97,6 +110,46 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleEnginesTest, ::testing::ValuesIn(sample_
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
                          });
+
+// Every sample in the work its header documents (the fixture's 100 x 80 x 30
+// box with its top at Z0), with the sample tool table's load limits: the run
+// ends without an alarm, listed or not, and removes material.
+TEST_P(SampleEnginesTest, RunsCleanInTheDocumentedWork) {
+  ASSERT_EQ(run_driver_load_definitions(), 1);  // the load limits back
+  ASSERT_NO_FATAL_FAILURE(use_program_controller(GetParam()));
+  run_driver_start(GetParam(), RUN_SHOW_RESULT);
+  run_driver_pump();
+  EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+  EXPECT_EQ(run_state.paused, 0);
+  EXPECT_EQ(run_state.interference_code, 0);
+  EXPECT_EQ(run_state.overload, 0);
+  EXPECT_EQ(nc_alarm.code, 0);
+  EXPECT_FALSE(std::filesystem::exists(path("alarm.txt")));
+  EXPECT_GT(run_driver_removed_volume(), 1000);
+}
+
+// What the FANUC sample shows: the round floor that its sub-program cuts
+// twice (M98 L2), 1 mm deeper each pass; the RADIUS mill's groove, down to
+// its ring (the tool table's SHIFT 0.05 puts its tip 0.05 below the
+// programmed Z) and ending in the work; the pocket; the holes.
+TEST_F(EnginesTest, FanucSampleCutsEveryFeature) {
+  ASSERT_EQ(run_driver_load_definitions(), 1);  // the load limits back
+  run_driver_start("fanuc_sample.nc", RUN_SHOW_RESULT);
+  run_driver_pump();
+  ASSERT_EQ(run_state.run_mode, RUN_IDLE);
+  ASSERT_EQ(nc_alarm.code, 0);
+  struct Point {
+    const char* what;
+    double x, y, z;
+  } const points[] = {
+      {"faced", 90, 10, -0.5},       {"pocket", 30, 40, -3},          {"round floor", 50, 40, -5},
+      {"groove", 30, 72, -2.55},      {"groove beyond its end", 85, 72, -0.5}, {"hole", 80, 20, -12},
+  };
+  for (const Point& p : points) {
+    SCOPED_TRACE(p.what);
+    EXPECT_NEAR(run_driver_height_at(p.x, p.y), p.z, 0.01);
+  }
+}
 
 TEST_P(SampleEnginesTest, FastEngineCutsWithinTheStepBound) {
   // A box wide enough for the paths of every sample (they run outside 0..100 x 0..80).

@@ -214,7 +214,7 @@ TEST_F(OptimiseRunTest, APresetBlockIsWrittenAndMovesNothing) {
 
 TEST_F(OptimiseRunTest, AToolChangeWritesItsLines) {
   // Tool 3 logs its LIMITS overloads instead of stopping.
-  edit_tool_table(" LIMITS 40%", " LIMITSP 40%");
+  edit_tool_table(" LIMITS 400%", " LIMITSP 400%");
   ASSERT_EQ(tool_table.limit[3].kind, TOOL_LIMITS_P);
   optimize_settings.cut_data = 1;
   run_program(

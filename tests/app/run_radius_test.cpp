@@ -102,10 +102,14 @@ TEST_F(RadiusEnginesTest, BothEnginesCutTheEnvelopeOfTheRing) {
         "T6 M06\nG90 G17 G00 X50.0 Y25.0 Z20.0\nG01 Z8.0 F1000.0\nX%.3f Y%.3f Z%.3f\nG00 Z20.0\nM30\n", c.to.x,
         c.to.y, c.to.z);
     const std::vector<Point> path = {{50, 25, 20}, {50, 25, 8}, {c.to.x, c.to.y, c.to.z}, {c.to.x, c.to.y, 20}};
+    std::vector<float> stepped;
     for (bool fast : {false, true}) {
       SCOPED_TRACE(fast ? "fast engine" : "per-step engine");
       const std::vector<float> z = run(program, fast);
       ASSERT_EQ(z.size(), static_cast<size_t>(work_grid.cell_count));
+      // The fast engine steps a RADIUS tool's moves: the same work.
+      if (fast) EXPECT_TRUE(z == stepped);
+      stepped = z;
       int above = 0, below = 0;
       double worst_above = 0, worst_below = 0;
       const double lo_x = std::min(50.0, c.to.x) - kR - 1, hi_x = std::max(50.0, c.to.x) + kR + 1;

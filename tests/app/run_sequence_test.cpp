@@ -48,10 +48,12 @@ class RunSequenceTest : public RunTest, public ::testing::WithParamInterface<Seq
     fresh_session_extras();
   }
   // What the run tests take off or set after the fixture's reset: the sample
-  // tool table's load limits (they would stop a stepped run at an overload)
-  // and the pool's split.
+  // tool table's load limits (they would stop a stepped run at an overload),
+  // the stop mode that pauses at the sample's optional stop (M01) and the
+  // pool's split.
   void fresh_session_extras() {
     for (ToolLimitRecord& l : tool_table.limit) l = ToolLimitRecord{};
+    run_state.stop_mode = STOP_M00_M01;
     const int slices = GetParam().slices;
     cut_pool.slices = slices;
     cut_pool.workers = slices > 0 ? slices - 1 : 0;
@@ -113,9 +115,10 @@ TEST_P(RunSequenceTest, LastRunMatchesTheSameRunAlone) {
     SCOPED_TRACE(engine_name(c.runs[i]));
     ASSERT_NO_FATAL_FAILURE(run(c.runs[i], &after, last || c.earlier.empty() ? c.program : c.earlier));
   }
-  // The sample's radius-offset check (STOP) pauses the run: its fast runs end after a resume.
-  if (c.program == "fanuc_sample.nc" && std::find(c.runs.begin(), c.runs.end(), Engine::Fast) != c.runs.end())
+  // The sample's optional stop pauses the run: its fast runs end after a resume.
+  if (c.program == "fanuc_sample.nc" && std::find(c.runs.begin(), c.runs.end(), Engine::Fast) != c.runs.end()) {
     EXPECT_GT(fast_pauses, 0);
+  }
   ASSERT_EQ(after.z.size(), alone.z.size());
   size_t height_diffs = 0, attr_diffs = 0, first_height = SIZE_MAX, first_attr = SIZE_MAX;
   for (size_t i = 0; i < alone.z.size(); ++i) {

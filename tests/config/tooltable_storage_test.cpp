@@ -266,7 +266,7 @@ TEST_F(ToolStorage, SampleToolTable) {
   EXPECT_NEAR(tool_table.limit[1].value[0], 15 * M_PI, 1e-4);  // 60 % of D 10
   EXPECT_EQ(tool_table.limit[1].kind, TOOL_LIMIT);
   EXPECT_EQ(tool_table.limit[3].kind, TOOL_LIMITS);
-  EXPECT_NEAR(tool_table.limit[3].value[3], 144 * 50 * M_PI / 400, 1e-3);
+  EXPECT_NEAR(tool_table.limit[3].value[3], 144 * 500 * M_PI / 400, 1e-3);  // 500 % of D 12
   EXPECT_EQ(tool_table.feed[1].count[FEED_DIR_ANY], 2);
   EXPECT_EQ(tool_table.feed[3].count[FEED_DIR_DOWN], 2);
   EXPECT_EQ(tool_table.feed[5].count[FEED_DIR_UP], 1);

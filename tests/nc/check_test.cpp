@@ -471,11 +471,11 @@ TEST_F(CheckPassTest, ProgressCountsTheProgramsBytesThroughTheShell) {
   app_state = AppState{};
 }
 
-// ---- The sample program --------------------------------------------------------------------
+// ---- A multi-tool program --------------------------------------------------------------------
 
 std::string sample(const std::string& name) { return std::string(MILVEX_SOURCE_DIR) + "/samples/" + name; }
 
-TEST_F(CheckPassTest, SampleProgramTotals) {
+TEST_F(CheckPassTest, MultiToolProgramTotals) {
   definition_files.ctl.path = sample("hanuc.ctl");
   nc_read_controller();
   // The pocket's radius offset (D12) is set to 0, so its path is the programmed
@@ -487,7 +487,7 @@ TEST_F(CheckPassTest, SampleProgramTotals) {
   cut_apply_machine();
   // The program calls its own O1000 sub-program: it runs from the text in memory.
   nc_program.sub_in_memory = 1;
-  nc_program.nc_path = sample("fanuc_sample.nc");
+  nc_program.nc_path = std::string(MILVEX_SOURCE_DIR) + "/tests/data/nc/multi_tool.nc";
   ASSERT_EQ(nc_check_program(0), 1);
   EXPECT_EQ(nc_alarm.code, 0);
 

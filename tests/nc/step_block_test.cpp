@@ -196,10 +196,11 @@ TEST(NcStep, RunNotesAreBounded) {
   EXPECT_EQ(0, nc_run_notes.count);
 }
 
-// The multi-tool sample: facing, a pocket with arcs and a sub-program, arcs
-// in all three planes, centre drilling and peck drilling, reference returns.
-TEST(NcStep, SampleProgramRunsFromFirstBlockToLast) {
-  std::string path = std::string(MILVEX_SOURCE_DIR) + "/samples/fanuc_sample.nc";
+// A multi-tool program (tests/data/nc/multi_tool.nc): facing, a pocket with
+// arcs and a sub-program, arcs in all three planes, centre drilling and peck
+// drilling, reference returns.
+TEST(NcStep, MultiToolProgramRunsFromFirstBlockToLast) {
+  std::string path = std::string(MILVEX_SOURCE_DIR) + "/tests/data/nc/multi_tool.nc";
   nc_test_reset();
   trace_apply_settings("eor %\nmemory 1\n");
   nc_program.nc_path = path;
@@ -233,21 +234,25 @@ TEST(NcStep, SampleProgramRunsFromFirstBlockToLast) {
 }  // namespace
 
 // Reading blocks ahead for the compensation changes nothing for the blocks
-// it does not offset: the whole sample (cycles, reference returns, the
-// sub-program, a compensated pocket) gives the same moves with and without.
+// it does not offset: the whole multi-tool program (cycles, reference
+// returns, the sub-program, a compensated pocket) and the FANUC sample give
+// the same moves with and without.
 TEST(NcStep, LookAheadGivesTheSampleProgramsMoves) {
-  std::string path = std::string(MILVEX_SOURCE_DIR) + "/samples/fanuc_sample.nc";
-  std::string runs[2];
-  for (int lookahead = 0; lookahead < 2; ++lookahead) {
-    nc_test_reset();
-    trace_apply_settings("eor %\nmemory 1\n");
-    offset_memory.d_geometry[12] = 6;
-    cutter_comp.lookahead_blocks = lookahead ? 3 : 0;
-    nc_program.nc_path = path;
-    TraceResult r = trace_run();
-    EXPECT_EQ(0, r.alarm);
-    EXPECT_EQ(2, r.end_state);
-    runs[lookahead] = trace_format_all(r);
+  for (const char* program : {"/tests/data/nc/multi_tool.nc", "/samples/fanuc_sample.nc"}) {
+    SCOPED_TRACE(program);
+    std::string path = std::string(MILVEX_SOURCE_DIR) + program;
+    std::string runs[2];
+    for (int lookahead = 0; lookahead < 2; ++lookahead) {
+      nc_test_reset();
+      trace_apply_settings("eor %\nmemory 1\n");
+      offset_memory.d_geometry[12] = 6;
+      cutter_comp.lookahead_blocks = lookahead ? 3 : 0;
+      nc_program.nc_path = path;
+      TraceResult r = trace_run();
+      EXPECT_EQ(0, r.alarm);
+      EXPECT_EQ(2, r.end_state);
+      runs[lookahead] = trace_format_all(r);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
   }
-  EXPECT_EQ(runs[0], runs[1]);
 }
