@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# A user's walk through the real window on a virtual X display: start, click
-# in the view, the view keys, the mode popup of a right click, an NC program
-# chosen in the file dialog with the work fitted to it, a run paused, resumed
-# and aborted, the dialogs of the work, run, display and option menus opened
-# and closed, a print into a PDF file, the work saved, the window closed.
+# A user's walk through the real window on a virtual X display: start, the
+# greyed entries without a work, click in the view, the view keys (each equal
+# to a fresh render), the mode popup of a right click, an NC program chosen in
+# the file dialog with the work fitted to it, the command bar, the dialogs of
+# the work, run, display and option menus opened and closed, a print into a
+# PDF file, the work saved, a run paused (its title blinking the reason),
+# resumed and aborted, the GET and PUT cells of the offset-exchange module,
+# the window closed and opened again in English.
 # Fails on a crash, a hang, a blank picture or one that should have changed
 # and did not. Pictures go to $MILVEX_TEST_OUTPUT (or /tmp) for a look.
 set -uo pipefail
@@ -384,17 +387,21 @@ xdotool mousemove --window "$main" 119 124 click 1
 for _ in $(seq 30); do grep -q '^PUT(' sync.txt && break; sleep 0.1; done
 grep -q '^PUT(5.500,12.500)$' sync.txt || fail "a click on PUT did not hand the offsets over: $(cat sync.txt)"
 
-focus_main
 # ---- close: NC menu, exit; a question on the way out is answered with its default
-keys alt+n x
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && keys Return
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the window did not close"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "exit code $status"
+close_app() {  # what closes, for the messages
+  local status
+  focus_main
+  keys alt+n x
+  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && keys Return
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "$1 did not close"
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "exit code $status of $1"
+}
+close_app "the window"
 
 # ---- English: the UI text file that comes with the program, in the start
 # folder; the command bar shown from the start (VIEW_P=1 in the settings)
@@ -411,14 +418,5 @@ shot english_menu 0.8
 not_blank english_menu
 changed start english_menu
 keys Escape Escape
-focus_main
-keys alt+n x
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && keys Return
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the English window did not close"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "exit code $status of the English window"
+close_app "the English window"
 echo "walk-through done; pictures in $shots"
