@@ -152,16 +152,25 @@ view_digest() {  # the view area of the main window's picture $1
   import -window "$main" "$shots/$1.png" || fail "no picture at $1"
   convert "$shots/$1.png" -crop "${w}x${h}+145+40" +repage rgb:- | md5sum | cut -d' ' -f1
 }
-last=$(view_digest clicked_view)
+view_settled() {  # the view's digest once two pictures in a row agree
+  local a b
+  a=$(view_digest "$1")
+  for _ in $(seq 10); do
+    sleep 0.3
+    b=$(view_digest "$1")
+    [ "$a" = "$b" ] && break
+    a=$b
+  done
+  echo "$b"
+}
+last=$(view_settled clicked_view)
 for k in 8 2 4 6 5 1 3 7 9 0 D U; do
   keys "$k"
-  sleep 0.4
   alive "view key $k"
-  after=$(view_digest "key_$k")
+  after=$(view_settled "key_$k")
   [ "$after" != "$last" ] || fail "view key $k left the view as it was"
   xdotool key --delay 200 at at
-  sleep 0.8
-  fresh=$(view_digest "key_${k}_fresh")
+  fresh=$(view_settled "key_${k}_fresh")
   [ "$after" = "$fresh" ] || fail "view key $k: the view differs from a fresh render of its camera (key_$k, key_${k}_fresh)"
   last=$fresh
 done
