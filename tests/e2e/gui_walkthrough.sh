@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# A user's walk through the real window on a virtual X display: start, click
-# in the view, the view keys, the mode popup of a right click, an NC program
-# chosen in the file dialog with the work fitted to it, a run paused, resumed
-# and aborted, the dialogs of the work, run, display and option menus opened
-# and closed, a print into a PDF file, the work saved, the window closed.
+# A user's walk through the real window on a virtual X display: start, the
+# greyed entries without a work, click in the view, the view keys (each equal
+# to a fresh render), the mode popup of a right click, an NC program chosen in
+# the file dialog with the work fitted to it, the command bar, the dialogs of
+# the work, run, display and option menus opened and closed, a print into a
+# PDF file, the work saved, a run paused (its title blinking the reason),
+# resumed and aborted, the GET and PUT cells of the offset-exchange module,
+# the window closed and opened again in English.
 # Fails on a crash, a hang, a blank picture or one that should have changed
 # and did not. Pictures go to $MILVEX_TEST_OUTPUT (or /tmp) for a look.
 set -uo pipefail
@@ -149,16 +152,25 @@ view_digest() {  # the view area of the main window's picture $1
   import -window "$main" "$shots/$1.png" || fail "no picture at $1"
   convert "$shots/$1.png" -crop "${w}x${h}+145+40" +repage rgb:- | md5sum | cut -d' ' -f1
 }
-last=$(view_digest clicked_view)
+view_settled() {  # the view's digest once two pictures in a row agree
+  local a b
+  a=$(view_digest "$1")
+  for _ in $(seq 10); do
+    sleep 0.3
+    b=$(view_digest "$1")
+    [ "$a" = "$b" ] && break
+    a=$b
+  done
+  echo "$b"
+}
+last=$(view_settled clicked_view)
 for k in 8 2 4 6 5 1 3 7 9 0 D U; do
   keys "$k"
-  sleep 0.4
   alive "view key $k"
-  after=$(view_digest "key_$k")
+  after=$(view_settled "key_$k")
   [ "$after" != "$last" ] || fail "view key $k left the view as it was"
   xdotool key --delay 200 at at
-  sleep 0.8
-  fresh=$(view_digest "key_${k}_fresh")
+  fresh=$(view_settled "key_${k}_fresh")
   [ "$after" = "$fresh" ] || fail "view key $k: the view differs from a fresh render of its camera (key_$k, key_${k}_fresh)"
   last=$fresh
 done
@@ -384,17 +396,21 @@ xdotool mousemove --window "$main" 119 124 click 1
 for _ in $(seq 30); do grep -q '^PUT(' sync.txt && break; sleep 0.1; done
 grep -q '^PUT(5.500,12.500)$' sync.txt || fail "a click on PUT did not hand the offsets over: $(cat sync.txt)"
 
-focus_main
 # ---- close: NC menu, exit; a question on the way out is answered with its default
-keys alt+n x
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && keys Return
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the window did not close"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "exit code $status"
+close_app() {  # what closes, for the messages
+  local status
+  focus_main
+  keys alt+n x
+  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && keys Return
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "$1 did not close"
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "exit code $status of $1"
+}
+close_app "the window"
 
 # ---- English: the UI text file that comes with the program, in the start
 # folder; the command bar shown from the start (VIEW_P=1 in the settings)
@@ -411,14 +427,5 @@ shot english_menu 0.8
 not_blank english_menu
 changed start english_menu
 keys Escape Escape
-focus_main
-keys alt+n x
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && keys Return
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the English window did not close"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "exit code $status of the English window"
+close_app "the English window"
 echo "walk-through done; pictures in $shots"
