@@ -49,6 +49,13 @@ void show(PlatWindow window, const std::string& text, const std::string& caption
   plat_message_box(window, text, caption, PLAT_MB_OK | PLAT_MB_TOPMOST);
 }
 
+// A save that failed: a file or folder that may not be written says so with
+// the path; any other failure is the full disk's message.
+void show_save_failure(PlatWindow window, const std::string& path, bool read_only) {
+  if (read_only) show(window, app_text("Write protect", "書き込み保護されています"), path);
+  else show(window, "Write Error", "Disk Over?");
+}
+
 void memory_over(PlatWindow window) { show(window, "Memory over! Try again!", "Work Size"); }
 
 // Interactive only: view angles, fit, projection and repaint of the new work.
@@ -481,7 +488,7 @@ intptr_t app_save_work(PlatWindow window, int save_kind) {
     const int result = save_kind == WORK_SAVE_VRML_GRID ? file_export_work_elevation_grid(path)
                                                         : file_export_work_mesh(save_kind, path);
     if (result == PLAT_WRITE_OK) return 1;
-    show(window, "Write Error", "Disk Over?");
+    show_save_failure(window, path, result == PLAT_WRITE_READ_ONLY);
     return 0;
   }
   if (save_kind >= WORK_SAVE_PLUGIN1 && save_kind <= WORK_SAVE_PLUGIN3)
@@ -495,7 +502,7 @@ intptr_t app_save_work(PlatWindow window, int save_kind) {
   if (result == DMF_NO_RESOURCES) {
     show(window, "Please close some applications and try again!", "Resource Over!");
   } else {
-    show(window, "Write Error", "Disk Over?");
+    show_save_failure(window, path, result == DMF_READ_ONLY);
   }
   return 0;
 }
