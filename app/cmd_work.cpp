@@ -65,12 +65,13 @@ bool folder_takes_files(const std::string& path) {
   return true;
 }
 
-// A save that failed: a folder that takes no file (read-only, or missing) is
-// write protection; anything else a write error, as the disk filling up.
-void report_save_failure(PlatWindow window, const std::string& path, int disk_full) {
-  if (!disk_full && !folder_takes_files(path)) {
-    const char* what = app_text("Write protect", "書き込み保護されています");
-    show(window, std::string(what) + "\n" + path, what);
+// A save that failed: a file or folder that may not be written (the write was
+// refused, or the folder is missing or takes no file) is write protection,
+// shown with the path as the other saves show it; anything else is a write
+// error, as the disk filling up.
+void report_save_failure(PlatWindow window, const std::string& path, bool read_only, bool disk_full) {
+  if (read_only || (!disk_full && !folder_takes_files(path))) {
+    show(window, app_text("Write protect", "書き込み保護されています"), path);
     return;
   }
   show(window, "Write Error", "Disk Over?");
@@ -509,7 +510,7 @@ intptr_t app_save_work(PlatWindow window, int save_kind) {
     const int result = save_kind == WORK_SAVE_VRML_GRID ? file_export_work_elevation_grid(path)
                                                         : file_export_work_mesh(save_kind, path);
     if (result == PLAT_WRITE_OK) return 1;
-    report_save_failure(window, path, result == PLAT_WRITE_DISK_FULL);
+    report_save_failure(window, path, result == PLAT_WRITE_READ_ONLY, result == PLAT_WRITE_DISK_FULL);
     return 0;
   }
   if (save_kind >= WORK_SAVE_PLUGIN1 && save_kind <= WORK_SAVE_PLUGIN3)
@@ -523,7 +524,7 @@ intptr_t app_save_work(PlatWindow window, int save_kind) {
   if (result == DMF_NO_RESOURCES) {
     show(window, "Please close some applications and try again!", "Resource Over!");
   } else {
-    report_save_failure(window, path, 0);
+    report_save_failure(window, path, result == DMF_READ_ONLY, false);
   }
   return 0;
 }

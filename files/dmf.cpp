@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "config/state.h"
 #include "config/settings.h"
 #include "files/tilt.h"
 #include "platform/files.h"
@@ -110,7 +111,8 @@ int file_save_dmf(const std::string& path) {
   // complete): the layers go out in pieces, never as a second copy of the
   // work in memory.
   PlatAtomicFile f;
-  if (plat_atomic_open(&f, path) != PLAT_WRITE_OK) return DMF_WRITE_FAILED;
+  if (const int opened = plat_atomic_open(&f, path); opened != PLAT_WRITE_OK)
+    return opened == PLAT_WRITE_READ_ONLY ? DMF_READ_ONLY : DMF_WRITE_FAILED;
 
   // 1. Name, placement in the identity form, grid words, pitch twice, unit.
   // 2. Layer count and kind.
@@ -682,6 +684,8 @@ void file_dmf_save_message(int result, std::string* text, std::string* caption) 
   if (result == DMF_NO_RESOURCES) {
     *text = "Please close some applications and try again!";
     *caption = "Resource Over!";
+  } else if (result == DMF_READ_ONLY) {
+    *text = app_text("Write protect", "書き込み保護されています");
   } else if (result == DMF_WRITE_FAILED) {
     *text = "Write Error";
     *caption = "Disk Over?";

@@ -55,7 +55,8 @@ struct DmfHeader {
 // Results of file_save_dmf.
 enum DmfSaveResult {
   DMF_SAVED = 1,
-  DMF_WRITE_FAILED = 0,      // could not be created or written (disk full, read-only folder, ...)
+  DMF_WRITE_FAILED = 0,      // could not be created or written (disk full, ...)
+  DMF_READ_ONLY = -2,        // the file or its folder may not be written
   DMF_NO_RESOURCES = -9,     // the system had no resources for the write (the save streams, so no image is built)
 };
 

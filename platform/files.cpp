@@ -267,7 +267,11 @@ static SaveMode save_mode_of(const std::string& target) {
   return m;
 }
 
-static int open_error() { return errno == ENOSPC || errno == EDQUOT ? PLAT_WRITE_DISK_FULL : PLAT_WRITE_FAILED; }
+static int open_error() {
+  if (errno == ENOSPC || errno == EDQUOT) return PLAT_WRITE_DISK_FULL;
+  if (errno == EROFS || errno == EACCES || errno == EPERM) return PLAT_WRITE_READ_ONLY;
+  return PLAT_WRITE_FAILED;
+}
 
 // Creates a temporary file afresh (a left-over of that name is removed
 // first, and O_EXCL makes sure no link planted there is followed), or with
@@ -275,6 +279,10 @@ static int open_error() { return errno == ENOSPC || errno == EDQUOT ? PLAT_WRITE
 static int create_new_file(const std::string& path, SaveMode mode, bool in_place = false) {
   if (fault_fires(PLAT_FAULT_OPEN)) {
     errno = EIO;
+    return -1;
+  }
+  if (fault_fires(PLAT_FAULT_READ_ONLY)) {
+    errno = EACCES;
     return -1;
   }
   if (!in_place) unlink(path.c_str());

@@ -79,6 +79,7 @@ enum PlatWriteResult {
   PLAT_WRITE_OK = 1,
   PLAT_WRITE_FAILED = 0,   // open, write, close or rename failed
   PLAT_WRITE_DISK_FULL = -1,
+  PLAT_WRITE_READ_ONLY = -2,  // the file or its folder may not be written (permissions, read-only file system)
 };
 
 // Writes all bytes, retrying short writes and EINTR.
@@ -150,8 +151,9 @@ bool plat_rename_file(const std::string& from, const std::string& to);
 // The Nth following call of a kind fails (1 = the next one); 0 switches it off.
 // PLAT_FAULT_OPEN fails the creation of a file that is written,
 // PLAT_FAULT_READ_OPEN the opening of one that is read.
+// PLAT_FAULT_READ_ONLY fails the creation as a folder that may not be written does.
 enum PlatFaultKind { PLAT_FAULT_OPEN, PLAT_FAULT_WRITE, PLAT_FAULT_DISK_FULL, PLAT_FAULT_CLOSE,
-                     PLAT_FAULT_RENAME, PLAT_FAULT_READ_OPEN, PLAT_FAULT_KINDS };
+                     PLAT_FAULT_RENAME, PLAT_FAULT_READ_OPEN, PLAT_FAULT_READ_ONLY, PLAT_FAULT_KINDS };
 void plat_fault_set(PlatFaultKind kind, int countdown);
 void plat_fault_clear_all();
 

@@ -253,8 +253,15 @@ TEST_F(CmdWorkStlTest, TheDialogSaveTakesTheChosenFilter) {
   plat_set_unattended(false);
   EXPECT_EQ(app_save_work(0, 2), 0);
   ASSERT_FALSE(headless_record.message_boxes.empty());
-  EXPECT_EQ(headless_record.message_boxes.back().text, "書き込み保護されています\n" + startup_options.save_path);
-  EXPECT_EQ(headless_record.message_boxes.back().caption, "書き込み保護されています");
+  EXPECT_EQ(headless_record.message_boxes.back().text, "書き込み保護されています");
+  EXPECT_EQ(headless_record.message_boxes.back().caption, startup_options.save_path);
+  // A folder that may not be written: the write-protect message with the path.
+  startup_options.save_path = dir / "x.stl";
+  plat_fault_set(PLAT_FAULT_READ_ONLY, 1);
+  EXPECT_EQ(app_save_work(0, 2), 0);
+  plat_fault_clear_all();
+  EXPECT_EQ(headless_record.message_boxes.back().text, "書き込み保護されています");
+  EXPECT_EQ(headless_record.message_boxes.back().caption, dir / "x.stl");
 }
 
 TEST_F(CmdWorkStlTest, AnStlReferenceShapeIsLoadedAndCompared) {

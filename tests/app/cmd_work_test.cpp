@@ -145,8 +145,8 @@ TEST_F(CmdWorkTest, ASaveThatCannotBeWrittenSaysWhy) {
     startup_options.save_path = dir.path() + c.name;
     EXPECT_EQ(app_save_work(0, c.kind), 0);
     ASSERT_EQ(headless_record.message_boxes.size(), 1u);
-    EXPECT_EQ(headless_record.message_boxes[0].caption, "Write protect");
-    EXPECT_EQ(headless_record.message_boxes[0].text, "Write protect\n" + dir.path() + c.name);
+    EXPECT_EQ(headless_record.message_boxes[0].text, "Write protect");
+    EXPECT_EQ(headless_record.message_boxes[0].caption, dir.path() + c.name);
   }
   EXPECT_FALSE(plat_file_exists(dir.path() + ".milvex-write-probe"));
 }

@@ -58,7 +58,8 @@ run -e 1 -X6 missing.nc -O none.dmf
 grep -q 'missing\.nc - ' milvex.log || { echo "no line for the missing program"; cat milvex.log; exit 1; }
 [ ! -e none.dmf ] || { echo "a failed batch wrote its output"; exit 1; }
 
-# 5. A malformed switch is named on standard error and ignored.
-run -X6 "-P(0.5)" "-D(10,10,0,0,0,-5)" box_sample.nc
-grep -q 'ignored -P(0.5)' err.txt || { echo "no message for the malformed switch"; cat err.txt; exit 1; }
+# 5. A malformed switch refuses the batch: nothing runs as asked without it.
+run -e 1 -X6 "-P(0.5)" "-D(10,10,0,0,0,-5)" box_sample.nc -O none.dmf
+grep -q -- '-P(0.5) - ' err.txt || { echo "no message for the malformed switch"; cat err.txt; exit 1; }
+[ ! -e none.dmf ] || { echo "a refused batch wrote its output"; exit 1; }
 echo "unattended batches saved their works"

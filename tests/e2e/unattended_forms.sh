@@ -64,6 +64,7 @@ rm -f milvex.log out.txt err.txt
 longname=$(printf 'a%.0s' $(seq 1 300)).nc
 
 # ---- The forms -------------------------------------------------------------------
+# /sys stands for a folder that may not be written (even by root).
 # name ; exit code (or "open") ; run-log pattern (ERE, "" none) ; files written ; files not written ; arguments
 # [; standard-error pattern]. Every row's standard error is free of the
 # toolkit's own chatter, and its run log holds whole dated lines only. A
@@ -166,6 +167,8 @@ x7-noopt  ;1   ;最適化出力を書き込めませんでした: q\.ONC;       
 x7-nocut  ;1   ;最適化出力を書き込めませんでした: c\.TXT;c.ONC      ;               ;-I cut.ini -X7 c.nc
 sync-alone;1   ;p\.nc - 同期相手が2秒以内に到達しない;          ;o.dmf          ;-I sync.ini -X6 p.nc -O o.dmf
 sync-x7   ;1   ;p\.nc - 同期相手が2秒以内に到達しない;          ;               ;-I sync.ini -X7 p.nc
+ro-dmf    ;1   ;/sys/r\.dmf: 書き込み保護されています;               ;               ;-XPP -D w.dmf -O /sys/r.dmf
+ro-stl    ;1   ;/sys/r\.stl: 書き込み保護されています;               ;               ;-X6 p.nc -O /sys/r.stl
 v6        ;0   ;                             ;p_verify.txt     ;               ;-V6 p.nc
 v5        ;0   ;                             ;p_verify.txt     ;               ;-V5 p.nc
 x6-v      ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -V p.nc

@@ -303,7 +303,16 @@ TEST_F(DmfTest, AFailedSaveKeepsTheEarlierFile) {
     EXPECT_EQ(read_text(path), "the earlier file");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1) << "a temporary file was left";
   }
+  // A folder that may not be written is no full disk.
+  plat_fault_set(PLAT_FAULT_READ_ONLY, 1);
+  EXPECT_EQ(file_save_dmf(path), DMF_READ_ONLY);
+  plat_fault_clear_all();
+  EXPECT_EQ(read_text(path), "the earlier file");
   std::string text, caption;
+  app_state.english_ui = 1;
+  file_dmf_save_message(DMF_READ_ONLY, &text, &caption);
+  EXPECT_EQ(text, "Write protect");
+  app_state.english_ui = 0;
   file_dmf_save_message(DMF_WRITE_FAILED, &text, &caption);
   EXPECT_EQ(text, "Write Error");
   EXPECT_EQ(caption, "Disk Over?");
