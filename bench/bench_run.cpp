@@ -35,14 +35,14 @@
 #include <vector>
 
 #include "config/state.h"
-#include "app/run.h"
+#include "app/run/run.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
 #include "platform/headless/headless.h"
 #include "platform/window.h"
 #include "resources/commands.h"
-#include "tests/app/run_driver.h"
+#include "tests/app/run/run_driver.h"
 #include "work/cut.h"
 #include "work/work.h"
 

@@ -1,7 +1,7 @@
 // What the command line asked for, as the parser leaves it for the settings
 // reader, the window creation, the work and NC commands and the start-up
 // driver: StartupOptions and the load and move options of the next work
-// load. Written only by the command-line parser (app/cmdline.h) and, for the
+// load. Written only by the command-line parser (app/start/cmdline.h) and, for the
 // load options, by the load dialogs; the start-up driver clears what it has
 // carried out.
 #pragma once

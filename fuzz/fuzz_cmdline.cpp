@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/state.h"
-#include "app/cmdline.h"
+#include "app/start/cmdline.h"
 #include "config/startup_options.h"
 #include "config/settings.h"
 #include "fuzz/fuzz_util.h"

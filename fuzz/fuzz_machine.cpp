@@ -2,7 +2,7 @@
 // mounted attachment comes from the machine).
 #include <cstdint>
 
-#include "app/definitions.h"
+#include "app/services/definitions.h"
 #include "config/machine.h"
 #include "fuzz/fuzz_util.h"
 #include "work/current_tool.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/read_settings.h"
+#include "app/start/read_settings.h"
 #include "config/state.h"
 #include "config/startup_options.h"
 #include "config/settings.h"

@@ -2,7 +2,7 @@
 // then every defined tool made current.
 #include <cstdint>
 
-#include "app/definitions.h"
+#include "app/services/definitions.h"
 #include "fuzz/fuzz_util.h"
 #include "work/current_tool.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/definitions.h"
+#include "app/services/definitions.h"
 #include "config/scan.h"
 #include "config/tooltable.h"
 #include "platform/files.h"

@@ -7,9 +7,9 @@
 #include "config/settings.h"
 
 #include "config/state.h"
-#include "app/progress.h"
-#include "app/shell.h"
-#include "app/window.h"
+#include "app/services/progress.h"
+#include "app/services/shell.h"
+#include "app/window/window.h"
 #include "platform/headless/headless.h"
 #include "platform/msgbox.h"
 #include "platform/system.h"

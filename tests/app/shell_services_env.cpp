@@ -3,7 +3,7 @@
 // program does after its start.
 #include <gtest/gtest.h>
 
-#include "app/services.h"
+#include "app/start/services.h"
 
 namespace {
 

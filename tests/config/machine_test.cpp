@@ -1,6 +1,6 @@
 // The machine definition reader: every keyword, tool-change kinds,
 // attachments, kept values and bad input.
-#include "app/plugin.h"
+#include "app/plugins/plugin.h"
 #include "tests/config/tool_test_util.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <string>
 
 #include "config/state.h"
-#include "app/shell.h"
-#include "app/startup.h"
+#include "app/services/shell.h"
+#include "app/start/startup.h"
 #include "config/startup_options.h"
 #include "files/dmf.h"
 #include "nc/nc.h"
 #include "platform/backend.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
-#include "tests/app/run_driver.h"
+#include "tests/app/run/run_driver.h"
 #include "work/work.h"
 
 int main(int argc, char** argv) {

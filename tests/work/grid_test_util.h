@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/progress.h"
+#include "app/services/progress.h"
 #include "platform/window.h"
 #include "tests/work/work_test_util.h"
 #include "work/grid_edit.h"

@@ -1,0 +1,143 @@
+// The run controller: a run command machines the work with the selected NC
+// program block by block (set-up and block loop), divides every move into
+// steps for the per-step kernel with the load and interference checks (move
+// stepping), and pauses, resumes, aborts and ends the run.
+//
+// A run lives on the UI thread inside the handler of its command. It pauses by
+// returning to the message loop with its state kept (RunState.paused marks the
+// held line, timer 5 armed); the posted command 32773 + run mode continues it.
+// While the handler is on the stack (app_run_inside) the throttled pump may
+// dispatch messages: a second run command is then ignored and the commands
+// that would change the grids, the definition files or the NC program are
+// refused (app_run_blocks_command).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/handles.h"
+
+constexpr uintptr_t APP_PAUSE_TIMER = 5;
+
+// Outcome of one pass of the block loop or one move.
+enum RunOutcome { RUN_GO_ON = 0, RUN_PAUSE = 1, RUN_END = 2 };
+
+// 1 while the run handler is on the stack (a running run, not a paused one).
+extern int app_run_inside;
+// 1 while a run is running or paused.
+int app_run_active();
+// 1 while a run is active or still ending: the definition files are not
+// read again then (the watcher waits for the end of the run).
+int app_run_holds_definitions();
+
+// ---- Set-up and block loop ------------------------------------------------------------
+
+// Handler of the run commands 32774..32778 and 32831 (the fresh run, or the
+// continuation of a paused one). Returns 0.
+intptr_t app_run_simulation(PlatWindow window, int command);
+// The set-up of a fresh run; 0 when the command ends with nothing changed.
+int app_begin_run(PlatWindow window, int command);
+// One pass of the block loop: RUN_GO_ON, RUN_PAUSE (the held line waits) or RUN_END.
+int app_run_next_block(PlatWindow window, int command);
+// Opens the NC program of a run: through the selected reader plug-in (its
+// tool and start point are taken) or as the program file.
+void app_open_run_program();
+// Closes it again: the reader plug-in's CLOSE, or the program file.
+void app_close_run_program();
+// The tool change or preparation of the current block (NcBlockState.tool_no set).
+void app_run_tool_change(PlatWindow window);
+
+// ---- Move stepping and checks --------------------------------------------------------
+
+// Steps the current move (NcMove.move_start .. move_end) through the kernel.
+// RUN_GO_ON, or RUN_END when a stop is due (the caller ends the run).
+int app_run_move_steps(PlatWindow window);
+// 1 when a contact of the last step must stop the run.
+int32_t app_check_interference_stop();
+// Records the pause-and-log contacts of the last step: 0 log and go on, 1 stop.
+int32_t app_collect_interference_kinds();
+// Sets the control point of the run and of the kernel's move facts.
+void app_set_control_point(const double p[3]);
+// The number of steps of a move of the given length; never below 1, and 1
+// for a move step that is not a positive finite length.
+int app_move_step_count(double move_length, double move_step, int scribing, double diameter);
+
+// The move state (and its sound) after a cut of a step or of a whole move.
+void app_update_move_state();
+
+// ---- Fast engine ---------------------------------------------------------------------------
+
+// Commands 32881 and 32882: a run whose moves are swept whole where the swept
+// kernel knows their shape. Returns 0.
+intptr_t app_run_fast_simulation(PlatWindow window, int command);
+// The by-command set-up of a fresh fast run (progress, undo copy, run mode).
+int app_begin_fast_run(PlatWindow window, int command);
+// The run mode of a fast command (2 or 3).
+int app_fast_run_mode(int command);
+// Cuts the current move in a fast run: RUN_GO_ON, or RUN_END when a stop is due.
+int app_run_fast_move(PlatWindow window);
+// Leaves the fast engine (end or abort of a fast run): the normal clearances return.
+void app_end_fast_run();
+
+// ---- Pause, resume, abort and end ------------------------------------------------------
+
+intptr_t app_pause_run(PlatWindow window);
+// Timer 5 of a paused run.
+void app_timer_paused_run(PlatWindow window);
+// The G key and the GO cell: continue a paused run (nothing while a wait is pending).
+void app_resume_run(PlatWindow window);
+// The abort key (by_key 1) or the ESC cell (0) while a run is paused.
+void app_abort_run(PlatWindow window, int by_key);
+// The abort key polled during a run: marks the run as stopped (the caller ends it).
+void app_abort_running_run();
+// The end of a run.
+void app_end_run(PlatWindow window);
+// The effective work offset at the interpreter reset of the current run.
+extern double app_run_start_offset[3];
+// Ends a paused run without waiting for anybody (the end of an unattended
+// batch, closing the window): the workers are stopped and the files closed.
+void app_finish_paused_run(PlatWindow window);
+
+// ---- What the run shows (app/run/run_view.cpp) -------------------------------------------------
+
+// The status line with the block just stepped, in run modes 1 and 2, at the
+// display's pace (the next frame shows it when this one is not due).
+void app_run_show_block();
+// The positions panel after a step of a drawing run mode, at the display's pace.
+void app_run_show_step_positions();
+// Draws at once what the steps and blocks gathered for the next frame (a
+// pause, the end of the run).
+void app_run_show_pending();
+// The status line with the current block, shown at once (any run mode).
+void app_run_paint_status();
+void app_run_paint_stop_cells();
+void app_run_paint_positions(int force);
+// After a step of a drawing run mode: the changed region of the work and,
+// with the tool display on, the tool at the control point, gathered and drawn
+// at the display's pace; at_once (an alarm) draws everything gathered now.
+void app_run_redraw_step(int at_once);
+// The tool at the point: its area refreshed from the off-screen image, or
+// (as_figure) only the projected figure drawn over the window.
+void app_run_refresh_tool(const double pos[3], int as_figure);
+// Re-projects the grid, renders the whole work into the off-screen image and
+// shows it with the tool and the axis indicator; with_panel paints the side
+// panel first (the Tab key, the periodic re-render).
+void app_run_render_view(int with_panel);
+// Path drawing shown at most every 100 ms (the paths go straight to the window).
+void app_run_show_view_throttled();
+// The command bar and the tool window (when shown) paint, each followed by 100 ms.
+void app_run_paint_attached_windows();
+void app_repaint_tool_window();
+// The view and panels at the end of a run: re-projected, fully rendered and painted at once.
+void app_run_show_result(PlatWindow window);
+
+// ---- Commands while a run is active ----------------------------------------------------
+
+// 1 when the window procedure must not execute this command now: a run
+// command while the handler is on the stack, or a command that would replace
+// the grids, the definition files or the NC program while a run is active or
+// paused (a message says so, except for the ignored run commands).
+int app_run_blocks_command(PlatWindow window, int command);
+// The window's close request while a run is active: 1 when the close waits
+// for the running handler to return (it is repeated then), 0 when the window
+// may close now (a paused run is ended first).
+int app_run_defer_close(PlatWindow window);

@@ -1,0 +1,441 @@
+// Move stepping of a run: each executable move is divided into steps of the
+// move step, the control point walks along it (arcs point by point on the
+// circle), the per-step kernel cuts each step, and after each step the load is
+// compared with the tool's limits and the contacts are judged by the check
+// modes. The sounds follow what the tool does.
+#include <cmath>
+#include <cstring>
+
+#include "config/state.h"
+#include "app/plugins/plugin.h"
+#include "app/services/progress.h"
+#include "app/run/run.h"
+#include "app/services/alarms.h"
+#include "app/services/sounds.h"
+#include "config/controller.h"
+#include "config/settings.h"
+#include "config/tooltable.h"
+#include "files/opt_nc.h"
+#include "nc/nc.h"
+#include "platform/numbers.h"
+#include "platform/window.h"
+#include "view/gdi.h"
+#include "view/view.h"
+#include "work/current_tool.h"
+#include "work/work.h"
+
+namespace {
+
+bool move_is_rapid() { return nc_block_state.motion == NC_RAPID; }
+bool move_is_arc() { return nc_block_state.motion == NC_ARC_CW || nc_block_state.motion == NC_ARC_CCW; }
+// A G00 move, or a feed at or above the rapid threshold.
+bool move_is_rapid_like() { return move_is_rapid() || nc_modal_state.feed >= define_settings.rapid_feedrate; }
+bool spindle_stopped_cut() { return nc_modal_state.spindle_dir == 0 && cut_result.cut != 0; }
+
+bool sounds_play() { return app_state.sound_on && (run_state.run_mode == RUN_REAL || run_state.run_mode == RUN_SKIP); }
+void loop_sound(const SoundBlock& s) {
+  if (sounds_play()) app_play_sound_loop(s);
+}
+
+// The move state of a step that met no material: feeding or rapid in the air.
+void air_state() {
+  RunState& r = run_state;
+  if (!move_is_rapid()) {
+    if (r.move_state != MOVE_AIR_FEED) {
+      if (r.move_state == MOVE_CUTTING) loop_sound(sound_bank.aircut1);
+      r.move_state = MOVE_AIR_FEED;
+    }
+  } else if (r.move_state != MOVE_IDLE) {
+    if (r.move_state == MOVE_CUTTING) loop_sound(sound_bank.aircut1);
+    r.move_state = MOVE_IDLE;
+  }
+}
+
+void step_move_state() {
+  RunState& r = run_state;
+  const CutResult& c = cut_result;
+  if (!c.cut && c.rapid_contact <= 0) {
+    // Feeding or rapid in the air: the air-cut loop takes over.
+    if (!move_is_rapid()) {
+      if (r.move_state != MOVE_AIR_FEED) {
+        loop_sound(sound_bank.aircut1);
+        r.move_state = MOVE_AIR_FEED;
+      }
+    } else if (r.move_state != MOVE_IDLE) {
+      loop_sound(sound_bank.aircut1);
+      r.move_state = MOVE_IDLE;
+    }
+    return;
+  }
+  bool alarm = false;
+  if (r.rapid_check >= 1 && move_is_rapid_like() && !(r.optimise_output && c.rapid_contact)) alarm = true;
+  if (r.spindle_check >= 1 && spindle_stopped_cut()) alarm = true;
+  if (c.arbor_hit || c.taper_hit || c.attachment_hit || c.length_hit || c.tip_hit) alarm = true;
+  if (r.overload) alarm = true;
+  if (alarm) {
+    r.move_state = MOVE_ALARM;
+    return;
+  }
+  if (r.move_state != MOVE_CUTTING) loop_sound(sound_bank.cutting1);
+  r.move_state = MOVE_CUTTING;
+}
+
+const ToolLimitRecord* current_limit() {
+  const int t = current_tool.number;
+  if (t < 0 || t >= static_cast<int>(tool_table.limit.size())) return nullptr;
+  const ToolLimitRecord& l = tool_table.limit[t];
+  return l.kind != TOOL_LIMIT_NONE ? &l : nullptr;
+}
+
+void compute_load() {
+  RunState& r = run_state;
+  if (r.step_length > 0) {
+    r.load_area = cut_result.volume / r.step_length;
+    r.load_moment = cut_result.volume_moment / r.step_length;
+  } else {
+    r.load_area = r.load_moment = 0;
+  }
+}
+
+// Load limits of the current tool after step i (no limit in an optimised run:
+// the step goes to the optimised output instead).
+void check_load(int i) {
+  RunState& r = run_state;
+  if (r.optimise_output) {
+    compute_load();
+    out_add_optimizer_move(cut_result.cut || cut_result.rapid_contact ? OPT_MOVE_CUT : OPT_MOVE_AIR, i);
+    return;
+  }
+  if (move_is_rapid() || !cut_result.cut) return;
+  const ToolLimitRecord* lim = current_limit();
+  if (!lim) return;
+  compute_load();
+  const int dir = cut_result.direction;
+  if (dir < 0 || dir > 3) return;
+  const double v = lim->value[dir];
+  if (!(v > 0)) return;
+  double compared = r.load_area;
+  if (lim->kind == TOOL_LIMITS || lim->kind == TOOL_LIMITS_P) {
+    r.removal_rate = nc_modal_state.feed * r.load_area / 60.0;
+    compared = r.removal_rate;
+  }
+  if (!(v < compared)) return;
+  if (lim->kind == TOOL_LIMIT || lim->kind == TOOL_LIMITS) {
+    r.overload = 1;
+    interference_record.tool = current_tool.number;
+    interference_record.cut_kind = dir;
+    std::memcpy(interference_record.position, r.control_point, sizeof interference_record.position);
+  }
+  // LIMIT P and LIMITS P log the step in their own logs and go on; a log that
+  // cannot be opened gets no lines.
+  if ((lim->kind == TOOL_LIMIT_P || lim->kind == TOOL_LIMITS_P) && out_open_limit_log(current_tool.number))
+    out_write_limit_line(current_tool.number, nc_block_state.line_no, r.control_point, compared, dir);
+}
+
+bool window_in_front(PlatWindow window) { return window != 0 && plat_get_focus() == window; }
+
+bool abort_key_down(PlatWindow window) {
+  return plat_key_down(run_state.abort_key) && sync_settings.mode == SYNC_NONE && window_in_front(window);
+}
+
+// One step of a point-list curve: the curve code has made the step's point
+// the executable move (move_start the previous point, move_end the new one).
+// 1 stops the walk for a contact, 2 for the abort key.
+struct PointListWalk {
+  PlatWindow window;
+  int step_index;
+};
+int point_list_step(void* context, int last) {
+  PointListWalk& w = *static_cast<PointListWalk*>(context);
+  RunState& r = run_state;
+  const NcMove& mv = nc_move;
+  const WorkGrid& g = work_grid;
+  const WorkLayers& L = work_layers;
+  const int mode = r.run_mode;
+  const int* ax = nc_modal_state.plane_axes;
+  ++w.step_index;
+  std::memcpy(r.previous_point, mv.move_start, sizeof r.previous_point);
+  app_set_control_point(mv.move_end);
+  double d[3];
+  for (int k = 0; k < 3; ++k) d[k] = mv.move_end[k] - mv.move_start[k];
+  // The load of the step divides by its own chord.
+  r.step_length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  r.step_position[0] = mv.move_end[0] - g.origin_x;
+  r.step_position[1] = mv.move_end[1] - g.origin_y;
+  r.step_position[2] = mv.move_end[2];
+  if (app_state.pump_enabled) app_pump_messages();
+  if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
+  cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                mode == RUN_SHOW_RESULT ? 0 : w.step_index, d[ax[0]], d[ax[1]], d[ax[2]]);
+  check_load(w.step_index);
+  step_move_state();
+  // Redraw: run mode 1 after every step that is not in the air, else (and in
+  // run mode 2) at the end of the curve or at an alarm (at once).
+  const int alarm = r.move_state == MOVE_ALARM;
+  if (mode == RUN_REAL && r.move_state != MOVE_AIR_FEED) app_run_redraw_step(alarm);
+  else if ((mode == RUN_REAL || mode == RUN_SKIP) && (last || alarm)) app_run_redraw_step(alarm);
+  if (mode == RUN_SKIP && !last && r.move_state != MOVE_ALARM) return 0;
+  if (r.move_state == MOVE_ALARM && app_collect_interference_kinds()) return 1;
+  if (abort_key_down(w.window)) {
+    app_abort_running_run();
+    return 2;
+  }
+  return 0;
+}
+
+// The longest distance the control point moves in one step of the move: the
+// increment of a straight move; for an arc the turn at the larger radius,
+// the radius change and the rise along the normal. 0 when not known (a
+// tilted circle, whose points need not turn evenly).
+double move_step_bound(const double inc[3], int steps, bool arc, bool rotated, int a, int b, int n_ax) {
+  const NcMove& mv = nc_move;
+  if (!arc) return std::sqrt(inc[0] * inc[0] + inc[1] * inc[1] + inc[2] * inc[2]);
+  if (rotated || steps < 1) return 0;
+  const double* sd = mv.arc_start_dir;
+  const double dir = std::sqrt(sd[a] * sd[a] + sd[b] * sd[b]);
+  const double radius = std::max(std::fabs(mv.arc_start_radius), std::fabs(mv.arc_end_radius));
+  const double grow = std::fabs(mv.arc_end_radius - mv.arc_start_radius) / steps;
+  const double bound = dir * (radius * std::fabs(run_state.angle_step) + grow) + std::fabs(inc[n_ax]);
+  return std::isfinite(bound) ? bound : 0;
+}
+
+}  // namespace
+
+void app_update_move_state() { step_move_state(); }
+
+void app_set_control_point(const double p[3]) {
+  for (int k = 0; k < 3; ++k) {
+    run_state.control_point[k] = p[k];
+    cut_move_info.control_point[k] = p[k];
+  }
+}
+
+int app_move_step_count(double move_length, double move_step, int scribing, double diameter) {
+  if (!(move_length > 0) || !std::isfinite(move_length)) return 1;
+  double n = 1;
+  if (move_step > 0 && std::isfinite(move_step)) n = std::ceil(move_length / move_step);
+  if (scribing && diameter > 0 && std::isfinite(diameter)) n = std::max(n, std::trunc(2 * move_length / diameter + 0.99));
+  // A step count beyond the int range (a tiny step on a huge move) is capped;
+  // the steps then grow, the move is still cut end to end.
+  constexpr double cap = 1 << 30;
+  if (!(n >= 1)) n = 1;
+  if (n > cap) n = cap;
+  return static_cast<int>(n);
+}
+
+int32_t app_check_interference_stop() {
+  const RunState& r = run_state;
+  const CutResult& c = cut_result;
+  if (r.rapid_check == RAPID_STOP && move_is_rapid_like()) return 1;
+  if (r.arbor_check == ARBOR_STOP && (c.taper_hit || c.attachment_hit || c.arbor_hit)) return 1;
+  if (r.length_check == LENGTH_STOP && c.length_hit) return 1;
+  if (r.tip_check == TIP_STOP && c.tip_hit) return 1;
+  if (r.spindle_check == SPINDLE_STOP && spindle_stopped_cut()) return 1;
+  return 0;
+}
+
+int32_t app_collect_interference_kinds() {
+  RunState& r = run_state;
+  const CutResult& c = cut_result;
+  if (!r.any_check_pauses) return 1;
+  // Flags in report order: rapid, arbor, over_length, over_chip, taper, too_fast, spindle_stop, attachment.
+  uint8_t* k = r.interference_kinds.kind;
+  int set = 0;
+  auto flag = [&](int index) {
+    k[index] = 1;
+    if (r.interference_state == 0) r.interference_state = 1;
+    set = 1;
+  };
+  if (r.arbor_check == ARBOR_PAUSE_LOG) {
+    if (c.taper_hit) flag(4);
+    else if (c.attachment_hit) flag(7);
+    else if (c.arbor_hit) flag(1);
+  }
+  if (r.length_check == LENGTH_PAUSE_LOG && c.length_hit) flag(2);
+  if (r.tip_check == TIP_PAUSE_LOG && c.tip_hit) flag(3);
+  if (r.spindle_check == SPINDLE_PAUSE_LOG && spindle_stopped_cut()) flag(6);
+  if (r.rapid_check == RAPID_PAUSE_LOG) {
+    if (move_is_rapid()) flag(0);
+    else if (nc_modal_state.feed >= define_settings.rapid_feedrate) flag(5);
+  }
+  if (app_check_interference_stop()) return 1;
+  return set ? 0 : 1;
+}
+
+int app_run_move_steps(PlatWindow window) {
+  RunState& r = run_state;
+  NcMove& mv = nc_move;
+  const int mode = r.run_mode;
+  if (mode >= RUN_TOOL_TIP_PATH) {
+    // The path display draws the move; nothing is cut. A reader plug-in's
+    // element is drawn in the path colour it gave.
+    const PathPens* reader = mode == RUN_TOOL_TIP_PATH ? app_reader_path_pens() : nullptr;
+    const PathPens& pens = reader ? *reader
+                           : mode == RUN_TOOL_TIP_PATH ? gdi_objects.top_path_pens
+                                                       : gdi_objects.control_path_pens;
+    view_draw_move_path(pens.solid, pens.dot, pens.dash_dot);
+    app_run_show_view_throttled();
+    if (nc_block_state.motion == NC_POINT_LIST) nc_block_state.motion = NC_RAPID;
+    return RUN_GO_ON;
+  }
+  // 1. Point-list curves: the curve code walks the curve, each step cut here.
+  if (nc_block_state.motion == NC_POINT_LIST) {
+    nc_fill_cut_move_info();
+    PointListWalk walk{window, 0};
+    const int stop = nc_step_nurbs_curve(pitch_settings.move_step, point_list_step, &walk);
+    nc_block_state.motion = NC_RAPID;
+    if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop == 1 || app_collect_interference_kinds())))
+      return RUN_END;
+    return RUN_GO_ON;
+  }
+  // 2. G00 moves ignored by the settings.
+  if (define_settings.ignore_g00 && move_is_rapid()) return RUN_GO_ON;
+
+  const int a = nc_modal_state.plane_axes[0], b = nc_modal_state.plane_axes[1], n_ax = nc_modal_state.plane_axes[2];
+  const bool arc = move_is_arc();
+  const bool rotated = nc_transform_state.rotation_state == 2;
+  // 3. Air move: the tool tip stays above the work.
+  const double lift = work_placement.work_offset[2] - current_tool.length_offset;
+  const double tip_start = mv.move_start[2] + lift, tip_end = mv.move_end[2] + lift;
+  const bool normal_is_z = n_ax == 2;
+  const bool air = (r.pure_z && mv.move_delta[2] > 0) ||
+                   ((!arc || normal_is_z) && tip_start > work_grid.top_z && tip_end > work_grid.top_z &&
+                    current_tool.tool.kind != TOOL_KEGAKI);
+  if (air) {
+    if (mode != RUN_SHOW_RESULT) app_run_show_step_positions();
+    cut_result.cut = 0;
+    if (r.optimise_output) {
+      // Nothing was removed: the load of an earlier step does not follow the
+      // move into the output.
+      r.load_area = r.load_moment = 0;
+      out_add_optimizer_move(OPT_MOVE_AIR, 1);
+    }
+    air_state();
+    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_refresh_tool(mv.move_end, 0);
+    return RUN_GO_ON;
+  }
+  // 4. Length of the move.
+  if (arc) {
+    const double d = rotated ? mv.helix_lift : mv.move_delta[n_ax];
+    r.move_length = std::sqrt(d * d + mv.arc_length * mv.arc_length);
+  } else {
+    r.move_length = std::sqrt(mv.move_delta[0] * mv.move_delta[0] + mv.move_delta[1] * mv.move_delta[1] +
+                              mv.move_delta[2] * mv.move_delta[2]);
+  }
+  if (!(r.move_length >= controller_def.increment_tolerance) || !std::isfinite(r.move_length)) return RUN_GO_ON;
+  // 5. Steps.
+  const int steps = app_move_step_count(r.move_length, pitch_settings.move_step,
+                                        current_tool.tool.kind == TOOL_KEGAKI, current_tool.tool.diameter);
+  r.step_length = r.move_length / steps;
+  // 6. Increments.
+  double inc[3];
+  for (int k = 0; k < 3; ++k) inc[k] = mv.move_delta[k] / steps;
+  if (arc) {
+    r.angle_step = mv.arc_sweep / steps;
+    if (nc_block_state.motion == NC_ARC_CW) r.angle_step = -r.angle_step;
+  }
+  // 7. Volume correction of a single short step.
+  VolumeCorrection& vc = volume_correction;
+  vc.enabled = 0;
+  if (steps == 1 && !r.pure_z && optimize_settings.peak_filter == 1 && current_tool.tool.kind != TOOL_TAPERBALL &&
+      0.2 * work_grid.pitch > r.step_length && work_grid.cell_area > 0) {
+    const double dx = mv.move_delta[0], dy = mv.move_delta[1];
+    vc.enabled = 1;
+    vc.min_depth = 5 * r.step_length;
+    vc.max_edge_distance = std::sqrt(dx * dx + dy * dy);
+    vc.factor = (dx * dx + dy * dy) / work_grid.cell_area;
+  }
+  nc_fill_cut_move_info();
+  const WorkLayers& L = work_layers;
+  const WorkGrid& g = work_grid;
+  // Step increments on the plane's first, second and normal axes.
+  const double step_a = inc[a], step_b = inc[b], step_n = inc[n_ax];
+  // The control point after step i (the last step ends exactly at the end).
+  auto step_point = [&](int i, double p[3]) {
+    if (i == steps) {
+      std::memcpy(p, mv.move_end, 3 * sizeof(double));
+    } else if (!arc) {
+      for (int k = 0; k < 3; ++k) p[k] = mv.move_start[k] + i * inc[k];
+    } else {
+      const double t = static_cast<double>(i) / steps;
+      const double th = i * r.angle_step;
+      const double rad = (1 - t) * mv.arc_start_radius + t * mv.arc_end_radius;
+      const double c = std::cos(th), s = std::sin(th);
+      if (!rotated) {
+        const double* sd = mv.arc_start_dir;
+        std::memcpy(p, mv.move_start, 3 * sizeof(double));
+        p[a] = mv.move_centre[a] + rad * (c * sd[a] - s * sd[b]);
+        p[b] = mv.move_centre[b] + rad * (c * sd[b] + s * sd[a]);
+        p[n_ax] = mv.move_start[n_ax] + i * inc[n_ax];
+      } else {
+        view_get_point_on_circle(mv.move_centre, mv.arc_start_dir, mv.arc_axis, mv.arc_normal, rad, c, s, mv.helix_lift * t, p);
+      }
+    }
+  };
+  // Steps that stay far from the work touch no node: a long move passes over
+  // them (the first and the last step always run), so that a move to a huge
+  // coordinate ends in bounded time. Cutting data lists every step, so a run
+  // that writes it steps them all.
+  CutReachBox reach;
+  const double bound = move_step_bound(inc, steps, arc, rotated, a, b, n_ax);
+  const bool pass_over = cut_reach_box(&reach) && bound > 0 && !(r.optimise_output && opt_writer.cutdata_on);
+  double before[3];  // the control point before step i
+  std::memcpy(before, mv.move_start, sizeof before);
+  bool stop = false;
+  for (int i = 1; i <= steps; ++i) {
+    if (pass_over && i > 1 && i < steps) {
+      const int far = cut_far_steps(reach, before, bound);
+      if (far > 0) {
+        i = far >= steps - i ? steps : i + far;
+        step_point(i - 1, before);
+        --i;
+        continue;
+      }
+    }
+    // 1. The point before the step.
+    std::memcpy(r.previous_point, before, sizeof r.previous_point);
+    // 2. The control point of the step.
+    double p[3];
+    step_point(i, p);
+    std::memcpy(before, p, sizeof before);
+    app_set_control_point(p);
+    // 3. The step's position relative to the grid origin.
+    r.step_position[0] = p[0] - g.origin_x;
+    r.step_position[1] = p[1] - g.origin_y;
+    r.step_position[2] = p[2];
+    if (app_state.pump_enabled) app_pump_messages();
+    // 4. The positions panel follows the step; cut.
+    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
+    cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                  mode == RUN_SHOW_RESULT ? 0 : i, step_a, step_b, step_n);
+    // 5, 6. Load and move state.
+    check_load(i);
+    step_move_state();
+    // 7. Redraw: run mode 2 at the end of the move (or at an alarm), run
+    // mode 1 after every step that cuts or meets an alarm; an alarm at once.
+    if (mode == RUN_SKIP && i < steps && r.move_state != MOVE_ALARM) continue;
+    if (mode == RUN_SKIP || (mode == RUN_REAL && (r.move_state == MOVE_CUTTING || r.move_state == MOVE_ALARM)))
+      app_run_redraw_step(r.move_state == MOVE_ALARM);
+    // 8. Alarm contact: the per-step report and the decision.
+    if (r.move_state == MOVE_ALARM) {
+      if (!r.report_file) app_open_interference2_log();
+      if (r.report2_enabled && r.report_file) {
+        app_write_interference2_line();
+        app_write_interference2_step(i, steps, p);
+      }
+      if (app_collect_interference_kinds()) {
+        stop = true;
+        break;
+      }
+    }
+    // 9. Abort key.
+    if (abort_key_down(window)) {
+      app_abort_running_run();
+      break;
+    }
+  }
+  if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop || app_collect_interference_kinds()))) {
+    return RUN_END;
+  }
+  return RUN_GO_ON;
+}

@@ -1,0 +1,346 @@
+// The tool display window: created and hidden by its menu command (never in
+// automatic mode), pocket steps by the arrows, the cells, the wheel and
+// "1-st" with their timing, the scale mode, the centre cell's tool change and
+// the close box.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/panes/dlg_tool.h"
+#include "app/window/window.h"
+#include "app/commands/options_cmd.h"
+#include "config/scan.h"
+#include "nc/nc.h"
+#include "platform/dialog.h"
+#include "platform/headless/headless_file_dialog.h"
+#include "platform/menu.h"
+#include "resources/commands.h"
+#include "resources/resources.h"
+#include "tests/test_util.h"
+#include "tests/view/render_test_util.h"
+#include "view/tool_display.h"
+
+namespace {
+
+class ToolDialogTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    plat_clock_use_virtual(100000);
+    tool_display_state = ToolDisplayState{};
+    tool_dialog_state = ToolDialogState{};
+    run_state = RunState{};
+    definition_files = DefinitionFiles{};  // the dialog's cancel case expects no tool-table path yet
+    nc_block_state = NcBlockState{};
+    app_state.sound_on = 0;
+    work_grid.pitch = 1;
+    tool_table.highest = 20;
+    for (int n : {1, 2, 3, 18, 20}) put_tool(n, TOOL_FLAT, 6).effective_length = 10;
+    select(1);
+    current_tool.shown_pocket = 1;
+    menu = plat_load_menu_template(res_main_menu, res_main_menu_count);
+    PlatWindowDesc desc;
+    desc.menu = menu;
+    main = plat_create_window(desc);
+    app_state.main_menu = menu;
+    app_state.main_window = main;
+  }
+  void TearDown() override {
+    if (app_state.tool_window) plat_destroy_window(app_state.tool_window);
+    app_state = AppState{};
+    definition_files = DefinitionFiles{};
+    plat_destroy_window(main);
+    plat_destroy_menu(menu);
+    PlatMessage m;
+    while (plat_peek_message(&m, true)) {
+    }
+    RenderTest::TearDown();
+  }
+
+  void toggle() { app_on_option_command(main, CMD_TOGGLE_TOOL_DIALOG); }
+  bool checked() const { return plat_get_menu_state(menu, CMD_TOGGLE_TOOL_DIALOG, 0) & PLAT_MF_CHECKED; }
+
+  PlatWindow open() {
+    toggle();
+    EXPECT_NE(app_state.tool_window, 0u);
+    return app_state.tool_window;
+  }
+
+  static intptr_t at(const PlatRect& r) { return plat_make_lparam((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+  void press(const PlatRect& r) { plat_send_message(app_state.tool_window, PLAT_WM_LBUTTONDOWN, PLAT_MK_LBUTTON, at(r)); }
+  void release(const PlatRect& r) { plat_send_message(app_state.tool_window, PLAT_WM_LBUTTONUP, 0, at(r)); }
+  void click(const PlatRect& r) {
+    press(r);
+    release(r);
+  }
+
+  // Runs the queue for ms milliseconds of the virtual clock, 1 ms at a time,
+  // and returns the shown pocket after every change, with the time of it.
+  struct Seen {
+    int pocket;
+    int64_t at_ms;
+  };
+  std::vector<Seen> run_for(int ms) {
+    std::vector<Seen> seen;
+    const int64_t start = plat_clock_ms();
+    int last = current_tool.shown_pocket;
+    for (int i = 0; i < ms; ++i) {
+      plat_clock_advance(1);
+      PlatMessage m;
+      while (plat_peek_message(&m, true)) plat_dispatch_message(m);
+      if (current_tool.shown_pocket != last) {
+        last = current_tool.shown_pocket;
+        seen.push_back({last, plat_clock_ms() - start});
+      }
+    }
+    return seen;
+  }
+  static std::vector<int> pockets(const std::vector<Seen>& seen) {
+    std::vector<int> out;
+    for (const Seen& s : seen) out.push_back(s.pocket);
+    return out;
+  }
+  static bool recorded(const std::string& text) {
+    for (const PlatTextCall& c : plat_text_recorded())
+      if (c.text == text) return true;
+    return false;
+  }
+
+  PlatMenu menu = 0;
+  PlatWindow main = 0;
+};
+
+TEST_F(ToolDialogTest, MenuCommandCreatesAndHidesTheWindow) {
+  toggle();
+  const PlatWindow w = app_state.tool_window;
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(plat_is_window_visible(w));
+  EXPECT_EQ(app_state.tool_window_shown, 1);
+  EXPECT_TRUE(checked());
+  EXPECT_EQ(plat_get_window_text(w).rfind("Flat End mill", 0), std::string::npos);  // Japanese names by default
+  EXPECT_EQ(plat_get_dlg_item_text(w, 1), "先頭");
+
+  toggle();
+  EXPECT_FALSE(plat_is_window(w));
+  EXPECT_EQ(app_state.tool_window, 0u);
+  EXPECT_EQ(app_state.tool_window_shown, 0);
+  EXPECT_FALSE(checked());
+
+  toggle();  // and back again
+  EXPECT_NE(app_state.tool_window, 0u);
+  EXPECT_EQ(app_state.tool_window_shown, 1);
+}
+
+TEST_F(ToolDialogTest, EnglishButtonsKeepTheTitle) {
+  app_state.english_ui = 1;
+  const PlatWindow w = open();
+  EXPECT_EQ(plat_get_dlg_item_text(w, 1), "1-st");
+  EXPECT_EQ(plat_get_dlg_item_text(w, 2), "Editor");
+  EXPECT_EQ(plat_get_dlg_item_text(w, 3), "Change");
+}
+
+TEST_F(ToolDialogTest, NothingIsCreatedInAutomaticMode) {
+  app_state.automatic_mode = 1;
+  toggle();
+  EXPECT_EQ(app_state.tool_window, 0u);
+  EXPECT_EQ(app_state.tool_window_shown, 0);
+  EXPECT_EQ(dlg_create_tool_display(main), 0u);
+  EXPECT_EQ(app_state.tool_window, 0u);
+}
+
+TEST_F(ToolDialogTest, CloseBoxClearsTheSwitchAndTheMark) {
+  const PlatWindow w = open();
+  // "Editor" carries id 2, the cancel id: it must not close the window.
+  plat_dlg_user_click(w, 2);
+  EXPECT_TRUE(plat_is_window(w));
+  plat_send_message(w, PLAT_WM_CLOSE);
+  EXPECT_FALSE(plat_is_window(w));
+  EXPECT_EQ(app_state.tool_window, 0u);
+  EXPECT_EQ(app_state.tool_window_shown, 0);
+  EXPECT_FALSE(checked());
+  toggle();  // the next command opens it again
+  EXPECT_NE(app_state.tool_window, 0u);
+}
+
+TEST_F(ToolDialogTest, ArrowStepWrapsAndRepaintsTheStrip) {
+  open();
+  current_tool.shown_pocket = 20;
+  plat_text_clear_recorded();
+  click(tool_dialog_state.forward_rect);
+  EXPECT_EQ(current_tool.shown_pocket, 1);
+  EXPECT_EQ(nc_block_state.tool_no, 1);
+  // The strip now runs 16 .. 20, 1 .. 6 with 1 (the current tool) in the centre.
+  EXPECT_TRUE(recorded("16"));
+  EXPECT_TRUE(recorded("06"));
+  EXPECT_TRUE(recorded("使用中"));
+  plat_text_clear_recorded();
+  click(tool_dialog_state.back_rect);
+  EXPECT_EQ(current_tool.shown_pocket, 20);
+  EXPECT_EQ(nc_block_state.tool_no, 20);
+  EXPECT_TRUE(recorded("15"));
+  EXPECT_TRUE(recorded("待機中"));
+}
+
+TEST_F(ToolDialogTest, HeldArrowRepeatsAfterAPauseThenEvery50ms) {
+  open();
+  current_tool.shown_pocket = 5;
+  press(tool_dialog_state.forward_rect);
+  EXPECT_EQ(current_tool.shown_pocket, 6);  // at once
+  const std::vector<Seen> seen = run_for(200);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].pocket, 7);
+  EXPECT_EQ(seen[0].at_ms, 110);
+  EXPECT_EQ(seen[1].pocket, 8);
+  EXPECT_EQ(seen[1].at_ms, 160);
+  release(tool_dialog_state.forward_rect);
+  EXPECT_FALSE(plat_timer_exists(app_state.tool_window, TOOL_DIALOG_REPEAT_TIMER));
+  EXPECT_TRUE(run_for(200).empty());
+}
+
+TEST_F(ToolDialogTest, LeavingTheHeldArrowStopsTheRepeat) {
+  open();
+  press(tool_dialog_state.back_rect);
+  EXPECT_EQ(current_tool.shown_pocket, 20);
+  plat_send_message(app_state.tool_window, PLAT_WM_MOUSEMOVE, PLAT_MK_LBUTTON, at(tool_display_state.main_rect));
+  EXPECT_EQ(tool_dialog_state.arrow_state, 0);
+  EXPECT_TRUE(run_for(300).empty());
+}
+
+TEST_F(ToolDialogTest, PocketCellsStepByTheirPlace) {
+  open();
+  const struct {
+    int index;
+    std::vector<int> steps;
+  } cases[] = {
+      {6, {2}}, {8, {2, 3, 4}}, {10, {2, 3, 4, 5, 6}}, {4, {20}}, {2, {20, 19, 18}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    current_tool.shown_pocket = 1;
+    click(tool_display_state.pocket_rect[c.index]);
+    std::vector<int> got{current_tool.shown_pocket};
+    const std::vector<Seen> seen = run_for(600);
+    for (size_t i = 0; i < seen.size(); ++i) {
+      got.push_back(seen[i].pocket);
+      EXPECT_EQ(seen[i].at_ms, 100 * static_cast<int64_t>(i + 1));
+    }
+    EXPECT_EQ(got, c.steps);
+  }
+}
+
+TEST_F(ToolDialogTest, FirstButtonTakesTheShorterWay) {
+  const PlatWindow w = open();
+  const struct {
+    int from;
+    std::vector<int> steps;
+  } cases[] = {{18, {19, 20, 1}}, {5, {4, 3, 2, 1}}, {2, {1}}, {1, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    current_tool.shown_pocket = c.from;
+    plat_dlg_user_click(w, 1);
+    std::vector<int> got;
+    if (current_tool.shown_pocket != c.from) got.push_back(current_tool.shown_pocket);
+    const std::vector<Seen> seen = run_for(400);
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].at_ms, 50 * static_cast<int64_t>(i + 1));
+    for (int p : pockets(seen)) got.push_back(p);
+    EXPECT_EQ(got, c.steps);
+    EXPECT_EQ(current_tool.shown_pocket, 1);
+  }
+}
+
+TEST_F(ToolDialogTest, WheelStepsPerNotch) {
+  const PlatWindow w = open();
+  const struct {
+    int delta, expected;
+  } cases[] = {{120, 2}, {240, 3}, {60, 2}, {-120, 20}, {-360, 18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.delta);
+    current_tool.shown_pocket = 1;
+    const uintptr_t wparam = static_cast<uintptr_t>(static_cast<uint16_t>(static_cast<int16_t>(c.delta))) << 16;
+    plat_send_message(w, PLAT_WM_MOUSEWHEEL, wparam, 0);
+    EXPECT_EQ(current_tool.shown_pocket, c.expected);
+  }
+}
+
+TEST_F(ToolDialogTest, FigureClicksCycleTheScaleMode) {
+  open();
+  std::vector<int> modes;
+  for (int i = 0; i < 4; ++i) {
+    click(tool_display_state.main_rect);
+    modes.push_back(tool_display_state.scale_mode);
+  }
+  EXPECT_EQ(modes, (std::vector<int>{1, 2, 0, 1}));
+}
+
+TEST_F(ToolDialogTest, CentreCellMakesTheShownToolCurrent) {
+  open();
+  current_tool.shown_pocket = 3;
+  run_state.paused = 1;
+  click(tool_display_state.pocket_rect[5]);
+  EXPECT_EQ(current_tool.number, 1);  // not while a run is paused
+  run_state.paused = 0;
+  click(tool_display_state.pocket_rect[5]);
+  EXPECT_EQ(current_tool.number, 3);
+  current_tool.shown_pocket = 4;  // an empty pocket
+  click(tool_display_state.pocket_rect[5]);
+  EXPECT_EQ(current_tool.number, 3);
+}
+
+TEST_F(ToolDialogTest, TemporaryToolIgnoresClicksWheelAndFirst) {
+  const PlatWindow w = open();
+  current_tool.shown_pocket = 5;
+  current_tool.temporary = 1;
+  click(tool_dialog_state.forward_rect);
+  click(tool_display_state.pocket_rect[8]);
+  click(tool_display_state.main_rect);
+  plat_send_message(w, PLAT_WM_MOUSEWHEEL, static_cast<uintptr_t>(120) << 16, 0);
+  plat_dlg_user_click(w, 1);
+  run_for(300);
+  EXPECT_EQ(current_tool.shown_pocket, 5);
+  EXPECT_EQ(tool_display_state.scale_mode, 0);
+  current_tool.temporary = 0;
+}
+
+TEST_F(ToolDialogTest, ChangeReadsTheChosenToolTable) {
+  TempDir dir;
+  const std::string path = dir / "other.ttl";
+  write_text(path, "MAGAZINE 01 BALL 8, 20 \"R4 BALL\" LENGTH 40 PEN 1\nMAGAZINE 07 FLAT 12, 30 LENGTH 50 PEN 2\n");
+  const PlatWindow w = open();
+  headless_file_dialog_reset();
+  plat_dlg_user_click(w, 3);  // cancelled: nothing changes
+  EXPECT_TRUE(definition_files.ttl.path.empty());
+  EXPECT_TRUE(tool_table.tool[18].defined);
+  headless_file_dialogs.answers.push_back({true, path, -1});
+  plat_text_clear_recorded();
+  plat_dlg_user_click(w, 3);
+  EXPECT_EQ(definition_files.ttl.path, path);
+  EXPECT_EQ(definition_files.ttl.state, DEF_LOADED);
+  EXPECT_TRUE(tool_table.tool[7].defined);
+  EXPECT_FALSE(tool_table.tool[18].defined);
+  EXPECT_NE(plat_get_window_text(w).find(" in " + path), std::string::npos);
+  EXPECT_TRUE(recorded("07"));
+  headless_file_dialog_reset();
+}
+
+TEST_F(ToolDialogTest, TheWindowFollowsTheMainWindowsCorner) {
+  app_state.border_width = 4;
+  app_state.command_bar_size[0] = 50;
+  app_state.frame_dx = 1;
+  app_state.frame_dy = 2;
+  const PlatWindow w = open();
+  const PlatRect m = plat_get_window_rect(main);
+  const PlatRect t = plat_get_window_rect(w);
+  const int tw = app_state.tool_window_size[0], th = app_state.tool_window_size[1];
+  ASSERT_GT(tw, 0);
+  EXPECT_EQ(t.left, m.right - tw - 50 - 4 + 2);
+  EXPECT_EQ(t.top, m.bottom - th - 4 + 1);
+  EXPECT_EQ(t.right - t.left, tw);
+  plat_move_window(main, m.left + 30, m.top + 20, m.right - m.left, m.bottom - m.top);
+  app_on_move(main, 0, 0);
+  const PlatRect moved = plat_get_window_rect(w);
+  EXPECT_EQ(moved.left, t.left + 30);
+  EXPECT_EQ(moved.top, t.top + 20);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Runs that stop or pause give the same outcome for any number of cutting
+// workers, with either engine: the same alarm at the same line and control
+// point, the same pauses, the same interference record and volume, and a
+// model file that is byte for byte the same. The rows are split over the
+// workers from the first node on, so that every step and every move is cut
+// by all of them.
+#include <cstring>
+#include <vector>
+
+#include "app/services/alarms.h"
+#include "files/dmf.h"
+#include "resources/commands.h"
+#include "tests/app/run/run_test_util.h"
+
+namespace {
+
+const char* kFace = "G90 G54\nT4 M06\nG00 X50. Y40. Z5.\n";
+
+struct Case {
+  const char* name;
+  void (*setup)();
+  std::string program;
+  double bottom = -30;  // of the box work
+};
+
+// Where a run held or stopped, and what it left.
+struct Outcome {
+  std::vector<int> pause_lines;            // line of each pause, in order
+  std::vector<double> pause_points;        // control point of each pause
+  int interference_code = 0, overload = 0, line = 0;
+  double control_point[3] = {};
+  InterferenceRecord record;
+  double volume = 0;
+  std::string model;                       // the saved model file
+
+  bool operator==(const Outcome& o) const {
+    return pause_lines == o.pause_lines && pause_points == o.pause_points &&
+           interference_code == o.interference_code && overload == o.overload && line == o.line &&
+           std::memcmp(control_point, o.control_point, sizeof control_point) == 0 && record.tool == o.record.tool &&
+           record.cut_kind == o.record.cut_kind && record.min_radius == o.record.min_radius &&
+           record.min_height == o.record.min_height && record.max_radius == o.record.max_radius &&
+           record.max_height == o.record.max_height &&
+           std::memcmp(record.position, o.record.position, sizeof record.position) == 0 && volume == o.volume &&
+           model == o.model;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  os << "code " << o.interference_code << " overload " << o.overload << " line " << o.line << " at "
+     << o.control_point[0] << "," << o.control_point[1] << "," << o.control_point[2] << " pauses";
+  for (int l : o.pause_lines) os << " " << l;
+  return os << " volume " << o.volume << " model " << o.model.size() << " bytes";
+}
+
+const Case kCases[] = {
+    {"rapid into the material", [] { run_state.rapid_check = RAPID_STOP; },
+     std::string(kFace) + "G01 Z-1. F300.\nX70.\nG00 Y50.\nG00 Z-3.\nG01 X20. F500.\nM30\n"},
+    {"holder contact", [] {
+       run_state.arbor_check = ARBOR_STOP;
+       run_state.length_check = LENGTH_FORCE;
+     },
+     std::string(kFace) + "G01 Z-2. F300.\nX70.\nG01 Z-70. F100.\nX20.\nM30\n", -100},
+    // Tool 1 carries LIMIT 60%: the slot 8 deep is too heavy (the fast
+    // engine has no load limits and cuts it all).
+    {"overload", [] {}, "G90 G54\nT1 M06\nG00 X-10. Y40. Z5.\nG01 Z-8. F300.\nX110. F600.\nM30\n"},
+    {"stop M-code", [] { run_state.stop_mode = STOP_M00; },
+     std::string(kFace) + "G01 Z-1. F300.\nX70. M00\nY60.\nG02 X50. Y40. R14.142 M00\nM30\n"},
+    {"single block", [] { run_state.stop_mode = STOP_SINGLE_BLOCK; },
+     std::string(kFace) + "G01 Z-1. F300.\nX70.\nG03 X50. Y60. R20.\nG01 X30. Y30. Z-2.\nM30\n"},
+};
+
+class RunWorkersTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    saved_nodes = cut_pool.min_parallel_nodes;
+    saved_sweep_nodes = cut_pool.min_parallel_sweep_nodes;
+  }
+  void TearDown() override {
+    cut_pool.min_parallel_nodes = saved_nodes;
+    cut_pool.min_parallel_sweep_nodes = saved_sweep_nodes;
+    cut_free_worker_tables();
+    RunTest::TearDown();
+  }
+  Outcome run(const Case& c, bool fast, int workers) {
+    Outcome o;
+    cut_pool.slices = workers;
+    cut_pool.workers = workers - 1;
+    cut_pool.min_parallel_nodes = cut_pool.min_parallel_sweep_nodes = 0;
+    cut_alloc_worker_tables();
+    box(0.25, c.bottom);
+    run_state = RunState{};
+    c.setup();
+    write_text("t.nc", "%\n" + c.program + "%\n");
+    if (fast) {
+      app_state.nc_path = "t.nc";
+      app_state.nc_selected = 1;
+      app_run_fast_simulation(run_driver_window(), CMD_FAST_RUN_SHOW_RESULT);
+    } else {
+      run_driver_start("t.nc", RUN_SHOW_RESULT);
+    }
+    for (int k = 0; k < 50 && run_state.paused && run_state.run_mode != RUN_IDLE; ++k) {
+      o.pause_lines.push_back(nc_block_state.line_no);
+      o.pause_points.insert(o.pause_points.end(), run_state.control_point, run_state.control_point + 3);
+      app_resume_run(run_driver_window());
+      run_driver_pump();
+    }
+    EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+    EXPECT_EQ(cut_pool.running, 0);
+    o.interference_code = run_state.interference_code;
+    o.overload = run_state.overload;
+    o.line = nc_block_state.line_no;
+    std::memcpy(o.control_point, run_state.control_point, sizeof o.control_point);
+    o.record = interference_record;
+    o.volume = run_driver_removed_volume();
+    EXPECT_EQ(file_save_dmf(path("w.dmf")), 1);
+    o.model = read_text(path("w.dmf"));
+    return o;
+  }
+  int64_t saved_nodes = 0, saved_sweep_nodes = 0;
+};
+
+TEST_F(RunWorkersTest, StopsPausesAndFilesAreTheSameForAnyNumberOfWorkers) {
+  for (const Case& c : kCases) {
+    for (bool fast : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (fast ? ", fast engine" : ", per-step engine"));
+      const Outcome one = run(c, fast, 1);
+      EXPECT_FALSE(one.model.empty());
+      EXPECT_GT(one.volume, 0);
+      for (int workers : {2, 4, 8, 15}) {
+        SCOPED_TRACE(workers);
+        EXPECT_EQ(run(c, fast, workers), one);
+      }
+    }
+  }
+}
+
+// The cases stop and pause where they are meant to (so that the comparison
+// above compares runs that stopped and paused).
+TEST_F(RunWorkersTest, TheCasesStopAndPause) {
+  const Outcome rapid = run(kCases[0], false, 8);
+  EXPECT_EQ(rapid.interference_code, ALARM_G00);
+  EXPECT_EQ(rapid.line, 7);
+  const Outcome holder = run(kCases[1], false, 8);
+  EXPECT_TRUE(holder.interference_code == ALARM_ARBOR || holder.interference_code == ALARM_TAPER)
+      << holder.interference_code;
+  const Outcome fast_holder = run(kCases[1], true, 8);
+  EXPECT_NE(fast_holder.interference_code, 0);
+  const Outcome overload = run(kCases[2], false, 8);
+  EXPECT_EQ(overload.interference_code, ALARM_OVERLOAD);
+  const Outcome m00 = run(kCases[3], true, 8);
+  EXPECT_EQ(m00.pause_lines.size(), 2u) << m00;
+  const Outcome single = run(kCases[4], false, 8);
+  EXPECT_GE(single.pause_lines.size(), 6u) << single;
+}
+
+}  // namespace
