@@ -26,7 +26,6 @@
 #include "work/work.h"
 
 EditCommandSettings edit_command_settings;
-AppFileChooser app_file_chooser = nullptr;
 
 int app_choose_file(PlatWindow owner, int kind, std::string* path) {
   if (!app_file_chooser) return 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/dialogs/dlg_file.h"
 #include "platform/handles.h"
 
 // Dialog numbers of the edit commands (run through app_run_modal_dialog).
@@ -35,12 +36,6 @@ struct EditCommandSettings {
 };
 extern EditCommandSettings edit_command_settings;
 
-// Kinds of file a command chooses without a dialog of its own.
-enum { EDIT_FILE_MERGE = 1, EDIT_FILE_REFERENCE = 2, EDIT_FILE_STROKE_NC = 3, EDIT_FILE_IMAGE = 4 };
-// The file dialogs install their chooser here: it proposes *path and returns 1
-// with the chosen path, 0 on cancel. Without one every choice is cancelled.
-using AppFileChooser = int (*)(PlatWindow owner, int kind, std::string* path);
-extern AppFileChooser app_file_chooser;
 int app_choose_file(PlatWindow owner, int kind, std::string* path);
 
 // Keys B (take the undo copy) and C (swap the work with the undo copy; a second

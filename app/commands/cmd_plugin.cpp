@@ -79,20 +79,6 @@ const char* const TILT_TEMP_NAME = "###furitmp###.dmf";
 
 // ---- Work-load plug-ins ---------------------------------------------------------------
 
-int app_plugin_load_slot(const std::string& path) {
-  const PluginLoadSlots& l = plugin_registry.load;
-  for (int s = 0; s < PLUGIN_SLOTS && s < l.count; ++s)
-    if (plugin_match_suffix(l.module[s], path, l.suffix[s])) return s;
-  return -1;
-}
-
-int app_plugin_save_slot(const std::string& path) {
-  const PluginSaveSlots& v = plugin_registry.save;
-  for (int s = 0; s < PLUGIN_SLOTS && s < v.count; ++s)
-    if (plugin_match_suffix(v.module[s], path, v.suffix[s])) return s;
-  return -1;
-}
-
 int app_load_work_by_plugin(PlatWindow window, int slot, const std::string& path, int tilted) {
   if (slot < 0 || slot >= PLUGIN_SLOTS) return APP_PLUGIN_LOAD_FAILED;
   PluginLoadSlots& l = plugin_registry.load;
@@ -197,41 +183,6 @@ int app_load_work_by_plugin(PlatWindow window, int slot, const std::string& path
   }
   startup_options.control_point_given = 0;
   return APP_PLUGIN_LOAD_DONE;
-}
-
-namespace {
-
-// The work-load plug-ins as sources of the reference and merge models.
-int model_work_size(int slot, const std::string& path, double max[3], double min[3], double* pitch) {
-  if (slot < 0 || slot >= PLUGIN_SLOTS) return 0;
-  PluginLoadSlots& l = plugin_registry.load;
-  if (slot >= l.count || !l.module[slot] || !l.get_work_size[slot] || !l.load_work[slot]) return 0;
-  if (l.parameter[slot]) {
-    int ok = 1;
-    l.parameter[slot](&ok);
-    if (ok != 1) return 0;
-  }
-  std::string arg = path;
-  *pitch = 0.0;
-  l.get_work_size[slot](arg.data(), max, min, pitch);
-  return *pitch >= 0 ? 1 : 0;
-}
-
-void model_load(int slot, const std::string& path, double pitch, int nx, int ny, float* heights, uint8_t* attr,
-                int* lines) {
-  if (slot < 0 || slot >= PLUGIN_SLOTS) return;
-  PluginLoadSlots& l = plugin_registry.load;
-  if (!l.module[slot] || !l.load_work[slot]) return;
-  std::string arg = path;
-  l.load_work[slot](arg.data(), &pitch, &nx, &ny, heights, attr, lines);
-}
-
-}  // namespace
-
-void app_install_plugin_model_hooks() {
-  basic_model_plugin_hooks.slot_for = app_plugin_load_slot;
-  basic_model_plugin_hooks.work_size = model_work_size;
-  basic_model_plugin_hooks.load = model_load;
 }
 
 // ---- Work-save plug-ins ---------------------------------------------------------------
@@ -418,14 +369,4 @@ int app_on_editor_key(PlatWindow window, int key, int ctrl) {
 void app_follow_selection_in_editor(PlatWindow window) {
   if (app_state.automatic_mode || !editor_settings.select_open || !window) return;
   plat_send_message(window, PLAT_WM_COMMAND, CMD_OPEN_EDITOR, 0);
-}
-
-void app_open_optimised_output_in_editor(PlatWindow window, const std::string& optnc_path,
-                                         const std::string& cutdata_path) {
-  // A batch run logs its alarms and opens nothing.
-  if (run_state.alarm_log_mode) return;
-  const OptimizeSettings& o = optimize_settings;
-  if (o.opt_nc == 2 && !optnc_path.empty()) editor_open_file(window, editor_settings.program, optnc_path);
-  if ((o.cut_data == 2 || o.cut_data == 4) && !cutdata_path.empty())
-    editor_open_file(window, editor_settings.mon_editor, cutdata_path);
 }

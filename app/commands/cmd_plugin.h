@@ -4,24 +4,17 @@
 
 #include <string>
 
+#include "app/plugins/plugin.h"
 #include "platform/handles.h"
 
 // ---- Work-load and work-save plug-ins ---------------------------------------------------
 
-// The slot (0..2) of the first loaded work-load plug-in whose suffix the name
-// ends with; -1 when none.
-int app_plugin_load_slot(const std::string& path);
-// The same for the work-save plug-ins.
-int app_plugin_save_slot(const std::string& path);
 
 enum AppPluginLoadResult {
   APP_PLUGIN_LOAD_FAILED = -1,    // a message was shown (or logged); the work may be gone
   APP_PLUGIN_LOAD_CANCELLED = 0,  // the module declined (PARAMETER, a negative pitch); nothing changed
   APP_PLUGIN_LOAD_DONE = 1,
 };
-// Lets the reference and merge model loader read files through the work-load
-// plug-ins (called when the modules are loaded).
-void app_install_plugin_model_hooks();
 // The work-load plug-in of the slot reads path: PARAMETER, STARTPOINT,
 // GETWORKSIZE, the grid allocated for its box and LOADWORK into it; a tilted
 // load goes through a temporary model file. The control point follows the
@@ -64,8 +57,3 @@ int app_on_editor_key(PlatWindow window, int key, int ctrl);
 // The NC selection's end: in interactive mode with [ExecEditor] SELECT OPEN
 // the program is opened in the editor (command 32813, sent).
 void app_follow_selection_in_editor(PlatWindow window);
-// The end of an optimised run: the optimised program in EXEC_PROGRAM (OPT-NC 2)
-// and the cutting data in EXEC_MON_EDITOR (CUT-DATA 2 and 4); an empty path
-// is a file that was not written. Nothing in a batch run.
-void app_open_optimised_output_in_editor(PlatWindow window, const std::string& optnc_path,
-                                         const std::string& cutdata_path);

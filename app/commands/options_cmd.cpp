@@ -6,7 +6,7 @@
 #include "app/services/progress.h"
 #include "app/services/sounds.h"
 #include "app/services/title.h"
-#include "app/window/window.h"
+#include "app/panes/panes.h"
 #include "config/settings.h"
 #include "files/basic_model.h"
 #include "platform/menu.h"
@@ -18,13 +18,7 @@
 #include "work/current_tool.h"
 #include "work/work.h"
 
-AppModalDialogRunner app_modal_dialog_runner = nullptr;
-int app_offset_table_kind = 0;
 int app_difference_display = 0;
-
-int app_run_modal_dialog(PlatWindow owner, int dialog_number) {
-  return app_modal_dialog_runner ? app_modal_dialog_runner(owner, dialog_number) : 0;
-}
 
 namespace {
 

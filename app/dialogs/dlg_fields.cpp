@@ -8,7 +8,6 @@
 #include "config/state.h"
 #include "app/dialogs/dlg_edit.h"
 #include "app/dialogs/dlg_work.h"
-#include "app/commands/options_cmd.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
@@ -16,6 +15,12 @@
 
 PlatWindow dlg_active = 0;
 double dlg_control_point_buffer[3] = {};
+AppModalDialogRunner app_modal_dialog_runner = nullptr;
+int app_offset_table_kind = 0;
+
+int app_run_modal_dialog(PlatWindow owner, int dialog_number) {
+  return app_modal_dialog_runner ? app_modal_dialog_runner(owner, dialog_number) : 0;
+}
 
 namespace {
 

@@ -9,6 +9,16 @@
 
 #include "platform/handles.h"
 
+// The modal dialogs that the commands open, by dialog number (127, 137, 139,
+// 155, 162, 207, 217, 218, 234, 236, 263). The dialogs install their runner
+// here; without one a dialog counts as cancelled. Returns 1 for OK.
+using AppModalDialogRunner = int (*)(PlatWindow owner, int dialog_number);
+extern AppModalDialogRunner app_modal_dialog_runner;
+int app_run_modal_dialog(PlatWindow owner, int dialog_number);
+
+// Which table dialog 234 edits: 0 the D (radius) table, 1 the H (length) table.
+extern int app_offset_table_kind;
+
 // ---- Number fields ---------------------------------------------------------------------
 
 // Formats value with a printf format ("%8.3f") and sets it as the item's text.

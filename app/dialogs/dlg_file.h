@@ -63,6 +63,12 @@ int app_open_nc_dialog(PlatWindow owner, std::string* folder, std::string* patte
 // load, a reference or a merge selection, then the preset name (once).
 void app_file_dialog_hook(PlatFileDialogInit* init);
 
+// Kinds of file an edit command chooses without a dialog of its own.
+enum { EDIT_FILE_MERGE = 1, EDIT_FILE_REFERENCE = 2, EDIT_FILE_STROKE_NC = 3, EDIT_FILE_IMAGE = 4 };
+// The file dialogs install their chooser here: it proposes *path and returns 1
+// with the chosen path, 0 on cancel. Without one every choice is cancelled.
+using AppFileChooser = int (*)(PlatWindow owner, int kind, std::string* path);
+extern AppFileChooser app_file_chooser;
 // Installs the file dialogs as the edit commands' file chooser: merge and
 // reference shapes through the work and reference open dialogs, the stroke
 // export through the NC save dialog, view images through the image save dialog.

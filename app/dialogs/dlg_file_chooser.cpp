@@ -1,6 +1,5 @@
 // The edit commands' file chooser on top of the common file dialogs.
 #include "config/state.h"
-#include "app/commands/cmd_edit.h"
 #include "app/dialogs/dlg_file.h"
 #include "config/settings.h"
 #include "platform/files.h"
@@ -38,5 +37,7 @@ int choose_by_dialog(PlatWindow owner, int kind, std::string* path) {
 }
 
 }  // namespace
+
+AppFileChooser app_file_chooser = nullptr;
 
 void app_install_file_chooser() { app_file_chooser = choose_by_dialog; }

@@ -8,7 +8,7 @@
 #include "config/state.h"
 #include "app/services/definitions.h"
 #include "app/dialogs/dlg_options.h"
-#include "app/commands/options_cmd.h"
+#include "app/dialogs/dlg_fields.h"
 #include "app/services/shell.h"
 #include "config/controller.h"
 #include "config/scan.h"

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "config/state.h"
-#include "app/commands/options_cmd.h"
-#include "app/run/run.h"
+#include "app/dialogs/dlg_fields.h"
+#include "app/services/control_point.h"
 #include "app/services/shell.h"
 #include "config/controller.h"
 #include "config/settings.h"

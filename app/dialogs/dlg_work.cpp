@@ -4,7 +4,6 @@
 
 #include "config/state.h"
 #include "app/dialogs/dlg_fields.h"
-#include "app/commands/options_cmd.h"
 #include "config/settings.h"
 #include "platform/dialog.h"
 #include "platform/ini.h"

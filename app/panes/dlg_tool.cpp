@@ -13,7 +13,7 @@
 #include "app/panes/mouse.h"
 #include "app/services/sounds.h"
 #include "app/services/title.h"
-#include "app/window/window.h"
+#include "app/panes/panes.h"
 #include "config/scan.h"
 #include "config/settings.h"
 #include "config/tooltable.h"

@@ -11,7 +11,7 @@
 #include "config/state.h"
 #include "app/run/run.h"
 #include "app/services/sounds.h"
-#include "app/window/window.h"
+#include "app/panes/panes.h"
 #include "config/settings.h"
 #include "platform/window.h"
 #include "resources/commands.h"
@@ -23,6 +23,7 @@
 
 MouseState mouse_state;
 void (*app_mode_popup_opener)(PlatWindow window, PlatMenu menu, int x, int y) = nullptr;
+PlatMenu app_mouse_popup_menu = 0;
 
 namespace {
 

@@ -46,6 +46,8 @@ constexpr int APP_SPIN_WINDOW_MS = 75;
 // platform's popup service at start-up; while it is null no popup opens and
 // no click is swallowed.
 extern void (*app_mode_popup_opener)(PlatWindow window, PlatMenu menu, int x, int y);
+// The mouse-mode popup menu (built at window creation in interactive mode).
+extern PlatMenu app_mouse_popup_menu;
 
 // The cursor of a mouse mode.
 PlatCursor app_mode_cursor(int mode);

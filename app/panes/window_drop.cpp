@@ -5,7 +5,7 @@
 #include "config/state.h"
 #include "app/services/shell.h"
 #include "app/services/sounds.h"
-#include "app/window/window.h"
+#include "app/panes/panes.h"
 #include "config/colour_file.h"
 #include "config/scan.h"
 #include "platform/drop.h"

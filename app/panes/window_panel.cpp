@@ -12,7 +12,7 @@
 #include "app/panes/mouse.h"
 #include "app/plugins/plugin.h"
 #include "app/run/run.h"
-#include "app/window/window.h"
+#include "app/panes/panes.h"
 #include "config/controller.h"
 #include "config/scan.h"
 #include "config/settings.h"

@@ -393,3 +393,13 @@ void editor_close(int kind) {
   send_to_editor(PLAT_WM_COMMAND, static_cast<uintptr_t>(command), 0);
   e.window = 0;
 }
+
+void app_open_optimised_output_in_editor(PlatWindow window, const std::string& optnc_path,
+                                         const std::string& cutdata_path) {
+  // A batch run logs its alarms and opens nothing.
+  if (run_state.alarm_log_mode) return;
+  const OptimizeSettings& o = optimize_settings;
+  if (o.opt_nc == 2 && !optnc_path.empty()) editor_open_file(window, editor_settings.program, optnc_path);
+  if ((o.cut_data == 2 || o.cut_data == 4) && !cutdata_path.empty())
+    editor_open_file(window, editor_settings.mon_editor, cutdata_path);
+}

@@ -66,3 +66,9 @@ uint32_t editor_registered_message(const std::string& name);
 // A top-level window that a backend offers during the window search: 1 when
 // it became the tracked window (titles and kind as the launch set them).
 int editor_consider_window(PlatWindow window, const std::string& title, int64_t process_creation);
+
+// The end of an optimised run: the optimised program in EXEC_PROGRAM (OPT-NC 2)
+// and the cutting data in EXEC_MON_EDITOR (CUT-DATA 2 and 4); an empty path
+// is a file that was not written. Nothing in a batch run.
+void app_open_optimised_output_in_editor(PlatWindow window, const std::string& optnc_path,
+                                         const std::string& cutdata_path);

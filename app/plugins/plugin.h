@@ -30,3 +30,14 @@ const PathPens* app_reader_path_pens();
 void app_plugin_nc_selected();
 // Menu command 32931: switches the NC-communication module's exchange.
 void app_toggle_nccom_plugin(PlatWindow window);
+
+// ---- Work-load and work-save plug-ins ---------------------------------------------------
+
+// The slot (0..2) of the first loaded work-load plug-in whose suffix the name
+// ends with; -1 when none.
+int app_plugin_load_slot(const std::string& path);
+// The same for the work-save plug-ins.
+int app_plugin_save_slot(const std::string& path);
+// Lets the reference and merge model loader read files through the work-load
+// plug-ins (called when the modules are loaded).
+void app_install_plugin_model_hooks();

@@ -3,10 +3,8 @@
 #include <cstring>
 
 #include "config/state.h"
-#include "app/commands/cmd_plugin.h"
 #include "app/services/definitions.h"
 #include "app/services/shell.h"
-#include "app/start/startup.h"
 #include "config/settings.h"
 #include "platform/dynlib.h"
 #include "platform/files.h"

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "app/services/control_point.h"
 #include "platform/handles.h"
 
 constexpr uintptr_t APP_PAUSE_TIMER = 5;
@@ -34,6 +35,9 @@ int app_run_holds_definitions();
 // Handler of the run commands 32774..32778 and 32831 (the fresh run, or the
 // continuation of a paused one). Returns 0.
 intptr_t app_run_simulation(PlatWindow window, int command);
+// Runs of the fast engine (32881, 32882) and of a simulation plug-in (32941..32943).
+intptr_t app_run_fast_simulation(PlatWindow window, int command);
+intptr_t app_run_plugin_simulation(PlatWindow window, int command);
 // The set-up of a fresh run; 0 when the command ends with nothing changed.
 int app_begin_run(PlatWindow window, int command);
 // One pass of the block loop: RUN_GO_ON, RUN_PAUSE (the held line waits) or RUN_END.
@@ -55,8 +59,6 @@ int app_run_move_steps(PlatWindow window);
 int32_t app_check_interference_stop();
 // Records the pause-and-log contacts of the last step: 0 log and go on, 1 stop.
 int32_t app_collect_interference_kinds();
-// Sets the control point of the run and of the kernel's move facts.
-void app_set_control_point(const double p[3]);
 // The number of steps of a move of the given length; never below 1, and 1
 // for a move step that is not a positive finite length.
 int app_move_step_count(double move_length, double move_step, int scribing, double diameter);

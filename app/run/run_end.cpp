@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "config/state.h"
-#include "app/commands/cmd_plugin.h"
 #include "app/plugins/editor.h"
 #include "app/run/menus.h"
 #include "app/services/progress.h"
@@ -12,7 +11,6 @@
 #include "app/services/alarms.h"
 #include "app/services/shell.h"
 #include "app/services/sounds.h"
-#include "app/start/startup.h"
 #include "config/startup_options.h"
 #include "app/run/sync.h"
 #include "app/services/title.h"

@@ -16,7 +16,6 @@
 #include "app/services/sounds.h"
 #include "config/startup_options.h"
 #include "app/run/sync.h"
-#include "app/window/window.h"
 #include "config/controller.h"
 #include "config/settings.h"
 #include "config/tooltable.h"

@@ -203,13 +203,6 @@ double move_step_bound(const double inc[3], int steps, bool arc, bool rotated, i
 
 void app_update_move_state() { step_move_state(); }
 
-void app_set_control_point(const double p[3]) {
-  for (int k = 0; k < 3; ++k) {
-    run_state.control_point[k] = p[k];
-    cut_move_info.control_point[k] = p[k];
-  }
-}
-
 int app_move_step_count(double move_length, double move_step, int scribing, double diameter) {
   if (!(move_length > 0) || !std::isfinite(move_length)) return 1;
   double n = 1;

@@ -8,7 +8,6 @@
 
 #include "config/state.h"
 #include "app/services/progress.h"
-#include "app/start/startup.h"
 #include "app/services/title.h"
 #include "nc/nc.h"
 #include "platform/msgbox.h"
@@ -120,6 +119,8 @@ int32_t sync_wait_barrier_on(SyncBlock* b, int total, int own, int (*give_up)())
 }
 
 // ---- This instance --------------------------------------------------------------------
+
+PlatShm app_sync_memory;
 
 SyncBlock* sync_block() {
   if (sync_settings.mode != SYNC_LOCKSTEP || !app_sync_memory.base || app_sync_memory.size < sizeof(SyncBlock)) return nullptr;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "config/settings.h"
+#include "platform/shm.h"
 
 // The lock-step block: one state byte per participating instance (index =
 // slot), then the control byte at offset SYNC TOTAL.
@@ -71,6 +72,10 @@ uint8_t sync_load(const SyncBlock* b, int index);
 void sync_store(SyncBlock* b, int index, uint8_t value);
 
 // ---- This instance's block (app_sync_memory, sync_settings) -------------------------
+
+// The shared block of instance synchronisation, mapped at start-up
+// (app_create_sync_mapping) by [Sync] SYNC MODE and SHARE NAME.
+extern PlatShm app_sync_memory;
 
 // The mapped block of the mode, or nullptr (another mode, or no mapping).
 SyncBlock* sync_block();

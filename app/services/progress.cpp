@@ -2,7 +2,7 @@
 #include "config/settings.h"
 
 #include "config/state.h"
-#include "app/plugins/plugin.h"
+#include "config/plugins.h"
 #include "nc/nc.h"
 #include "platform/dialog.h"
 #include "platform/files.h"

@@ -1,7 +1,9 @@
 #include "app/services/shell.h"
 #include "config/settings.h"
 
+#include <cctype>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -245,4 +247,28 @@ void app_query_dwm_composition(int* has_composition, int* composition_on) {
 void app_set_ui_ideal_processor(int processor) {
   if (processor < 0 || app_system_info.processor_count <= 1 || processor >= app_system_info.processor_count) return;
   ideal_processor_state.requested = processor;
+}
+
+int app_ends_with_ci(const std::string& name, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  if (name.size() < n) return 0;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper(static_cast<unsigned char>(name[name.size() - n + i])) !=
+        std::toupper(static_cast<unsigned char>(suffix[i])))
+      return 0;
+  return 1;
+}
+
+// ---- The start-up trace ----------------------------------------------------------------
+
+std::vector<std::string> app_startup_trace;
+
+void app_trace(const std::string& step) {
+  app_startup_trace.push_back(step);
+  const char* path = getenv("MILVEX_DEBUG_LOG");
+  if (!path || !*path) return;
+  if (FILE* f = plat_open_stream(path, "a")) {
+    fprintf(f, "%s\n", step.c_str());
+    fclose(f);
+  }
 }

@@ -1,10 +1,11 @@
 // Small services the whole program shares: the run log, output files,
 // formatted text, opening files (also with the desktop's open verb), the
-// optional operating-system features and path splitting.
+// optional operating-system features, path splitting and the start-up trace.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/handles.h"
 
@@ -105,3 +106,12 @@ extern IdealProcessorState ideal_processor_state;
 // Records the processor that the UI thread should prefer. Nothing is pinned:
 // an affinity set here would be inherited by every worker thread.
 void app_set_ui_ideal_processor(int processor);
+
+// 1 when the name ends in the suffix, compared without regard to case.
+int app_ends_with_ci(const std::string& name, const char* suffix);
+
+// The steps of start-up and shut-down by name, in their order (app_main and
+// the main window record them), each also appended as a line to the file that
+// MILVEX_DEBUG_LOG names.
+extern std::vector<std::string> app_startup_trace;
+void app_trace(const std::string& step);

@@ -6,6 +6,7 @@
 
 #include "config/state.h"
 #include "app/commands/cmd_plugin.h"
+#include "app/services/shell.h"
 #include "config/startup_options.h"
 #include "config/scan.h"
 #include "config/settings.h"
@@ -773,14 +774,6 @@ void settle_options() {
 }
 
 }  // namespace
-
-int app_ends_with_ci(const std::string& name, const char* suffix) {
-  const size_t n = std::strlen(suffix);
-  if (name.size() < n) return 0;
-  for (size_t i = 0; i < n; ++i)
-    if (upper(name[name.size() - n + i]) != upper(suffix[i])) return 0;
-  return 1;
-}
 
 void app_read_work_file_token(const char** cursor, std::string* dest) {
   std::string name = read_name(cursor);

@@ -26,6 +26,3 @@ std::string app_join_arguments(int argc, char** argv);
 // unless the name ends in ".DMF" or ".STL" (any case). For the work, the
 // reference and the merge files.
 void app_read_work_file_token(const char** cursor, std::string* dest);
-
-// 1 when the name ends in the suffix, compared without regard to case.
-int app_ends_with_ci(const std::string& name, const char* suffix);

@@ -14,6 +14,7 @@
 #include "app/plugins/plugin_host.h"
 #include "app/start/read_settings.h"
 #include "app/start/services.h"
+#include "app/run/sync.h"
 #include "app/services/shell.h"
 #include "app/services/sounds.h"
 #include "config/startup_options.h"
@@ -40,18 +41,6 @@
 #include "work/work.h"
 #include "work/worker_tables.h"
 
-std::vector<std::string> app_startup_trace;
-PlatShm app_sync_memory;
-
-void app_trace(const std::string& step) {
-  app_startup_trace.push_back(step);
-  const char* path = getenv("MILVEX_DEBUG_LOG");
-  if (!path || !*path) return;
-  if (FILE* f = plat_open_stream(path, "a")) {
-    fprintf(f, "%s\n", step.c_str());
-    fclose(f);
-  }
-}
 
 void app_create_sync_mapping() {
   if (sync_settings.mode != 1 && sync_settings.mode != 2) return;
@@ -90,26 +79,6 @@ AppWindowPlacement app_main_window_placement() {
     else if (w.show == PLAT_SW_SHOWMINIMIZED || w.show == 6 || w.show == 7) p.show = PLAT_SW_SHOWMINIMIZED;
   }
   return p;
-}
-
-void app_create_ui_font(PlatWindow window) {
-  if (app_state.automatic_mode) return;
-  const int given = startup_options.font_height;
-  PlatFont font = plat_create_font("", given > 0 ? given : 13, 400, false);
-  if (given <= 0 && plat_is_window(window)) {
-    // A face whose lines come out taller than asked has an internal
-    // leading: the font is made again half that larger.
-    view_begin_window_dc(window);
-    plat_select_font(view_surface.paint, font);
-    const int leading = plat_get_text_metrics(view_surface.paint).height - 13;
-    view_end_window_dc(window);
-    if (leading > 0) {
-      plat_delete_font(font);
-      font = plat_create_font("", 13 + leading / 2, 400, false);
-    }
-  }
-  if (plat_font_def(gdi_objects.panel_font)) plat_delete_font(gdi_objects.panel_font);
-  gdi_objects.panel_font = font;
 }
 
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/handles.h"
-#include "platform/shm.h"
 
 // Where the main window opens: the command line's rectangle, else the
 // stored one when [Save] DISPLAY is 1 and a placement was stored, else the
@@ -23,9 +22,6 @@ struct AppWindowPlacement {
   int show = 1;  // PLAT_SW_SHOWNORMAL, PLAT_SW_SHOWMINIMIZED or PLAT_SW_SHOWMAXIMIZED
 };
 AppWindowPlacement app_main_window_placement();
-// The UI font of the panels: the command line's height (-F), else height 13,
-// made again larger by half its internal leading when it has one.
-void app_create_ui_font(PlatWindow window);
 
 // The program's entry: returns the exit code: 0 for a finished run (alarms
 // included), -1 when an unattended run was aborted with the abort key,
@@ -33,12 +29,9 @@ void app_create_ui_font(PlatWindow window);
 // could not be done as asked.
 int app_main(int argc, char** argv);
 
-extern std::vector<std::string> app_startup_trace;
-void app_trace(const std::string& step);
-
 // Instance synchronisation at start-up, by [Sync] SYNC MODE (SYNC: a 9-byte
-// block, MAPFILE: a 120-byte block) and SHARE NAME (sync_settings).
-extern PlatShm app_sync_memory;
+// block, MAPFILE: a 120-byte block) and SHARE NAME (sync_settings): the block
+// is app_sync_memory (app/run/sync.h).
 // Creates and maps the block for the mode (SYNC: cleared). When that fails the
 // instance runs without synchronisation (mode 0) and a run-log line says so.
 void app_create_sync_mapping();

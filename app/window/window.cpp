@@ -15,20 +15,42 @@
 #include "app/plugins/plugin_host.h"
 #include "app/services/progress.h"
 #include "app/run/run.h"
-#include "app/start/startup.h"
+#include "app/services/shell.h"
 #include "app/services/title.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
 #include "platform/menu.h"
 #include "platform/surface.h"
+#include "platform/text_sink.h"
 #include "platform/window.h"
 #include "resources/commands.h"
+#include "view/gdi.h"
 #include "view/view.h"
 #include "work/work.h"
 
 uintptr_t app_startup_timer = 0;
 void (*app_startup_driver)() = nullptr;
 int app_destroy_done = 0;
-PlatMenu app_mouse_popup_menu = 0;
+
+void app_create_ui_font(PlatWindow window) {
+  if (app_state.automatic_mode) return;
+  const int given = startup_options.font_height;
+  PlatFont font = plat_create_font("", given > 0 ? given : 13, 400, false);
+  if (given <= 0 && plat_is_window(window)) {
+    // A face whose lines come out taller than asked has an internal
+    // leading: the font is made again half that larger.
+    view_begin_window_dc(window);
+    plat_select_font(view_surface.paint, font);
+    const int leading = plat_get_text_metrics(view_surface.paint).height - 13;
+    view_end_window_dc(window);
+    if (leading > 0) {
+      plat_delete_font(font);
+      font = plat_create_font("", 13 + leading / 2, 400, false);
+    }
+  }
+  if (plat_font_def(gdi_objects.panel_font)) plat_delete_font(gdi_objects.panel_font);
+  gdi_objects.panel_font = font;
+}
 
 namespace {
 

@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/panes/panes.h"
 #include "platform/handles.h"
 
 intptr_t app_main_window_proc(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
+// The UI font of the panels: the command line's height (-F), else height 13,
+// made again larger by half its internal leading when it has one.
+void app_create_ui_font(PlatWindow window);
 intptr_t app_on_create(PlatWindow window);
 intptr_t app_on_destroy(PlatWindow window);
 void app_on_paint(PlatWindow window);
@@ -28,29 +32,6 @@ void app_on_key_up(PlatWindow window, int key);
 // mode); 1 when it started.
 std::vector<std::string> app_another_instance_argv();
 int app_start_another_instance();
-// Files dropped on the window (the record of platform/drop.h).
-void app_on_drop_files(PlatWindow window, const struct PlatDropFiles* drop);
-// The wheel driver's registered message, re-posted as WM_MOUSEWHEEL.
-void app_on_wheel_message(PlatWindow window, uintptr_t wparam, intptr_t lparam);
-// A left click on a side-panel cell: true when a cell took it. The left
-// button handler (app/panes/mouse.h) asks it after its own first tests; clicks in
-// the view go on to the mouse flows.
-bool app_on_panel_click(PlatWindow window, int x, int y);
-// The main window moved: the command bar and the tool window follow it.
-void app_on_move(PlatWindow window, int x, int y);
-// The command bar and the tool window (when shown) at the main window's
-// bottom-right corner, the bar at the corner and the tool window left of it;
-// their sizes stay.
-void app_place_attached_windows(PlatWindow window);
-// View timers 1 and 6 (2, 3 and 4 are the mouse handlers').
-void app_timer_repeat_control_point(PlatWindow window);
-// The release of a held +/- control-point button: timer 1 stops, the
-// buttons come up. 0 when no button was held.
-int app_end_control_point_button(PlatWindow window);
-void app_timer_settle_resize(PlatWindow window);
-// Runs of the fast engine (32881, 32882) and of a simulation plug-in (32941..32943).
-intptr_t app_run_fast_simulation(PlatWindow window, int command);
-intptr_t app_run_plugin_simulation(PlatWindow window, int command);
 
 // Timer 7: runs the start-up driver once.
 void app_timer_start_commands(PlatWindow window);
@@ -64,8 +45,6 @@ extern void (*app_startup_driver)();
 // freed only once, however often destroy arrives.
 extern int app_destroy_done;
 
-// The mouse-mode popup menu (built at window creation in interactive mode).
-extern PlatMenu app_mouse_popup_menu;
 // Opens the mode popup through the layer at the cursor (the right click's
 // point); a choice arrives as its command. The mouse handler's popup service.
 void app_open_mode_popup(PlatWindow window, PlatMenu menu, int x, int y);

@@ -5,7 +5,7 @@
 
 #include "config/state.h"
 #include "app/plugins/plugin_host.h"
-#include "app/start/startup.h"
+#include "app/services/shell.h"
 #include "config/settings.h"
 #include "platform/dynlib.h"
 #include "platform/menu.h"

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "config/startup_options.h"
+#include "app/run/sync.h"
+#include "app/services/shell.h"
 #include "app/window/window.h"
 #include "nc/nc.h"
 #include "platform/dialog.h"
