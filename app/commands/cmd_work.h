@@ -1,3 +1,11 @@
+// The commands room (app/commands/): the flows behind the menu commands, the
+// work (cmd_work), the NC program (cmd_nc), edits and comparisons (cmd_edit),
+// the view keys (cmd_view), printing and images (cmd_print), the plug-in
+// commands (cmd_plugin) and the display and option entries (options_cmd).
+// Commands use the panes, the run controller's entry points (app/run/run.h),
+// the dialogs, the plug-in host and the services; no room below calls a
+// command, and the main window's dispatch is the only way in.
+//
 // The work commands: define a block, load a work (model file; a tilted load
 // by TiltLoadOptions), save it. Every path sets the WorkGrid descriptors,
 // allocates the grids, initialises the new grid with its undo copy, places

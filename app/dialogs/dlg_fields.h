@@ -1,3 +1,9 @@
+// The dialogs room (app/dialogs/): the modal and modeless dialogs of the work,
+// edits, options, offsets and files, and the common file dialogs. Dialogs use
+// only the plug-in host (file filters) and the services: no command, no run,
+// no pane. Commands and runs open them by dialog number through the runner
+// declared here.
+//
 // What every dialog of the shell shares: numbers written into and read from
 // edit fields (plain numbers and one-operator expressions), the English texts
 // that replace a template's Japanese ones, the check of the numbers of an OK,

@@ -1,3 +1,8 @@
+// The plugins room (app/plugins/): the plug-in host (plugin_host.h: loading,
+// binding and freeing the modules), the shell's calls into the modules (this
+// header) and the bridge to the external editor (editor.h). It uses only the
+// services.
+//
 // The plug-in host's calls that the shell makes: choosing the reader of a
 // program, the path pens and the shell's part of the tool data exchanged with
 // modules. The records live in config/plugins.h, the tool exchange itself in

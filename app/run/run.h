@@ -1,3 +1,11 @@
+// The run room (app/run/): the run controller (set-up and block loop in
+// run_setup, move steps in run_step, pause, resume, abort and end in run_end,
+// the fast engine, simulation plug-in runs, what a run shows), the lock-step
+// barrier between instances (sync.h), the definition-file watcher that waits
+// for a run's end (watcher.h) and the menu states a run and the settings set
+// (menus.h). It opens dialogs only through the dialogs' entry points
+// (app_run_modal_dialog) and uses no command, pane or window code.
+//
 // The run controller: a run command machines the work with the selected NC
 // program block by block (set-up and block loop), divides every move into
 // steps for the per-step kernel with the load and interference checks (move

@@ -1,3 +1,9 @@
+// The services room (app/services/): the small services every other room
+// uses, and nothing else: the run log and output files (this header), sounds,
+// progress and the throttled pump, alarms and their reports, the title, the UI
+// text file, operating-system facts, the definition-file readers and the
+// control point. A service calls no other room.
+//
 // Small services the whole program shares: the run log, output files,
 // formatted text, opening files (also with the desktop's open verb), the
 // optional operating-system features, path splitting and the start-up trace.

@@ -1,3 +1,9 @@
+// The start room (app/start/): the program's entry and the command line. app_main
+// brings the program up and down around the main window, the command-line
+// parser turns the arguments into the start-up options, the start-up driver
+// replays them as commands, and the shell's services are installed into the
+// core. It may use every room below it; nothing below calls it.
+//
 // Start-up and shut-down of the program.
 //
 // app_main prepares every subsystem in a fixed order, creates the main window,

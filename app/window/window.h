@@ -1,3 +1,8 @@
+// The window room (app/window/): the main window's procedure, its command
+// table (window_commands.cpp) and its keyboard map (window_keys.cpp). It is
+// the dispatch: it hands each request to a command, a run or a pane; a room
+// below that needs a command posts its command id to this window.
+//
 // The main window procedure: the one place where every user request arrives
 // (menu commands, keys, side-panel clicks, mouse, drops, timers) and is
 // dispatched to its flow. Messages and commands that no flow claims go to the
