@@ -146,6 +146,7 @@ bool abort_key_down(PlatWindow window) {
 struct PointListWalk {
   PlatWindow window;
   int step_index;
+  CutReachBox reach;  // valid when far steps may be passed over
 };
 int point_list_step(void* context, int last) {
   PointListWalk& w = *static_cast<PointListWalk*>(context);
@@ -165,6 +166,11 @@ int point_list_step(void* context, int last) {
   r.step_position[0] = mv.move_end[0] - g.origin_x;
   r.step_position[1] = mv.move_end[1] - g.origin_y;
   r.step_position[2] = mv.move_end[2];
+  // A step that stays far from the work touches no node (as in the move
+  // stepping, the first and the last step always run).
+  if (w.reach.valid && w.step_index > 1 && !last &&
+      cut_reach_distance(w.reach, mv.move_start) > r.step_length * (1 + 1e-9))
+    return 0;
   if (app_state.pump_enabled) app_pump_messages();
   if (mode == RUN_REAL || mode == RUN_SKIP) app_run_paint_positions(w.step_index);
   cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
@@ -282,7 +288,8 @@ int app_run_move_steps(PlatWindow window) {
   // 1. Point-list curves: the curve code walks the curve, each step cut here.
   if (nc_block_state.motion == NC_POINT_LIST) {
     nc_fill_cut_move_info();
-    PointListWalk walk{window, 0};
+    PointListWalk walk{window, 0, CutReachBox{}};
+    if (!(r.optimise_output && opt_writer.cutdata_on)) cut_reach_box(&walk.reach);
     const int stop = nc_step_nurbs_curve(pitch_settings.move_step, point_list_step, &walk);
     nc_block_state.motion = NC_RAPID;
     if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop == 1 || app_collect_interference_kinds())))
