@@ -394,9 +394,10 @@ int app_run_move_steps(PlatWindow window) {
     if (pass_over && i > 1 && i < steps) {
       const int far = cut_far_steps(reach, before, bound);
       if (far > 0) {
-        i = far >= steps - i ? steps : i + far;
-        step_point(i - 1, before);
-        --i;
+        // Steps i .. i + far - 1 cannot reach; the loop goes on at the next one.
+        const int next = far >= steps - i ? steps : i + far;
+        step_point(next - 1, before);
+        i = next - 1;
         continue;
       }
     }
