@@ -192,17 +192,32 @@ int point_list_step(void* context, int last) {
 
 // The longest distance the control point moves in one step of the move: the
 // increment of a straight move; for an arc the turn at the larger radius,
-// the radius change and the rise along the normal. 0 when not known (a
-// tilted circle, whose points need not turn evenly).
+// the radius change and the rise along the normal. A tilted circle's points
+// are the unit direction of cos u + sin v: it turns at most sqrt(l1 / l0)
+// times the angle, l0 <= l1 the eigenvalues of the Gram matrix of u and v.
+// 0 when there is no bound (a degenerate circle).
 double move_step_bound(const double inc[3], int steps, bool arc, bool rotated, int a, int b, int n_ax) {
   const NcMove& mv = nc_move;
   if (!arc) return std::sqrt(inc[0] * inc[0] + inc[1] * inc[1] + inc[2] * inc[2]);
-  if (rotated || steps < 1) return 0;
-  const double* sd = mv.arc_start_dir;
-  const double dir = std::sqrt(sd[a] * sd[a] + sd[b] * sd[b]);
+  if (steps < 1) return 0;
   const double radius = std::max(std::fabs(mv.arc_start_radius), std::fabs(mv.arc_end_radius));
   const double grow = std::fabs(mv.arc_end_radius - mv.arc_start_radius) / steps;
-  const double bound = dir * (radius * std::fabs(run_state.angle_step) + grow) + std::fabs(inc[n_ax]);
+  const double turn = radius * std::fabs(run_state.angle_step);
+  double bound;
+  if (!rotated) {
+    const double* sd = mv.arc_start_dir;
+    const double dir = std::sqrt(sd[a] * sd[a] + sd[b] * sd[b]);
+    bound = dir * (turn + grow) + std::fabs(inc[n_ax]);
+  } else {
+    const double *u = mv.arc_start_dir, *v = mv.arc_axis, *w = mv.arc_normal;
+    const double uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2], vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    const double uv = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    const double mid = (uu + vv) / 2, half = std::sqrt((uu - vv) * (uu - vv) / 4 + uv * uv);
+    const double l0 = mid - half, l1 = mid + half;
+    if (!(l0 > 1e-12 * l1)) return 0;
+    const double lift = std::fabs(mv.helix_lift) / steps * std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    bound = turn * std::sqrt(l1 / l0) + grow + lift;
+  }
   return std::isfinite(bound) ? bound : 0;
 }
 
