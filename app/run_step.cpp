@@ -144,6 +144,7 @@ bool abort_key_down(PlatWindow window) {
 struct PointListWalk {
   PlatWindow window;
   int step_index;
+  CutReachBox reach;  // valid when far steps may be passed over
 };
 int point_list_step(void* context, int last) {
   PointListWalk& w = *static_cast<PointListWalk*>(context);
@@ -163,6 +164,11 @@ int point_list_step(void* context, int last) {
   r.step_position[0] = mv.move_end[0] - g.origin_x;
   r.step_position[1] = mv.move_end[1] - g.origin_y;
   r.step_position[2] = mv.move_end[2];
+  // A step that stays far from the work touches no node (as in the move
+  // stepping, the first and the last step always run).
+  if (w.reach.valid && w.step_index > 1 && !last &&
+      cut_reach_distance(w.reach, mv.move_start) > r.step_length * (1 + 1e-9))
+    return 0;
   if (app_state.pump_enabled) app_pump_messages();
   if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
   cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
@@ -185,17 +191,32 @@ int point_list_step(void* context, int last) {
 
 // The longest distance the control point moves in one step of the move: the
 // increment of a straight move; for an arc the turn at the larger radius,
-// the radius change and the rise along the normal. 0 when not known (a
-// tilted circle, whose points need not turn evenly).
+// the radius change and the rise along the normal. A tilted circle's points
+// are the unit direction of cos u + sin v: it turns at most sqrt(l1 / l0)
+// times the angle, l0 <= l1 the eigenvalues of the Gram matrix of u and v.
+// 0 when there is no bound (a degenerate circle).
 double move_step_bound(const double inc[3], int steps, bool arc, bool rotated, int a, int b, int n_ax) {
   const NcMove& mv = nc_move;
   if (!arc) return std::sqrt(inc[0] * inc[0] + inc[1] * inc[1] + inc[2] * inc[2]);
-  if (rotated || steps < 1) return 0;
-  const double* sd = mv.arc_start_dir;
-  const double dir = std::sqrt(sd[a] * sd[a] + sd[b] * sd[b]);
+  if (steps < 1) return 0;
   const double radius = std::max(std::fabs(mv.arc_start_radius), std::fabs(mv.arc_end_radius));
   const double grow = std::fabs(mv.arc_end_radius - mv.arc_start_radius) / steps;
-  const double bound = dir * (radius * std::fabs(run_state.angle_step) + grow) + std::fabs(inc[n_ax]);
+  const double turn = radius * std::fabs(run_state.angle_step);
+  double bound;
+  if (!rotated) {
+    const double* sd = mv.arc_start_dir;
+    const double dir = std::sqrt(sd[a] * sd[a] + sd[b] * sd[b]);
+    bound = dir * (turn + grow) + std::fabs(inc[n_ax]);
+  } else {
+    const double *u = mv.arc_start_dir, *v = mv.arc_axis, *w = mv.arc_normal;
+    const double uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2], vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    const double uv = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    const double mid = (uu + vv) / 2, half = std::sqrt((uu - vv) * (uu - vv) / 4 + uv * uv);
+    const double l0 = mid - half, l1 = mid + half;
+    if (!(l0 > 1e-12 * l1)) return 0;
+    const double lift = std::fabs(mv.helix_lift) / steps * std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    bound = turn * std::sqrt(l1 / l0) + grow + lift;
+  }
   return std::isfinite(bound) ? bound : 0;
 }
 
@@ -281,7 +302,8 @@ int app_run_move_steps(PlatWindow window) {
   // 1. Point-list curves: the curve code walks the curve, each step cut here.
   if (nc_block_state.motion == NC_POINT_LIST) {
     nc_fill_cut_move_info();
-    PointListWalk walk{window, 0};
+    PointListWalk walk{window, 0, CutReachBox{}};
+    if (!(r.optimise_output && opt_writer.cutdata_on)) cut_reach_box(&walk.reach);
     const int stop = nc_step_nurbs_curve(pitch_settings.move_step, point_list_step, &walk);
     nc_block_state.motion = NC_RAPID;
     if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop == 1 || app_collect_interference_kinds())))
@@ -386,9 +408,10 @@ int app_run_move_steps(PlatWindow window) {
     if (pass_over && i > 1 && i < steps) {
       const int far = cut_far_steps(reach, before, bound);
       if (far > 0) {
-        i = far >= steps - i ? steps : i + far;
-        step_point(i - 1, before);
-        --i;
+        // Steps i .. i + far - 1 cannot reach; the loop goes on at the next one.
+        const int next = far >= steps - i ? steps : i + far;
+        step_point(next - 1, before);
+        i = next - 1;
         continue;
       }
     }

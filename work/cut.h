@@ -144,6 +144,21 @@ struct CutContactSpan {
 // Units of the slices' volume sums: 2^-40 mm^3 and 2^-32 mm^4.
 constexpr double CUT_VOLUME_UNIT = 1.0 / 1099511627776.0;
 constexpr double CUT_MOMENT_UNIT = 1.0 / 4294967296.0;
+// A volume or moment in those units added to a sum. Only a value inside the
+// int64 range is converted (rounded half away from zero); beyond it, and for
+// a sum that would leave the range, the sum stays at the range's end.
+inline int64_t cut_add_units(int64_t sum, int64_t units) {
+  int64_t out;
+  if (!__builtin_add_overflow(sum, units, &out)) return out;
+  return units > 0 ? INT64_MAX : INT64_MIN;
+}
+inline int64_t cut_add_units(int64_t sum, double units) {
+  constexpr double kRange = 9.2e18;  // just below 2^63
+  if (std::fabs(units) < kRange) return cut_add_units(sum, static_cast<int64_t>(std::llround(units)));
+  if (units > 0) return INT64_MAX;
+  if (units < 0) return INT64_MIN;
+  return sum;  // NaN adds nothing
+}
 
 // What one slice of a step found; merged by the driver after the join.
 struct alignas(64) CutSliceResult {

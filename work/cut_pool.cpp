@@ -139,8 +139,8 @@ void merge_slices(CutWorkerSlot* slots, int count, int32_t nx, bool with_needs) 
     }
     if (s.rapid_contact == 1 || r.rapid_contact == 1) r.rapid_contact = 1;
     else r.rapid_contact = std::max(r.rapid_contact, s.rapid_contact);
-    volume_units += s.volume_units;
-    moment_units += s.moment_units;
+    volume_units = cut_add_units(volume_units, s.volume_units);
+    moment_units = cut_add_units(moment_units, s.moment_units);
     if (s.direction != CUT_DIR_NONE) r.direction = cut_mix_direction(r.direction, s.direction);
     r.watch_hit |= s.watch_hit;
     cut_nodes_visited += s.nodes_visited;

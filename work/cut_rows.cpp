@@ -275,13 +275,16 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
   c.attr[idx] = a;
 
   if (c.compute_volume) {
-    double dv = (old - e) * rs.weight;
+    // No node loses more than the work's height, however deep the tip.
+    const double depth = std::min(old - e, work_grid.top_z - work_grid.bottom_z);
+    double dv = depth * rs.weight;
     if (col == 0 || col == c.last_col) dv *= 0.5;
     if (c.correction.enabled && old - e > c.correction.min_depth &&
         v.edge_radius - std::sqrt(r2) < c.correction.max_edge_distance)
       dv *= c.correction.factor;
-    res.volume_units += std::llround(static_cast<float>(dv) / CUT_VOLUME_UNIT);
-    if (c.torque) res.moment_units += std::llround(static_cast<float>(std::sqrt(r2) * dv) / CUT_MOMENT_UNIT);
+    res.volume_units = cut_add_units(res.volume_units, static_cast<float>(dv) / CUT_VOLUME_UNIT);
+    if (c.torque)
+      res.moment_units = cut_add_units(res.moment_units, static_cast<float>(std::sqrt(r2) * dv) / CUT_MOMENT_UNIT);
   }
 
   const float ez = static_cast<float>(e);
