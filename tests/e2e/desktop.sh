@@ -7,7 +7,9 @@
 #   node's X/Y within one pitch) and a weld stroke lands under the pointer;
 # - while a modal dialog is open the main window's menu refuses commands
 #   (no second dialog, no exit);
-# - a click on a dialog's button takes effect with no later input.
+# - a click on a dialog's button takes effect with no later input;
+# - a menu closed with Esc leaves the keys with the window;
+# - started with a model file, the first picture is the fitted work.
 # Pictures go to $MILVEX_TEST_OUTPUT (or /tmp) for a look.
 set -uo pipefail
 milvex=$1
@@ -202,6 +204,18 @@ d=$((mid_x - wx)); [ "${d#-}" -le 3 ] || fail "the weld landed at x $mid_x, the 
 d=$((mid_y - wy)); [ "${d#-}" -le 3 ] || fail "the weld landed at y $mid_y, the pointer at $wy"
 mode 1  # back to turning the view
 
+# ---- a menu closed with Esc gives the keys back to the window: R turns the view home
+focus_main
+shot before_menus 0.3
+keys alt+n Escape alt+w Escape
+sleep 0.3
+keys r
+shot after_menus 1
+d=$(convert "$shots/before_menus.png" "$shots/after_menus.png" -compose difference -composite \
+  -crop "${bw}x${bh}+${bx}+${by}" +repage -threshold 3% -format '%[fx:mean]' info:)
+awk -v d="$d" 'BEGIN { exit !(d > 0.01) }' || fail "R after two menus closed with Esc did not turn the view"
+keys 0 f
+
 # ---- 3. a modal dialog refuses the main window's menu
 focus_main
 keys alt+o p
@@ -250,4 +264,29 @@ app_pid=""
 for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=3"; do
   [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "after closing maximised: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
 done
+
+# ---- 6. started with a model file (and maximised): the first picture is the fitted work
+model=${MILVEX_TESTDATA_DIR:-$src/../shared/testdata}/stl/ktoolcav.stl
+if [ -f "$model" ]; then
+  env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" "$model" >out.txt 2>err.txt &
+  app_pid=$!
+  main=$(wait_window 'ktoolcav')
+  shot model_first 3
+  focus_main
+  keys f
+  shot model_fitted 1.5
+  read -r cx0 cy0 < <(corner "$main")
+  read -r _ _ ow oh < <(outer "$main")
+  # The view, right of the side panel and under the file line.
+  region="$((ow - 200))x$((oh - 120))+$((cx0 + 160))+$((cy0 + 60))"
+  d=$(convert "$shots/model_first.png" "$shots/model_fitted.png" -compose difference -composite \
+    -crop "$region" +repage -threshold 5% -format '%[fx:mean]' info:)
+  awk -v d="$d" 'BEGIN { exit !(d < 0.01) }' || fail "the first picture of the model was not the fitted one ($d of the view differs after F)"
+  wmctrl -i -c "$main"
+  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$app_pid" || fail "exit code $? after the close"
+  app_pid=""
+else
+  echo "no shared test data: the first picture of a model file is not checked"
+fi
 echo "moves, maximise, picks, welds and modal dialogs behave as on a desktop"
