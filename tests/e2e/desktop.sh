@@ -90,6 +90,15 @@ outer() {
 corner() {
   echo "$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p') $(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')"
 }
+# Every text whole: nothing reaches the dialog's right edge (a text the
+# display's font made wider grows the dialog).
+edge_clear() {  # window id, picture
+  local x y w h
+  read -r x y < <(corner "$1")
+  w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
+  h=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
+  [ "$(convert "$2" -crop "3x$((h - 4))+$((x + w - 3))+$((y + 2))" +repage -unique-colors -format "%w" info:)" = 1 ]
+}
 shot() {
   sleep "${2:-0.6}"
   alive "$1"
@@ -114,6 +123,8 @@ fi
 main=$(wait_window 'NCデータ')
 tool=$(wait_window 'in atc.ttl')
 sleep 1
+shot tool_window 0.2
+edge_clear "$tool" "$shots/tool_window.png" || fail "the tool window's drawing reaches its right edge"
 [ "$(outer "$main")" = "100 50 900 700" ] || fail "the window opened at $(outer "$main"), not at 100 50 900 700"
 read -r mx my _ _ < <(outer "$main")
 read -r tx ty _ _ < <(outer "$tool")
@@ -241,6 +252,7 @@ focus_main
 keys alt+r o
 opt=$(wait_window 'NCデータ最適化')
 shot optimise_dialog 0.8
+edge_clear "$opt" "$shots/optimise_dialog.png" || fail "a text of the optimise dialog reaches its right edge"
 shot before_run 0.1
 # The run button (dialog units 10, 200, 50 x 14): 15, 325 px, 75 x 22.
 xdotool mousemove --window "$opt" 52 336 click 1
