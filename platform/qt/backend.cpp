@@ -574,9 +574,6 @@ int menu_height(Mirror& m, QWidget* client) {
   return bar && !bar->isHidden() ? bar->sizeHint().height() : 0;
 }
 
-// Puts the Qt window where the layer has it: the outer rectangle's corner
-// and the client size. Only what differs is changed, so a window that the
-// display placed (and reported) is left alone.
 // Texts that the display's font makes wider than the template's units grow
 // their controls (fit_width); the dialog grows with them, so that nothing
 // is cut at its edge.
@@ -594,6 +591,9 @@ void grow_to_controls(PlatWindow dlg, Mirror& m) {
   plat_move_window(dlg, r.left, r.top, r.right - r.left + need_w - c.right, r.bottom - r.top + need_h - c.bottom);
 }
 
+// Puts the Qt window where the layer has it: the outer rectangle's corner
+// and the client size. Only what differs is changed, so a window that the
+// display placed (and reported) is left alone.
 void apply_geometry(PlatWindow w, Mirror& m) {
   if (!m.top || m.top->isMaximized() || m.top->isMinimized()) return;
   if (!plat_is_window_visible(w) && m.top->isVisible()) return;  // about to hide: nothing moves
