@@ -8,7 +8,8 @@
 # - while a modal dialog is open the main window's menu refuses commands
 #   (no second dialog, no exit);
 # - a click on a dialog's button takes effect with no later input;
-# - a menu closed with Esc leaves the keys with the window;
+# - a menu closed with Esc leaves the keys with the window (G goes on with
+#   a paused run);
 # - started with a model file, the first picture is the fitted work.
 # Pictures go to $MILVEX_TEST_OUTPUT (or /tmp) for a look.
 set -uo pipefail
@@ -215,17 +216,6 @@ d=$((mid_x - wx)); [ "${d#-}" -le 3 ] || fail "the weld landed at x $mid_x, the 
 d=$((mid_y - wy)); [ "${d#-}" -le 3 ] || fail "the weld landed at y $mid_y, the pointer at $wy"
 mode 1  # back to turning the view
 
-# ---- a menu closed with Esc gives the keys back to the window: R turns the view home
-focus_main
-shot before_menus 0.3
-keys alt+n Escape alt+w Escape
-sleep 0.3
-keys r
-shot after_menus 1
-d=$(convert "$shots/before_menus.png" "$shots/after_menus.png" -compose difference -composite \
-  -crop "${bw}x${bh}+${bx}+${by}" +repage -threshold 3% -format '%[fx:mean]' info:)
-awk -v d="$d" 'BEGIN { exit !(d > 0.01) }' || fail "R after two menus closed with Esc did not turn the view"
-keys 0 f
 
 # ---- 3. a modal dialog refuses the main window's menu
 focus_main
@@ -264,6 +254,27 @@ import -window root "$shots/after_run.png"
 d=$(convert "$shots/before_run.png" "$shots/after_run.png" -compose difference -composite \
   -crop "${bw}x${bh}+${bx}+${by}" +repage -threshold 3% -format '%[fx:mean]' info:)
 awk -v d="$d" 'BEGIN { exit !(d > 0.001) }' || fail "a second after the click the run had not changed the view"
+
+# ---- a menu closed with Esc gives the keys back to the window: in a run
+# paused at every block, G after two menus closed with Esc goes on
+focus_main
+keys alt+r n s  # stop at every block
+keys alt+r r    # real machining
+sleep 1.5
+for _ in 1 2 3; do keys g; sleep 0.5; done  # a few blocks on
+read -r cx0 cy0 < <(corner "$main")
+line_cell="600x30+$((cx0 + 140))+$((cy0 + 12))"  # under the menu bar
+shot paused_block 0.3
+keys alt+n Escape alt+w Escape
+sleep 0.3
+keys g
+shot next_block 1
+d=$(convert "$shots/paused_block.png" "$shots/next_block.png" -compose difference -composite \
+  -crop "$line_cell" +repage -threshold 3% -format '%[fx:mean]' info:)
+awk -v d="$d" 'BEGIN { exit !(d > 0.005) }' || fail "G after two menus closed with Esc did not go on to the next block"
+keys Escape  # the run ends
+sleep 1
+alive "the paused run ended"
 
 # ---- 5. maximised at exit: stored as maximised with the normal rectangle
 wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
