@@ -5,6 +5,7 @@
 // modes. The sounds follow what the tool does.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "config/state.h"
 #include "app/plugin.h"
@@ -337,14 +338,10 @@ int app_run_move_steps(PlatWindow window) {
   // Step increments on the plane's first, second and normal axes.
   const double step_a = inc[a], step_b = inc[b], step_n = inc[n_ax];
   bool stop = false;
-  for (int i = 1; i <= steps; ++i) {
-    // 1. The point before the step.
-    if (i == 1) std::memcpy(r.previous_point, mv.move_start, sizeof r.previous_point);
-    else std::memcpy(r.previous_point, r.control_point, sizeof r.previous_point);
-    // 2. The control point of the step.
-    double p[3];
+  // 2. The control point of step i.
+  auto point_of = [&](int i, double p[3]) {
     if (i == steps) {
-      std::memcpy(p, mv.move_end, sizeof p);
+      std::memcpy(p, mv.move_end, 3 * sizeof(double));
     } else if (!arc) {
       for (int k = 0; k < 3; ++k) p[k] = mv.move_start[k] + i * inc[k];
     } else {
@@ -354,7 +351,7 @@ int app_run_move_steps(PlatWindow window) {
       const double c = std::cos(th), s = std::sin(th);
       if (!rotated) {
         const double* sd = mv.arc_start_dir;
-        std::memcpy(p, mv.move_start, sizeof p);
+        std::memcpy(p, mv.move_start, 3 * sizeof(double));
         p[a] = mv.move_centre[a] + rad * (c * sd[a] - s * sd[b]);
         p[b] = mv.move_centre[b] + rad * (c * sd[b] + s * sd[a]);
         p[n_ax] = mv.move_start[n_ax] + i * inc[n_ax];
@@ -362,22 +359,24 @@ int app_run_move_steps(PlatWindow window) {
         view_get_point_on_circle(mv.move_centre, mv.arc_start_dir, mv.arc_axis, mv.arc_normal, rad, c, s, mv.helix_lift * t, p);
       }
     }
+  };
+  // 1, 2, 3. The point before the step, the control point and the step's
+  // position relative to the grid origin.
+  auto set_step = [&](const double before[3], const double p[3]) {
+    std::memcpy(r.previous_point, before, sizeof r.previous_point);
     app_set_control_point(p);
-    // 3. The step's position relative to the grid origin.
     r.step_position[0] = p[0] - g.origin_x;
     r.step_position[1] = p[1] - g.origin_y;
     r.step_position[2] = p[2];
-    if (app_state.pump_enabled) app_pump_messages();
-    // 4. The positions panel follows the step; cut.
-    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
-    cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
-                  mode == RUN_SHOW_RESULT ? 0 : i, step_a, step_b, step_n);
+  };
+  // 5 to 9 after the cut of step i at p: true when the move ends here.
+  auto after_cut = [&](int i, const double p[3]) {
     // 5, 6. Load and move state.
     check_load(i);
     step_move_state();
     // 7. Redraw: run mode 2 at the end of the move (or at an alarm), run
     // mode 1 after every step that cuts or meets an alarm; an alarm at once.
-    if (mode == RUN_SKIP && i < steps && r.move_state != MOVE_ALARM) continue;
+    if (mode == RUN_SKIP && i < steps && r.move_state != MOVE_ALARM) return false;
     if (mode == RUN_SKIP || (mode == RUN_REAL && (r.move_state == MOVE_CUTTING || r.move_state == MOVE_ALARM)))
       app_run_redraw_step(r.move_state == MOVE_ALARM);
     // 8. Alarm contact: the per-step report and the decision.
@@ -389,14 +388,63 @@ int app_run_move_steps(PlatWindow window) {
       }
       if (app_collect_interference_kinds()) {
         stop = true;
-        break;
+        return true;
       }
     }
     // 9. Abort key.
     if (abort_key_down(window)) {
       app_abort_running_run();
-      break;
+      return true;
     }
+    return false;
+  };
+  // The steps are cut in batches over the workers where the run mode allows
+  // (cut_batch_possible): the controller then takes each step's results in
+  // order, and a batch ends early at the step where the move ends.
+  const bool batches = cut_batch_possible(mode);
+  static thread_local std::vector<double> points;
+  for (int i = 1; i <= steps;) {
+    const double* before = i == 1 ? mv.move_start : r.control_point;
+    if (batches && i < steps) {
+      const int n = cut_batch_steps(steps - i + 1, g.pitch);
+      points.resize(3 * static_cast<size_t>(n + 1));
+      std::memcpy(points.data(), before, 3 * sizeof(double));
+      if (app_state.pump_enabled) app_pump_messages();
+      cut_batch_begin();
+      for (int j = 1; j <= n; ++j) {
+        double* p = &points[3 * static_cast<size_t>(j)];
+        point_of(i + j - 1, p);
+        set_step(p - 3, p);
+        cut_batch_add_step(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                           mode == RUN_SHOW_RESULT ? 0 : i + j - 1, step_a, step_b, step_n);
+      }
+      cut_batch_cut();
+      int j = 1;
+      bool ended = false, marked = false;
+      for (; j <= n && !ended && !marked; ++j) {
+        const double* p = &points[3 * static_cast<size_t>(j)];
+        set_step(p - 3, p);
+        marked = cut_batch_take_step(j - 1) != 0;
+        ended = after_cut(i + j - 1, p);
+      }
+      // j is one past the last step taken.
+      if (ended) {
+        cut_batch_drop_after(j - 2);
+        break;
+      }
+      i += j - 1;
+      continue;
+    }
+    double p[3];
+    point_of(i, p);
+    set_step(before, p);
+    if (app_state.pump_enabled) app_pump_messages();
+    // 4. The positions panel follows the step; cut.
+    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
+    cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                  mode == RUN_SHOW_RESULT ? 0 : i, step_a, step_b, step_n);
+    if (after_cut(i, p)) break;
+    ++i;
   }
   if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop || app_collect_interference_kinds()))) {
     return RUN_END;

@@ -265,10 +265,31 @@ void BM_SweepThreshold(benchmark::State& state, const Job* job, int64_t min_node
   cut_pool.min_parallel_sweep_nodes = saved;
 }
 
+// Batches of steps of about batch_nodes nodes (CutPool.batch_nodes) on 8
+// workers: the per-step engine on the raster's first ten passes and on the
+// dome's first 25 passes at pitch 0.05 (0: single steps split over the pool).
+void BM_Batch(benchmark::State& state, const Job* job, int64_t batch_nodes) {
+  const int64_t saved = cut_pool.batch_nodes;
+  cut_pool.batch_nodes = batch_nodes;
+  BM_Run(state, job, 0.05, false, batch_nodes < 0 ? 1 : 8);
+  cut_pool.batch_nodes = saved;
+}
+
 void register_all() {
   Folder& f = folder();
   const std::vector<double> pitches = full_run ? std::vector<double>{0.2, 0.1, 0.05} : std::vector<double>{0.2};
   for (const Job& job : f.jobs) {
+    if (full_run && (job.name == "dome_strip" || job.name == "strip")) {
+      for (int64_t n : {int64_t(-1), int64_t(0), int64_t(65536), int64_t(262144), int64_t(1) << 20,
+                        int64_t(1) << 22}) {
+        const std::string name = n < 0 ? "batch/" + job.name + "/step/0.05/workers:1"
+                                       : "batch/" + job.name + "/step/0.05/nodes:" + std::to_string(n) + "/workers:8";
+        benchmark::RegisterBenchmark(name.c_str(), BM_Batch, &job, n)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+    }
     if (job.name == "dome_strip") {
       if (!full_run) continue;
       for (int64_t n : {int64_t(-1), int64_t(1) << 40, int64_t(262144), int64_t(65536), int64_t(16384),

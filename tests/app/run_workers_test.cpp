@@ -129,7 +129,10 @@ TEST_F(RunWorkersTest, StopsPausesAndFilesAreTheSameForAnyNumberOfWorkers) {
       EXPECT_GT(one.volume, 0);
       for (int workers : {2, 4, 8, 15}) {
         SCOPED_TRACE(workers);
+        const int64_t batches = cut_pool.batches_cut;
         EXPECT_EQ(run(c, fast, workers), one);
+        // The per-step engine cut its moves in batches of steps on the workers.
+        if (!fast) EXPECT_GT(cut_pool.batches_cut, batches);
       }
     }
   }
