@@ -409,6 +409,8 @@ int app_run_move_steps(PlatWindow window) {
       const int n = cut_batch_steps(steps - i + 1, g.pitch);
       points.resize(3 * static_cast<size_t>(n + 1));
       std::memcpy(points.data(), before, 3 * sizeof(double));
+      // Messages are pumped once before the batch's steps are cut (and so
+      // before the snapshots they take of the modes), not before each step.
       if (app_state.pump_enabled) app_pump_messages();
       cut_batch_begin();
       for (int j = 1; j <= n; ++j) {
