@@ -495,13 +495,14 @@ void register_all() {
   }
 }
 
-// The goals on 8 workers beside the 1-worker figures of this sitting.
+// The goals on 8 workers beside the 1-worker figures of this sitting (on
+// stderr, so that a machine-readable report on stdout stays whole).
 void print_goals() {
   auto p = [](const std::string& k, const std::map<std::string, double>& t) {
     auto it = t.find(k);
     return it == t.end() ? -1.0 : it->second;
   };
-  std::printf("\ngoals (8 workers; the 1-worker figure of this sitting beside it; - not run)\n");
+  std::fprintf(stderr, "\ngoals (8 workers; the 1-worker figure of this sitting beside it; - not run)\n");
   struct Goal {
     const char* job;
     double max_s, min_speedup;
@@ -511,31 +512,31 @@ void print_goals() {
   for (const Goal& g : goals) {
     const double s1 = p(g.job, single_times()), s8 = p(g.job, eight_times());
     if (s1 < 0 && s8 < 0) continue;
-    std::printf("  %-22s 8 workers %8.3f s", g.job, s8);
-    if (g.max_s > 0) std::printf(" (goal <= %.2f s: %s)", g.max_s, s8 >= 0 && s8 <= g.max_s ? "met" : "not met");
-    std::printf("   1 worker %8.3f s", s1);
+    std::fprintf(stderr, "  %-22s 8 workers %8.3f s", g.job, s8);
+    if (g.max_s > 0) std::fprintf(stderr, " (goal <= %.2f s: %s)", g.max_s, s8 >= 0 && s8 <= g.max_s ? "met" : "not met");
+    std::fprintf(stderr, "   1 worker %8.3f s", s1);
     if (s1 > 0 && s8 > 0) {
-      std::printf("   speed-up %5.2f", s1 / s8);
-      if (g.min_speedup > 0) std::printf(" (goal >= %.0f: %s)", g.min_speedup, s1 / s8 >= g.min_speedup ? "met" : "not met");
+      std::fprintf(stderr, "   speed-up %5.2f", s1 / s8);
+      if (g.min_speedup > 0) std::fprintf(stderr, " (goal >= %.0f: %s)", g.min_speedup, s1 / s8 >= g.min_speedup ? "met" : "not met");
     }
-    std::printf("\n");
+    std::fprintf(stderr, "\n");
   }
   const std::string raster = "raster/step/0.050000";
   for (int w : {8, 1}) {
     auto it = interactive_times().find(w);
     const double u = p(raster, w == 8 ? eight_times() : single_times());
     if (it == interactive_times().end() || u <= 0) continue;
-    std::printf("  interactive raster, run mode 1, %d worker%s: %.3f s, %.2f x its unattended %.3f s (goal <= 1.3: %s)\n", w,
+    std::fprintf(stderr, "  interactive raster, run mode 1, %d worker%s: %.3f s, %.2f x its unattended %.3f s (goal <= 1.3: %s)\n", w,
                 w == 1 ? "" : "s", it->second, it->second / u, u, it->second / u <= 1.3 ? "met" : "not met");
   }
   for (const char* k : {"empty.nc/step/", "raster.nc/fast/", "raster.nc/step/"}) {
     const double s8 = p(std::string(k) + "8", process_times()), s1 = p(std::string(k) + "1", process_times());
     if (s8 < 0) continue;
     const bool empty = std::string(k) == "empty.nc/step/", fast = std::string(k) == "raster.nc/fast/";
-    std::printf("  whole process %-16s 8 workers %6.3f s", k, s8);
-    if (empty) std::printf(" (goal <= 0.10 s: %s)", s8 <= 0.1 ? "met" : "not met");
-    if (fast) std::printf(" (goal <= 0.15 s: %s)", s8 <= 0.15 ? "met" : "not met");
-    std::printf("   1 worker %6.3f s\n", s1);
+    std::fprintf(stderr, "  whole process %-16s 8 workers %6.3f s", k, s8);
+    if (empty) std::fprintf(stderr, " (goal <= 0.10 s: %s)", s8 <= 0.1 ? "met" : "not met");
+    if (fast) std::fprintf(stderr, " (goal <= 0.15 s: %s)", s8 <= 0.15 ? "met" : "not met");
+    std::fprintf(stderr, "   1 worker %6.3f s\n", s1);
   }
 }
 
