@@ -426,6 +426,7 @@ int app_run_move_steps(PlatWindow window) {
       for (; j <= n && !ended && !marked; ++j) {
         const double* p = &points[3 * static_cast<size_t>(j)];
         set_step(p - 3, p);
+        if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
         marked = cut_batch_take_step(j - 1) != 0;
         ended = after_cut(i + j - 1, p);
       }

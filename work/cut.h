@@ -148,6 +148,7 @@ struct CutUndo {
   float z;
   uint8_t attr;
   int32_t line;
+  int32_t screen[2];  // the node's projected point (drawing run modes)
 };
 
 // Units of the slices' volume sums: 2^-40 mm^3 and 2^-32 mm^4.
@@ -287,7 +288,9 @@ int32_t cut_process_rows(CutWorkerSlot* slot);
 
 // ---- Batches of steps of one move (the per-step engine on the workers) ----------------------
 
-// 1 when the steps of the current move may be cut in batches in this run mode.
+// 1 when the steps of the current move may be cut in batches in this run
+// mode (1 to 3: the drawing run modes re-project the nodes in the batch, the
+// run draws each step's region as it takes the step).
 int cut_batch_possible(int32_t update_mode);
 // Steps a batch takes of the remaining ones of the move (at least 2 when 2 remain).
 int cut_batch_steps(int remaining, double pitch);

@@ -460,6 +460,7 @@ struct BatchStep {
   CutStepContext ctx;
   int32_t row_lo = 0, row_hi = -1;
   int32_t step_index = 0;
+  int32_t update_mode = 0;
   bool active = false;  // the step reaches nodes
 };
 
@@ -497,7 +498,7 @@ int cut_batch_possible(int32_t update_mode) {
   // Modes whose steps carry values from one step into the next (the needed
   // values of the check modes that only measure) or write more than the
   // nodes of their own rows (the optimised output) keep to single steps.
-  return update_mode == 3 && p.running && p.workers > 0 && p.slot && p.slot_capacity >= p.slices && p.batch_nodes > 0 &&
+  return update_mode >= 1 && update_mode <= 3 && p.running && p.workers > 0 && p.slot && p.slot_capacity >= p.slices && p.batch_nodes > 0 &&
          !r.fast_engine && !r.optimise_output && r.arbor_check != 1 && r.length_check != 1 && r.tip_check != 1 &&
          kind != TOOL_KEGAKI && kind != TOOL_RADIUS;
 }
@@ -525,6 +526,7 @@ void cut_batch_add_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int3
   if (batch.count >= MAX_BATCH_STEPS) return;
   BatchStep& s = batch.steps[batch.count++];
   s.step_index = step_index;
+  s.update_mode = update_mode;
   s.active = cut_prepare_batch_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode,
                                     step_index, dx, dy, dz, &s.row_lo, &s.row_hi) != 0;
   if (!s.active) return;
@@ -571,7 +573,7 @@ void cut_batch_cut() {
 int cut_batch_take_step(int k) {
   if (k < 0 || k >= batch.count) return 0;
   const BatchStep& s = batch.steps[k];
-  cut_reset_step_results(3, s.step_index);
+  cut_reset_step_results(s.update_mode, s.step_index);
   if (!s.active || batch.bands == 0) return 0;
   cut_step_context = s.ctx;
   cut_step_context.keep_undo = 0;
@@ -595,13 +597,18 @@ void cut_batch_drop_after(int k) {
   uint8_t* attr = work_layers.attr;
   for (int j = from; j > k; --j) {
     if (!batch.steps[j].active) continue;
-    int32_t* line = batch.steps[j].ctx.line;
+    const CutStepContext& c = batch.steps[j].ctx;
+    int32_t* screen = c.reproject ? c.screen_xy : nullptr;
     for (int b = 0; b < batch.bands; ++b) {
       const std::vector<CutUndo>& u = batch_result(b, j).undo;
       for (auto it = u.rbegin(); it != u.rend(); ++it) {
         z[it->index] = it->z;
         attr[it->index] = it->attr;
-        if (line) line[it->index] = it->line;
+        if (c.line) c.line[it->index] = it->line;
+        if (screen) {
+          screen[2 * it->index] = it->screen[0];
+          screen[2 * it->index + 1] = it->screen[1];
+        }
       }
     }
   }

@@ -187,7 +187,10 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
   const ToolEnvelope& v = c.env;
   const int64_t idx = rs.row_index + col;
   const double dyn = rs.dy;
-  if (c.keep_undo) res.undo.push_back(CutUndo{idx, old, c.attr[idx], c.line ? c.line[idx] : 0});
+  if (c.keep_undo) {
+    const int32_t* sp = c.reproject ? c.screen_xy + 2 * idx : nullptr;
+    res.undo.push_back(CutUndo{idx, old, c.attr[idx], c.line ? c.line[idx] : 0, {sp ? sp[0] : 0, sp ? sp[1] : 0}});
+  }
   uint8_t a = c.attr[idx];
   int node_dir;
   if (!c.fast_engine) {
@@ -320,7 +323,7 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
   }
   // A plain cut: colour, cut kind, line number and the new height.
   CutSliceResult& res = *rs.res;
-  if (c.keep_undo) res.undo.push_back(CutUndo{idx, old, c.attr[idx], c.line ? c.line[idx] : 0});
+  if (c.keep_undo) res.undo.push_back(CutUndo{idx, old, c.attr[idx], c.line ? c.line[idx] : 0, {0, 0}});
   uint8_t a = c.attr[idx] & 0x80;
   int node_dir = CUT_DIR_VERTICAL;
   if (c.vertical_move) {
