@@ -5,6 +5,7 @@
 // modes. The sounds follow what the tool does.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "config/state.h"
 #include "app/plugin.h"
@@ -372,8 +373,9 @@ int app_run_move_steps(PlatWindow window) {
   const WorkGrid& g = work_grid;
   // Step increments on the plane's first, second and normal axes.
   const double step_a = inc[a], step_b = inc[b], step_n = inc[n_ax];
-  // The control point after step i (the last step ends exactly at the end).
-  auto step_point = [&](int i, double p[3]) {
+  bool stop = false;
+  // 2. The control point of step i.
+  auto point_of = [&](int i, double p[3]) {
     if (i == steps) {
       std::memcpy(p, mv.move_end, 3 * sizeof(double));
     } else if (!arc) {
@@ -394,49 +396,23 @@ int app_run_move_steps(PlatWindow window) {
       }
     }
   };
-  // Steps that stay far from the work touch no node: a long move passes over
-  // them (the first and the last step always run), so that a move to a huge
-  // coordinate ends in bounded time. Cutting data lists every step, so a run
-  // that writes it steps them all.
-  CutReachBox reach;
-  const double bound = move_step_bound(inc, steps, arc, rotated, a, b, n_ax);
-  const bool pass_over = cut_reach_box(&reach) && bound > 0 && !(r.optimise_output && opt_writer.cutdata_on);
-  double before[3];  // the control point before step i
-  std::memcpy(before, mv.move_start, sizeof before);
-  bool stop = false;
-  for (int i = 1; i <= steps; ++i) {
-    if (pass_over && i > 1 && i < steps) {
-      const int far = cut_far_steps(reach, before, bound);
-      if (far > 0) {
-        // Steps i .. i + far - 1 cannot reach; the loop goes on at the next one.
-        const int next = far >= steps - i ? steps : i + far;
-        step_point(next - 1, before);
-        i = next - 1;
-        continue;
-      }
-    }
-    // 1. The point before the step.
+  // 1, 2, 3. The point before the step, the control point and the step's
+  // position relative to the grid origin.
+  auto set_step = [&](const double before[3], const double p[3]) {
     std::memcpy(r.previous_point, before, sizeof r.previous_point);
-    // 2. The control point of the step.
-    double p[3];
-    step_point(i, p);
-    std::memcpy(before, p, sizeof before);
     app_set_control_point(p);
-    // 3. The step's position relative to the grid origin.
     r.step_position[0] = p[0] - g.origin_x;
     r.step_position[1] = p[1] - g.origin_y;
     r.step_position[2] = p[2];
-    if (app_state.pump_enabled) app_pump_messages();
-    // 4. The positions panel follows the step; cut.
-    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
-    cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
-                  mode == RUN_SHOW_RESULT ? 0 : i, step_a, step_b, step_n);
+  };
+  // 5 to 9 after the cut of step i at p: true when the move ends here.
+  auto after_cut = [&](int i, const double p[3]) {
     // 5, 6. Load and move state.
     check_load(i);
     step_move_state();
     // 7. Redraw: run mode 2 at the end of the move (or at an alarm), run
     // mode 1 after every step that cuts or meets an alarm; an alarm at once.
-    if (mode == RUN_SKIP && i < steps && r.move_state != MOVE_ALARM) continue;
+    if (mode == RUN_SKIP && i < steps && r.move_state != MOVE_ALARM) return false;
     if (mode == RUN_SKIP || (mode == RUN_REAL && (r.move_state == MOVE_CUTTING || r.move_state == MOVE_ALARM)))
       app_run_redraw_step(r.move_state == MOVE_ALARM);
     // 8. Alarm contact: the per-step report and the decision.
@@ -448,14 +424,87 @@ int app_run_move_steps(PlatWindow window) {
       }
       if (app_collect_interference_kinds()) {
         stop = true;
-        break;
+        return true;
       }
     }
     // 9. Abort key.
     if (abort_key_down(window)) {
       app_abort_running_run();
-      break;
+      return true;
     }
+    return false;
+  };
+  // The steps are cut in batches over the workers where the run mode allows
+  // (cut_batch_possible): the controller then takes each step's results in
+  // order, and a batch ends early at the step where the move ends.
+  const bool batches = cut_batch_possible(mode);
+  static thread_local std::vector<double> points;
+  // Steps that stay far from the work touch no node: a long move passes over
+  // them (the first and the last step always run), so that a move to a huge
+  // coordinate ends in bounded time. Cutting data lists every step, so a run
+  // that writes it steps them all.
+  CutReachBox reach;
+  const double bound = move_step_bound(inc, steps, arc, rotated, a, b, n_ax);
+  const bool pass_over = cut_reach_box(&reach) && bound > 0 && !(r.optimise_output && opt_writer.cutdata_on);
+  double before[3];  // the control point before step i
+  std::memcpy(before, mv.move_start, sizeof before);
+  for (int i = 1; i <= steps;) {
+    if (pass_over && i > 1 && i < steps) {
+      const int far = cut_far_steps(reach, before, bound);
+      if (far > 0) {
+        // Steps i .. i + far - 1 cannot reach; the loop goes on at the next one.
+        const int next = far >= steps - i ? steps : i + far;
+        point_of(next - 1, before);
+        i = next;
+        continue;
+      }
+    }
+    if (batches && i < steps) {
+      const int n = cut_batch_steps(steps - i + 1, g.pitch);
+      points.resize(3 * static_cast<size_t>(n + 1));
+      std::memcpy(points.data(), before, 3 * sizeof(double));
+      // Messages are pumped once before the batch's steps are cut (and so
+      // before the snapshots they take of the modes), not before each step.
+      if (app_state.pump_enabled) app_pump_messages();
+      cut_batch_begin();
+      for (int j = 1; j <= n; ++j) {
+        double* p = &points[3 * static_cast<size_t>(j)];
+        point_of(i + j - 1, p);
+        set_step(p - 3, p);
+        cut_batch_add_step(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                           mode == RUN_SHOW_RESULT ? 0 : i + j - 1, step_a, step_b, step_n);
+      }
+      cut_batch_cut();
+      int j = 1;
+      bool ended = false, marked = false;
+      for (; j <= n && !ended && !marked; ++j) {
+        const double* p = &points[3 * static_cast<size_t>(j)];
+        set_step(p - 3, p);
+        if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
+        marked = cut_batch_take_step(j - 1) != 0;
+        ended = after_cut(i + j - 1, p);
+      }
+      // j is one past the last step taken.
+      if (ended) {
+        cut_batch_drop_after(j - 2);
+        break;
+      }
+      // The last step taken is j - 1 of the batch.
+      std::memcpy(before, &points[3 * static_cast<size_t>(j - 1)], sizeof before);
+      i += j - 1;
+      continue;
+    }
+    double p[3];
+    point_of(i, p);
+    set_step(before, p);
+    std::memcpy(before, p, sizeof before);
+    if (app_state.pump_enabled) app_pump_messages();
+    // 4. The positions panel follows the step; cut.
+    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
+    cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                  mode == RUN_SHOW_RESULT ? 0 : i, step_a, step_b, step_n);
+    if (after_cut(i, p)) break;
+    ++i;
   }
   if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop || app_collect_interference_kinds()))) {
     return RUN_END;
