@@ -15,14 +15,25 @@
 // profile; for the dome the volume above its surface, which the ball's
 // slopes cut into, so the two differ by the gouge of a tip-following path).
 //
+// With --full also: the raster at pitch 0.05 in run mode 1 drawing through
+// the headless layer's real paint path (interactive/...), against the same
+// run unattended; and whole processes of the program (process/...): an empty
+// unattended job and the raster with the fast engine, at pitch 0.05.
+//
 // A brief run (scripts/test: --benchmark_min_time=0.01) only runs the cases
 // at pitch 0.2 with the samples; the whole set runs with --full, and
-// --benchmark_filter picks cases as usual. The goals on 8 cores: the dome at
-// pitch 0.02 with the fast engine within 2 s (case dome/fast/0.02, only with
-// --full), at 0.05 with the per-step engine within 8 s; the raster at 0.05
-// per-step within 3 s and fast within 0.05 s of cutting.
+// --benchmark_filter picks cases as usual. At the end the goals on 8 workers
+// are printed, each beside the 1-worker figure of the same sitting: a
+// speed-up of 5 on the dome (both engines, pitch 0.05 and 0.02) and on the
+// raster (per-step engine); the dome fast at 0.02 within 1.5 s, the dome
+// per-step at 0.05 within 5 s, the raster per-step at 0.05 within 0.8 s, the
+// raster fast within 0.15 s for the whole process; the interactive raster
+// within 1.3 times its unattended time; an empty job within 0.1 s.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -43,8 +54,11 @@
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "tests/app/run/run_driver.h"
+#include "view/view.h"
 #include "work/cut.h"
 #include "work/work.h"
+
+extern char** environ;
 
 namespace {
 
@@ -199,8 +213,24 @@ long peak_rss_kb() {
   return u.ru_maxrss;
 }
 
+// Seconds of the interactive raster by workers, and of whole processes.
+std::map<int, double>& interactive_times() {
+  static std::map<int, double> t;
+  return t;
+}
+std::map<std::string, double>& process_times() {
+  static std::map<std::string, double> t;
+  return t;
+}
+
 // Seconds of the single-worker run of each case, for the speed-up of 8.
 std::map<std::string, double>& single_times() {
+  static std::map<std::string, double> t;
+  return t;
+}
+
+// The same for 8 workers.
+std::map<std::string, double>& eight_times() {
   static std::map<std::string, double> t;
   return t;
 }
@@ -231,6 +261,7 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
   }
   const std::string key = job.name + (fast ? "/fast/" : "/step/") + std::to_string(pitch);
   if (workers == 1) single_times()[key] = seconds;
+  if (workers == 8) eight_times()[key] = seconds;
   const WorkGrid& g = work_grid;
   state.counters["s"] = seconds;
   state.counters["nodes/s"] = seconds > 0 ? nodes / seconds : 0;
@@ -243,6 +274,108 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
 }
 
 bool full_run = false;
+
+// The raster's run in run mode 1, drawn on the headless window through the
+// real paint path (view, positions, status line) on the real clock.
+void BM_Interactive(benchmark::State& state, const Job* job, int workers) {
+  Folder& f = folder();
+  (void)f;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!run_driver_define_box(job->lo, job->hi, 0.05, 0.05)) {
+      state.SkipWithError("the work could not be defined");
+      return;
+    }
+    cut_pool.slices = workers;
+    cut_pool.workers = workers - 1;
+    const PlatWindow w = run_driver_window();
+    view_centre_on_work_middle();
+    view_fit_to_window();
+    view_project_work_grid();
+    redraw_flags.full_render = 1;
+    plat_invalidate(w, nullptr);
+    plat_update_window(w);
+    plat_clock_use_real();
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    run_driver_start(job->program, RUN_REAL);
+    for (int pauses = 0; pauses < 1000 && run_state.paused && run_state.run_mode != RUN_IDLE; ++pauses) {
+      app_resume_run(w);
+      run_driver_pump();
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    plat_clock_use_virtual(100000);
+    state.ResumeTiming();
+  }
+  state.counters["s"] = seconds;
+  interactive_times()[workers] = seconds;
+  const std::string key = job->name + "/step/" + std::to_string(0.05);
+  const auto& t = workers == 1 ? single_times() : eight_times();
+  auto it = t.find(key);
+  if (it != t.end() && it->second > 0) state.counters["x_unattended"] = seconds / it->second;
+}
+
+// Whole processes of the program (built beside the benchmark): an unattended
+// job (-X6, with f the fast engine) on a 100 x 100 box at pitch 0.05 in a
+// folder of its own with the sample definitions and threadnc workers.
+void BM_Process(benchmark::State& state, const char* program, bool fast, int workers) {
+  Folder& f = folder();
+  const fs::path dir = f.path / ("process_" + std::to_string(workers));
+  fs::create_directories(dir);
+  for (const auto& e : fs::directory_iterator(fs::path(MILVEX_SOURCE_DIR) / "samples"))
+    fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+  {
+    std::ifstream in(dir / "milvex.ini");
+    std::string ini, line;
+    while (std::getline(in, line)) {
+      if (line.rfind("PITCH(WORK)=", 0) == 0) line = "PITCH(WORK)=0.05";
+      else if (line.rfind("PITCH(MOVE)=", 0) == 0) line = "PITCH(MOVE)=0.05";
+      else if (line.rfind("threadnc=", 0) == 0) line = "threadnc=" + std::to_string(workers);
+      ini += line + "\n";
+    }
+    std::ofstream(dir / "milvex.ini") << ini;
+  }
+  if (std::string(program) == "empty.nc") std::ofstream(dir / "empty.nc") << "%\nG0X0Y0Z10\nM30\n%\n";
+  else fs::copy_file(f.path / program, dir / program, fs::copy_options::overwrite_existing);
+  const std::string exe = MILVEX_PROGRAM, batch = fast ? "-X6f" : "-X6", box = "-D(100,100,0,0,0,-30)";
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::string> env_s;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "DISPLAY=", 8) && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) && std::strncmp(*e, "QT_QPA_PLATFORM=", 16))
+        env_s.push_back(*e);
+    env_s.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> env;
+    for (std::string& s : env_s) env.push_back(s.data());
+    env.push_back(nullptr);
+    std::string a0 = exe, a1 = batch, a2 = box, a3 = program;
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    fs::current_path(dir, ec);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int status = -1;
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, env.data());
+    if (rc == 0) waitpid(pid, &status, 0);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    fs::current_path(here, ec);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the program failed");
+    state.ResumeTiming();
+  }
+  state.counters["s"] = seconds;
+  process_times()[std::string(program) + (fast ? "/fast/" : "/step/") + std::to_string(workers)] = seconds;
+}
 
 // The per-step engine on 8 workers with steps split from min_nodes nodes on:
 // the first ten passes of the raster at pitch 0.05 (steps of about 7,000
@@ -265,10 +398,31 @@ void BM_SweepThreshold(benchmark::State& state, const Job* job, int64_t min_node
   cut_pool.min_parallel_sweep_nodes = saved;
 }
 
+// Batches of steps of about batch_nodes nodes (CutPool.batch_nodes) on 8
+// workers: the per-step engine on the raster's first ten passes and on the
+// dome's first 25 passes at pitch 0.05 (0: single steps split over the pool).
+void BM_Batch(benchmark::State& state, const Job* job, int64_t batch_nodes) {
+  const int64_t saved = cut_pool.batch_nodes;
+  cut_pool.batch_nodes = batch_nodes;
+  BM_Run(state, job, 0.05, false, batch_nodes < 0 ? 1 : 8);
+  cut_pool.batch_nodes = saved;
+}
+
 void register_all() {
   Folder& f = folder();
   const std::vector<double> pitches = full_run ? std::vector<double>{0.2, 0.1, 0.05} : std::vector<double>{0.2};
   for (const Job& job : f.jobs) {
+    if (full_run && (job.name == "dome_strip" || job.name == "strip")) {
+      for (int64_t n : {int64_t(-1), int64_t(0), int64_t(65536), int64_t(262144), int64_t(1) << 20,
+                        int64_t(1) << 22}) {
+        const std::string name = n < 0 ? "batch/" + job.name + "/step/0.05/workers:1"
+                                       : "batch/" + job.name + "/step/0.05/nodes:" + std::to_string(n) + "/workers:8";
+        benchmark::RegisterBenchmark(name.c_str(), BM_Batch, &job, n)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+    }
     if (job.name == "dome_strip") {
       if (!full_run) continue;
       for (int64_t n : {int64_t(-1), int64_t(1) << 40, int64_t(262144), int64_t(65536), int64_t(16384),
@@ -313,6 +467,76 @@ void register_all() {
         }
       }
     }
+    if (full_run && job.name == "raster") {
+      for (int w : {1, 8}) {
+        const std::string name = "interactive/raster/step/0.05/workers:" + std::to_string(w);
+        benchmark::RegisterBenchmark(name.c_str(), BM_Interactive, &job, w)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+    }
+  }
+  if (!full_run) return;
+  struct ProcessCase {
+    const char* name;
+    const char* program;
+    bool fast;
+  };
+  for (const ProcessCase& c : {ProcessCase{"empty", "empty.nc", false}, ProcessCase{"raster/fast", "raster.nc", true},
+                               ProcessCase{"raster/step", "raster.nc", false}}) {
+    for (int w : {1, 8}) {
+      const std::string name = std::string("process/") + c.name + "/0.05/workers:" + std::to_string(w);
+      benchmark::RegisterBenchmark(name.c_str(), BM_Process, c.program, c.fast, w)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+}
+
+// The goals on 8 workers beside the 1-worker figures of this sitting (on
+// stderr, so that a machine-readable report on stdout stays whole).
+void print_goals() {
+  auto p = [](const std::string& k, const std::map<std::string, double>& t) {
+    auto it = t.find(k);
+    return it == t.end() ? -1.0 : it->second;
+  };
+  std::fprintf(stderr, "\ngoals (8 workers; the 1-worker figure of this sitting beside it; - not run)\n");
+  struct Goal {
+    const char* job;
+    double max_s, min_speedup;
+  };
+  const Goal goals[] = {{"dome/fast/0.050000", 0, 5},   {"dome/fast/0.020000", 1.5, 5}, {"dome/step/0.050000", 5, 5},
+                        {"raster/step/0.050000", 0.8, 5}, {"raster/fast/0.050000", 0, 0}};
+  for (const Goal& g : goals) {
+    const double s1 = p(g.job, single_times()), s8 = p(g.job, eight_times());
+    if (s1 < 0 && s8 < 0) continue;
+    std::fprintf(stderr, "  %-22s 8 workers %8.3f s", g.job, s8);
+    if (g.max_s > 0) std::fprintf(stderr, " (goal <= %.2f s: %s)", g.max_s, s8 >= 0 && s8 <= g.max_s ? "met" : "not met");
+    std::fprintf(stderr, "   1 worker %8.3f s", s1);
+    if (s1 > 0 && s8 > 0) {
+      std::fprintf(stderr, "   speed-up %5.2f", s1 / s8);
+      if (g.min_speedup > 0) std::fprintf(stderr, " (goal >= %.0f: %s)", g.min_speedup, s1 / s8 >= g.min_speedup ? "met" : "not met");
+    }
+    std::fprintf(stderr, "\n");
+  }
+  const std::string raster = "raster/step/0.050000";
+  for (int w : {8, 1}) {
+    auto it = interactive_times().find(w);
+    const double u = p(raster, w == 8 ? eight_times() : single_times());
+    if (it == interactive_times().end() || u <= 0) continue;
+    std::fprintf(stderr, "  interactive raster, run mode 1, %d worker%s: %.3f s, %.2f x its unattended %.3f s (goal <= 1.3: %s)\n", w,
+                w == 1 ? "" : "s", it->second, it->second / u, u, it->second / u <= 1.3 ? "met" : "not met");
+  }
+  for (const char* k : {"empty.nc/step/", "raster.nc/fast/", "raster.nc/step/"}) {
+    const double s8 = p(std::string(k) + "8", process_times()), s1 = p(std::string(k) + "1", process_times());
+    if (s8 < 0) continue;
+    const bool empty = std::string(k) == "empty.nc/step/", fast = std::string(k) == "raster.nc/fast/";
+    std::fprintf(stderr, "  whole process %-16s 8 workers %6.3f s", k, s8);
+    if (empty) std::fprintf(stderr, " (goal <= 0.10 s: %s)", s8 <= 0.1 ? "met" : "not met");
+    if (fast) std::fprintf(stderr, " (goal <= 0.15 s: %s)", s8 <= 0.15 ? "met" : "not met");
+    std::fprintf(stderr, "   1 worker %6.3f s\n", s1);
   }
 }
 
@@ -332,6 +556,7 @@ int main(int argc, char** argv) {
   headless_reset();
   register_all();
   benchmark::RunSpecifiedBenchmarks();
+  if (full_run) print_goals();
   benchmark::Shutdown();
   run_driver_release();
   std::error_code ec;

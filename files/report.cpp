@@ -30,6 +30,13 @@ long long round_count(double v) {
   return static_cast<long long>(v);
 }
 
+// The sum of two rounded counts, saturating like them.
+long long sum_counts(long long a, long long b) {
+  long long out;
+  if (!__builtin_add_overflow(a, b, &out)) return out;
+  return b > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+}
+
 // Feeds and spindle speeds are truncated.
 long long trunc_count(double v) {
   if (!(v == v)) return 0;
@@ -172,19 +179,19 @@ void put_keyword(std::string* out, const Keyword& k, const char* line, int lengt
     case K_LENF: put_count(out, "%7lld", round_count(t.length_feed)); break;
     case K_LEN1: put_count(out, "%7lld", round_count(t.length_rapid_moves)); break;
     case K_LEN2: put_count(out, "%7lld", round_count(t.length_runs)); break;
-    case K_LEN: put_count(out, "%7lld", round_count(t.length_runs) + round_count(t.length_rapid_moves)); break;
+    case K_LEN: put_count(out, "%7lld", sum_counts(round_count(t.length_runs), round_count(t.length_rapid_moves))); break;
     case K_EP_INFO: put_tool_lines(out, 0); break;
     case K_EP_SUMMERY: put_tool_lines(out, 1); break;
     case K_TIMER: put_count(out, "%7lld", round_count(t.time_rapid)); break;
     case K_TIMEF: put_count(out, "%7lld", round_count(t.time_feed)); break;
     case K_TIME1: put_count(out, "%7lld", round_count(t.time_rapid_moves)); break;
     case K_TIME2: put_count(out, "%7lld", round_count(t.time_runs)); break;
-    case K_TIME: put_count(out, "%7lld", round_count(t.time_runs) + round_count(t.time_rapid_moves)); break;
+    case K_TIME: put_count(out, "%7lld", sum_counts(round_count(t.time_runs), round_count(t.time_rapid_moves))); break;
     case K_TIMR: out_write_hms(out, t.time_rapid); break;
     case K_TIMF: out_write_hms(out, t.time_feed); break;
     case K_TIM1: out_write_hms(out, t.time_rapid_moves); break;
     case K_TIM2: out_write_hms(out, t.time_runs); break;
-    case K_TIM: out_write_hms(out, static_cast<double>(round_count(t.time_runs) + round_count(t.time_rapid_moves))); break;
+    case K_TIM: out_write_hms(out, static_cast<double>(sum_counts(round_count(t.time_runs), round_count(t.time_rapid_moves)))); break;
     case K_EXTENT: {
       const double* v = k.maximum ? (k.cutting ? s.max_cut : s.max_all) : (k.cutting ? s.min_cut : s.min_all);
       put_fm(out, v[k.axis] - (k.external ? exofs[k.axis] : 0.0));
@@ -277,7 +284,7 @@ std::string fixed_summary() {
   out += plat_format(en ? "Length of Rapid Path:%7lld\n" : "早送り長さ:%7lld\n", round_count(t.length_rapid_moves));
   out += plat_format(en ? "Length of Feed Path:%7lld\n" : "切削送り長さ:%7lld\n", round_count(t.length_runs));
   out += plat_format(en ? "Time:%7lld\n" : "全加工時間:%7lld\n",
-                     round_count(t.time_runs) + round_count(t.time_rapid_moves));
+                     sum_counts(round_count(t.time_runs), round_count(t.time_rapid_moves)));
   out += plat_format(en ? "Maximum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n" : "最大 X:%9.3f ,Y:%9.3f ,Z:%9.3f\n",
                      s.max_all[axis(a[0])], s.max_all[axis(a[1])], s.max_all[axis(a[2])]);
   out += plat_format(en ? "Minimum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n" : "最小 X:%9.3f ,Y:%9.3f ,Z:%9.3f\n",

@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <thread>
 
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/shm.h"
 
 extern char** environ;
 
@@ -98,6 +100,139 @@ bool plat_memory_status(double out[6]) {
   out[4] = 128.0 * 1024 * 1024 * 1024;
   out[5] = out[4];
   return out[0] > 0;
+}
+
+// ---- Memory limit of the control group ------------------------------------------
+
+namespace {
+
+// A small file of /proc or /sys read whole, past the lookup and the fault
+// injection of plat_read_file (its faults belong to the files a test names).
+bool read_system_file(const std::string& path, std::string* out) {
+  out->clear();
+  FILE* f = fopen(path.c_str(), "re");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0 && out->size() < (1u << 20)) out->append(buf, n);
+  bool ok = !ferror(f);
+  fclose(f);
+  return ok;
+}
+
+std::vector<std::string> split(const std::string& text, char by) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p <= text.size()) {
+    size_t e = text.find(by, p);
+    if (e == std::string::npos) e = text.size();
+    out.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  return out;
+}
+
+// Mount points write a blank, a tab, a newline and a backslash as octal escapes.
+std::string unescape_mount_path(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3') {
+      out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
+      i += 3;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+// A limit file's value: a byte count, or "max" (none).
+uint64_t limit_value(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == '\n' || text[e - 1] == ' ' || text[e - 1] == '\r')) --e;
+  uint64_t v = 0;
+  const char* first = text.data() + b;
+  const char* last = text.data() + e;
+  auto [end, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc() || end != last || first == last) return 0;
+  return v;
+}
+
+// The smallest limit in `file` from the group at `path` (relative to the
+// hierarchy's root `root`) up to the mount point.
+uint64_t smallest_limit(const std::string& mount_point, const std::string& root, const std::string& path,
+                        const char* file) {
+  std::string relative;
+  if (root == "/") relative = path;
+  else if (path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/'))
+    relative = path.substr(root.size());
+  while (!relative.empty() && relative.back() == '/') relative.pop_back();
+  uint64_t best = 0;
+  for (int depth = 0; depth < 64; ++depth) {
+    std::string text;
+    if (read_system_file(mount_point + relative + "/" + file, &text)) {
+      uint64_t v = limit_value(text);
+      if (v != 0 && (best == 0 || v < best)) best = v;
+    }
+    if (relative.empty()) break;
+    size_t slash = relative.rfind('/');
+    relative = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+  }
+  return best;
+}
+
+}  // namespace
+
+uint64_t plat_cgroup_memory_limit(const std::string& mountinfo, const std::string& cgroups) {
+  // The group of each hierarchy: "0::/path" for v2, "n:...,memory,...:/path" for v1.
+  std::string v2_path, v1_path;
+  bool v2 = false, v1 = false;
+  for (const std::string& line : split(cgroups, '\n')) {
+    size_t a = line.find(':');
+    size_t b = a == std::string::npos ? a : line.find(':', a + 1);
+    if (b == std::string::npos) continue;
+    const std::string id = line.substr(0, a), controllers = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
+    if (id == "0" && controllers.empty()) {
+      v2 = true;
+      v2_path = path;
+    }
+    for (const std::string& c : split(controllers, ','))
+      if (c == "memory") {
+        v1 = true;
+        v1_path = path;
+      }
+  }
+  uint64_t best = 0;
+  auto take = [&best](uint64_t v) {
+    if (v != 0 && (best == 0 || v < best)) best = v;
+  };
+  // mountinfo: id parent major:minor root mount-point options [optional...] - type source super-options
+  for (const std::string& line : split(mountinfo, '\n')) {
+    const std::vector<std::string> f = split(line, ' ');
+    size_t dash = 6;
+    while (dash < f.size() && f[dash] != "-") ++dash;
+    if (dash + 1 >= f.size()) continue;  // no file system type
+    const std::string& type = f[dash + 1];
+    const std::string root = unescape_mount_path(f[3]), mount_point = unescape_mount_path(f[4]);
+    if (type == "cgroup2" && v2) take(smallest_limit(mount_point, root, v2_path, "memory.max"));
+    if (type == "cgroup" && v1 && dash + 3 < f.size()) {
+      bool memory = false;
+      for (const std::string& o : split(f[dash + 3], ',')) memory = memory || o == "memory";
+      if (memory) take(smallest_limit(mount_point, root, v1_path, "memory.limit_in_bytes"));
+    }
+  }
+  return best;
+}
+
+uint64_t plat_usable_memory_bytes() {
+  const uint64_t physical = plat_physical_memory_bytes();
+  std::string mountinfo, cgroups;
+  uint64_t limit = 0;
+  if (read_system_file("/proc/self/mountinfo", &mountinfo) && read_system_file("/proc/self/cgroup", &cgroups))
+    limit = plat_cgroup_memory_limit(mountinfo, cgroups);
+  if (limit != 0 && (physical == 0 || limit < physical)) return limit;
+  return physical;
 }
 
 std::string plat_os_release_name(const std::string& text) {

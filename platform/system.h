@@ -3,6 +3,7 @@
 // starting other programs.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ int plat_processor_count();
 // total and available swap, total and available address space. False and
 // zeros when the figures cannot be read.
 bool plat_memory_status(double out[6]);
+// The memory limit of the control group this process runs in, in bytes: the
+// smallest limit on the way from its group up to the root of the hierarchy
+// (cgroup v2 "memory.max", v1 "memory.limit_in_bytes"); 0 when none is set or
+// none can be read. The texts are those of /proc/self/mountinfo and
+// /proc/self/cgroup; the limit files are read under the mount points they name.
+uint64_t plat_cgroup_memory_limit(const std::string& mountinfo, const std::string& cgroups);
+// The memory this process may use: the machine's physical memory, or its
+// control group's limit when that is smaller; 0 when neither is known.
+uint64_t plat_usable_memory_bytes();
 // One line about the running system, e.g. "Debian GNU/Linux 12 (bookworm), Linux 6.1.0 x86_64".
 std::string plat_os_description();
 // Parses the PRETTY_NAME (else NAME) of an os-release text.

@@ -168,17 +168,17 @@ void send_size(PlatWindow w) {
   }
 }
 
-// The message that the queue hands out next, in the order posted, input,
-// paint, timer. With remove, it leaves the queue (paint: not validated, the
-// handler does that; timer: the period restarts).
 bool disabled(PlatWindow w) {
   WindowRecord* r = rec(w);
   return r && !r->enabled;
 }
 
-// Input for a disabled window (the owner of a modal dialog) is lost, as the
-// display would not deliver it; a command posted to it waits in the queue
-// until the window takes input again.
+// The message that the queue hands out next, in the order posted, input,
+// paint, timer. With remove, it leaves the queue (paint: not validated, the
+// handler does that; timer: the period restarts). Input for a disabled
+// window (the owner of a modal dialog) is lost, as the display would not
+// deliver it; a command posted to it waits in the queue until the window
+// takes input again.
 bool next_message(PlatMessage* out, bool remove) {
   for (auto it = layer.posted.begin(); it != layer.posted.end(); ++it) {
     if (it->message == PLAT_WM_COMMAND && disabled(it->window)) continue;

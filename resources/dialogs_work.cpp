@@ -8,9 +8,9 @@ constexpr int L = -1;  // a label
 #define COUNT(a) static_cast<int>(sizeof(a) / sizeof((a)[0]))
 
 const PlatControlTemplate tool_display_controls[] = {
-    {1, PLAT_CTL_BUTTON, 4, 62, 36, 12, "先頭", 0},
-    {2, PLAT_CTL_BUTTON, 44, 62, 36, 12, "編集", 0},
-    {3, PLAT_CTL_BUTTON, 84, 62, 36, 12, "変更", 0},
+    {1, PLAT_CTL_BUTTON, 4, 84, 36, 12, "先頭", 0},
+    {2, PLAT_CTL_BUTTON, 44, 84, 36, 12, "編集", 0},
+    {3, PLAT_CTL_BUTTON, 84, 84, 36, 12, "変更", 0},
 };
 
 // The control-point group and the pitch line shared by 148 and 275 start at y.
@@ -149,7 +149,9 @@ const PlatControlTemplate xyz_cut_controls[] = {
 
 }  // namespace
 
-const PlatDialogTemplate res_tool_display_dialog = {214, "工具表示", 0, 0, 200, 80, tool_display_controls,
+// Wide enough that the pocket strip starts right of the figure and its
+// dimension panel; the buttons have a row under the drawing.
+const PlatDialogTemplate res_tool_display_dialog = {214, "工具表示", 0, 0, 384, 100, tool_display_controls,
                                                     COUNT(tool_display_controls), true};
 const PlatDialogTemplate res_define_two_points_dialog = {148, "２点指示による被切削材の定義", 20, 20, 210, 146,
                                                          two_points_controls, COUNT(two_points_controls), false};

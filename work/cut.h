@@ -141,9 +141,34 @@ struct CutContactSpan {
   double min_radius = 0, min_height = 0, max_radius = 0, max_height = 0;
 };
 
+// A node as it was before a step of a batch cut it: a batch that ends early
+// puts the nodes of its later steps back.
+struct CutUndo {
+  int64_t index;
+  float z;
+  uint8_t attr;
+  int32_t line;
+  int32_t screen[2];  // the node's projected point (drawing run modes)
+};
+
 // Units of the slices' volume sums: 2^-40 mm^3 and 2^-32 mm^4.
 constexpr double CUT_VOLUME_UNIT = 1.0 / 1099511627776.0;
 constexpr double CUT_MOMENT_UNIT = 1.0 / 4294967296.0;
+// A volume or moment in those units added to a sum. Only a value inside the
+// int64 range is converted (rounded half away from zero); beyond it, and for
+// a sum that would leave the range, the sum stays at the range's end.
+inline int64_t cut_add_units(int64_t sum, int64_t units) {
+  int64_t out;
+  if (!__builtin_add_overflow(sum, units, &out)) return out;
+  return units > 0 ? INT64_MAX : INT64_MIN;
+}
+inline int64_t cut_add_units(int64_t sum, double units) {
+  constexpr double kRange = 9.2e18;  // just below 2^63
+  if (std::fabs(units) < kRange) return cut_add_units(sum, static_cast<int64_t>(std::llround(units)));
+  if (units > 0) return INT64_MAX;
+  if (units < 0) return INT64_MIN;
+  return sum;  // NaN adds nothing
+}
 
 // What one slice of a step found; merged by the driver after the join.
 struct alignas(64) CutSliceResult {
@@ -167,6 +192,7 @@ struct alignas(64) CutSliceResult {
   CutContactSpan pending;
   int64_t nodes_visited = 0;  // nodes whose distance was computed (throughput figures)
   std::vector<int64_t> marks; // nodes whose 3 x 3 neighbourhood gets the paint mark after the join
+  std::vector<CutUndo> undo;  // nodes cut by a step of a batch, in order (empty outside batches)
 };
 
 struct alignas(64) CutWorkerSlot {
@@ -212,6 +238,13 @@ struct CutPool {
   // of about 16,000 nodes at pitch 0.05) lose on 8 workers when split, the
   // raster's long moves gain.
   int64_t min_parallel_sweep_nodes = 65536;
+  // Nodes a batch of steps is meant to visit (0: no batches): the steps of a
+  // move are cut in batches of about this much work, each split into bands of
+  // rows over the workers. The whole-run benchmark (bench_run, the batch
+  // cases) chooses it: from about 2^20 nodes (some 70 steps of a 6 mm ball at
+  // pitch 0.05) the raster's passes gain no more on 8 workers.
+  int64_t batch_nodes = 1 << 20;
+  int64_t batches_cut = 0;  // batches of steps cut since the program started (figures)
   int chunks = 0;                   // row ranges of the current step (slot[0 .. chunks-1] hold them)
   void (*range_fn)(void*, CutWorkerSlot*) = nullptr;  // what a claimed range runs, with range_ctx
   void* range_ctx = nullptr;
@@ -267,6 +300,31 @@ void cut_set_move_params(int32_t update_mode, int32_t left_half, int32_t right_h
                          int32_t contact_only, double* tool_pos, double corner_centre_z, int32_t sweep,
                          float height_limit_z);
 int32_t cut_process_rows(CutWorkerSlot* slot);
+
+// ---- Batches of steps of one move (the per-step engine on the workers) ----------------------
+
+// 1 when the steps of the current move may be cut in batches in this run
+// mode (1 to 3: the drawing run modes re-project the nodes in the batch, the
+// run draws each step's region as it takes the step).
+int cut_batch_possible(int32_t update_mode);
+// Steps a batch takes of the remaining ones of the move (at least 2 when 2 remain).
+int cut_batch_steps(int remaining, double pitch);
+// Starts an empty batch.
+void cut_batch_begin();
+// Adds a step as cut_step_move would cut it (the run's step position,
+// control point and previous point set for it); nothing is cut yet.
+void cut_batch_add_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                        int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
+                        double dx, double dy, double dz);
+// Cuts every step of the batch.
+void cut_batch_cut();
+// Step k's results (0 = the first step added) into the records, as
+// cut_step_move leaves them (the run's control point set for the step).
+// Returns 1 when the step left paint marks: the later steps were then put
+// back and the batch ends after step k.
+int cut_batch_take_step(int k);
+// Puts back the nodes of the steps after step k: the batch ends there.
+void cut_batch_drop_after(int k);
 int32_t cut_compute_disc_range(const double* pos, double radius, double pitch, int32_t nx, int32_t ny,
                                int32_t sweep, double back_x, double back_y, int32_t* col_lo, int32_t* col_hi,
                                int32_t* row_lo, int32_t* row_hi);

@@ -59,6 +59,7 @@ struct CutStepContext {
   VolumeCorrection correction;
   int display_step = 1;
   void (*project)(double, double, double, int*, int*) = nullptr;
+  int keep_undo = 0;          // cut nodes are logged in the result's undo list (a step of a batch)
   ToolNeedStats needs_start;  // the needs when the step began
   // Records read by the slices (copies of the current tool's).
   ToolEnvelope env;
@@ -74,6 +75,13 @@ extern CutStepContext cut_step_context;
 int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                      int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
                      int32_t sweep, double dx, double dy, int32_t* row_lo, int32_t* row_hi);
+// Step 3 of a step: its results reset.
+void cut_reset_step_results(int32_t update_mode, int32_t step_index);
+// Steps 1 to 10 of a step of a batch (a tool of the common kinds): 1 with the
+// step's snapshot in cut_step_context and its row range, 0 when it cuts nothing.
+int cut_prepare_batch_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                           int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
+                           double dx, double dy, double dz, int32_t* row_lo, int32_t* row_hi);
 // Height of a RADIUS tool's profile inside its cutting edge (absolute Z).
 // h0 is the centre disc's height above the tip, ccz the corner centres' absolute Z.
 double cut_radius_profile(const ToolEnvelope& e, double h0, double tip, double ccz, double r2);
@@ -83,8 +91,11 @@ double cut_radius_contact_height(const ToolEnvelope& e, double h0, double tip, d
 void cut_process_radius_slice(CutWorkerSlot* slot);
 // Processes rows first_row .. last_row of the slot into its result.
 void cut_process_slice(CutWorkerSlot* slot);
-// Resets a slice result for a new step.
+// The same for the rows of a step given by its snapshot.
+void cut_process_rows_of(const CutStepContext& c, int32_t first_row, int32_t last_row, CutSliceResult* res);
+// Resets a slice result for a new step (the needs when the step began).
 void cut_reset_slice(CutSliceResult* r);
+void cut_reset_slice_from(CutSliceResult* r, const ToolNeedStats& needs);
 // Splits rows row_lo .. row_hi over n slots in equal shares of expected nodes.
 void cut_split_rows(int32_t row_lo, int32_t row_hi, CutWorkerSlot* slots, int n);
 // Records a contact at squared distance r2 and envelope height e into a

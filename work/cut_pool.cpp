@@ -4,7 +4,8 @@
 // each step the calling thread splits the rows into ranges of equal expected
 // work, publishes the step, cuts ranges itself alongside the workers and
 // waits until every range is done; then it merges the ranges' results in row
-// order.
+// order. The per-step engine's unattended runs hand out batches of steps
+// instead (bands of rows cut through several steps; see the end of the file).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -112,11 +113,12 @@ void merge_span(InterferenceRecord& ir, const Span& s) {
   }
 }
 
-// Folds the slices' results into the step's records, in slice (row) order so
-// that ties of the contact distances keep the lower rows. nx: the row length
-// of the grid the marks fall on; with_needs: the slices computed needed
-// values (the per-step kernel).
-void merge_slices(CutWorkerSlot* slots, int count, int32_t nx, bool with_needs) {
+// Folds the slices' results (result(i) for i = 0 .. count-1) into the step's
+// records, in slice (row) order so that ties of the contact distances keep
+// the lower rows; the paint marks are left for apply_marks.
+// with_needs: the slices computed needed values (the per-step kernel).
+template <class Result>
+void merge_results(int count, const Result& result, bool with_needs) {
   CutResult& r = cut_result;
   InterferenceRecord& ir = interference_record;
   ToolNeedStats needs = cut_step_context.needs_start;
@@ -124,7 +126,7 @@ void merge_slices(CutWorkerSlot* slots, int count, int32_t nx, bool with_needs) 
   bool painted = false;
   int64_t volume_units = 0, moment_units = 0;
   for (int i = 0; i < count; ++i) {
-    const CutSliceResult& s = slots[i].result;
+    const CutSliceResult& s = result(i);
     r.cut |= s.cut;
     r.tip_hit |= s.tip_hit;
     r.length_hit |= s.length_hit;
@@ -139,8 +141,8 @@ void merge_slices(CutWorkerSlot* slots, int count, int32_t nx, bool with_needs) 
     }
     if (s.rapid_contact == 1 || r.rapid_contact == 1) r.rapid_contact = 1;
     else r.rapid_contact = std::max(r.rapid_contact, s.rapid_contact);
-    volume_units += s.volume_units;
-    moment_units += s.moment_units;
+    volume_units = cut_add_units(volume_units, s.volume_units);
+    moment_units = cut_add_units(moment_units, s.moment_units);
     if (s.direction != CUT_DIR_NONE) r.direction = cut_mix_direction(r.direction, s.direction);
     r.watch_hit |= s.watch_hit;
     cut_nodes_visited += s.nodes_visited;
@@ -163,13 +165,24 @@ void merge_slices(CutWorkerSlot* slots, int count, int32_t nx, bool with_needs) 
   }
   if (with_needs) tool_need_stats = needs;
   if (painted) work_grid.penki_state = 2;
-  // Neighbourhood marks after every slice has finished: a mark may fall on a
-  // row of another slice, and it must not be undone by a later cut of the step.
+}
+
+// Neighbourhood marks after every slice has finished: a mark may fall on a
+// row of another slice, and it must not be undone by a later cut of the step.
+// nx: the row length of the grid the marks fall on.
+template <class Result>
+void apply_marks(int count, const Result& result, int32_t nx) {
   for (int i = 0; i < count; ++i)
-    for (int64_t idx : slots[i].result.marks) {
+    for (int64_t idx : result(i).marks) {
       int32_t row = static_cast<int32_t>(idx / nx), col = static_cast<int32_t>(idx % nx);
       cut_mark_neighbourhood(idx, col, row);
     }
+}
+
+void merge_slices(CutWorkerSlot* slots, int count, int32_t nx, bool with_needs) {
+  auto result = [slots](int i) -> const CutSliceResult& { return slots[i].result; };
+  merge_results(count, result, with_needs);
+  apply_marks(count, result, nx);
 }
 
 }  // namespace
@@ -296,15 +309,10 @@ static double row_weight(const CutStepContext& c, int32_t row) {
   return w;
 }
 
-void cut_split_rows(int32_t row_lo, int32_t row_hi, CutWorkerSlot* slots, int n) {
-  // Rows of a disc differ in length: the slices get equal shares of the
-  // expected nodes rather than equal numbers of rows, so that no slice keeps
-  // the others waiting.
-  const CutStepContext& c = cut_step_context;
-  static thread_local std::vector<double> weight;
-  weight.resize(static_cast<size_t>(std::max(0, row_hi - row_lo + 1)));
-  double total = 0;
-  for (int32_t row = row_lo; row <= row_hi; ++row) total += weight[row - row_lo] = row_weight(c, row);
+// Splits rows row_lo .. row_hi over n slots in equal shares of the rows'
+// weights (weight[row - row_lo], summing to total).
+static void split_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi,
+                            CutWorkerSlot* slots, int n) {
   int32_t row = row_lo;
   double acc = 0;
   for (int i = 0; i < n; ++i) {
@@ -318,6 +326,18 @@ void cut_split_rows(int32_t row_lo, int32_t row_hi, CutWorkerSlot* slots, int n)
     while (row <= row_hi && acc + weight[row - row_lo] / 2 < target) acc += weight[row++ - row_lo];
     s->last_row = row - 1;
   }
+}
+
+void cut_split_rows(int32_t row_lo, int32_t row_hi, CutWorkerSlot* slots, int n) {
+  // Rows of a disc differ in length: the slices get equal shares of the
+  // expected nodes rather than equal numbers of rows, so that no slice keeps
+  // the others waiting.
+  const CutStepContext& c = cut_step_context;
+  static thread_local std::vector<double> weight;
+  weight.resize(static_cast<size_t>(std::max(0, row_hi - row_lo + 1)));
+  double total = 0;
+  for (int32_t row = row_lo; row <= row_hi; ++row) total += weight[row - row_lo] = row_weight(c, row);
+  split_by_weight(weight, total, row_lo, row_hi, slots, n);
 }
 
 void cut_run_rows(int32_t row_lo, int32_t row_hi) {
@@ -417,3 +437,180 @@ void run_ranges(CutPool& p, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
 }
 
 }  // namespace
+
+// ---- Batches of steps ----------------------------------------------------------------------
+//
+// The steps of a move follow each other within microseconds, too fast for a
+// hand-out and a join per step. A batch prepares the snapshots of several
+// consecutive steps on the calling thread, splits the rows that they touch
+// into bands of equal expected work and lets every band be cut through all
+// the steps in order by one thread: a band's nodes then see the steps in
+// program order, as on one thread, with one join for the whole batch. Each
+// step keeps its own result per band; the run controller takes the steps'
+// results one by one in program order (cut_batch_take_step), merged in row
+// order like the slices of a single step, so that it sees what one worker
+// gives. Every node that a step of the batch lowers is logged with what it
+// held before: when the run stops at a step, or a step leaves paint marks
+// (which a later cut of the node must clear), the nodes of the later steps
+// are put back and the batch ends after that step.
+
+namespace {
+
+struct BatchStep {
+  CutStepContext ctx;
+  int32_t row_lo = 0, row_hi = -1;
+  int32_t step_index = 0;
+  int32_t update_mode = 0;
+  bool active = false;  // the step reaches nodes
+};
+
+struct Batch {
+  std::vector<BatchStep> steps;
+  int count = 0;
+  int bands = 0;
+  std::vector<CutSliceResult> results;  // results[band * count + step]
+  int dropped_after = -1;               // the nodes of the steps after this one are back (-1 none)
+  int32_t nx = 0;
+};
+Batch batch;
+
+constexpr int MAX_BATCH_STEPS = 256;
+
+CutSliceResult& batch_result(int band, int k) { return batch.results[static_cast<size_t>(band) * batch.count + k]; }
+
+// A band's rows cut through every step of the batch, in order.
+void batch_band(void*, CutWorkerSlot* slot) {
+  const int band = static_cast<int>(slot - cut_pool.slot);
+  for (int k = 0; k < batch.count; ++k) {
+    const BatchStep& s = batch.steps[k];
+    if (!s.active) continue;
+    const int32_t first = std::max(slot->first_row, s.row_lo), last = std::min(slot->last_row, s.row_hi);
+    if (first <= last) cut_process_rows_of(s.ctx, first, last, &batch_result(band, k));
+  }
+}
+
+}  // namespace
+
+int cut_batch_possible(int32_t update_mode) {
+  const CutPool& p = cut_pool;
+  const RunState& r = run_state;
+  const int kind = current_tool.tool.kind;
+  // Modes whose steps carry values from one step into the next (the needed
+  // values of the check modes that only measure) or write more than the
+  // nodes of their own rows (the optimised output) keep to single steps.
+  return update_mode >= 1 && update_mode <= 3 && p.running && p.workers > 0 && p.slot && p.slot_capacity >= p.slices && p.batch_nodes > 0 &&
+         !r.fast_engine && !r.optimise_output && r.arbor_check != 1 && r.length_check != 1 && r.tip_check != 1 &&
+         kind != TOOL_KEGAKI && kind != TOOL_RADIUS;
+}
+
+int cut_batch_steps(int remaining, double pitch) {
+  // Steps of about the nodes of the reach disc's square each: as many as make
+  // up the batch's share of work (CutPool.batch_nodes).
+  const double side = 2 * std::max(tool_envelope.neck_radius, tool_envelope.edge_radius) / pitch + 1;
+  const double per_step = std::max(1.0, side * side);
+  const double n = std::ceil(static_cast<double>(cut_pool.batch_nodes) / per_step);
+  const int steps = n >= MAX_BATCH_STEPS ? MAX_BATCH_STEPS : std::max(2, static_cast<int>(n));
+  return std::min(steps, remaining);
+}
+
+void cut_batch_begin() {
+  batch.count = 0;
+  batch.bands = 0;
+  batch.dropped_after = -1;
+  if (batch.steps.size() < MAX_BATCH_STEPS) batch.steps.resize(MAX_BATCH_STEPS);
+}
+
+void cut_batch_add_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                        int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
+                        double dx, double dy, double dz) {
+  if (batch.count >= MAX_BATCH_STEPS) return;
+  BatchStep& s = batch.steps[batch.count++];
+  s.step_index = step_index;
+  s.update_mode = update_mode;
+  s.active = cut_prepare_batch_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode,
+                                    step_index, dx, dy, dz, &s.row_lo, &s.row_hi) != 0;
+  if (!s.active) return;
+  s.ctx = cut_step_context;
+  s.ctx.keep_undo = 1;
+  batch.nx = nx;
+}
+
+void cut_batch_cut() {
+  CutPool& p = cut_pool;
+  int32_t lo = INT32_MAX, hi = -1;
+  for (int k = 0; k < batch.count; ++k) {
+    const BatchStep& s = batch.steps[k];
+    if (!s.active || s.row_hi < s.row_lo) continue;
+    lo = std::min(lo, s.row_lo);
+    hi = std::max(hi, s.row_hi);
+  }
+  if (hi < lo) return;
+  // Bands of equal expected work over all the steps.
+  static thread_local std::vector<double> weight;
+  weight.assign(static_cast<size_t>(hi - lo + 1), 0.0);
+  double total = 0;
+  for (int k = 0; k < batch.count; ++k) {
+    const BatchStep& s = batch.steps[k];
+    if (!s.active) continue;
+    for (int32_t row = s.row_lo; row <= s.row_hi; ++row) {
+      const double w = row_weight(s.ctx, row);
+      weight[row - lo] += w;
+      total += w;
+    }
+  }
+  const int n = static_cast<int>(std::min<int64_t>(range_count(p), static_cast<int64_t>(hi) - lo + 1));
+  split_by_weight(weight, total, lo, hi, p.slot, n);
+  batch.bands = n;
+  batch.results.resize(static_cast<size_t>(n) * batch.count);
+  for (int b = 0; b < n; ++b)
+    for (int k = 0; k < batch.count; ++k)
+      if (batch.steps[k].active) cut_reset_slice_from(&batch_result(b, k), batch.steps[k].ctx.needs_start);
+  p.chunks = n;
+  ++p.batches_cut;
+  run_ranges(p, batch_band, nullptr);
+}
+
+int cut_batch_take_step(int k) {
+  if (k < 0 || k >= batch.count) return 0;
+  const BatchStep& s = batch.steps[k];
+  cut_reset_step_results(s.update_mode, s.step_index);
+  if (!s.active || batch.bands == 0) return 0;
+  cut_step_context = s.ctx;
+  cut_step_context.keep_undo = 0;
+  auto result = [k](int b) -> const CutSliceResult& { return batch_result(b, k); };
+  merge_results(batch.bands, result, true);
+  if (cut_result.cut) work_grid.state = WORK_CHANGED;
+  bool marked = false;
+  for (int b = 0; b < batch.bands && !marked; ++b) marked = !batch_result(b, k).marks.empty();
+  if (!marked) return 0;
+  // The later steps' cuts go first: a mark must be cleared only by a cut
+  // that comes after it.
+  cut_batch_drop_after(k);
+  apply_marks(batch.bands, result, batch.nx);
+  return 1;
+}
+
+void cut_batch_drop_after(int k) {
+  if (batch.dropped_after >= 0 && batch.dropped_after <= k) return;
+  const int from = batch.dropped_after >= 0 ? batch.dropped_after : batch.count - 1;
+  float* z = work_layers.z;
+  uint8_t* attr = work_layers.attr;
+  for (int j = from; j > k; --j) {
+    if (!batch.steps[j].active) continue;
+    const CutStepContext& c = batch.steps[j].ctx;
+    int32_t* screen = c.reproject ? c.screen_xy : nullptr;
+    for (int b = 0; b < batch.bands; ++b) {
+      const std::vector<CutUndo>& u = batch_result(b, j).undo;
+      for (auto it = u.rbegin(); it != u.rend(); ++it) {
+        z[it->index] = it->z;
+        attr[it->index] = it->attr;
+        if (c.line) c.line[it->index] = it->line;
+        if (screen) {
+          screen[2 * it->index] = it->screen[0];
+          screen[2 * it->index + 1] = it->screen[1];
+        }
+      }
+    }
+  }
+  batch.dropped_after = k;
+}

@@ -187,6 +187,10 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
   const ToolEnvelope& v = c.env;
   const int64_t idx = rs.row_index + col;
   const double dyn = rs.dy;
+  if (c.keep_undo) {
+    const int32_t* sp = c.reproject ? c.screen_xy + 2 * idx : nullptr;
+    res.undo.push_back(CutUndo{idx, old, c.attr[idx], c.line ? c.line[idx] : 0, {sp ? sp[0] : 0, sp ? sp[1] : 0}});
+  }
   uint8_t a = c.attr[idx];
   int node_dir;
   if (!c.fast_engine) {
@@ -275,13 +279,16 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
   c.attr[idx] = a;
 
   if (c.compute_volume) {
-    double dv = (old - e) * rs.weight;
+    // No node loses more than the work's height, however deep the tip.
+    const double depth = std::min(old - e, work_grid.top_z - work_grid.bottom_z);
+    double dv = depth * rs.weight;
     if (col == 0 || col == c.last_col) dv *= 0.5;
     if (c.correction.enabled && old - e > c.correction.min_depth &&
         v.edge_radius - std::sqrt(r2) < c.correction.max_edge_distance)
       dv *= c.correction.factor;
-    res.volume_units += std::llround(static_cast<float>(dv) / CUT_VOLUME_UNIT);
-    if (c.torque) res.moment_units += std::llround(static_cast<float>(std::sqrt(r2) * dv) / CUT_MOMENT_UNIT);
+    res.volume_units = cut_add_units(res.volume_units, static_cast<float>(dv) / CUT_VOLUME_UNIT);
+    if (c.torque)
+      res.moment_units = cut_add_units(res.moment_units, static_cast<float>(std::sqrt(r2) * dv) / CUT_MOMENT_UNIT);
   }
 
   const float ez = static_cast<float>(e);
@@ -319,6 +326,7 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
   }
   // A plain cut: colour, cut kind, line number and the new height.
   CutSliceResult& res = *rs.res;
+  if (c.keep_undo) res.undo.push_back(CutUndo{idx, old, c.attr[idx], c.line ? c.line[idx] : 0, {0, 0}});
   uint8_t a = c.attr[idx] & 0x80;
   int node_dir = CUT_DIR_VERTICAL;
   if (c.vertical_move) {
@@ -339,7 +347,9 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
 
 }  // namespace
 
-void cut_reset_slice(CutSliceResult* r) {
+void cut_reset_slice(CutSliceResult* r) { cut_reset_slice_from(r, cut_step_context.needs_start); }
+
+void cut_reset_slice_from(CutSliceResult* r, const ToolNeedStats& needs) {
   r->cut = r->tip_hit = r->length_hit = r->taper_hit = r->arbor_hit = r->attachment_hit = 0;
   r->rapid_contact = 0;
   r->direction = CUT_DIR_NONE;
@@ -351,16 +361,19 @@ void cut_reset_slice(CutSliceResult* r) {
   r->max_radius = 0;
   r->min_height = r->max_height = 0;
   r->pending = CutContactSpan{};
-  r->needs = cut_step_context.needs_start;
+  r->needs = needs;
   r->dirty = DirtyRect{};
   r->marks.clear();
+  r->undo.clear();
   r->nodes_visited = 0;
 }
 
 void cut_process_slice(CutWorkerSlot* slot) {
-  const CutStepContext& c = cut_step_context;
-  CutSliceResult* res = &slot->result;
-  for (int32_t row = slot->first_row; row <= slot->last_row; ++row) {
+  cut_process_rows_of(cut_step_context, slot->first_row, slot->last_row, &slot->result);
+}
+
+void cut_process_rows_of(const CutStepContext& c, int32_t first_row, int32_t last_row, CutSliceResult* res) {
+  for (int32_t row = first_row; row <= last_row; ++row) {
     RowState rs;
     rs.c = &c;
     rs.res = res;

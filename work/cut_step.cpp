@@ -182,6 +182,21 @@ void cut_set_move_params(int32_t update_mode, int32_t left_half, int32_t right_h
   p.height_limit_z = height_limit_z;
 }
 
+namespace {
+
+// Step 1: the sweep code of a step with the (rounded) increments.
+int32_t step_sweep_code(double dx, double dy, double dz) {
+  const CutMoveInfo& mv = cut_move_info;
+  int32_t sweep = SWEEP_NONE;
+  if ((mv.motion == CUT_MOTION_RAPID || mv.motion == CUT_MOTION_LINEAR) && mv.plane == 17 && dz == 0) {
+    if (dx != 0 && dy == 0) sweep = dx > 0 ? SWEEP_PLUS_X : SWEEP_MINUS_X;
+    else if (dy != 0 && dx == 0) sweep = dy > 0 ? SWEEP_PLUS_Y : SWEEP_MINUS_Y;
+  }
+  return sweep;
+}
+
+}  // namespace
+
 void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                    int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
                    double dx, double dy, double dz) {
@@ -190,11 +205,7 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   dy = cut_round_position(dy);
   dz = cut_round_position(dz);
   // 1. Sweep code.
-  int32_t sweep = SWEEP_NONE;
-  if ((mv.motion == CUT_MOTION_RAPID || mv.motion == CUT_MOTION_LINEAR) && mv.plane == 17 && dz == 0) {
-    if (dx != 0 && dy == 0) sweep = dx > 0 ? SWEEP_PLUS_X : SWEEP_MINUS_X;
-    else if (dy != 0 && dx == 0) sweep = dy > 0 ? SWEEP_PLUS_Y : SWEEP_MINUS_Y;
-  }
+  const int32_t sweep = step_sweep_code(dx, dy, dz);
   // 2. Kernels of their own.
   const int kind = current_tool.tool.kind;
   if (kind == TOOL_KEGAKI) {
@@ -216,11 +227,18 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   if (cut_result.cut) work_grid.state = WORK_CHANGED;
 }
 
-int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
-                     int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
-                     int32_t sweep, double dx, double dy, int32_t* row_lo_out, int32_t* row_hi_out) {
-  const CutMoveInfo& mv = cut_move_info;
-  // 3. Reset the step's results.
+int cut_prepare_batch_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                           int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
+                           double dx, double dy, double dz, int32_t* row_lo, int32_t* row_hi) {
+  dx = cut_round_position(dx);
+  dy = cut_round_position(dy);
+  dz = cut_round_position(dz);
+  cut_step_context.radius_tool = 0;
+  return cut_prepare_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, step_index,
+                          step_sweep_code(dx, dy, dz), dx, dy, row_lo, row_hi);
+}
+
+void cut_reset_step_results(int32_t update_mode, int32_t step_index) {
   CutResult& res = cut_result;
   res.cut = res.tip_hit = res.length_hit = res.taper_hit = res.arbor_hit = res.attachment_hit = 0;
   res.rapid_contact = 0;
@@ -229,6 +247,14 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   interference_record.min_radius = 100000.0;
   interference_record.max_radius = 0;
   if (update_mode == 1 || (update_mode == 2 && step_index == 1)) dirty_rect = DirtyRect{};
+}
+
+int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                     int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
+                     int32_t sweep, double dx, double dy, int32_t* row_lo_out, int32_t* row_hi_out) {
+  const CutMoveInfo& mv = cut_move_info;
+  // 3. Reset the step's results.
+  cut_reset_step_results(update_mode, step_index);
   // 4. Tool tip in grid coordinates.
   static double pos[3];
   for (int i = 0; i < 3; ++i) pos[i] = work_placement.work_offset[i] + run_state.step_position[i];

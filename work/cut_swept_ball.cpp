@@ -77,7 +77,9 @@ int cut_sweep_ball_axis(SweepContext& x) {
   const double m = std::fabs(eu - su) / std::fabs(ez - sz);  // horizontal run per unit of height
   const bool desc = ez <= sz, plus = su < eu;
   const double km = std::sqrt(m * m + 1);
-  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * static_cast<int64_t>((std::fabs(eu - su) + 2 * R) / p + 1), !along_x, [=](SweepContext& x, int32_t v0, int32_t v1) {
+  // The nodes of a row the sweep visits, at most the row's (the move may run far beyond the work).
+  const double row_nodes = std::min(static_cast<double>(last_u) + 1, (std::fabs(eu - su) + 2 * R) / p + 1);
+  cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * static_cast<int64_t>(row_nodes), !along_x, [=](SweepContext& x, int32_t v0, int32_t v1) {
     SweepNodes nodes(x);
     const double* coord = nodes.coord;
     for (int32_t v = v0; v <= v1; ++v) {

@@ -201,9 +201,10 @@ uint64_t work_estimate_memory();
 // Bytes that work_alloc_grids would request for nx by ny nodes with the current
 // layer options; 0 when the count does not fit the address space.
 uint64_t work_grid_bytes(int64_t nx, int64_t ny);
-// The most memory the work's grids may take: half of the machine's physical
-// memory (the rest stays for the reference and merge grids, the view and the
-// system), unlimited when that is unknown. A grid beyond it is refused before
+// The most memory the work's grids may take: half of the memory the process
+// may use, the machine's physical memory or its control group's limit when
+// that is smaller (the rest stays for the reference and merge grids, the view
+// and the system), unlimited when that is unknown. A grid beyond it is refused before
 // anything is allocated, by the define, the loads and work_alloc_grids alike.
 uint64_t work_grid_memory_limit();
 // Tests and tools: a lower limit in bytes; 0 returns to the default.

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "work/work.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -85,8 +86,9 @@ uint64_t grid_memory_limit_override = 0;
 
 uint64_t work_grid_memory_limit() {
   if (grid_memory_limit_override) return grid_memory_limit_override;
-  uint64_t physical = plat_physical_memory_bytes();
-  return physical ? physical / 2 : std::numeric_limits<uint64_t>::max();
+  // In a container the control group's limit is what the kernel enforces.
+  uint64_t usable = plat_usable_memory_bytes();
+  return usable ? usable / 2 : std::numeric_limits<uint64_t>::max();
 }
 
 void work_set_grid_memory_limit(uint64_t bytes) { grid_memory_limit_override = bytes; }
@@ -229,8 +231,8 @@ int work_alloc_model_grid() {
   if (cells <= 0) return 0;
   if (l.model && l.model_cells == cells) return 1;
   work_free_model_grid();
-  uint64_t physical = plat_physical_memory_bytes();
-  if (physical != 0 && 4 * static_cast<uint64_t>(cells) > physical) return 0;
+  uint64_t usable = plat_usable_memory_bytes();
+  if (usable != 0 && 4 * static_cast<uint64_t>(cells) > usable) return 0;
   l.model = static_cast<float*>(request(4 * static_cast<uint64_t>(cells)));
   if (!l.model) return 0;
   l.model_cells = cells;

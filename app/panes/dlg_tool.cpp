@@ -51,9 +51,14 @@ int max_magazine() { return std::max(1, tool_table.count); }
 // to the centre, 0 at the edge) and the pockets ahead in the lower row (6 next
 // to the centre, 10 at the edge); the centre pocket sits in the sixth column
 // between the rows, with "<<" and ">>" in the same band to its right.
+// The buttons keep a row of their own under the drawing, which is laid out
+// in the client area above them.
 void lay_out(PlatWindow d) {
   const PlatRect client = plat_get_client_rect(d);
-  const int w = client.right - client.left, h = client.bottom - client.top;
+  const PlatDialogTemplate* tmpl = plat_dialog_template(d);
+  const int buttons_top =
+      tmpl && tmpl->control_count > 0 ? plat_dialog_y_to_pixels(tmpl->controls[0].y) - 3 : client.bottom;
+  const int w = client.right - client.left, h = std::min(client.bottom - client.top, buttons_top);
   ToolDisplayState& s = tool_display_state;
   s.main_rect = PlatRect{5, 5, 2 * h / 3 - 5, h - 5};
   const int cw = w / 11 + 1;
@@ -289,6 +294,16 @@ intptr_t dlg_tool_display_proc(PlatWindow d, uint32_t message, uintptr_t wparam,
       dlg_apply_english(d, nullptr, labels, 3);
       tool_dialog_state = ToolDialogState{};
       lay_out(d);
+      return 1;
+    }
+    case PLAT_WM_SIZE: {
+      // A size the person gave: the strip is laid out again, and the window
+      // keeps that size when it follows the main window.
+      lay_out(d);
+      const PlatRect r = plat_get_window_rect(d);
+      app_state.tool_window_size[0] = r.right - r.left;
+      app_state.tool_window_size[1] = r.bottom - r.top;
+      repaint(d, 0);
       return 1;
     }
     case PLAT_WM_PAINT: paint(d); return 1;

@@ -5,6 +5,7 @@
 // modes. The sounds follow what the tool does.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "config/state.h"
 #include "app/plugins/plugin.h"
@@ -144,6 +145,7 @@ bool abort_key_down(PlatWindow window) {
 struct PointListWalk {
   PlatWindow window;
   int step_index;
+  CutReachBox reach;  // valid when far steps may be passed over
 };
 int point_list_step(void* context, int last) {
   PointListWalk& w = *static_cast<PointListWalk*>(context);
@@ -163,6 +165,11 @@ int point_list_step(void* context, int last) {
   r.step_position[0] = mv.move_end[0] - g.origin_x;
   r.step_position[1] = mv.move_end[1] - g.origin_y;
   r.step_position[2] = mv.move_end[2];
+  // A step that stays far from the work touches no node (as in the move
+  // stepping, the first and the last step always run).
+  if (w.reach.valid && w.step_index > 1 && !last &&
+      cut_reach_distance(w.reach, mv.move_start) > r.step_length * (1 + 1e-9))
+    return 0;
   if (app_state.pump_enabled) app_pump_messages();
   if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
   cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
@@ -185,17 +192,32 @@ int point_list_step(void* context, int last) {
 
 // The longest distance the control point moves in one step of the move: the
 // increment of a straight move; for an arc the turn at the larger radius,
-// the radius change and the rise along the normal. 0 when not known (a
-// tilted circle, whose points need not turn evenly).
+// the radius change and the rise along the normal. A tilted circle's points
+// are the unit direction of cos u + sin v: it turns at most sqrt(l1 / l0)
+// times the angle, l0 <= l1 the eigenvalues of the Gram matrix of u and v.
+// 0 when there is no bound (a degenerate circle).
 double move_step_bound(const double inc[3], int steps, bool arc, bool rotated, int a, int b, int n_ax) {
   const NcMove& mv = nc_move;
   if (!arc) return std::sqrt(inc[0] * inc[0] + inc[1] * inc[1] + inc[2] * inc[2]);
-  if (rotated || steps < 1) return 0;
-  const double* sd = mv.arc_start_dir;
-  const double dir = std::sqrt(sd[a] * sd[a] + sd[b] * sd[b]);
+  if (steps < 1) return 0;
   const double radius = std::max(std::fabs(mv.arc_start_radius), std::fabs(mv.arc_end_radius));
   const double grow = std::fabs(mv.arc_end_radius - mv.arc_start_radius) / steps;
-  const double bound = dir * (radius * std::fabs(run_state.angle_step) + grow) + std::fabs(inc[n_ax]);
+  const double turn = radius * std::fabs(run_state.angle_step);
+  double bound;
+  if (!rotated) {
+    const double* sd = mv.arc_start_dir;
+    const double dir = std::sqrt(sd[a] * sd[a] + sd[b] * sd[b]);
+    bound = dir * (turn + grow) + std::fabs(inc[n_ax]);
+  } else {
+    const double *u = mv.arc_start_dir, *v = mv.arc_axis, *w = mv.arc_normal;
+    const double uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2], vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    const double uv = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    const double mid = (uu + vv) / 2, half = std::sqrt((uu - vv) * (uu - vv) / 4 + uv * uv);
+    const double l0 = mid - half, l1 = mid + half;
+    if (!(l0 > 1e-12 * l1)) return 0;
+    const double lift = std::fabs(mv.helix_lift) / steps * std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    bound = turn * std::sqrt(l1 / l0) + grow + lift;
+  }
   return std::isfinite(bound) ? bound : 0;
 }
 
@@ -274,7 +296,8 @@ int app_run_move_steps(PlatWindow window) {
   // 1. Point-list curves: the curve code walks the curve, each step cut here.
   if (nc_block_state.motion == NC_POINT_LIST) {
     nc_fill_cut_move_info();
-    PointListWalk walk{window, 0};
+    PointListWalk walk{window, 0, CutReachBox{}};
+    if (!(r.optimise_output && opt_writer.cutdata_on)) cut_reach_box(&walk.reach);
     const int stop = nc_step_nurbs_curve(pitch_settings.move_step, point_list_step, &walk);
     nc_block_state.motion = NC_RAPID;
     if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop == 1 || app_collect_interference_kinds())))
@@ -343,8 +366,9 @@ int app_run_move_steps(PlatWindow window) {
   const WorkGrid& g = work_grid;
   // Step increments on the plane's first, second and normal axes.
   const double step_a = inc[a], step_b = inc[b], step_n = inc[n_ax];
-  // The control point after step i (the last step ends exactly at the end).
-  auto step_point = [&](int i, double p[3]) {
+  bool stop = false;
+  // 2. The control point of step i.
+  auto point_of = [&](int i, double p[3]) {
     if (i == steps) {
       std::memcpy(p, mv.move_end, 3 * sizeof(double));
     } else if (!arc) {
@@ -365,48 +389,23 @@ int app_run_move_steps(PlatWindow window) {
       }
     }
   };
-  // Steps that stay far from the work touch no node: a long move passes over
-  // them (the first and the last step always run), so that a move to a huge
-  // coordinate ends in bounded time. Cutting data lists every step, so a run
-  // that writes it steps them all.
-  CutReachBox reach;
-  const double bound = move_step_bound(inc, steps, arc, rotated, a, b, n_ax);
-  const bool pass_over = cut_reach_box(&reach) && bound > 0 && !(r.optimise_output && opt_writer.cutdata_on);
-  double before[3];  // the control point before step i
-  std::memcpy(before, mv.move_start, sizeof before);
-  bool stop = false;
-  for (int i = 1; i <= steps; ++i) {
-    if (pass_over && i > 1 && i < steps) {
-      const int far = cut_far_steps(reach, before, bound);
-      if (far > 0) {
-        i = far >= steps - i ? steps : i + far;
-        step_point(i - 1, before);
-        --i;
-        continue;
-      }
-    }
-    // 1. The point before the step.
+  // 1, 2, 3. The point before the step, the control point and the step's
+  // position relative to the grid origin.
+  auto set_step = [&](const double before[3], const double p[3]) {
     std::memcpy(r.previous_point, before, sizeof r.previous_point);
-    // 2. The control point of the step.
-    double p[3];
-    step_point(i, p);
-    std::memcpy(before, p, sizeof before);
     app_set_control_point(p);
-    // 3. The step's position relative to the grid origin.
     r.step_position[0] = p[0] - g.origin_x;
     r.step_position[1] = p[1] - g.origin_y;
     r.step_position[2] = p[2];
-    if (app_state.pump_enabled) app_pump_messages();
-    // 4. The positions panel follows the step; cut.
-    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
-    cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
-                  mode == RUN_SHOW_RESULT ? 0 : i, step_a, step_b, step_n);
+  };
+  // 5 to 9 after the cut of step i at p: true when the move ends here.
+  auto after_cut = [&](int i, const double p[3]) {
     // 5, 6. Load and move state.
     check_load(i);
     step_move_state();
     // 7. Redraw: run mode 2 at the end of the move (or at an alarm), run
     // mode 1 after every step that cuts or meets an alarm; an alarm at once.
-    if (mode == RUN_SKIP && i < steps && r.move_state != MOVE_ALARM) continue;
+    if (mode == RUN_SKIP && i < steps && r.move_state != MOVE_ALARM) return false;
     if (mode == RUN_SKIP || (mode == RUN_REAL && (r.move_state == MOVE_CUTTING || r.move_state == MOVE_ALARM)))
       app_run_redraw_step(r.move_state == MOVE_ALARM);
     // 8. Alarm contact: the per-step report and the decision.
@@ -418,14 +417,87 @@ int app_run_move_steps(PlatWindow window) {
       }
       if (app_collect_interference_kinds()) {
         stop = true;
-        break;
+        return true;
       }
     }
     // 9. Abort key.
     if (abort_key_down(window)) {
       app_abort_running_run();
-      break;
+      return true;
     }
+    return false;
+  };
+  // The steps are cut in batches over the workers where the run mode allows
+  // (cut_batch_possible): the controller then takes each step's results in
+  // order, and a batch ends early at the step where the move ends.
+  const bool batches = cut_batch_possible(mode);
+  static thread_local std::vector<double> points;
+  // Steps that stay far from the work touch no node: a long move passes over
+  // them (the first and the last step always run), so that a move to a huge
+  // coordinate ends in bounded time. Cutting data lists every step, so a run
+  // that writes it steps them all.
+  CutReachBox reach;
+  const double bound = move_step_bound(inc, steps, arc, rotated, a, b, n_ax);
+  const bool pass_over = cut_reach_box(&reach) && bound > 0 && !(r.optimise_output && opt_writer.cutdata_on);
+  double before[3];  // the control point before step i
+  std::memcpy(before, mv.move_start, sizeof before);
+  for (int i = 1; i <= steps;) {
+    if (pass_over && i > 1 && i < steps) {
+      const int far = cut_far_steps(reach, before, bound);
+      if (far > 0) {
+        // Steps i .. i + far - 1 cannot reach; the loop goes on at the next one.
+        const int next = far >= steps - i ? steps : i + far;
+        point_of(next - 1, before);
+        i = next;
+        continue;
+      }
+    }
+    if (batches && i < steps) {
+      const int n = cut_batch_steps(steps - i + 1, g.pitch);
+      points.resize(3 * static_cast<size_t>(n + 1));
+      std::memcpy(points.data(), before, 3 * sizeof(double));
+      // Messages are pumped once before the batch's steps are cut (and so
+      // before the snapshots they take of the modes), not before each step.
+      if (app_state.pump_enabled) app_pump_messages();
+      cut_batch_begin();
+      for (int j = 1; j <= n; ++j) {
+        double* p = &points[3 * static_cast<size_t>(j)];
+        point_of(i + j - 1, p);
+        set_step(p - 3, p);
+        cut_batch_add_step(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                           mode == RUN_SHOW_RESULT ? 0 : i + j - 1, step_a, step_b, step_n);
+      }
+      cut_batch_cut();
+      int j = 1;
+      bool ended = false, marked = false;
+      for (; j <= n && !ended && !marked; ++j) {
+        const double* p = &points[3 * static_cast<size_t>(j)];
+        set_step(p - 3, p);
+        if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
+        marked = cut_batch_take_step(j - 1) != 0;
+        ended = after_cut(i + j - 1, p);
+      }
+      // j is one past the last step taken.
+      if (ended) {
+        cut_batch_drop_after(j - 2);
+        break;
+      }
+      // The last step taken is j - 1 of the batch.
+      std::memcpy(before, &points[3 * static_cast<size_t>(j - 1)], sizeof before);
+      i += j - 1;
+      continue;
+    }
+    double p[3];
+    point_of(i, p);
+    set_step(before, p);
+    std::memcpy(before, p, sizeof before);
+    if (app_state.pump_enabled) app_pump_messages();
+    // 4. The positions panel follows the step; cut.
+    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
+    cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                  mode == RUN_SHOW_RESULT ? 0 : i, step_a, step_b, step_n);
+    if (after_cut(i, p)) break;
+    ++i;
   }
   if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop || app_collect_interference_kinds()))) {
     return RUN_END;

@@ -86,6 +86,17 @@ PlatMenu build_mouse_popup() {
   return m;
 }
 
+// Until this time the work that the start-up commands fitted keeps being
+// fitted while the display settles the window's size (a window manager's
+// frame and placement arrive in any order); a person's input ends it.
+int64_t startup_fit_until = 0;
+constexpr int64_t kStartupFitMs = 3000;
+
+bool is_user_input(uint32_t message) {
+  return message == PLAT_WM_KEYDOWN || message == PLAT_WM_LBUTTONDOWN || message == PLAT_WM_RBUTTONDOWN ||
+         message == PLAT_WM_MOUSEWHEEL || message == PLAT_WM_COMMAND || message == PLAT_WM_DROPFILES;
+}
+
 void arm_startup_timer(PlatWindow window, int period) {
   if (!app_state.startup_pending) return;
   app_state.startup_pending = 0;
@@ -187,7 +198,8 @@ void app_on_size(PlatWindow window, uintptr_t, int, int) {
   if (!app_state.automatic_mode) {
     // A new view size fits the work again when asked to (dialog 127); the
     // settled re-render follows 350 ms after the last size message (timer 6).
-    if (view_resize_view_surface(window) && auto_resize_work && work_grid.state != WORK_NONE) {
+    const bool refit = auto_resize_work || plat_clock_ms() < startup_fit_until;
+    if (view_resize_view_surface(window) && refit && work_grid.state != WORK_NONE) {
       view_fit_to_window();
       mouse_state.resize_tick = plat_clock_ms();
       if (!mouse_state.resize_pending) {
@@ -205,6 +217,7 @@ void app_timer_start_commands(PlatWindow window) {
   plat_kill_timer(window, app_startup_timer);
   app_startup_timer = 0;
   if (app_startup_driver) app_startup_driver();
+  if (!app_state.automatic_mode && work_grid.state != WORK_NONE) startup_fit_until = plat_clock_ms() + kStartupFitMs;
 }
 
 namespace {
@@ -284,6 +297,7 @@ intptr_t dispatch(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_
 }  // namespace
 
 intptr_t app_main_window_proc(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  if (is_user_input(message)) startup_fit_until = 0;
   const intptr_t result = dispatch(window, message, wparam, lparam);
   // A pause returns here from the run command, a resume or an abort ends
   // the pause: the greyed entries follow.

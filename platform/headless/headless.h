@@ -37,11 +37,12 @@ struct HeadlessRecord {
   std::vector<HeadlessPopup> popups;  // every popup menu opened
   int popup_answer = 0;  // command id chosen in the next popups; 0 = dismissed
   // The frame the display puts around top-level windows (left, top, right,
-  // bottom), reported to the layer whenever a shown window changes; none
-  // unless given (the layer's own frame then stands). A maximised window
+  // bottom), reported to the layer whenever a shown window changes. It is
+  // not the layer's own guess, so that no code can lean on that guess;
+  // frame_given false leaves the layer's frame standing. A maximised window
   // fills the desktop rectangle.
-  bool frame_given = false;
-  PlatRect frame;
+  bool frame_given = true;
+  PlatRect frame{3, 47, 5, 9};
 };
 extern HeadlessRecord headless_record;
 

@@ -38,6 +38,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -128,6 +129,9 @@ void input(PlatWindow w, uint32_t message, uintptr_t wparam, intptr_t lparam, in
 }
 
 void report_placement(PlatWindow w);
+void raise_owned(PlatWindow owner);
+struct Mirror;
+void apply_geometry(PlatWindow w, Mirror& m);
 
 // The client area of a window: shows the surface, turns input into messages.
 // A dialog's panel is one too: the controls lie over it, and what the dialog
@@ -152,7 +156,7 @@ class SurfaceWidget : public QWidget {
     p.drawImage(e->rect(), img, e->rect());
   }
   void resizeEvent(QResizeEvent*) override {
-    if (reporting || dialog_) return;
+    if (reporting) return;
     PlatRect c = plat_get_client_rect(window_);
     if (c.right == width() && c.bottom == height()) return;
     QWidget* top = window();
@@ -261,6 +265,8 @@ class TopWindow : public QMainWindow {
   }
   void changeEvent(QEvent* e) override {
     QMainWindow::changeEvent(e);
+    // Activated: the windows it owns (tool window, command bar) stay above it.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) raise_owned(window_);
     if (e->type() != QEvent::WindowStateChange || reporting) return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(e);
     const bool was_maximised = change->oldState() & Qt::WindowMaximized;
@@ -572,6 +578,23 @@ int menu_height(Mirror& m, QWidget* client) {
   return bar && !bar->isHidden() ? bar->sizeHint().height() : 0;
 }
 
+// Texts that the display's font makes wider than the template's units grow
+// their controls (fit_width); the dialog grows with them, so that nothing
+// is cut at its edge.
+void grow_to_controls(PlatWindow dlg, Mirror& m) {
+  const PlatRect c = plat_get_client_rect(dlg);
+  int need_w = c.right, need_h = c.bottom;
+  for (const QPointer<QWidget>& control : m.controls) {
+    if (!control) continue;
+    const QRect g = control->geometry();
+    need_w = std::max(need_w, g.x() + g.width() + 6);
+    need_h = std::max(need_h, g.y() + g.height() + 6);
+  }
+  if (need_w == c.right && need_h == c.bottom) return;
+  const PlatRect r = plat_get_window_rect(dlg);
+  plat_move_window(dlg, r.left, r.top, r.right - r.left + need_w - c.right, r.bottom - r.top + need_h - c.bottom);
+}
+
 // Puts the Qt window where the layer has it: the outer rectangle's corner
 // and the client size. Only what differs is changed, so a window that the
 // display placed (and reported) is left alone.
@@ -588,6 +611,12 @@ void apply_geometry(PlatWindow w, Mirror& m) {
   const QSize want(c.right, c.bottom + (m.view ? menu_height(m, client) : 0));
   if (m.top->size() != want) m.top->resize(want);
   reporting = false;
+}
+
+void raise_owned(PlatWindow owner) {
+  for (auto& [w, m] : mirrors) {
+    if (m.top && plat_get_parent(w) == owner && plat_is_window_visible(w) && m.top->isVisible()) m.top->raise();
+  }
 }
 
 void report_placement(PlatWindow w) {
@@ -801,10 +830,10 @@ void plat_backend_window_changed(PlatWindow w) {
     // A modal dialog blocks the other windows (their menus too) while it shows.
     if (plat_is_modal_dialog(w)) m.top->setWindowModality(Qt::ApplicationModal);
     m.top->showNormal();
-    if (plat_is_modal_dialog(w)) {
-      m.top->raise();
-      m.top->activateWindow();
-    }
+    // An owned window shows above its owner, also when it does not take the
+    // keyboard (a window manager may put such a window under the active one).
+    if (plat_get_parent(w)) m.top->raise();
+    if (plat_is_modal_dialog(w)) m.top->activateWindow();
   }
   reporting = false;
 }
@@ -851,6 +880,7 @@ void plat_backend_dialog_changed(PlatWindow dlg, int id) {
     if (!widget || !s || (id != 0 && s->tmpl->id != id)) continue;
     sync_control(widget, *s);
   }
+  grow_to_controls(dlg, m);
 }
 
 void plat_backend_maximise(PlatWindow w) {

@@ -83,12 +83,12 @@ QFont font_of(const PlatDCState* d) {
 QColor colour(PlatColor c) { return QColor(plat_red(c), plat_green(c), plat_blue(c)); }
 
 // Paints the text with its box's top-left corner at (x, y), cut to clip.
-void paint(PlatDC dc, const QString& text, int x, int y, const PlatRect& clip) {
+void paint(PlatDC dc, const QString& text, int x, int y, const PlatRect& clip, const QFont* fitted = nullptr) {
   const PlatDCState* d = plat_dc_state(dc);
   if (!d || !d->surface || plat_rect_empty(clip) || !have_gui()) return;
   PlatSurface* s = d->surface;
   QImage img(s->pixels.data(), s->width, s->height, s->stride, QImage::Format_RGB32);
-  const QFont f = font_of(d);
+  const QFont f = fitted ? *fitted : font_of(d);
   const QFontMetrics fm(f);
   {
     QPainter p(&img);
@@ -147,11 +147,27 @@ void plat_draw_text(PlatDC dc, const std::string& text, const PlatRect& rect, un
   const PlatDCState* d = plat_dc_state(dc);
   if (!d) return;
   const QString t = decode(text);
-  const PlatSize sz = plat_get_text_extent(dc, text);
+  PlatSize sz = plat_get_text_extent(dc, text);
+  // The cells are measured for the system font of the layouts; where this
+  // display's font is wider, a text that would be cut at its cell's edge is
+  // drawn a little smaller instead, down to 8 px.
+  QFont fitted;
+  bool fit = false;
+  const int room = rect.right - rect.left;
+  if (have_gui() && !(format & PLAT_DT_NOCLIP) && room > 0 && sz.cx > room) {
+    fitted = font_of(d);
+    for (int px = fitted.pixelSize() - 1; px >= 8; --px) {
+      fitted.setPixelSize(px);
+      const QFontMetrics fm(fitted);
+      sz = PlatSize{fm.horizontalAdvance(t), fm.height()};
+      if (sz.cx <= room) break;
+    }
+    fit = true;
+  }
   int x = rect.left;
   if ((format & 3) == PLAT_DT_CENTRE) x = rect.left + (rect.right - rect.left - sz.cx) / 2;
   else if ((format & 3) == PLAT_DT_RIGHT) x = rect.right - sz.cx;
   const int y = (format & PLAT_DT_VCENTRE) ? rect.top + (rect.bottom - rect.top - sz.cy) / 2 : rect.top;
   const PlatRect clip = (format & PLAT_DT_NOCLIP) ? d->clip : plat_rect_intersect(d->clip, rect);
-  paint(dc, t, x, y, clip);
+  paint(dc, t, x, y, clip, fit ? &fitted : nullptr);
 }

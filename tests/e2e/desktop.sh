@@ -7,7 +7,10 @@
 #   node's X/Y within one pitch) and a weld stroke lands under the pointer;
 # - while a modal dialog is open the main window's menu refuses commands
 #   (no second dialog, no exit);
-# - a click on a dialog's button takes effect with no later input.
+# - a click on a dialog's button takes effect with no later input;
+# - a menu closed with Esc leaves the keys with the window (G goes on with
+#   a paused run);
+# - started with a model file, the first picture is the fitted work.
 # Pictures go to $MILVEX_TEST_OUTPUT (or /tmp) for a look.
 set -uo pipefail
 milvex=$1
@@ -88,6 +91,15 @@ outer() {
 corner() {
   echo "$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p') $(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')"
 }
+# Every text whole: nothing reaches the dialog's right edge (a text the
+# display's font made wider grows the dialog).
+edge_clear() {  # window id, picture
+  local x y w h
+  read -r x y < <(corner "$1")
+  w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
+  h=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
+  [ "$(convert "$2" -crop "3x$((h - 4))+$((x + w - 3))+$((y + 2))" +repage -unique-colors -format "%w" info:)" = 1 ]
+}
 shot() {
   sleep "${2:-0.6}"
   alive "$1"
@@ -112,6 +124,8 @@ fi
 main=$(wait_window 'NCデータ')
 tool=$(wait_window 'in atc.ttl')
 sleep 1
+shot tool_window 0.2
+edge_clear "$tool" "$shots/tool_window.png" || fail "the tool window's drawing reaches its right edge"
 [ "$(outer "$main")" = "100 50 900 700" ] || fail "the window opened at $(outer "$main"), not at 100 50 900 700"
 read -r mx my _ _ < <(outer "$main")
 read -r tx ty _ _ < <(outer "$tool")
@@ -202,6 +216,7 @@ d=$((mid_x - wx)); [ "${d#-}" -le 3 ] || fail "the weld landed at x $mid_x, the 
 d=$((mid_y - wy)); [ "${d#-}" -le 3 ] || fail "the weld landed at y $mid_y, the pointer at $wy"
 mode 1  # back to turning the view
 
+
 # ---- 3. a modal dialog refuses the main window's menu
 focus_main
 keys alt+o p
@@ -227,6 +242,7 @@ focus_main
 keys alt+r o
 opt=$(wait_window 'NCデータ最適化')
 shot optimise_dialog 0.8
+edge_clear "$opt" "$shots/optimise_dialog.png" || fail "a text of the optimise dialog reaches its right edge"
 shot before_run 0.1
 # The run button (dialog units 10, 200, 50 x 14): 15, 325 px, 75 x 22.
 xdotool mousemove --window "$opt" 52 336 click 1
@@ -239,6 +255,27 @@ d=$(convert "$shots/before_run.png" "$shots/after_run.png" -compose difference -
   -crop "${bw}x${bh}+${bx}+${by}" +repage -threshold 3% -format '%[fx:mean]' info:)
 awk -v d="$d" 'BEGIN { exit !(d > 0.001) }' || fail "a second after the click the run had not changed the view"
 
+# ---- a menu closed with Esc gives the keys back to the window: in a run
+# paused at every block, G after two menus closed with Esc goes on
+focus_main
+keys alt+r n s  # stop at every block
+keys alt+r r    # real machining
+sleep 1.5
+for _ in 1 2 3; do keys g; sleep 0.5; done  # a few blocks on
+read -r cx0 cy0 < <(corner "$main")
+line_cell="600x30+$((cx0 + 140))+$((cy0 + 12))"  # under the menu bar
+shot paused_block 0.3
+keys alt+n Escape alt+w Escape
+sleep 0.3
+keys g
+shot next_block 1
+d=$(convert "$shots/paused_block.png" "$shots/next_block.png" -compose difference -composite \
+  -crop "$line_cell" +repage -threshold 3% -format '%[fx:mean]' info:)
+awk -v d="$d" 'BEGIN { exit !(d > 0.005) }' || fail "G after two menus closed with Esc did not go on to the next block"
+keys Escape  # the run ends
+sleep 1
+alive "the paused run ended"
+
 # ---- 5. maximised at exit: stored as maximised with the normal rectangle
 wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
 within 30 big || fail "the window was not maximised"
@@ -250,4 +287,29 @@ app_pid=""
 for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=3"; do
   [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "after closing maximised: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
 done
+
+# ---- 6. started with a model file (and maximised): the first picture is the fitted work
+model=${MILVEX_TESTDATA_DIR:-$src/../shared/testdata}/stl/ktoolcav.stl
+if [ -f "$model" ]; then
+  env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" "$model" >out.txt 2>err.txt &
+  app_pid=$!
+  main=$(wait_window 'ktoolcav')
+  shot model_first 3
+  focus_main
+  keys f
+  shot model_fitted 1.5
+  read -r cx0 cy0 < <(corner "$main")
+  read -r _ _ ow oh < <(outer "$main")
+  # The view, right of the side panel and under the file line.
+  region="$((ow - 200))x$((oh - 120))+$((cx0 + 160))+$((cy0 + 60))"
+  d=$(convert "$shots/model_first.png" "$shots/model_fitted.png" -compose difference -composite \
+    -crop "$region" +repage -threshold 5% -format '%[fx:mean]' info:)
+  awk -v d="$d" 'BEGIN { exit !(d < 0.01) }' || fail "the first picture of the model was not the fitted one ($d of the view differs after F)"
+  wmctrl -i -c "$main"
+  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$app_pid" || fail "exit code $? after the close"
+  app_pid=""
+else
+  echo "no shared test data: the first picture of a model file is not checked"
+fi
 echo "moves, maximise, picks, welds and modal dialogs behave as on a desktop"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Programs that once ran for ever end in the real program, each run under a
 # timeout: a point-list block that cancels compensation while the look-ahead
-# holds lines, and moves to huge coordinates (straight, rapid, arcs, deep).
+# holds lines, and moves to huge coordinates (straight, rapid, arcs, also on
+# a rotated plane, deep).
 # Every form of the table (the check pass of a report, the optimised run, the
 # run on a box work, the fast engine) ends with its exit code, the program's
 # line in the run log (the check pass of a report writes none) and its output
@@ -26,6 +27,7 @@ huge 'G01X99999999999999999999' g01.nc
 huge 'G01X-99999999999999999999.Y99999999999999999999.' g01xy.nc
 huge 'G01Z-999999999999999999F80' deep.nc
 huge 'G02X99999999999999999999R99999999999999999999' arc.nc
+printf '%%\nG00 X0. Y0. Z5.\nG01 Z-1. F300.\nG68X0Y0R45.\nG02X20000000000000000.Y0.I10000000000000000.J0.\nM30\n%%\n' > rotated.nc
 huge 'G01X99999999999999999999
 G00Z5.
 X-99999999999999999999
@@ -49,6 +51,7 @@ deep-x6    ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) deep.nc -O o.dm
 deep-fast  ;60 ;0 ;1 ;o.dmf            ;-X6f -D(100,80,0,0,0,-20) deep.nc -O o.dmf
 arc-x6     ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) arc.nc -O o.dmf
 arc-fast   ;60 ;0 ;1 ;o.dmf            ;-X6f -D(100,80,0,0,0,-20) arc.nc -O o.dmf
+rot-x6     ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) rotated.nc -O o.dmf
 back-x6    ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) back.nc -O o.dmf
 back-x7    ;60 ;0 ;1 ;back.ONC         ;-X7 -D(100,80,0,0,0,-20) back.nc
 TABLE

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/system.h"
 #include "tests/files/dmf_test_util.h"
 
 namespace {
@@ -194,7 +195,7 @@ TEST_F(DmfBadFileTest, AGridBeyondMemoryLeavesTheWork) {
   write_text(dir_ / "huge.dmf", dmf_image(d));
   make_current_work();
   int r = file_load_dmf_work(dir_ / "huge.dmf", 0);
-  if (plat_physical_memory_bytes() > 0 && work_grid_bytes(d.nx, d.ny) > plat_physical_memory_bytes()) {
+  if (plat_usable_memory_bytes() > 0 && work_grid_bytes(d.nx, d.ny) > plat_usable_memory_bytes()) {
     EXPECT_EQ(r, DMF_LOAD_MEMORY);
     expect_work_intact();
     std::string text, caption;

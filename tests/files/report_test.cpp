@@ -210,6 +210,15 @@ TEST_F(ReportTest, KeywordValuesWithUnusualText) {
   machining_totals.time_runs = -1e300;
   check_statistics.max_feed = std::nan("");
   EXPECT_EQ(fill(dir.path(), "$LENR|$MAXF|$TIM2\n"), "9223372036854775807|      0| 00:00:00\n");
+  // Sums of such figures stay at the end of the range too.
+  machining_totals.length_runs = 1e300;
+  machining_totals.length_rapid_moves = 2814;
+  machining_totals.time_runs = 1e300;
+  machining_totals.time_rapid_moves = 5;
+  EXPECT_EQ(fill(dir.path(), "$LEN|$TIME\n"), "9223372036854775807|9223372036854775807\n");
+  machining_totals.time_runs = -1e300;
+  machining_totals.time_rapid_moves = -5;
+  EXPECT_EQ(fill(dir.path(), "$TIME\n"), "-9223372036854775808\n");
 }
 
 TEST_F(ReportTest, TimesAndUsedCodes) {

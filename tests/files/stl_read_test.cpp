@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/system.h"
 #include "tests/files/stl_test_util.h"
 
 namespace {
@@ -545,10 +546,11 @@ TEST_F(StlLoadTest, AGridBeyondTheMemoryLimitIsRefusedBeforeAnyAllocation) {
   EXPECT_EQ(work_grid.nx, 301);
 }
 
-// The limit: half of the physical memory, against the bytes of every layer.
-TEST_F(StlLoadTest, TheGridsMayTakeHalfOfThePhysicalMemory) {
-  const uint64_t physical = plat_physical_memory_bytes();
-  if (physical == 0) GTEST_SKIP() << "the physical memory is not known here";
+// The limit: half of the usable memory (the physical memory, or the control
+// group's limit when smaller), against the bytes of every layer.
+TEST_F(StlLoadTest, TheGridsMayTakeHalfOfTheUsableMemory) {
+  const uint64_t physical = plat_usable_memory_bytes();
+  if (physical == 0) GTEST_SKIP() << "the usable memory is not known here";
   EXPECT_EQ(work_grid_memory_limit(), physical / 2);
   // A square grid of about 3/4 of the memory does not fit, one of 1/4 does.
   auto side = [&](double share) { return static_cast<int64_t>(std::sqrt(share * physical / 18.0)); };

@@ -101,6 +101,7 @@ TEST_F(WindowTest, SendIsADirectNestedCall) {
 
 TEST_F(WindowTest, QueueOrderIsPostedInputPaintTimer) {
   plat_show_window(window, PLAT_SW_SHOWNORMAL);  // shown: sends WM_SIZE at once
+  drain();  // the display's word on the frame of the shown window
   seen.clear();
   plat_set_timer(window, 3, 10);
   plat_clock_advance(50);
@@ -313,6 +314,8 @@ TEST_F(WindowTest, ShowAndMoveSendSizeAndResizeTheSurface) {
   EXPECT_EQ(seen[0].wparam, static_cast<uintptr_t>(PLAT_SIZE_MINIMIZED));
   EXPECT_TRUE(plat_is_iconic(window));
   seen.clear();
+  // The layer's own frame, on a display that reports none.
+  headless_record.frame_given = false;
   plat_show_window(window, PLAT_SW_SHOWNORMAL);
   plat_set_frame_size(16, 59);
   plat_move_window(window, 10, 20, 416, 359);

@@ -5,6 +5,7 @@
 
 #include "config/controller.h"
 #include "nc/nc.h"
+#include "platform/headless/headless.h"
 #include "tests/view/render_test_util.h"
 
 namespace {
@@ -386,6 +387,7 @@ class PaintTest : public PanelTest {
     d.proc = paint_proc;
     d.width = kWidth, d.height = kHeight;
     plat_set_frame_size(0, 0);
+    headless_record.frame = PlatRect{};  // a display without frames: the client is the whole window
     win = plat_create_window(d);
     ASSERT_NE(win, 0);
     plat_show_window(win, PLAT_SW_SHOW);

@@ -89,6 +89,9 @@ PlatWindow run_driver_window() {
   driver_window = plat_create_window(d);
   app_state.main_window = driver_window;
   plat_show_window(driver_window, PLAT_SW_SHOWNORMAL);
+  // What the display says once the window shows (its frame: size and place).
+  PlatMessage msg;
+  while (plat_peek_message(&msg, true)) plat_dispatch_message(msg);
   plat_update_window(driver_window);
   plat_set_focus(driver_window);
   return driver_window;

@@ -58,6 +58,13 @@ TEST_F(RunFarTest, HugeCoordinatesEndTheirRun) {
       {"G01 to a huge depth", "G01 Z-999999999999999999 F80.\n", {50, 40, -1e15}, 50, 40, -1e9},
       {"G02 of a huge radius through the work",
        "G01 Z-1. F300.\nG02 X99999999999999999999 R99999999999999999999\n", {1e17, 40, -1}, 50, 40, -1},
+      {"a huge arc on a rotated plane",
+       "G00 X0. Y0.\nG68 X0 Y0 R45.\nG01 Z-1. F300.\nG02 X20000000000000000. Y0. I10000000000000000. J0.\n",
+       {std::nan(""), std::nan(""), -1}, 0, 0, -1},
+      {"a point list through huge points",
+       "G01 Z-1. F300.\nG06.2 P4 K0. X50. Y40. R1.\nK0. X99999999999999999999. Y40. R1.\n"
+       "K0. X-99999999999999999999. Y99999999999999999999. R1.\nK0. X50. Y0. R1.\nK1.\nK1.\nK1.\nK1.\n",
+       {50, 0, -1}, 50, 40, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +73,8 @@ TEST_F(RunFarTest, HugeCoordinatesEndTheirRun) {
     run_state.length_check = 0;
     ASSERT_NO_FATAL_FAILURE(run_bounded(std::string(kFace) + c.moves + "M30\n"));
     EXPECT_EQ(run_state.interference_code, 0);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(run_state.control_point[k], c.end[k], std::fabs(c.end[k]) * 1e-12) << k;
+    for (int k = 0; k < 3; ++k)
+      if (!std::isnan(c.end[k])) EXPECT_NEAR(run_state.control_point[k], c.end[k], std::fabs(c.end[k]) * 1e-12) << k;
     EXPECT_NEAR(run_driver_height_at(c.cut_x, c.cut_y), c.cut_depth, std::fabs(c.cut_depth) * 1e-6);
   }
 }
@@ -92,6 +100,11 @@ TEST_F(RunFarTest, PassingOverFarStepsChangesNothing) {
       {"an arc of a large circle through the work",
        "G00 X-2950. Y3040.\nG01 Z-1. F300.\nG03 X3050. Y3040. I3000. J0.\nG00 Z5.\n"},
       {"an arc far from the work, then a cut", "G00 X-300. Y40.\nG01 Z-1. F300.\nG02 X400. R350.\nG01 X30.\n"},
+      {"a rotated arc from far out through the work",
+       "G68 X50. Y40. R30.\nG00 X-950. Y1040.\nG01 Z-1. F300.\nG03 X1050. Y1040. R1000.\nG69\nG00 Z5.\n"},
+      {"a point list from far out through the work",
+       "G00 X-300. Y40.\nG01 Z-1. F300.\nG06.2 P4 K0. X-300. Y40. R1. F400\nK0. X-100. Y90. R2.\n"
+       "K0. X60. Y-50. R1.\nK0. X300. Y40. R0.5\nK1.\nK1.\nK1.\nK1.\nG00 Z5.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,12 +5,14 @@
 // workers from the first node on, so that every step and every move is cut
 // by all of them.
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/services/alarms.h"
 #include "files/dmf.h"
 #include "resources/commands.h"
 #include "tests/app/run/run_test_util.h"
+#include "view/view.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ struct Outcome {
   InterferenceRecord record;
   double volume = 0;
   std::string model;                       // the saved model file
+  std::vector<int32_t> screen;             // the nodes' projected points (drawing run modes)
 
   bool operator==(const Outcome& o) const {
     return pause_lines == o.pause_lines && pause_points == o.pause_points &&
@@ -41,7 +44,7 @@ struct Outcome {
            record.min_height == o.record.min_height && record.max_radius == o.record.max_radius &&
            record.max_height == o.record.max_height &&
            std::memcmp(record.position, o.record.position, sizeof record.position) == 0 && volume == o.volume &&
-           model == o.model;
+           model == o.model && screen == o.screen;
   }
 };
 
@@ -49,7 +52,12 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
   os << "code " << o.interference_code << " overload " << o.overload << " line " << o.line << " at "
      << o.control_point[0] << "," << o.control_point[1] << "," << o.control_point[2] << " pauses";
   for (int l : o.pause_lines) os << " " << l;
-  return os << " volume " << o.volume << " model " << o.model.size() << " bytes";
+  size_t h = 0;
+  for (int32_t v : o.screen) h = h * 31 + static_cast<uint32_t>(v);
+  return os << " volume " << o.volume << " model " << std::hash<std::string>{}(o.model) << " record " << o.record.tool
+            << " " << o.record.min_radius << " " << o.record.max_radius << " " << o.record.min_height << " "
+            << o.record.max_height << " " << o.record.position[0] << "," << o.record.position[1] << ","
+            << o.record.position[2] << " screen " << o.screen.size() << " points, hash " << h;
 }
 
 const Case kCases[] = {
@@ -82,7 +90,7 @@ class RunWorkersTest : public RunTest {
     cut_free_worker_tables();
     RunTest::TearDown();
   }
-  Outcome run(const Case& c, bool fast, int workers) {
+  Outcome run(const Case& c, bool fast, int workers, int mode = RUN_SHOW_RESULT) {
     Outcome o;
     cut_pool.slices = workers;
     cut_pool.workers = workers - 1;
@@ -95,9 +103,9 @@ class RunWorkersTest : public RunTest {
     if (fast) {
       app_state.nc_path = "t.nc";
       app_state.nc_selected = 1;
-      app_run_fast_simulation(run_driver_window(), CMD_FAST_RUN_SHOW_RESULT);
+      app_run_fast_simulation(run_driver_window(), mode == RUN_SKIP ? CMD_FAST_RUN_SKIP : CMD_FAST_RUN_SHOW_RESULT);
     } else {
-      run_driver_start("t.nc", RUN_SHOW_RESULT);
+      run_driver_start("t.nc", mode);
     }
     for (int k = 0; k < 50 && run_state.paused && run_state.run_mode != RUN_IDLE; ++k) {
       o.pause_lines.push_back(nc_block_state.line_no);
@@ -115,6 +123,7 @@ class RunWorkersTest : public RunTest {
     o.volume = run_driver_removed_volume();
     EXPECT_EQ(file_save_dmf(path("w.dmf")), 1);
     o.model = read_text(path("w.dmf"));
+    if (mode != RUN_SHOW_RESULT && work_layers.screen_xy) o.screen.assign(work_layers.screen_xy, work_layers.screen_xy + 2 * work_grid.cell_count);
     return o;
   }
   int64_t saved_nodes = 0, saved_sweep_nodes = 0;
@@ -129,7 +138,30 @@ TEST_F(RunWorkersTest, StopsPausesAndFilesAreTheSameForAnyNumberOfWorkers) {
       EXPECT_GT(one.volume, 0);
       for (int workers : {2, 4, 8, 15}) {
         SCOPED_TRACE(workers);
+        const int64_t batches = cut_pool.batches_cut;
         EXPECT_EQ(run(c, fast, workers), one);
+        // The per-step engine cut its moves in batches of steps on the workers.
+        if (!fast) EXPECT_GT(cut_pool.batches_cut, batches);
+      }
+    }
+  }
+}
+
+// The same in the drawing run modes, where the steps also re-project the
+// nodes they cut for the redraw.
+TEST_F(RunWorkersTest, DrawingRunModesGiveTheSameForAnyNumberOfWorkers) {
+  view_centre_on_work_middle();
+  view_fit_to_window();
+  for (int mode : {RUN_REAL, RUN_SKIP}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", run mode " << mode);
+      const Outcome one = run(c, false, 1, mode);
+      EXPECT_FALSE(one.screen.empty());
+      for (int workers : {2, 8, 15}) {
+        SCOPED_TRACE(workers);
+        const int64_t batches = cut_pool.batches_cut;
+        EXPECT_EQ(run(c, false, workers, mode), one);
+        EXPECT_GT(cut_pool.batches_cut, batches);
       }
     }
   }

@@ -1,0 +1,74 @@
+// The memory limit of the process's control group, from the mount table and
+// the group list as the kernel writes them, with the limit files in a folder
+// that stands in for /sys/fs/cgroup: v2 and v1 hierarchies, limits set on a
+// parent, "max", a group path outside the mount's root (a container), and
+// nothing mounted. The usable memory is the smaller of it and the physical
+// memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/shm.h"
+#include "platform/system.h"
+#include "tests/test_util.h"
+
+namespace {
+
+// Writes `value` into <root>/<group>/<file>, making the folders.
+void put_limit(const TempDir& dir, const std::string& group, const char* file, const std::string& value) {
+  const std::string folder = dir / group;
+  std::filesystem::create_directories(folder);
+  write_text(folder + "/" + file, value);
+}
+
+}  // namespace
+
+TEST(CgroupMemoryLimit, TheSmallestLimitOnTheWayToTheRoot) {
+  TempDir sys;
+  const std::string v2 = sys / "unified", v1 = sys / "memory";
+  std::filesystem::create_directories(v2);
+  std::filesystem::create_directories(v1);
+  // v2: the job's group has none, its parent 2 GiB, the root "max".
+  put_limit(sys, "unified", "memory.max", "max\n");
+  put_limit(sys, "unified/batch", "memory.max", "2147483648\n");
+  put_limit(sys, "unified/batch/job1", "memory.max", "max\n");
+  // v1: the group's own limit of 1.5 GiB; no limit shows as a huge number.
+  put_limit(sys, "memory", "memory.limit_in_bytes", "9223372036854771712\n");
+  put_limit(sys, "memory/docker/abc", "memory.limit_in_bytes", "1610612736\n");
+  const std::string mount_v2 = "30 25 0:26 / " + v2 + " rw,nosuid shared:9 - cgroup2 cgroup2 rw\n";
+  const std::string mount_v1 = "31 25 0:27 / " + v1 + " rw,relatime - cgroup cgroup rw,memory\n";
+  const std::string mount_v1_in_container =
+      "31 25 0:27 /docker/abc " + v1 + "/docker/abc rw,relatime - cgroup cgroup rw,memory\n";
+  const std::string other = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+  struct Case {
+    const char* what;
+    std::string mountinfo, cgroups;
+    uint64_t want;
+  } const cases[] = {
+      {"v2, the parent's limit", other + mount_v2, "0::/batch/job1\n", 2147483648u},
+      {"v2, a group without a limit anywhere", other + mount_v2, "0::/\n", 0},
+      {"v1, the group's own limit", other + mount_v1, "4:memory:/docker/abc\n0::/\n", 1610612736u},
+      {"v1 in a container: the group is the mount's root", other + mount_v1_in_container,
+       "4:memory:/docker/abc\n", 1610612736u},
+      {"both hierarchies: the smaller", other + mount_v2 + mount_v1, "4:memory:/docker/abc\n0::/batch/job1\n",
+       1610612736u},
+      {"v1 without a limit: the huge number", other + mount_v1, "4:memory:/\n", 9223372036854771712u},
+      {"a hierarchy without the memory controller", other + "31 25 0:27 / " + v1 + " rw - cgroup cgroup rw,cpu\n",
+       "4:cpu:/docker/abc\n", 0},
+      {"no control groups mounted", other, "0::/batch/job1\n", 0},
+      {"empty texts", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(plat_cgroup_memory_limit(c.mountinfo, c.cgroups), c.want);
+  }
+}
+
+TEST(CgroupMemoryLimit, UsableMemoryIsAtMostThePhysicalMemory) {
+  const uint64_t physical = plat_physical_memory_bytes();
+  const uint64_t usable = plat_usable_memory_bytes();
+  if (physical == 0) GTEST_SKIP() << "the physical memory is not known here";
+  EXPECT_GT(usable, 0u);
+  EXPECT_LE(usable, physical);
+}
