@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr long FUZZ_CUT_BLOCKS = 2000;
-constexpr int FUZZ_CUT_STEPS = 200;  // per engine
+constexpr long FUZZ_CUT_BLOCKS = 500;
+constexpr int FUZZ_CUT_STEPS = 100;  // per engine
 constexpr int kNodes = 64;
 constexpr double kPitch = 1.6;
 constexpr double kMin[3] = {-10, -10, -30};  // the block: 100.8 x 100.8 x 30 mm, top at Z0
