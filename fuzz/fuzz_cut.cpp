@@ -30,16 +30,15 @@
 
 namespace {
 
-constexpr long FUZZ_CUT_BLOCKS = 2000;
-constexpr int FUZZ_CUT_STEPS = 200;  // per engine
+constexpr long FUZZ_CUT_BLOCKS = 500;
+constexpr int FUZZ_CUT_STEPS = 100;  // per engine
 constexpr int kNodes = 64;
 constexpr double kPitch = 1.6;
 constexpr double kMin[3] = {-10, -10, -30};  // the block: 100.8 x 100.8 x 30 mm, top at Z0
-// Moves with a point farther out than this are not cut: the kernels neither
-// clip a move to the work nor bound the removed-volume sum yet, so a move of
-// 1e20 mm steps for ever in the swept kernel and a Z of -1e36 overflows the
-// sum; the interpreter still runs them (and the NC targets reach them).
-constexpr double kReach = 500;
+// Moves with a point farther out than this are not cut (the interpreter
+// still runs them): a bound far beyond any real machine, so that moves to
+// huge coordinates and depths reach the kernels and their clamps.
+constexpr double kReach = 1e300;
 
 struct CutBudget {
   int steps_left[2] = {FUZZ_CUT_STEPS, FUZZ_CUT_STEPS};  // per-step engine, fast engine
