@@ -104,7 +104,8 @@ edge_clear() {  # window id, picture
 # Every group box's frame encloses its controls: no text crosses a box's
 # side. Down each column of the window, a run of pixels darker than the
 # dialog's face with at least 30 px of the frame colour is a box's side; a
-# text drawn over it puts pixels as dark as the text into that run.
+# text drawn over it puts pixels as dark as the text into that run. A
+# picture with no side at all fails too (the check would see nothing).
 frames_clear() {  # window id, picture
   local x y w h
   read -r x y < <(corner "$1")
@@ -119,6 +120,7 @@ frames_clear() {  # window id, picture
         for (r = 0; r <= h + 1; r++) {
           p = r <= h ? v[c, r] : 255
           if (p < 230) { len++; frame += p == 216; dark += p < 128; continue }
+          sides += frame >= 30
           if (frame >= 30 && dark > 0) {
             bad++
             print "a text on the frame at x " c ", y " r - len "-" r - 1 > "/dev/stderr"
@@ -126,7 +128,8 @@ frames_clear() {  # window id, picture
           len = 0; frame = 0; dark = 0
         }
       }
-      exit bad > 0
+      if (!sides) print "no group box frame found" > "/dev/stderr"
+      exit bad > 0 || !sides
     }'
 }
 shot() {
