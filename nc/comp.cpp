@@ -62,9 +62,12 @@ void nc_comp_hold_move() {
     last.motion = nc_block_state.motion;
     last.value = nc_move.end_point[n];
     last.line_no = block_line();
-    nc_add_run_note(plat_format("radius offset: more than %d moves along the tool axis between two plane moves "
-                                 "(line %d); the intermediate positions are skipped",
-                                 NC_HELD_MOVES, block_line()));
+    nc_add_run_note(plat_format(app_state.english_ui
+                                    ? "radius offset: more than %d moves along the tool axis between two plane moves "
+                                      "(line %d); the intermediate positions are skipped"
+                                    : "工具径補正: 2つの平面移動の間に工具軸方向の移動が%d個を超えました(%d行目)。"
+                                      "途中の位置は省略されます",
+                                NC_HELD_MOVES, block_line()));
     return;
   }
   NcHeldMove& h = q.held[q.held_count++];

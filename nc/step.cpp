@@ -10,6 +10,7 @@
 
 #include "work/vector.h"
 #include "config/controller.h"
+#include "config/state.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
 #include "work/cut.h"
@@ -196,8 +197,9 @@ void expand_cycle() {
   q.cycle_count = count;
   q.cycle_pos = 0;
   if (!whole)
-    nc_add_run_note(plat_format("Line %d: canned cycle G%d cut short at %d moves", nc_block_state.line_no,
-                                c.cycle_code, count));
+    nc_add_run_note(plat_format(app_state.english_ui ? "Line %d: canned cycle G%d cut short at %d moves"
+                                                     : "%d行目: 固定サイクルG%dは%d個の移動で打ち切られました",
+                                nc_block_state.line_no, c.cycle_code, count));
 }
 
 }  // namespace

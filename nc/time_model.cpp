@@ -16,6 +16,7 @@
 #include "config/controller.h"
 #include "config/machine.h"
 #include "config/settings.h"
+#include "config/state.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
 
@@ -282,8 +283,10 @@ void nc_add_tool_change(int tool) {
       for (int i = 0; i < NC_TOOL_ENTRIES; ++i)
         if (t.tool_sequence[i] == tool) same = i;
       if (!r.entries_full_noted) {
-        nc_add_run_note(plat_format("Line %d: more than %d tool entries; later tools are counted with earlier ones",
-                                    nc_block_state.line_no, NC_TOOL_ENTRIES));
+        nc_add_run_note(plat_format(
+            app_state.english_ui ? "Line %d: more than %d tool entries; later tools are counted with earlier ones"
+                                 : "%d行目: 工具の記録が%d件を超えました。以降の工具は先の記録と合わせて集計されます",
+            nc_block_state.line_no, NC_TOOL_ENTRIES));
         r.entries_full_noted = 1;
       }
       if (same >= 0) {

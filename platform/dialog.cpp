@@ -99,6 +99,64 @@ void init_and_show(PlatWindow w, intptr_t param, bool show) {
 int plat_dialog_x_to_pixels(int units) { return units * 6 / 4; }
 int plat_dialog_y_to_pixels(int units) { return units * 13 / 8; }
 
+std::vector<PlatRect> plat_dialog_fit_layout(const PlatDialogTemplate& t, const std::vector<int>& widths) {
+  constexpr int kFramePad = 6;  // between a box's frame and the right edge of what it holds
+  const int n = t.control_count;
+  std::vector<PlatRect> tmpl(n), out(n);
+  for (int i = 0; i < n; ++i) {
+    const PlatControlTemplate& c = t.controls[i];
+    const int x = plat_dialog_x_to_pixels(c.x), y = plat_dialog_y_to_pixels(c.y);
+    tmpl[i] = PlatRect{x, y, x + plat_dialog_x_to_pixels(c.width), y + plat_dialog_y_to_pixels(c.height)};
+    out[i] = tmpl[i];
+    if (i < static_cast<int>(widths.size())) out[i].right = std::max(out[i].right, x + widths[i]);
+  }
+  auto is_box = [&](int i) { return t.controls[i].kind == PLAT_CTL_GROUPBOX; };
+  auto area = [&](int i) { return (tmpl[i].right - tmpl[i].left) * (tmpl[i].bottom - tmpl[i].top); };
+  auto holds = [&](int box, int i) {
+    return box != i && tmpl[i].left >= tmpl[box].left && tmpl[i].right <= tmpl[box].right &&
+           tmpl[i].top >= tmpl[box].top && tmpl[i].bottom <= tmpl[box].bottom;
+  };
+  // The box a control lies in: the smallest that holds it (-1: the dialog).
+  std::vector<int> container(n, -1);
+  for (int i = 0; i < n; ++i) {
+    for (int b = 0; b < n; ++b) {
+      if (is_box(b) && holds(b, i) && (container[i] < 0 || area(b) < area(container[i]))) container[i] = b;
+    }
+  }
+  auto within = [&](int i, int box) {
+    for (int c = container[i]; c >= 0; c = container[c]) {
+      if (c == box) return true;
+    }
+    return false;
+  };
+  // Inner boxes first: a box that grew inside another widens that one too.
+  std::vector<int> boxes;
+  for (int i = 0; i < n; ++i) {
+    if (is_box(i)) boxes.push_back(i);
+  }
+  std::stable_sort(boxes.begin(), boxes.end(), [&](int a, int b) { return area(a) < area(b); });
+  for (int b : boxes) {
+    int need = out[b].right;
+    for (int i = 0; i < n; ++i) {
+      // Only what grew or moved past its template edge: the template's own
+      // layout is left as it is.
+      if (container[i] == b && out[i].right > tmpl[i].right) need = std::max(need, out[i].right + kFramePad);
+    }
+    const int grow = need - out[b].right;
+    if (grow <= 0) continue;
+    out[b].right += grow;
+    for (int j = 0; j < n; ++j) {
+      const bool beside = container[j] == container[b] && j != b && tmpl[j].left >= tmpl[b].right &&
+                          tmpl[j].top < tmpl[b].bottom && tmpl[j].bottom > tmpl[b].top;
+      if (!beside) continue;
+      for (int k = 0; k < n; ++k) {
+        if (k == j || within(k, j)) out[k].left += grow, out[k].right += grow;
+      }
+    }
+  }
+  return out;
+}
+
 PlatWindow plat_create_dialog(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogProc proc,
                               intptr_t param) {
   PlatWindow w = build(tmpl, owner, proc, false);

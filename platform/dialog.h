@@ -95,6 +95,14 @@ constexpr uint32_t PLAT_DIALOG_FACE = 0xF0F0F0;
 int plat_dialog_x_to_pixels(int units);
 int plat_dialog_y_to_pixels(int units);
 
+// Pixel rectangles of a template's controls when the display's font makes
+// texts wider than the template's units allow. `widths[i]` is the width that
+// control i needs (its template width or less: none). Such a control grows
+// to the right; a group box grows so that its frame still encloses the
+// controls inside it, and what lies beside a grown box on its right (in the
+// same box, or the dialog) moves right by as much, boxes with their contents.
+std::vector<PlatRect> plat_dialog_fit_layout(const PlatDialogTemplate& t, const std::vector<int>& widths);
+
 // Modeless dialog, shown unless the template says hidden. 0 on failure.
 PlatWindow plat_create_dialog(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogProc proc,
                               intptr_t param = 0);

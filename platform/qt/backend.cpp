@@ -397,12 +397,6 @@ class ArrowBar : public QScrollBar {
   void stop_repeating() { setRepeatAction(SliderNoAction); }
 };
 
-// A template's static text is written for the dialog font's metrics; where
-// Qt's font is wider the label grows to the right rather than cutting text.
-void fit_width(QWidget* w) {
-  const int want = w->sizeHint().width();
-  if (want > w->width()) w->resize(want, w->height());
-}
 
 QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* parent) {
   QString text = QString::fromUtf8(c.text ? c.text : "");
@@ -502,7 +496,6 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
     default: w = new SwatchLabel(text, dlg, id, parent); break;
   }
   w->setGeometry(to_pixels(c));
-  if (c.kind == PLAT_CTL_STATIC || c.kind == PLAT_CTL_CHECKBOX || c.kind == PLAT_CTL_RADIO) fit_width(w);
   // A group box frames the controls drawn over it.
   if (c.kind == PLAT_CTL_GROUPBOX) w->lower();
   return w;
@@ -559,9 +552,6 @@ void sync_control(QWidget* w, const PlatControlState& s) {
       lb->setStyleSheet(QString());
     }
   }
-  if (s.tmpl && (s.tmpl->kind == PLAT_CTL_STATIC || s.tmpl->kind == PLAT_CTL_CHECKBOX ||
-                 s.tmpl->kind == PLAT_CTL_RADIO))
-    fit_width(w);
 }
 
 // The widget that is the layer window's client area.
@@ -578,9 +568,24 @@ int menu_height(Mirror& m, QWidget* client) {
   return bar && !bar->isHidden() ? bar->sizeHint().height() : 0;
 }
 
-// Texts that the display's font makes wider than the template's units grow
-// their controls (fit_width); the dialog grows with them, so that nothing
-// is cut at its edge.
+// A template's texts are written for the dialog font's metrics; where Qt's
+// font makes one wider its control grows to the right rather than cutting
+// the text, and the group boxes with it (plat_dialog_fit_layout).
+void fit_controls(const PlatDialogTemplate& t, Mirror& m) {
+  std::vector<int> widths(m.controls.size(), 0);
+  for (size_t i = 0; i < m.controls.size() && i < static_cast<size_t>(t.control_count); ++i) {
+    const PlatControlKind kind = t.controls[i].kind;
+    if (m.controls[i] && (kind == PLAT_CTL_STATIC || kind == PLAT_CTL_CHECKBOX || kind == PLAT_CTL_RADIO))
+      widths[i] = m.controls[i]->sizeHint().width();
+  }
+  const std::vector<PlatRect> rects = plat_dialog_fit_layout(t, widths);
+  for (size_t i = 0; i < m.controls.size() && i < rects.size(); ++i) {
+    const QRect g(rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top);
+    if (m.controls[i] && m.controls[i]->geometry() != g) m.controls[i]->setGeometry(g);
+  }
+}
+
+// The dialog grows with its controls, so that nothing is cut at its edge.
 void grow_to_controls(PlatWindow dlg, Mirror& m) {
   const PlatRect c = plat_get_client_rect(dlg);
   int need_w = c.right, need_h = c.bottom;
@@ -880,6 +885,7 @@ void plat_backend_dialog_changed(PlatWindow dlg, int id) {
     if (!widget || !s || (id != 0 && s->tmpl->id != id)) continue;
     sync_control(widget, *s);
   }
+  fit_controls(*t, m);
   grow_to_controls(dlg, m);
 }
 

@@ -8,6 +8,7 @@
 # - while a modal dialog is open the main window's menu refuses commands
 #   (no second dialog, no exit);
 # - a click on a dialog's button takes effect with no later input;
+# - no dialog text crosses the frame of its group box;
 # - a menu closed with Esc leaves the keys with the window (G goes on with
 #   a paused run);
 # - started with a model file, the first picture is the fitted work.
@@ -99,6 +100,37 @@ edge_clear() {  # window id, picture
   w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
   h=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
   [ "$(convert "$2" -crop "3x$((h - 4))+$((x + w - 3))+$((y + 2))" +repage -unique-colors -format "%w" info:)" = 1 ]
+}
+# Every group box's frame encloses its controls: no text crosses a box's
+# side. Down each column of the window, a run of pixels darker than the
+# dialog's face with at least 30 px of the frame colour is a box's side; a
+# text drawn over it puts pixels as dark as the text into that run. A
+# picture with no side at all fails too (the check would see nothing).
+frames_clear() {  # window id, picture
+  local x y w h
+  read -r x y < <(corner "$1")
+  w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
+  h=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
+  convert "$2" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -depth 8 txt:- | awk -F'[,: ()]+' '
+    NR > 1 { v[$1, $2] = $3; if ($1 > w) w = $1; if ($2 > h) h = $2 }
+    END {
+      bad = 0
+      for (c = 0; c <= w; c++) {
+        len = 0; frame = 0; dark = 0
+        for (r = 0; r <= h + 1; r++) {
+          p = r <= h ? v[c, r] : 255
+          if (p < 230) { len++; frame += p == 216; dark += p < 128; continue }
+          sides += frame >= 30
+          if (frame >= 30 && dark > 0) {
+            bad++
+            print "a text on the frame at x " c ", y " r - len "-" r - 1 > "/dev/stderr"
+          }
+          len = 0; frame = 0; dark = 0
+        }
+      }
+      if (!sides) print "no group box frame found" > "/dev/stderr"
+      exit bad > 0 || !sides
+    }'
 }
 shot() {
   sleep "${2:-0.6}"
@@ -237,12 +269,25 @@ keys Escape
 within 30 bash -c "! xdotool search --onlyvisible --name 'ピッチの設定' >/dev/null 2>&1" || fail "the pitch dialog stayed open"
 alive "the pitch dialog closed"
 
+# ---- the start-up state dialog: texts that the font made wider stay inside
+# their group boxes (the boxes grow, the box beside them moves)
+focus_main
+keys alt+o i
+startup=$(wait_window '起動時の状態設定')
+shot startup_dialog 0.5
+edge_clear "$startup" "$shots/startup_dialog.png" || fail "a text of the start-up state dialog reaches its right edge"
+frames_clear "$startup" "$shots/startup_dialog.png" || fail "a text of the start-up state dialog crosses a group box's frame"
+xdotool windowfocus --sync "$startup" 2>/dev/null
+keys Escape
+within 30 bash -c "! xdotool search --onlyvisible --name '起動時の状態設定' >/dev/null 2>&1" || fail "the start-up state dialog stayed open"
+
 # ---- 4. a click on a dialog's button acts at once, with no later input
 focus_main
 keys alt+r o
 opt=$(wait_window 'NCデータ最適化')
 shot optimise_dialog 0.8
 edge_clear "$opt" "$shots/optimise_dialog.png" || fail "a text of the optimise dialog reaches its right edge"
+frames_clear "$opt" "$shots/optimise_dialog.png" || fail "a text of the optimise dialog crosses a group box's frame"
 shot before_run 0.1
 # The run button (dialog units 10, 200, 50 x 14): 15, 325 px, 75 x 22.
 xdotool mousemove --window "$opt" 52 336 click 1

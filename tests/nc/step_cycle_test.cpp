@@ -178,7 +178,7 @@ TEST(NcCycles, TheQueueNeverOverflowsAndTheCutIsNoted) {
   EXPECT_DOUBLE_EQ(2, retract.end[2]);
   EXPECT_EQ("G00 5 0 2", step_end_text(r.moves.back()));
   ASSERT_EQ(1u, r.notes.size());
-  EXPECT_NE(std::string::npos, r.notes[0].find("Line 1"));
+  EXPECT_NE(std::string::npos, r.notes[0].find("1行目"));
 
   // Many repeats: the queue fills and stops at a whole element.
   r = step_run("G91 G99 G81 X1 Z-1 R-48 K100000 F100\n", "decimal_point 3\n", kHigh);

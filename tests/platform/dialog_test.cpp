@@ -311,3 +311,67 @@ TEST_F(DialogTest, AClickThatEndsTheDialogNeedsNoFurtherMessage) {
   PlatMessage m;
   EXPECT_FALSE(plat_peek_message(&m, false));  // no quit was met on the way
 }
+
+namespace {
+
+// The rectangles as "left,top-right,bottom" in template order.
+std::string rect_list(const std::vector<PlatRect>& rects) {
+  std::string s;
+  for (const PlatRect& r : rects) {
+    s += (s.empty() ? "" : " ") + std::to_string(r.left) + "," + std::to_string(r.top) + "-" +
+         std::to_string(r.right) + "," + std::to_string(r.bottom);
+  }
+  return s;
+}
+
+// Two boxes side by side with a check box each, and a button below them.
+const PlatControlTemplate side_by_side[] = {
+    {1000, PLAT_CTL_GROUPBOX, 6, 4, 80, 60, "Window", 0},     // 9,6-129,103
+    {209, PLAT_CTL_CHECKBOX, 12, 16, 70, 10, "Place", 0},     // 18,26-123,42
+    {1001, PLAT_CTL_GROUPBOX, 92, 4, 82, 74, "Colours", 0},   // 138,6-261,126
+    {211, PLAT_CTL_CHECKBOX, 98, 16, 70, 10, "Work", 0},      // 147,26-252,42
+    {1, PLAT_CTL_DEFAULT_BUTTON, 10, 86, 50, 14, "OK", 0},    // 15,139-90,161
+};
+const PlatDialogTemplate side_by_side_tmpl = {302, "Start", 0, 0, 180, 110, side_by_side, 5, false};
+
+// Boxes in a box, with a text beside the outer one.
+const PlatControlTemplate nested[] = {
+    {1000, PLAT_CTL_GROUPBOX, 4, 4, 120, 60, "Outer", 0},    // 6,6-186,103
+    {1001, PLAT_CTL_GROUPBOX, 8, 14, 50, 40, "Inner", 0},    // 12,22-87,87
+    {10, PLAT_CTL_RADIO, 12, 24, 40, 10, "A", PLAT_CS_GROUP},  // 18,39-78,55
+    {1002, PLAT_CTL_GROUPBOX, 64, 14, 50, 40, "Next", 0},    // 96,22-171,87
+    {11, PLAT_CTL_RADIO, 68, 24, 40, 10, "B", PLAT_CS_GROUP},  // 102,39-162,55
+    {-1, PLAT_CTL_STATIC, 130, 10, 40, 9, "Beside", 0},      // 195,16-255,30
+};
+const PlatDialogTemplate nested_tmpl = {303, "Nested", 0, 0, 180, 80, nested, 6, false};
+
+}  // namespace
+
+TEST(DialogLayout, GroupBoxesGrowToTheTextsInsideThem) {
+  struct Case {
+    const char* what;
+    const PlatDialogTemplate* tmpl;
+    std::vector<int> widths;
+    const char* rects;
+  } cases[] = {
+      {"no text wider than its template", &side_by_side_tmpl, {0, 100, 0, 90, 0},
+       "9,6-129,103 18,26-123,42 138,6-261,126 147,26-252,42 15,139-90,161"},
+      {"a check box past its box: the box grows, the box beside it moves with its contents, the button "
+       "below stays",
+       &side_by_side_tmpl, {0, 130, 0, 0, 0},
+       "9,6-154,103 18,26-148,42 163,6-286,126 172,26-277,42 15,139-90,161"},
+      {"a check box that grew keeps clear of the frame", &side_by_side_tmpl, {0, 108, 0, 0, 0},
+       "9,6-132,103 18,26-126,42 141,6-264,126 150,26-255,42 15,139-90,161"},
+      {"the right box grows, nothing beside it", &side_by_side_tmpl, {0, 0, 0, 120, 0},
+       "9,6-129,103 18,26-123,42 138,6-273,126 147,26-267,42 15,139-90,161"},
+      {"fewer widths than controls", &side_by_side_tmpl, {0, 130},
+       "9,6-154,103 18,26-148,42 163,6-286,126 172,26-277,42 15,139-90,161"},
+      {"an inner box grows its neighbour and its outer box, whose neighbour moves once", &nested_tmpl,
+       {0, 0, 80, 0, 0, 0},
+       "6,6-194,103 12,22-104,87 18,39-98,55 113,22-188,87 119,39-179,55 203,16-263,30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(rect_list(plat_dialog_fit_layout(*c.tmpl, c.widths)), c.rects);
+  }
+}

@@ -303,6 +303,6 @@ TEST_F(RunTest, ShortenedCyclesAreNotedInTheRunLog) {
   EXPECT_NEAR(run_driver_height_at(50, 40), -20.0, 0.2);  // the hole still reaches its bottom
   app_close_run_log();
   const std::string log = read_text(path("milvex.log"));
-  EXPECT_NE(log.find("Line 5: canned cycle G83 cut short"), std::string::npos) << log;
+  EXPECT_NE(log.find("5行目: 固定サイクルG83は"), std::string::npos) << log;  // Japanese interface
   EXPECT_EQ(nc_run_notes.count, 0);
 }
