@@ -97,6 +97,9 @@ void view_redraw_margins(int* redraw_x, int* redraw_y, int* copy_x, int* copy_y)
 
 int view_redraw_dirty_region(PlatDC target, int defer) {
   if (app_state.automatic_mode) return 0;
+  // The nodes that a run in mode 1 lowered since the last frame get their
+  // screen points now, once each, widening the region.
+  cut_project_changed_nodes();
   const DirtyRect d = dirty_rect;
   if (d.max_x < d.min_x || d.max_y < d.min_y) return 0;
   if (!plat_dc_state(target)) return 0;

@@ -102,6 +102,14 @@ struct DirtyRect {
 };
 extern DirtyRect dirty_rect;
 
+// Grid nodes (columns and rows) that run mode 1 lowered without projecting
+// them: the steps of that mode come faster than frames, so their nodes are
+// projected once, when the next frame is drawn (cut_project_changed_nodes).
+struct ChangedNodes {
+  int32_t min_col = INT32_MAX, max_col = -1, min_row = INT32_MAX, max_row = -1;
+};
+extern ChangedNodes cut_changed_nodes;
+
 struct InterferenceRecord {
   int32_t tool = -1;
   int32_t cut_kind = 0;
@@ -331,6 +339,9 @@ int32_t cut_compute_disc_range(const double* pos, double radius, double pitch, i
 double cut_eval_envelope(double tip_z, double corner_centre_z, double r, double r2);
 double cut_eval_envelope_sq(double tip_z, double corner_centre_z, double r2);
 void cut_reproject_node(int32_t col, int32_t row, int64_t index, float z);
+// Projects the display-grid nodes in cut_changed_nodes as cut_reproject_node
+// does (their old and new points grow dirty_rect) and empties it.
+void cut_project_changed_nodes();
 void cut_record_interference(double r2, double envelope_z, double tip_z);
 void cut_mark_neighbourhood(int64_t index, int32_t col, int32_t row);
 int32_t cut_get_line_value();

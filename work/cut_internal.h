@@ -37,6 +37,7 @@ struct CutStepContext {
   int fast_engine = 0;
   int automatic = 0;
   int reproject = 0;         // nodes are re-projected for the redraw
+  int defer_projection = 0;  // run mode 1: the step's nodes are projected at the next frame
   int compute_volume = 0;
   int torque = 0;
   int vertical_move = 0;     // no XY motion since the previous step
@@ -128,5 +129,8 @@ void cut_reproject_node_into(DirtyRect& dirty, int32_t col, int32_t row, int64_t
 // align > 1: the ranges start at multiples of align (ranges of columns).
 void cut_run_row_job(int32_t lo, int32_t hi, int64_t nodes, int32_t nx, int32_t align,
                      void (*fn)(void*, CutWorkerSlot*), void* ctx);
+// Adds the node rectangle of a step (rows row_lo .. row_hi) to
+// cut_changed_nodes when its projection waits for the next frame.
+void cut_note_changed_nodes(const CutStepContext& c, int32_t row_lo, int32_t row_hi);
 // Runs the rows of a step: inline or split over the pool; merges the results.
 void cut_run_rows(int32_t row_lo, int32_t row_hi);

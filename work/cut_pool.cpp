@@ -353,6 +353,7 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
     if (c.radius_tool) cut_process_radius_slice(s);
     else cut_process_slice(s);
     merge_slices(s, 1, c.nx, true);
+    if (cut_result.cut) cut_note_changed_nodes(c, row_lo, row_hi);
     return;
   }
   p.chunks = range_count(p);
@@ -360,6 +361,7 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
   for (int i = 0; i < p.chunks; ++i) cut_reset_slice(&p.slot[i].result);
   run_ranges(p, step_range, nullptr);
   merge_slices(p.slot, p.chunks, c.nx, true);
+  if (cut_result.cut) cut_note_changed_nodes(c, row_lo, row_hi);
 }
 
 void cut_run_row_job(int32_t lo, int32_t hi, int64_t nodes, int32_t nx, int32_t align,
@@ -543,6 +545,8 @@ void cut_batch_cut() {
     if (!s.active || s.row_hi < s.row_lo) continue;
     lo = std::min(lo, s.row_lo);
     hi = std::max(hi, s.row_hi);
+    // Also the steps that the batch may drop: their nodes are put back.
+    cut_note_changed_nodes(s.ctx, s.row_lo, s.row_hi);
   }
   if (hi < lo) return;
   // Bands of equal expected work over all the steps.

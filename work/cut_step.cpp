@@ -92,6 +92,17 @@ double cut_eval_envelope(double tip_z, double corner_centre_z, double r, double 
   return cut_eval_envelope_sq(tip_z, corner_centre_z, r2);
 }
 
+namespace {
+
+void grow_dirty(DirtyRect& d, int x, int y) {
+  d.min_x = std::min(d.min_x, x);
+  d.max_x = std::max(d.max_x, x);
+  d.min_y = std::min(d.min_y, y);
+  d.max_y = std::max(d.max_y, y);
+}
+
+}  // namespace
+
 void cut_reproject_node(int32_t col, int32_t row, int64_t index, float z) {
   cut_reproject_node_into(dirty_rect, col, row, index, z);
 }
@@ -102,18 +113,56 @@ void cut_reproject_node_into(DirtyRect& dirty, int32_t col, int32_t row, int64_t
   int sx, sy;
   v.project(work_grid.coord[col], work_grid.coord[row], z, &sx, &sy);
   int32_t* p = work_layers.screen_xy + 2 * index;
-  auto grow = [&dirty](int x, int y) {
-    dirty.min_x = std::min(dirty.min_x, x);
-    dirty.max_x = std::max(dirty.max_x, x);
-    dirty.min_y = std::min(dirty.min_y, y);
-    dirty.max_y = std::max(dirty.max_y, y);
-  };
+  auto grow = [&dirty](int x, int y) { grow_dirty(dirty, x, y); };
   const int step = std::max(1, v.display_step);
   bool display_row = row == 0 || row == work_grid.last_row || row % step == 0;
   if (display_row && (col % step == 0 || col == work_grid.last_col)) grow(p[0], p[1]);
   p[0] = sx;
   p[1] = sy;
   grow(p[0], p[1]);
+}
+
+void cut_note_changed_nodes(const CutStepContext& c, int32_t row_lo, int32_t row_hi) {
+  if (!c.defer_projection || row_hi < row_lo || c.right_end < c.left_end) return;
+  ChangedNodes& n = cut_changed_nodes;
+  n.min_col = std::min(n.min_col, c.left_end);
+  n.max_col = std::max(n.max_col, c.right_end);
+  n.min_row = std::min(n.min_row, row_lo);
+  n.max_row = std::max(n.max_row, row_hi);
+}
+
+void cut_project_changed_nodes() {
+  const ChangedNodes n = cut_changed_nodes;
+  cut_changed_nodes = ChangedNodes{};
+  const CutViewHooks& v = cut_view_hooks;
+  const WorkGrid& g = work_grid;
+  const float* z = work_layers.z;
+  int32_t* xy = work_layers.screen_xy;
+  if (app_state.automatic_mode || !v.project || !xy || !z || !g.coord) return;
+  // The grid may have changed since the nodes were noted.
+  const int32_t c0 = std::max(n.min_col, 0), c1 = std::min(n.max_col, g.last_col);
+  const int32_t r0 = std::max(n.min_row, 0), r1 = std::min(n.max_row, g.last_row);
+  if (c1 < c0 || r1 < r0) return;
+  auto grow = [](int x, int y) { grow_dirty(dirty_rect, x, y); };
+  // Only the nodes of the display grid are drawn (and projected by the
+  // view): the others keep their points.
+  const int step = std::max(1, v.display_step);
+  auto project = [&](int32_t col, int32_t row) {
+    const int64_t index = static_cast<int64_t>(row) * g.nx + col;
+    int32_t* p = xy + 2 * index;
+    grow(p[0], p[1]);
+    int sx, sy;
+    v.project(g.coord[col], g.coord[row], z[index], &sx, &sy);
+    p[0] = sx;
+    p[1] = sy;
+    grow(sx, sy);
+  };
+  const int32_t first_col = (c0 + step - 1) / step * step;
+  for (int32_t row = r0; row <= r1; ++row) {
+    if (row != 0 && row != g.last_row && row % step != 0) continue;
+    for (int32_t col = first_col; col <= c1; col += step) project(col, row);
+    if (c1 == g.last_col && g.last_col % step != 0) project(g.last_col, row);
+  }
 }
 
 void cut_record_interference(double r2, double envelope_z, double tip_z) {
@@ -328,7 +377,11 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   c.automatic = app_state.automatic_mode;
   c.project = cut_view_hooks.project;
   c.display_step = std::max(1, cut_view_hooks.display_step);
-  c.reproject = !c.automatic && update_mode != 3 && c.project && c.screen_xy && c.coord;
+  // Run mode 1 draws at the display's pace: its steps leave the projection
+  // of the nodes they reach to the next frame, and cut like the unattended run.
+  const bool projectable = !c.automatic && update_mode != 3 && c.project && c.screen_xy && c.coord;
+  c.defer_projection = projectable && update_mode == 1;
+  c.reproject = projectable && update_mode != 1;
   c.compute_volume = run_state.optimise_output || current_tool.limit_kind != 0;
   c.torque = optimize_settings.torque;
   const double mx = mv.control_point[0] - run_state.previous_point[0];

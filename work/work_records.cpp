@@ -17,6 +17,7 @@ CutParams cut_params;
 CutResult cut_result;
 int64_t cut_nodes_visited = 0;
 DirtyRect dirty_rect;
+ChangedNodes cut_changed_nodes;
 PointList point_list;
 InterferenceRecord interference_record;
 ToolNeedStats tool_need_stats;

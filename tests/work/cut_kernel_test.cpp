@@ -234,19 +234,32 @@ TEST_F(WorkTest, ReprojectionGrowsTheDirtyRectangle) {
     *sy = static_cast<int>(y * 10 + z);
   };
   const WorkGrid& g = work_grid;
-  // The view has projected the whole grid before the run.
-  for (int row = 0; row < g.ny; ++row)
-    for (int col = 0; col < g.nx; ++col) cut_reproject_node(col, row, row * g.nx + col, 10.0f);
-  dirty_rect = DirtyRect{};
-  place(5, 5, 12);
-  run_state.step_position[2] = 9;
-  cut_step_move(work_layers.z, work_layers.attr, work_layers.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch,
-                g.cell_area, 1, 1, 0, 0, -3);
-  EXPECT_EQ(dirty_rect.min_x, 45);
-  EXPECT_EQ(dirty_rect.max_x, 55);
-  EXPECT_EQ(dirty_rect.min_y, 45 + 9);
-  EXPECT_EQ(dirty_rect.max_y, 55 + 10) << "display-grid nodes add their old screen point";
-  EXPECT_EQ(work_layers.screen_xy[2 * (10 * 21 + 10) + 1], 59);
+  // Run mode 2 projects the nodes as it cuts them; run mode 1 when the next
+  // frame is drawn, with the same points and region.
+  for (int mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    make_block(21, 21, 0.5, 10);
+    // The view has projected the whole grid before the run.
+    for (int row = 0; row < g.ny; ++row)
+      for (int col = 0; col < g.nx; ++col) cut_reproject_node(col, row, row * g.nx + col, 10.0f);
+    dirty_rect = DirtyRect{};
+    place(5, 5, 12);
+    run_state.step_position[2] = 9;
+    cut_step_move(work_layers.z, work_layers.attr, work_layers.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch,
+                  g.cell_area, mode, 1, 0, 0, -3);
+    if (mode == 1) {
+      EXPECT_EQ(dirty_rect.max_x, DirtyRect{}.max_x) << "nothing projected before the frame";
+      EXPECT_EQ(work_layers.screen_xy[2 * (10 * 21 + 10) + 1], 60);
+      cut_project_changed_nodes();
+    }
+    EXPECT_EQ(dirty_rect.min_x, 45);
+    EXPECT_EQ(dirty_rect.max_x, 55);
+    EXPECT_EQ(dirty_rect.min_y, 45 + 9);
+    EXPECT_EQ(dirty_rect.max_y, 55 + 10) << "display-grid nodes add their old screen point";
+    EXPECT_EQ(work_layers.screen_xy[2 * (10 * 21 + 10) + 1], 59);
+    cut_project_changed_nodes();
+    EXPECT_EQ(work_layers.screen_xy[2 * (10 * 21 + 10) + 1], 59) << "projected once";
+  }
 
   // At a high zoom the screen points leave the 16-bit range: they are kept whole.
   cut_view_hooks.project = [](double x, double y, double z, int* sx, int* sy) {
@@ -256,7 +269,7 @@ TEST_F(WorkTest, ReprojectionGrowsTheDirtyRectangle) {
   place(5, 5, 12);
   run_state.step_position[2] = 8;
   cut_step_move(work_layers.z, work_layers.attr, work_layers.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch,
-                g.cell_area, 1, 1, 0, 0, -3);
+                g.cell_area, 2, 2, 0, 0, -3);
   EXPECT_EQ(work_layers.screen_xy[2 * (10 * 21 + 10)], 500000);
   EXPECT_EQ(work_layers.screen_xy[2 * (10 * 21 + 10) + 1], -500000 + 8);
 }
