@@ -12,7 +12,8 @@
 # - a menu closed with Esc leaves the keys with the window (G goes on with
 #   a paused run);
 # - started with a model file, the first picture is the fitted work.
-# Pictures go to $MILVEX_TEST_OUTPUT (or /tmp) for a look.
+# Pictures go to $MILVEX_TEST_OUTPUT/milvex-desktop for a look (without it,
+# to a folder of this run that is removed at the end).
 set -uo pipefail
 milvex=$1
 src=$2
@@ -20,7 +21,7 @@ for tool in Xvfb openbox wmctrl xdotool xwininfo xprop import convert; do
   command -v "$tool" >/dev/null || { echo "$tool missing (scripts/setup installs it): desktop test skipped"; exit 0; }
 done
 work=$(mktemp -d)
-shots=${MILVEX_TEST_OUTPUT:-/tmp}/milvex-desktop
+if [ -n "${MILVEX_TEST_OUTPUT:-}" ]; then shots=$MILVEX_TEST_OUTPUT/milvex-desktop; else shots=$work/shots; fi
 mkdir -p "$shots"
 xvfb_pid=""
 wm_pid=""
