@@ -110,29 +110,12 @@ void step_move(int& steps_left, float* z, uint8_t* attr) {
   }
 }
 
-// A move that the swept kernel cuts whole (the fast engine's rule): a
-// straight move in XY that keeps its Z or is made with a ball, an arc about Z
-// (or any arc of a ball) that does not move along its normal.
-bool sweepable() {
-  const NcMove& mv = nc_move;
-  const int kind = current_tool.tool.kind;
-  if (kind == TOOL_KEGAKI || nc_step_flags.machine_coord_move) return false;
-  if (!move_is_arc()) {
-    if (mv.move_delta[0] == 0 && mv.move_delta[1] == 0) return false;
-    return mv.move_delta[2] == 0 || kind == TOOL_BALL;
-  }
-  if (nc_transform_state.rotation_state == 2) return false;
-  const int n = nc_modal_state.plane_axes[2];
-  if (n < 0 || n > 2) return false;
-  return (n == 2 || kind == TOOL_BALL) && mv.move_start[n] == mv.move_end[n];
-}
-
 void sweep_move(int& steps_left, float* z, uint8_t* attr) {
   const WorkGrid& g = work_grid;
   const double length = move_length();
   if (!(length >= controller_def.increment_tolerance) || !std::isfinite(length)) return;
   int32_t swept = -1;
-  if (sweepable() && steps_left > 0) {
+  if (nc_move_sweepable() && steps_left > 0) {
     --steps_left;
     set_control_point(nc_move.move_end);
     swept = cut_sweep_move(z, attr, work_layers.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, RUN_SHOW_RESULT);

@@ -564,6 +564,14 @@ void nc_fill_cut_move_info();
 // in cut_move_info (radii and directions), as the step engine and the later
 // blocks read the move that way.
 void nc_take_swept_arc_sign();
+// Whether the swept kernel cuts the step's move whole (the fast engine's
+// rule): a straight move that is not a pure Z move (run_state.pure_z) and
+// keeps its Z or is made with a ball; an arc whose plane normal is Z, or any
+// arc of a ball, that does not move along the normal. The scribing tool
+// always steps: its depth is measured per step from the undo copy. So does a
+// RADIUS tool: the sweep's profiles fall from the axis outward, where its
+// profile rises from the ring to the recessed centre disc.
+bool nc_move_sweepable();
 
 // ==== nc/cycles.cpp: canned cycle expansion ===================================================
 

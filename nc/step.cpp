@@ -11,9 +11,11 @@
 #include "work/vector.h"
 #include "config/controller.h"
 #include "config/state.h"
+#include "config/tooltable.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
 #include "work/cut.h"
+#include "work/current_tool.h"
 #include "work/work.h"
 
 namespace {
@@ -374,6 +376,23 @@ void nc_fill_cut_move_info() {
   m.arc_start_radius = mv.arc_start_radius;
   m.arc_end_radius = mv.arc_end_radius;
   m.arc_sweep = mv.arc_sweep;
+}
+
+bool nc_move_sweepable() {
+  const NcMove& mv = nc_move;
+  const int kind = current_tool.tool.kind;
+  if (kind == TOOL_KEGAKI || kind == TOOL_RADIUS || nc_step_flags.machine_coord_move) return false;
+  const int motion = nc_block_state.motion;
+  if (motion == NC_RAPID || motion == NC_LINEAR) {
+    if (run_state.pure_z) return false;
+    if (mv.move_delta[0] == 0 && mv.move_delta[1] == 0) return false;
+    return mv.move_delta[2] == 0 || kind == TOOL_BALL;
+  }
+  if (motion != NC_ARC_CW && motion != NC_ARC_CCW) return false;
+  if (nc_transform_state.rotation_state == 2) return false;  // a tilted circle: stepped
+  const int n = nc_modal_state.plane_axes[2];
+  if (n < 0 || n > 2) return false;
+  return (n == 2 || kind == TOOL_BALL) && mv.move_start[n] == mv.move_end[n];
 }
 
 void nc_take_swept_arc_sign() {

@@ -21,29 +21,6 @@
 
 namespace {
 
-// A move that the swept kernel cuts whole: a straight move that is not a pure
-// Z move and keeps its Z or is made with a ball; an arc whose plane normal is
-// Z, or any arc of a ball, that does not move along the normal. The scribing
-// tool always steps: its depth is measured per step from the undo copy. So
-// does a RADIUS tool: the sweep's profiles fall from the axis outward, where
-// its profile rises from the ring to the recessed centre disc.
-bool sweepable_move() {
-  const NcMove& mv = nc_move;
-  const int kind = current_tool.tool.kind;
-  if (kind == TOOL_KEGAKI || kind == TOOL_RADIUS || nc_step_flags.machine_coord_move) return false;
-  const int motion = nc_block_state.motion;
-  if (motion == NC_RAPID || motion == NC_LINEAR) {
-    if (run_state.pure_z) return false;
-    if (mv.move_delta[0] == 0 && mv.move_delta[1] == 0) return false;
-    return mv.move_delta[2] == 0 || kind == TOOL_BALL;
-  }
-  if (motion != NC_ARC_CW && motion != NC_ARC_CCW) return false;
-  if (nc_transform_state.rotation_state == 2) return false;  // a tilted circle: stepped
-  const int n = nc_modal_state.plane_axes[2];
-  if (n < 0 || n > 2) return false;
-  return (n == 2 || kind == TOOL_BALL) && mv.move_start[n] == mv.move_end[n];
-}
-
 // The tool stays above the work all the way (the air-move test of the stepping).
 bool air_move() {
   const NcMove& mv = nc_move;
@@ -100,7 +77,7 @@ void app_end_fast_run() {
 int app_run_fast_move(PlatWindow window) {
   RunState& r = run_state;
   NcMove& mv = nc_move;
-  if (r.run_mode >= RUN_TOOL_TIP_PATH || !sweepable_move()) return app_run_move_steps(window);
+  if (r.run_mode >= RUN_TOOL_TIP_PATH || !nc_move_sweepable()) return app_run_move_steps(window);
   if (define_settings.ignore_g00 && nc_block_state.motion == NC_RAPID) return RUN_GO_ON;
   if (air_move() && (nc_block_state.motion <= NC_LINEAR || nc_modal_state.plane_axes[2] == 2))
     return app_run_move_steps(window);  // the air state is kept there
