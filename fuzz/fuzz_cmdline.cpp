@@ -11,7 +11,12 @@
 #include "config/settings.h"
 #include "fuzz/fuzz_util.h"
 
+// The parser asks the file system about every word, so an input's cost grows
+// with its words: the inputs keep to the length of a long real command line.
+constexpr size_t kCommandLineLen = 1024;
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_default_max_len(argc, argv, kCommandLineLen);
   fuzz_init(argc, argv, 200);
   return 0;
 }

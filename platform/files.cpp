@@ -172,6 +172,23 @@ std::string plat_find_file(const std::string& path_in) {
   return found;
 }
 
+bool plat_name_may_continue(const std::string& path_in) {
+  const std::string path = plat_normalize_path(path_in);
+  const std::string dir = plat_dir_name(path);
+  const std::string base = plat_base_name(path);
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    if (strncasecmp(e->d_name, base.c_str(), base.size()) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
 bool plat_can_read(const std::string& path) {
   FILE* f = plat_open_read(path);
   if (!f) return false;

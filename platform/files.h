@@ -49,6 +49,11 @@ std::string plat_find_file(const std::string& path);
 // True when the file (found as plat_find_file finds it) opens for reading.
 bool plat_can_read(const std::string& path);
 
+// True when the folder of path holds an entry whose name begins, in any case,
+// with path's last component: only then can a name made longer at its end
+// (more text behind it, or a '/' and further components) name a file.
+bool plat_name_may_continue(const std::string& path);
+
 // ---- Times ---------------------------------------------------------------
 
 // Last-write time in nanoseconds since the epoch; 0 is "no time".

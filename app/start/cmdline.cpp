@@ -250,6 +250,10 @@ void parse_bare_argument(const char** p) {
   const char* s = *p;
   std::string extended = name;
   while (is_blank(*s)) {
+    // Every longer name begins with this one, so when no entry of its folder
+    // begins with its last part none can be found: the search ends here
+    // rather than asking about every word behind it.
+    if (!plat_name_may_continue(extended)) break;
     const char* blanks = s;
     skip_blanks(&s);
     if (!*s) break;

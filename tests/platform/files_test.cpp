@@ -57,6 +57,28 @@ TEST(Files, ExistenceAndCaseInsensitiveLookup) {
   EXPECT_GT(t, 0);
 }
 
+// Whether a name may still grow into one that exists: some entry of its
+// folder begins, in any case, with its last part.
+TEST(Files, NameMayContinue) {
+  TempDir d;
+  std::filesystem::create_directory(d / "My Data");
+  write_text(d / "My Data/part 2.nc", "x");
+  const struct {
+    std::string path;
+    bool may;
+  } cases[] = {
+      {d / "My", true},            // "My Data" begins with it
+      {d / "my d", true},          // in any case
+      {d / "My Data", true},       // the whole name
+      {d / "My Data/part", true},  // inside the folder
+      {d / "My Data/", true},      // an empty last part
+      {d / "Mz", false},
+      {d / "My Data/x", false},
+      {d / "none/part", false},    // no such folder
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat_name_may_continue(c.path), c.may) << c.path;
+}
+
 TEST(Files, PathHelpers) {
   EXPECT_EQ(plat_normalize_path("C:\\a\\b.txt"), "C:/a/b.txt");
   EXPECT_EQ(plat_join_path("dir", "f"), "dir/f");

@@ -208,6 +208,18 @@ TEST_F(CmdlineTest, AnUnquotedPathWithBlanksIsFoundWordByWord) {
   EXPECT_EQ(startup_options.report_mode, 1);
   EXPECT_EQ(startup_options.batch_run_state, 6);
 
+  // A missing first word with many words behind it: none of them joins it
+  // into a file, so each is a program name of its own (the last one stands),
+  // and the switch behind them is still read.
+  parse("-X6 nothing here at all -V");
+  EXPECT_EQ(app_state.nc_path, "all");
+  EXPECT_EQ(startup_options.report_mode, 1);
+
+  // The words join when the folder's entry matches in another case only in
+  // the file's own name (the folder's name is matched exactly).
+  parse("-X6 My Data/PART 2.NC");
+  EXPECT_EQ(app_state.nc_path, "My Data/PART 2.NC");
+
   parse("\"My Data/part 2.nc\"");
   EXPECT_EQ(app_state.nc_path, "My Data/part 2.nc");
 }
