@@ -472,18 +472,19 @@ struct Batch {
   int bands = 0;
   std::vector<CutSliceResult> results;  // results[band * count + step]
   int dropped_after = -1;               // the nodes of the steps after this one are back (-1 none)
+  int from = 0;                         // the first step that the bands cut
   int32_t nx = 0;
 };
 Batch batch;
 
-constexpr int MAX_BATCH_STEPS = 256;
+constexpr int MAX_BATCH_STEPS = 1024;
 
 CutSliceResult& batch_result(int band, int k) { return batch.results[static_cast<size_t>(band) * batch.count + k]; }
 
 // A band's rows cut through every step of the batch, in order.
 void batch_band(void*, CutWorkerSlot* slot) {
   const int band = static_cast<int>(slot - cut_pool.slot);
-  for (int k = 0; k < batch.count; ++k) {
+  for (int k = batch.from; k < batch.count; ++k) {
     const BatchStep& s = batch.steps[k];
     if (!s.active) continue;
     const int32_t first = std::max(slot->first_row, s.row_lo), last = std::min(slot->last_row, s.row_hi);
@@ -537,10 +538,13 @@ void cut_batch_add_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int3
   batch.nx = nx;
 }
 
-void cut_batch_cut() {
+namespace {
+
+// Cuts steps from .. count-1 of the batch.
+void cut_batch_from(int from) {
   CutPool& p = cut_pool;
   int32_t lo = INT32_MAX, hi = -1;
-  for (int k = 0; k < batch.count; ++k) {
+  for (int k = from; k < batch.count; ++k) {
     const BatchStep& s = batch.steps[k];
     if (!s.active || s.row_hi < s.row_lo) continue;
     lo = std::min(lo, s.row_lo);
@@ -553,7 +557,7 @@ void cut_batch_cut() {
   static thread_local std::vector<double> weight;
   weight.assign(static_cast<size_t>(hi - lo + 1), 0.0);
   double total = 0;
-  for (int k = 0; k < batch.count; ++k) {
+  for (int k = from; k < batch.count; ++k) {
     const BatchStep& s = batch.steps[k];
     if (!s.active) continue;
     for (int32_t row = s.row_lo; row <= s.row_hi; ++row) {
@@ -567,12 +571,24 @@ void cut_batch_cut() {
   batch.bands = n;
   batch.results.resize(static_cast<size_t>(n) * batch.count);
   for (int b = 0; b < n; ++b)
-    for (int k = 0; k < batch.count; ++k)
+    for (int k = from; k < batch.count; ++k)
       if (batch.steps[k].active) cut_reset_slice_from(&batch_result(b, k), batch.steps[k].ctx.needs_start);
   p.chunks = n;
   ++p.batches_cut;
+  batch.from = from;
   run_ranges(p, batch_band, nullptr);
 }
+
+}  // namespace
+
+void cut_batch_cut() { cut_batch_from(0); }
+
+void cut_batch_recut_after(int k) {
+  batch.dropped_after = -1;
+  if (k + 1 < batch.count) cut_batch_from(k + 1);
+}
+
+int cut_batch_room() { return MAX_BATCH_STEPS - batch.count; }
 
 int cut_batch_take_step(int k) {
   if (k < 0 || k >= batch.count) return 0;
