@@ -487,8 +487,11 @@ void batch_band(void*, CutWorkerSlot* slot) {
   for (int k = batch.from; k < batch.count; ++k) {
     const BatchStep& s = batch.steps[k];
     if (!s.active) continue;
+    // Each band clears its own results (on its thread, alongside the others).
+    CutSliceResult& res = batch_result(band, k);
+    cut_reset_slice_from(&res, s.ctx.needs_start);
     const int32_t first = std::max(slot->first_row, s.row_lo), last = std::min(slot->last_row, s.row_hi);
-    if (first <= last) cut_process_rows_of(s.ctx, first, last, &batch_result(band, k));
+    if (first <= last) cut_process_rows_of(s.ctx, first, last, &res);
   }
 }
 
@@ -557,22 +560,33 @@ void cut_batch_from(int from) {
   static thread_local std::vector<double> weight;
   weight.assign(static_cast<size_t>(hi - lo + 1), 0.0);
   double total = 0;
+  // Consecutive steps along X on one row of the grid weigh their rows
+  // alike: the weights of the step before are used again.
+  static thread_local std::vector<double> step_weight;
+  const BatchStep* previous = nullptr;
+  double step_total = 0;
   for (int k = from; k < batch.count; ++k) {
     const BatchStep& s = batch.steps[k];
     if (!s.active) continue;
-    for (int32_t row = s.row_lo; row <= s.row_hi; ++row) {
-      const double w = row_weight(s.ctx, row);
-      weight[row - lo] += w;
-      total += w;
+    const CutStepContext& c = s.ctx;
+    const bool same = previous && previous->row_lo == s.row_lo && previous->row_hi == s.row_hi &&
+                      previous->ctx.y == c.y && previous->ctx.reach == c.reach && previous->ctx.sweep == c.sweep &&
+                      previous->ctx.back_x == c.back_x && previous->ctx.pitch == c.pitch &&
+                      previous->ctx.coord == c.coord;
+    if (!same) {
+      step_weight.resize(static_cast<size_t>(s.row_hi - s.row_lo + 1));
+      step_total = 0;
+      for (int32_t row = s.row_lo; row <= s.row_hi; ++row)
+        step_total += step_weight[row - s.row_lo] = row_weight(c, row);
     }
+    for (int32_t row = s.row_lo; row <= s.row_hi; ++row) weight[row - lo] += step_weight[row - s.row_lo];
+    total += step_total;
+    previous = &s;
   }
   const int n = static_cast<int>(std::min<int64_t>(range_count(p), static_cast<int64_t>(hi) - lo + 1));
   split_by_weight(weight, total, lo, hi, p.slot, n);
   batch.bands = n;
   batch.results.resize(static_cast<size_t>(n) * batch.count);
-  for (int b = 0; b < n; ++b)
-    for (int k = from; k < batch.count; ++k)
-      if (batch.steps[k].active) cut_reset_slice_from(&batch_result(b, k), batch.steps[k].ctx.needs_start);
   p.chunks = n;
   ++p.batches_cut;
   batch.from = from;
