@@ -4,8 +4,9 @@
 // each step the calling thread splits the rows into ranges of equal expected
 // work, publishes the step, cuts ranges itself alongside the workers and
 // waits until every range is done; then it merges the ranges' results in row
-// order. The per-step engine's unattended runs hand out batches of steps
-// instead (bands of rows cut through several steps; see the end of the file).
+// order. The per-step engine hands out batches of steps instead (bands of
+// rows cut through several steps, of one move or of many; see the end of the
+// file).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -454,7 +455,10 @@ void run_ranges(CutPool& p, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
 // gives. Every node that a step of the batch lowers is logged with what it
 // held before: when the run stops at a step, or a step leaves paint marks
 // (which a later cut of the node must clear), the nodes of the later steps
-// are put back and the batch ends after that step.
+// are put back and the batch ends after that step, or (paint marks) the
+// later steps are cut again after the marks. In unattended runs the run
+// controller reads blocks ahead of the cut, so that a batch holds the steps
+// of many short moves (app/run/run_step.cpp).
 
 namespace {
 

@@ -5,6 +5,7 @@
 // modes. The sounds follow what the tool does.
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "config/state.h"
@@ -461,7 +462,7 @@ struct MoveRecord {
   NcModalState modal;
   NcMove move;
   NcStepFlags flags;
-  NcTransformState transform;
+  int rotation_state = 0;  // of the transform state: the rest is the interpreter's own
   NcBlockFlags block_flags;
   WorkPlacementState placement;
   NcAlarm alarm;
@@ -478,7 +479,7 @@ struct MoveRecord {
     modal = nc_modal_state;
     move = nc_move;
     flags = nc_step_flags;
-    transform = nc_transform_state;
+    rotation_state = nc_transform_state.rotation_state;
     block_flags = nc_block_flags;
     placement = work_placement;
     alarm = nc_alarm;
@@ -498,7 +499,7 @@ struct MoveRecord {
     nc_modal_state = modal;
     nc_move = move;
     nc_step_flags = flags;
-    nc_transform_state = transform;
+    nc_transform_state.rotation_state = rotation_state;
     nc_block_flags = block_flags;
     work_placement = placement;
     FILE* alarm_file = nc_alarm.alarm_file;  // the list stays open as it is
@@ -610,10 +611,11 @@ void read_ahead(PlatWindow window, int budget) {
       bm.count = add_move_steps(bm.plan, bm.next_i, bm.next_before, std::min(budget, cut_batch_room()));
       budget -= bm.count;
     }
-    ahead.moves.push_back(bm);
+    ahead.moves.push_back(std::move(bm));
     ++app_run_moves_read_ahead;
     // A move that does not fit ends the batch: its other steps follow it.
-    if (bm.kind == BATCH_STEPS && bm.next_i <= bm.plan.steps) return;
+    const BatchMove& added = ahead.moves.back();
+    if (added.kind == BATCH_STEPS && added.next_i <= added.plan.steps) return;
   }
 }
 
@@ -721,7 +723,7 @@ int app_run_move_steps(PlatWindow window) {
         first.next_i = i;
         std::memcpy(first.next_before, before, sizeof before);
         first.count = add_move_steps(P, first.next_i, first.next_before, wanted);
-        ahead.moves.push_back(first);
+        ahead.moves.push_back(std::move(first));
       }
       if (ahead.moves[0].next_i > P.steps) read_ahead(window, wanted - ahead.moves[0].count);
       cut_batch_cut();

@@ -31,7 +31,7 @@ struct Case {
 struct Outcome {
   std::vector<int> pause_lines;            // line of each pause, in order
   std::vector<double> pause_points;        // control point of each pause
-  int interference_code = 0, overload = 0, line = 0, display_line = 0;
+  int interference_code = 0, overload = 0, line = 0, display_line = 0, nc_alarm_code = 0;
   std::string block;                       // the block where the run ended
   double control_point[3] = {};
   InterferenceRecord record;
@@ -42,7 +42,7 @@ struct Outcome {
   bool operator==(const Outcome& o) const {
     return pause_lines == o.pause_lines && pause_points == o.pause_points &&
            interference_code == o.interference_code && overload == o.overload && line == o.line &&
-           display_line == o.display_line && block == o.block &&
+           display_line == o.display_line && block == o.block && nc_alarm_code == o.nc_alarm_code &&
            std::memcmp(control_point, o.control_point, sizeof control_point) == 0 && record.tool == o.record.tool &&
            record.cut_kind == o.record.cut_kind && record.min_radius == o.record.min_radius &&
            record.min_height == o.record.min_height && record.max_radius == o.record.max_radius &&
@@ -53,7 +53,7 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-  os << "code " << o.interference_code << " overload " << o.overload << " line " << o.line << " ("
+  os << "code " << o.interference_code << " NC alarm " << o.nc_alarm_code << " overload " << o.overload << " line " << o.line << " ("
      << o.display_line << ") " << o.block << " at "
      << o.control_point[0] << "," << o.control_point[1] << "," << o.control_point[2] << " pauses";
   for (int l : o.pause_lines) os << " " << l;
@@ -105,6 +105,12 @@ const Case kAheadCases[] = {
      std::string(kFace) + zigzag(50, 40, -2, 20) + "G01 Z-70. F100.\n" + zigzag(60, 40, -70, 5) + "M30\n", -100},
     {"overload while short moves enter the material", [] {},
      "G90 G54\nT1 M06\nG00 X-15. Y40. Z5.\n" + zigzag(-15, 40, -8, 60) + "M30\n"},
+    // Blocks that wait for the moves before them: a tool change, an NC alarm.
+    {"tool change among short moves", [] { run_state.rapid_check = RAPID_STOP; },
+     std::string(kFace) + zigzag(50, 40, -1, 20) + "G00 Z5.\nT2 M06\nG00 X60. Y45.\n" + zigzag(60, 45, -1, 20) +
+         "G00 Z-3.\n" + zigzag(70, 45, -3, 5) + "M30\n"},
+    {"NC alarm after short moves", [] {},
+     std::string(kFace) + zigzag(50, 40, -1, 20) + "G02 X67. Y40. I3. J0.\n" + zigzag(67, 40, -1, 10) + "M30\n"},
     {"stop modes act as non-stop", [] { run_state.stop_mode = STOP_SINGLE_BLOCK; },
      std::string(kFace) + zigzag(50, 40, -1, 20) + "X70. M00\nG02 X50. Y40. R14.142\n" + zigzag(50, 40, -1.5, 20) +
          "M30\n"},
@@ -153,6 +159,7 @@ class RunWorkersTest : public RunTest {
     o.overload = run_state.overload;
     o.line = nc_block_state.line_no;
     o.display_line = nc_block_state.display_line_no;
+    o.nc_alarm_code = nc_alarm.code;
     o.block = nc_block_state.block_text;
     std::memcpy(o.control_point, run_state.control_point, sizeof o.control_point);
     o.record = interference_record;
@@ -257,6 +264,12 @@ TEST_F(RunWorkersTest, TheCasesStopAndPause) {
   EXPECT_EQ(ahead_overload.interference_code, ALARM_OVERLOAD);
   EXPECT_GT(ahead_overload.line, 8);
   EXPECT_LT(ahead_overload.line, 66);
+  const Outcome ahead_tool = run(kAheadCases[4], false, 8, RUN_SHOW_RESULT, true);
+  EXPECT_EQ(ahead_tool.interference_code, ALARM_G00);
+  EXPECT_EQ(ahead_tool.line, 50);
+  const Outcome ahead_nc_alarm = run(kAheadCases[5], false, 8, RUN_SHOW_RESULT, true);
+  EXPECT_EQ(ahead_nc_alarm.nc_alarm_code, NC_ALARM_IJK_ERROR);
+  EXPECT_EQ(ahead_nc_alarm.line, 26);
 }
 
 }  // namespace
