@@ -753,7 +753,8 @@ int app_run_move_steps(PlatWindow window) {
             continue;
           }
           P = bm.plan;
-        } else if (ahead.moves.size() > 1) {
+        } else if (ahead.moves.size() > 1 || ahead.block_waits) {
+          // The interpreter read on: the first move's state comes back.
           bm.record.restore();
         }
         for (int k = bm.first; k < bm.first + bm.count; ++k) {

@@ -3,7 +3,8 @@
 # and on 8 cutting workers: a rapid move into the material stops both runs in
 # the middle of the moves, and the runs leave the same run-log line and a
 # model file that is byte for byte the same; so do runs to the end of a
-# program with a tool change among its short moves.
+# program with a tool change among its short moves, and of every sample
+# program.
 set -euo pipefail
 milvex=$1
 src=$2
@@ -36,7 +37,8 @@ for n in 1 8; do
   sed "s/^threadnc=.*/threadnc=$n/" milvex.ini > "w$n.ini"
   grep -q "^threadnc=$n$" "w$n.ini" || { echo "no threadnc in the sample settings"; exit 1; }
 done
-for job in stop change; do
+samples=$(cd "$src"/samples && ls *.nc | sed 's/\.nc$//')
+for job in stop change $samples; do
   for n in 1 8; do
     rm -f milvex.log
     cp "w$n.ini" milvex.ini

@@ -111,6 +111,12 @@ const Case kAheadCases[] = {
          "G00 Z-3.\n" + zigzag(70, 45, -3, 5) + "M30\n"},
     {"NC alarm after short moves", [] {},
      std::string(kFace) + zigzag(50, 40, -1, 20) + "G02 X67. Y40. I3. J0.\n" + zigzag(67, 40, -1, 10) + "M30\n"},
+    // A plunge whose steps are taken while the block after it (another feed,
+    // an M code) waits: its load is that of its own feed.
+    {"a block waiting right after a plunge", [] {},
+     std::string(kFace) + zigzag(50, 40, -1, 20) +
+         "G00 Z5.\nT3 M06\nG00 X50. Y40. S4500 M03\nG43 Z5. H3\nG00 Z1.\nG01 Z-3. F100.\nY28. F500. M08\nX62.\n"
+         "M30\n"},
     {"stop modes act as non-stop", [] { run_state.stop_mode = STOP_SINGLE_BLOCK; },
      std::string(kFace) + zigzag(50, 40, -1, 20) + "X70. M00\nG02 X50. Y40. R14.142\n" + zigzag(50, 40, -1.5, 20) +
          "M30\n"},
