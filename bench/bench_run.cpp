@@ -48,6 +48,7 @@
 #include "config/state.h"
 #include "app/run/run.h"
 #include "config/settings.h"
+#include "config/startup_options.h"
 #include "config/tooltable.h"
 #include "nc/nc.h"
 #include "platform/headless/headless.h"
@@ -176,8 +177,10 @@ Folder& folder() {
   return f;
 }
 
-// Runs the job to its end (going on after every pause of the checks).
+// Runs the job to its end, unattended as the command line runs it (going on
+// after every pause of the checks, should there be one).
 void run_job(const Job& job, bool fast) {
+  startup_options.unattended = 1;
   app_state.nc_path = job.program;
   app_state.nc_selected = 1;
   if (fast) {
@@ -190,6 +193,7 @@ void run_job(const Job& job, bool fast) {
     if (!run_state.paused || run_state.run_mode == RUN_IDLE) break;
     app_resume_run(run_driver_window());
   }
+  startup_options.unattended = 0;
 }
 
 // Removed volume with the trapezoid weights of the grid (half a cell on the
@@ -240,7 +244,7 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
   (void)f;
   const Job& job = *job_ptr;
   double seconds = 0, volume = 0;
-  int64_t nodes = 0;
+  int64_t nodes = 0, batches = 0, ahead = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!run_driver_define_box(job.lo, job.hi, pitch, pitch)) {
@@ -249,13 +253,16 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
     }
     cut_pool.slices = workers;
     cut_pool.workers = workers - 1;
-    const int64_t before = cut_nodes_visited;
+    const int64_t before = cut_nodes_visited, batches_before = cut_pool.batches_cut,
+                  ahead_before = app_run_moves_read_ahead;
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     run_job(job, fast);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     nodes = cut_nodes_visited - before;
+    batches = cut_pool.batches_cut - batches_before;
+    ahead = app_run_moves_read_ahead - ahead_before;
     volume = removed_volume();
     state.ResumeTiming();
   }
@@ -268,6 +275,11 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
   state.counters["grid_MB"] = static_cast<double>(g.cell_count) * 13 / 1e6;  // heights, attributes, lines, screen points
   state.counters["peak_MB"] = peak_rss_kb() / 1024.0;
   state.counters["mm3"] = volume;
+  // Batches of steps cut on the workers, and the moves read ahead into them.
+  if (batches > 0) {
+    state.counters["batches"] = static_cast<double>(batches);
+    state.counters["ahead/batch"] = static_cast<double>(ahead) / static_cast<double>(batches);
+  }
   if (job.analytic > 0) state.counters["mm3_analytic"] = job.analytic;
   auto it = single_times().find(key);
   if (workers > 1 && it != single_times().end() && seconds > 0) state.counters["x_vs_1"] = it->second / seconds;

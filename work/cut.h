@@ -309,7 +309,7 @@ void cut_set_move_params(int32_t update_mode, int32_t left_half, int32_t right_h
                          float height_limit_z);
 int32_t cut_process_rows(CutWorkerSlot* slot);
 
-// ---- Batches of steps of one move (the per-step engine on the workers) ----------------------
+// ---- Batches of steps of one or more moves (the per-step engine on the workers) ----------------------
 
 // 1 when the steps of the current move may be cut in batches in this run
 // mode (1 to 3: the drawing run modes re-project the nodes in the batch, the
@@ -333,6 +333,11 @@ void cut_batch_cut();
 int cut_batch_take_step(int k);
 // Puts back the nodes of the steps after step k: the batch ends there.
 void cut_batch_drop_after(int k);
+// Cuts the steps after step k again (after cut_batch_take_step of step k
+// returned 1: its marks are in place and the later steps were put back).
+void cut_batch_recut_after(int k);
+// Steps that may still be added to the batch.
+int cut_batch_room();
 int32_t cut_compute_disc_range(const double* pos, double radius, double pitch, int32_t nx, int32_t ny,
                                int32_t sweep, double back_x, double back_y, int32_t* col_lo, int32_t* col_hi,
                                int32_t* row_lo, int32_t* row_hi);

@@ -4,8 +4,9 @@
 // each step the calling thread splits the rows into ranges of equal expected
 // work, publishes the step, cuts ranges itself alongside the workers and
 // waits until every range is done; then it merges the ranges' results in row
-// order. The per-step engine's unattended runs hand out batches of steps
-// instead (bands of rows cut through several steps; see the end of the file).
+// order. The per-step engine hands out batches of steps instead (bands of
+// rows cut through several steps, of one move or of many; see the end of the
+// file).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -454,7 +455,10 @@ void run_ranges(CutPool& p, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
 // gives. Every node that a step of the batch lowers is logged with what it
 // held before: when the run stops at a step, or a step leaves paint marks
 // (which a later cut of the node must clear), the nodes of the later steps
-// are put back and the batch ends after that step.
+// are put back and the batch ends after that step, or (paint marks) the
+// later steps are cut again after the marks. In unattended runs the run
+// controller reads blocks ahead of the cut, so that a batch holds the steps
+// of many short moves (app/run/run_step.cpp).
 
 namespace {
 
@@ -472,22 +476,26 @@ struct Batch {
   int bands = 0;
   std::vector<CutSliceResult> results;  // results[band * count + step]
   int dropped_after = -1;               // the nodes of the steps after this one are back (-1 none)
+  int from = 0;                         // the first step that the bands cut
   int32_t nx = 0;
 };
 Batch batch;
 
-constexpr int MAX_BATCH_STEPS = 256;
+constexpr int MAX_BATCH_STEPS = 1024;
 
 CutSliceResult& batch_result(int band, int k) { return batch.results[static_cast<size_t>(band) * batch.count + k]; }
 
 // A band's rows cut through every step of the batch, in order.
 void batch_band(void*, CutWorkerSlot* slot) {
   const int band = static_cast<int>(slot - cut_pool.slot);
-  for (int k = 0; k < batch.count; ++k) {
+  for (int k = batch.from; k < batch.count; ++k) {
     const BatchStep& s = batch.steps[k];
     if (!s.active) continue;
+    // Each band clears its own results (on its thread, alongside the others).
+    CutSliceResult& res = batch_result(band, k);
+    cut_reset_slice_from(&res, s.ctx.needs_start);
     const int32_t first = std::max(slot->first_row, s.row_lo), last = std::min(slot->last_row, s.row_hi);
-    if (first <= last) cut_process_rows_of(s.ctx, first, last, &batch_result(band, k));
+    if (first <= last) cut_process_rows_of(s.ctx, first, last, &res);
   }
 }
 
@@ -537,10 +545,13 @@ void cut_batch_add_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int3
   batch.nx = nx;
 }
 
-void cut_batch_cut() {
+namespace {
+
+// Cuts steps from .. count-1 of the batch.
+void cut_batch_from(int from) {
   CutPool& p = cut_pool;
   int32_t lo = INT32_MAX, hi = -1;
-  for (int k = 0; k < batch.count; ++k) {
+  for (int k = from; k < batch.count; ++k) {
     const BatchStep& s = batch.steps[k];
     if (!s.active || s.row_hi < s.row_lo) continue;
     lo = std::min(lo, s.row_lo);
@@ -553,26 +564,49 @@ void cut_batch_cut() {
   static thread_local std::vector<double> weight;
   weight.assign(static_cast<size_t>(hi - lo + 1), 0.0);
   double total = 0;
-  for (int k = 0; k < batch.count; ++k) {
+  // Consecutive steps along X on one row of the grid weigh their rows
+  // alike: the weights of the step before are used again.
+  static thread_local std::vector<double> step_weight;
+  const BatchStep* previous = nullptr;
+  double step_total = 0;
+  for (int k = from; k < batch.count; ++k) {
     const BatchStep& s = batch.steps[k];
     if (!s.active) continue;
-    for (int32_t row = s.row_lo; row <= s.row_hi; ++row) {
-      const double w = row_weight(s.ctx, row);
-      weight[row - lo] += w;
-      total += w;
+    const CutStepContext& c = s.ctx;
+    const bool same = previous && previous->row_lo == s.row_lo && previous->row_hi == s.row_hi &&
+                      previous->ctx.y == c.y && previous->ctx.reach == c.reach && previous->ctx.sweep == c.sweep &&
+                      previous->ctx.back_x == c.back_x && previous->ctx.pitch == c.pitch &&
+                      previous->ctx.coord == c.coord;
+    if (!same) {
+      step_weight.resize(static_cast<size_t>(s.row_hi - s.row_lo + 1));
+      step_total = 0;
+      for (int32_t row = s.row_lo; row <= s.row_hi; ++row)
+        step_total += step_weight[row - s.row_lo] = row_weight(c, row);
     }
+    for (int32_t row = s.row_lo; row <= s.row_hi; ++row) weight[row - lo] += step_weight[row - s.row_lo];
+    total += step_total;
+    previous = &s;
   }
   const int n = static_cast<int>(std::min<int64_t>(range_count(p), static_cast<int64_t>(hi) - lo + 1));
   split_by_weight(weight, total, lo, hi, p.slot, n);
   batch.bands = n;
   batch.results.resize(static_cast<size_t>(n) * batch.count);
-  for (int b = 0; b < n; ++b)
-    for (int k = 0; k < batch.count; ++k)
-      if (batch.steps[k].active) cut_reset_slice_from(&batch_result(b, k), batch.steps[k].ctx.needs_start);
   p.chunks = n;
   ++p.batches_cut;
+  batch.from = from;
   run_ranges(p, batch_band, nullptr);
 }
+
+}  // namespace
+
+void cut_batch_cut() { cut_batch_from(0); }
+
+void cut_batch_recut_after(int k) {
+  batch.dropped_after = -1;
+  if (k + 1 < batch.count) cut_batch_from(k + 1);
+}
+
+int cut_batch_room() { return MAX_BATCH_STEPS - batch.count; }
 
 int cut_batch_take_step(int k) {
   if (k < 0 || k >= batch.count) return 0;

@@ -29,6 +29,10 @@ constexpr uintptr_t APP_PAUSE_TIMER = 5;
 
 // Outcome of one pass of the block loop or one move.
 enum RunOutcome { RUN_GO_ON = 0, RUN_PAUSE = 1, RUN_END = 2 };
+// Inside the block loop: no block was read in this pass; the block's move is
+// ready to be stepped; a block read ahead of the cut must wait for the moves
+// before it.
+enum RunBlockOutcome { RUN_NO_BLOCK = 3, RUN_MOVE = 4, RUN_BLOCK_WAITS = 5 };
 
 // 1 while the run handler is on the stack (a running run, not a paused one).
 extern int app_run_inside;
@@ -50,6 +54,27 @@ intptr_t app_run_plugin_simulation(PlatWindow window, int command);
 int app_begin_run(PlatWindow window, int command);
 // One pass of the block loop: RUN_GO_ON, RUN_PAUSE (the held line waits) or RUN_END.
 int app_run_next_block(PlatWindow window, int command);
+// The tests before the next block is read (abort key, stop key, stop modes,
+// waits, synchronisation): RUN_GO_ON to read and step it, RUN_NO_BLOCK,
+// RUN_PAUSE or RUN_END.
+int app_run_block_checks(PlatWindow window);
+// Reads and steps the next block of the interpreter.
+void app_run_read_block();
+// What the block loop does with the block just stepped before its move is
+// stepped (tool change, presets, transforms, classification): RUN_GO_ON when
+// the block has no move to step, RUN_END, or RUN_MOVE. ahead: the block was
+// read ahead of the cut; RUN_BLOCK_WAITS when it must wait (nothing done).
+int app_run_prepare_move(PlatWindow window, bool ahead);
+// Steps the prepared move and finishes the block: RUN_GO_ON or RUN_END.
+int app_run_step_prepared_move(PlatWindow window);
+// The end of a block's move: the interference entry of its logged contacts.
+void app_run_finish_move();
+// Moves whose steps joined a batch read ahead of the cut, since start-up.
+extern int64_t app_run_moves_read_ahead;
+// 1 when the block loop may read blocks ahead of the cut (app/run/run_step.cpp).
+int app_run_may_read_ahead();
+// 1 when a block read ahead is the next block; it becomes the current one.
+int app_run_take_read_block();
 // Opens the NC program of a run: through the selected reader plug-in (its
 // tool and start point are taken) or as the program file.
 void app_open_run_program();

@@ -42,6 +42,8 @@ namespace {
 bool window_in_front(PlatWindow window) { return window != 0 && plat_get_focus() == window; }
 bool sync_configured() { return sync_settings.mode != SYNC_NONE; }
 // Nobody is there to resume a pause: batch runs, automatic mode.
+// No cutter compensation active or starting: nothing of it waits for later blocks.
+bool comp_off() { return cutter_comp.state == COMP_OFF && !cutter_comp.startup_waiting; }
 bool run_unattended() {
   return run_state.alarm_log_mode || startup_options.unattended || app_state.automatic_mode;
 }
@@ -310,10 +312,89 @@ intptr_t app_run_simulation(PlatWindow window, int command) {
   return 0;
 }
 
+int app_run_block_checks(PlatWindow window) {
+  RunState& r = run_state;
+  bool step_now = false;
+  // 1. Abort key.
+  if (r.run_mode >= RUN_SHOW_RESULT && plat_key_down(r.abort_key) && !sync_configured() && window_in_front(window)) {
+    app_abort_running_run();
+    return RUN_END;
+  }
+  // 2. Keys and the stop conditions of the cutting run modes.
+  bool to_stop_test = false;
+  if (r.run_mode <= RUN_SHOW_RESULT) {
+    // The Tab key shows the whole work as it is now, and so does the
+    // periodic re-render every n blocks of the drawing run modes.
+    if (window_in_front(window) && plat_key_down(PLAT_VK_TAB)) {
+      app_run_render_view(1);
+      r.stopped_by_alarm = 0;
+      app_run_paint_attached_windows();
+    }
+    if (r.redraw_every > 0 && r.run_mode < RUN_SHOW_RESULT && ++r.redraw_counter >= r.redraw_every) {
+      r.redraw_counter = 0;
+      app_run_render_view(1);
+    }
+    if (window_in_front(window) && plat_key_down(r.stop_key) && !app_state.automatic_mode) {
+      if (r.alarm_log_mode == 0 && !sync_configured()) r.stop_requested = 1;
+      to_stop_test = true;
+    } else if ((nc_alarm.radius_alarm_raised && cutter_comp.stop_on_alarm) || r.interference_state) {
+      if (!r.optimise_output && !r.alarm_log_mode) {
+        cut_result.watch_hit = 0;
+        r.stop_requested = 1;
+      }
+    } else if (cut_result.watch_hit) {
+      cut_result.watch_hit = 0;
+      if (!run_unattended()) r.stop_requested = 1;
+    } else if (controller_def.wait_count > 0 && !r.optimise_output && !run_unattended() && !sync_configured()) {
+      // Wait files belong to runs without synchronisation: a synchronised
+      // run has its own pause, and nobody would watch the file there.
+      start_wait_file();
+    }
+  }
+  // 3. Instance synchronisation: the lock-step barrier (a hold pauses before
+  // the block, an end ends the run as stopped), or the MAPFILE hand-over.
+  if (sync_configured()) {
+    int end_run = 0;
+    sync_before_block(run_unattended(), &end_run);
+    if (end_run) {
+      r.stopped_by_alarm = 1;
+      return RUN_END;
+    }
+  }
+  // In an unattended run nothing pauses but the MAPFILE hand-over: stop
+  // modes act as non-stop.
+  if (run_unattended() && !r.wait_pending) {
+    r.stop_requested = 0;
+    step_now = true;
+  }
+  // 4. Without a stop mode, and while generated moves are served, step at once.
+  if (!step_now && !to_stop_test && r.stop_requested == 0 && (r.stop_mode == STOP_NONE || serving_generated_moves() ||
+                                                               cutter_comp.state == COMP_CANCELLING)) {
+    step_now = true;
+  }
+  // 5. Stop test.
+  if (!step_now) {
+    if (r.optimise_output || (cutter_comp.lookahead_blocks != 0 && nc_is_lookahead_busy())) {
+      step_now = true;
+    } else {
+      if (!nc_read_next_line()) {
+        // No further line: nothing new to execute in this pass.
+        if (nc_alarm.code > 0) {
+          r.stopped_by_alarm = 1;
+          return RUN_END;
+        }
+        return RUN_NO_BLOCK;
+      }
+      r.paused = 1;
+      if (nc_is_stop_at_current()) return RUN_PAUSE;
+      step_now = true;
+    }
+  }
+  return RUN_GO_ON;
+}
+
 int app_run_next_block(PlatWindow window, int command) {
   RunState& r = run_state;
-  NcMove& mv = nc_move;
-  const NcStepFlags& f = nc_step_flags;
   if (r.paused) {
     // The first pass after a pause: the held line is executed.
     r.run_mode = command == CMD_RUN_OPTIMISE ? RUN_SHOW_RESULT : command - 32773;
@@ -323,86 +404,27 @@ int app_run_next_block(PlatWindow window, int command) {
     step_block();
     if (!sync_configured()) app_update_title(window);
   } else {
-    bool step_now = false;
-    // 1. Abort key.
-    if (r.run_mode >= RUN_SHOW_RESULT && plat_key_down(r.abort_key) && !sync_configured() && window_in_front(window)) {
-      app_abort_running_run();
-      return RUN_END;
-    }
-    // 2. Keys and the stop conditions of the cutting run modes.
-    bool to_stop_test = false;
-    if (r.run_mode <= RUN_SHOW_RESULT) {
-      // The Tab key shows the whole work as it is now, and so does the
-      // periodic re-render every n blocks of the drawing run modes.
-      if (window_in_front(window) && plat_key_down(PLAT_VK_TAB)) {
-        app_run_render_view(1);
-        r.stopped_by_alarm = 0;
-        app_run_paint_attached_windows();
-      }
-      if (r.redraw_every > 0 && r.run_mode < RUN_SHOW_RESULT && ++r.redraw_counter >= r.redraw_every) {
-        r.redraw_counter = 0;
-        app_run_render_view(1);
-      }
-      if (window_in_front(window) && plat_key_down(r.stop_key) && !app_state.automatic_mode) {
-        if (r.alarm_log_mode == 0 && !sync_configured()) r.stop_requested = 1;
-        to_stop_test = true;
-      } else if ((nc_alarm.radius_alarm_raised && cutter_comp.stop_on_alarm) || r.interference_state) {
-        if (!r.optimise_output && !r.alarm_log_mode) {
-          cut_result.watch_hit = 0;
-          r.stop_requested = 1;
-        }
-      } else if (cut_result.watch_hit) {
-        cut_result.watch_hit = 0;
-        if (!run_unattended()) r.stop_requested = 1;
-      } else if (controller_def.wait_count > 0 && !r.optimise_output && !run_unattended() && !sync_configured()) {
-        // Wait files belong to runs without synchronisation: a synchronised
-        // run has its own pause, and nobody would watch the file there.
-        start_wait_file();
-      }
-    }
-    // 3. Instance synchronisation: the lock-step barrier (a hold pauses before
-    // the block, an end ends the run as stopped), or the MAPFILE hand-over.
-    if (sync_configured()) {
-      int end_run = 0;
-      sync_before_block(run_unattended(), &end_run);
-      if (end_run) {
-        r.stopped_by_alarm = 1;
-        return RUN_END;
-      }
-    }
-    // In an unattended run nothing pauses but the MAPFILE hand-over: stop
-    // modes act as non-stop.
-    if (run_unattended() && !r.wait_pending) {
-      r.stop_requested = 0;
-      step_now = true;
-    }
-    // 4. Without a stop mode, and while generated moves are served, step at once.
-    if (!step_now && !to_stop_test && r.stop_requested == 0 && (r.stop_mode == STOP_NONE || serving_generated_moves() ||
-                                                                 cutter_comp.state == COMP_CANCELLING)) {
-      step_now = true;
-    }
-    // 5. Stop test.
-    if (!step_now) {
-      if (r.optimise_output || (cutter_comp.lookahead_blocks != 0 && nc_is_lookahead_busy())) {
-        step_now = true;
-      } else {
-        if (!nc_read_next_line()) {
-          // No further line: nothing new to execute in this pass.
-          if (nc_alarm.code > 0) {
-            r.stopped_by_alarm = 1;
-            return RUN_END;
-          }
-          return RUN_GO_ON;
-        }
-        r.paused = 1;
-        if (nc_is_stop_at_current()) return RUN_PAUSE;
-        step_now = true;
-      }
-    }
-    // 6. Step.
-    step_block();
+    const int checks = app_run_block_checks(window);
+    if (checks == RUN_NO_BLOCK) return RUN_GO_ON;
+    if (checks != RUN_GO_ON) return checks;
+    // 6. Step (a block that a batch of moves read ahead is already stepped).
+    if (!app_run_take_read_block()) step_block();
   }
+  const int prepared = app_run_prepare_move(window, false);
+  if (prepared != RUN_MOVE) return prepared;
+  return app_run_step_prepared_move(window);
+}
 
+int app_run_prepare_move(PlatWindow window, bool ahead) {
+  RunState& r = run_state;
+  NcMove& mv = nc_move;
+  const NcStepFlags& f = nc_step_flags;
+  // A block read ahead of the cut waits for the moves before it to be taken
+  // when what it does cannot be undone or depends on them.
+  if (ahead && (nc_alarm.code > 0 || nc_block_state.tool_no != 0 || nc_block_state.last_m >= 0 ||
+                nc_block_state.last_g == 92 || nc_block_state.motion == NC_POINT_LIST || r.start_preset_pending ||
+                f.end_state >= 2 || nc_step_flags.length_cancel_pending != 0 || !comp_off()))
+    return RUN_BLOCK_WAITS;
   // After the step.
   if (nc_alarm.code > 0) {
     r.stopped_by_alarm = 1;
@@ -484,13 +506,36 @@ int app_run_next_block(PlatWindow window, int command) {
     view_draw_move_path(pens.solid, pens.dot, pens.dash_dot);
     app_run_show_view_throttled();
   }
+  return RUN_MOVE;
+}
+
+int app_run_step_prepared_move(PlatWindow window) {
+  RunState& r = run_state;
   // 15. Step the move.
   if ((r.fast_engine ? app_run_fast_move(window) : app_run_move_steps(window)) == RUN_END) return RUN_END;
+  app_run_finish_move();
+  return RUN_GO_ON;
+}
+
+void app_run_finish_move() {
+  RunState& r = run_state;
   if (r.interference_state == 1) {
     app_write_interference_entry();
     // A run that never pauses at a logged contact starts the next block clean,
     // so that only blocks with contacts get an entry.
     if (r.optimise_output || r.alarm_log_mode || run_unattended()) r.interference_state = 0;
   }
-  return RUN_GO_ON;
 }
+
+int app_run_may_read_ahead() {
+  const RunState& r = run_state;
+  // Only runs that never pause before a block (nobody to resume them, no
+  // synchronisation, no wait file) and draw nothing while they cut: the
+  // tests before each block then only clear flags or end the run.
+  return run_unattended() && !sync_configured() && !r.wait_pending && !r.paused && !r.stopped_by_alarm &&
+         r.run_mode == RUN_SHOW_RESULT && !r.optimise_output && !r.fast_engine && !nc_reader_plugin_active() &&
+         nc_step_flags.end_state == 0 && nc_alarm.code == 0 && comp_off() &&
+         controller_def.g00_mode != G00_UNKNOWN;
+}
+
+void app_run_read_block() { step_block(); }

@@ -5,6 +5,7 @@
 // modes. The sounds follow what the tool does.
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "config/state.h"
@@ -277,76 +278,78 @@ int32_t app_collect_interference_kinds() {
   return set ? 0 : 1;
 }
 
-int app_run_move_steps(PlatWindow window) {
-  RunState& r = run_state;
-  NcMove& mv = nc_move;
-  const int mode = r.run_mode;
-  if (mode >= RUN_TOOL_TIP_PATH) {
-    // The path display draws the move; nothing is cut. A reader plug-in's
-    // element is drawn in the path colour it gave.
-    const PathPens* reader = mode == RUN_TOOL_TIP_PATH ? app_reader_path_pens() : nullptr;
-    const PathPens& pens = reader ? *reader
-                           : mode == RUN_TOOL_TIP_PATH ? gdi_objects.top_path_pens
-                                                       : gdi_objects.control_path_pens;
-    view_draw_move_path(pens.solid, pens.dot, pens.dash_dot);
-    app_run_show_view_throttled();
-    if (nc_block_state.motion == NC_POINT_LIST) nc_block_state.motion = NC_RAPID;
-    return RUN_GO_ON;
-  }
-  // 1. Point-list curves: the curve code walks the curve, each step cut here.
-  if (nc_block_state.motion == NC_POINT_LIST) {
-    nc_fill_cut_move_info();
-    PointListWalk walk{window, 0, CutReachBox{}};
-    if (!(r.optimise_output && opt_writer.cutdata_on)) cut_reach_box(&walk.reach);
-    const int stop = nc_step_nurbs_curve(pitch_settings.move_step, point_list_step, &walk);
-    nc_block_state.motion = NC_RAPID;
-    if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop == 1 || app_collect_interference_kinds())))
-      return RUN_END;
-    return RUN_GO_ON;
-  }
-  // 2. G00 moves ignored by the settings.
-  if (define_settings.ignore_g00 && move_is_rapid()) return RUN_GO_ON;
+namespace {
 
-  const int a = nc_modal_state.plane_axes[0], b = nc_modal_state.plane_axes[1], n_ax = nc_modal_state.plane_axes[2];
+// What the stepping does with the current move.
+enum MoveKind { KIND_PATH, KIND_POINT_LIST, KIND_IGNORED, KIND_AIR, KIND_SHORT, KIND_STEPS };
+
+// The kind of the current move and, for a move that may be stepped, its
+// length. Changes nothing.
+MoveKind move_kind(double* length) {
+  const RunState& r = run_state;
+  const NcMove& mv = nc_move;
+  if (r.run_mode >= RUN_TOOL_TIP_PATH) return KIND_PATH;
+  if (nc_block_state.motion == NC_POINT_LIST) return KIND_POINT_LIST;
+  if (define_settings.ignore_g00 && move_is_rapid()) return KIND_IGNORED;
+  const int n_ax = nc_modal_state.plane_axes[2];
   const bool arc = move_is_arc();
   const bool rotated = nc_transform_state.rotation_state == 2;
-  // 3. Air move: the tool tip stays above the work.
+  // The tool tip stays above the work.
   const double lift = work_placement.work_offset[2] - current_tool.length_offset;
   const double tip_start = mv.move_start[2] + lift, tip_end = mv.move_end[2] + lift;
   const bool normal_is_z = n_ax == 2;
   const bool air = (r.pure_z && mv.move_delta[2] > 0) ||
                    ((!arc || normal_is_z) && tip_start > work_grid.top_z && tip_end > work_grid.top_z &&
                     current_tool.tool.kind != TOOL_KEGAKI);
-  if (air) {
-    if (mode != RUN_SHOW_RESULT) app_run_show_step_positions();
-    cut_result.cut = 0;
-    if (r.optimise_output) {
-      // Nothing was removed: the load of an earlier step does not follow the
-      // move into the output.
-      r.load_area = r.load_moment = 0;
-      out_add_optimizer_move(OPT_MOVE_AIR, 1);
-    }
-    air_state();
-    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_refresh_tool(mv.move_end, 0);
-    return RUN_GO_ON;
-  }
-  // 4. Length of the move.
+  if (air) return KIND_AIR;
+  double l;
   if (arc) {
     const double d = rotated ? mv.helix_lift : mv.move_delta[n_ax];
-    r.move_length = std::sqrt(d * d + mv.arc_length * mv.arc_length);
+    l = std::sqrt(d * d + mv.arc_length * mv.arc_length);
   } else {
-    r.move_length = std::sqrt(mv.move_delta[0] * mv.move_delta[0] + mv.move_delta[1] * mv.move_delta[1] +
-                              mv.move_delta[2] * mv.move_delta[2]);
+    l = std::sqrt(mv.move_delta[0] * mv.move_delta[0] + mv.move_delta[1] * mv.move_delta[1] +
+                  mv.move_delta[2] * mv.move_delta[2]);
   }
-  if (!(r.move_length >= controller_def.increment_tolerance) || !std::isfinite(r.move_length)) return RUN_GO_ON;
+  *length = l;
+  if (!(l >= controller_def.increment_tolerance) || !std::isfinite(l)) return KIND_SHORT;
+  return KIND_STEPS;
+}
+
+// The steps of the current move.
+struct StepPlan {
+  int steps = 1;
+  double inc[3] = {};
+  bool arc = false, rotated = false;
+  int a = 0, b = 1, n_ax = 2;
+  // Steps that stay far from the work touch no node: a long move passes over
+  // them (the first and the last step always run), so that a move to a huge
+  // coordinate ends in bounded time. Cutting data lists every step, so a run
+  // that writes it steps them all.
+  bool pass_over = false;
+  CutReachBox reach;
+  double bound = 0;
+};
+
+// Steps 5 to 7 of the current move of the given length: the step count and
+// increments, the arc's angle step and the volume correction of a single
+// short step; the move's data for the kernel.
+void plan_steps(StepPlan& P, double length) {
+  RunState& r = run_state;
+  const NcMove& mv = nc_move;
+  P.a = nc_modal_state.plane_axes[0];
+  P.b = nc_modal_state.plane_axes[1];
+  P.n_ax = nc_modal_state.plane_axes[2];
+  P.arc = move_is_arc();
+  P.rotated = nc_transform_state.rotation_state == 2;
+  r.move_length = length;
   // 5. Steps.
-  const int steps = app_move_step_count(r.move_length, pitch_settings.move_step,
-                                        current_tool.tool.kind == TOOL_KEGAKI, current_tool.tool.diameter);
+  P.steps = app_move_step_count(r.move_length, pitch_settings.move_step, current_tool.tool.kind == TOOL_KEGAKI,
+                                current_tool.tool.diameter);
+  const int steps = P.steps;
   r.step_length = r.move_length / steps;
   // 6. Increments.
-  double inc[3];
-  for (int k = 0; k < 3; ++k) inc[k] = mv.move_delta[k] / steps;
-  if (arc) {
+  for (int k = 0; k < 3; ++k) P.inc[k] = mv.move_delta[k] / steps;
+  if (P.arc) {
     r.angle_step = mv.arc_sweep / steps;
     if (nc_block_state.motion == NC_ARC_CW) r.angle_step = -r.angle_step;
   }
@@ -362,50 +365,63 @@ int app_run_move_steps(PlatWindow window) {
     vc.factor = (dx * dx + dy * dy) / work_grid.cell_area;
   }
   nc_fill_cut_move_info();
-  const WorkLayers& L = work_layers;
-  const WorkGrid& g = work_grid;
-  // Step increments on the plane's first, second and normal axes.
-  const double step_a = inc[a], step_b = inc[b], step_n = inc[n_ax];
-  bool stop = false;
-  // 2. The control point of step i.
-  auto point_of = [&](int i, double p[3]) {
-    if (i == steps) {
-      std::memcpy(p, mv.move_end, 3 * sizeof(double));
-    } else if (!arc) {
-      for (int k = 0; k < 3; ++k) p[k] = mv.move_start[k] + i * inc[k];
+  P.bound = move_step_bound(P.inc, steps, P.arc, P.rotated, P.a, P.b, P.n_ax);
+  P.pass_over = cut_reach_box(&P.reach) && P.bound > 0 && !(r.optimise_output && opt_writer.cutdata_on);
+}
+
+// The control point of step i of the current move.
+void point_of(const StepPlan& P, int i, double p[3]) {
+  const NcMove& mv = nc_move;
+  const RunState& r = run_state;
+  const int a = P.a, b = P.b, n_ax = P.n_ax;
+  if (i == P.steps) {
+    std::memcpy(p, mv.move_end, 3 * sizeof(double));
+  } else if (!P.arc) {
+    for (int k = 0; k < 3; ++k) p[k] = mv.move_start[k] + i * P.inc[k];
+  } else {
+    const double t = static_cast<double>(i) / P.steps;
+    const double th = i * r.angle_step;
+    const double rad = (1 - t) * mv.arc_start_radius + t * mv.arc_end_radius;
+    const double c = std::cos(th), s = std::sin(th);
+    if (!P.rotated) {
+      const double* sd = mv.arc_start_dir;
+      std::memcpy(p, mv.move_start, 3 * sizeof(double));
+      p[a] = mv.move_centre[a] + rad * (c * sd[a] - s * sd[b]);
+      p[b] = mv.move_centre[b] + rad * (c * sd[b] + s * sd[a]);
+      p[n_ax] = mv.move_start[n_ax] + i * P.inc[n_ax];
     } else {
-      const double t = static_cast<double>(i) / steps;
-      const double th = i * r.angle_step;
-      const double rad = (1 - t) * mv.arc_start_radius + t * mv.arc_end_radius;
-      const double c = std::cos(th), s = std::sin(th);
-      if (!rotated) {
-        const double* sd = mv.arc_start_dir;
-        std::memcpy(p, mv.move_start, 3 * sizeof(double));
-        p[a] = mv.move_centre[a] + rad * (c * sd[a] - s * sd[b]);
-        p[b] = mv.move_centre[b] + rad * (c * sd[b] + s * sd[a]);
-        p[n_ax] = mv.move_start[n_ax] + i * inc[n_ax];
-      } else {
-        view_get_point_on_circle(mv.move_centre, mv.arc_start_dir, mv.arc_axis, mv.arc_normal, rad, c, s, mv.helix_lift * t, p);
-      }
+      view_get_point_on_circle(mv.move_centre, mv.arc_start_dir, mv.arc_axis, mv.arc_normal, rad, c, s,
+                               mv.helix_lift * t, p);
     }
-  };
-  // 1, 2, 3. The point before the step, the control point and the step's
-  // position relative to the grid origin.
-  auto set_step = [&](const double before[3], const double p[3]) {
-    std::memcpy(r.previous_point, before, sizeof r.previous_point);
-    app_set_control_point(p);
-    r.step_position[0] = p[0] - g.origin_x;
-    r.step_position[1] = p[1] - g.origin_y;
-    r.step_position[2] = p[2];
-  };
+  }
+}
+
+// 1, 2, 3. The point before the step, the control point and the step's
+// position relative to the grid origin.
+void set_step(const double before[3], const double p[3]) {
+  RunState& r = run_state;
+  std::memcpy(r.previous_point, before, sizeof r.previous_point);
+  app_set_control_point(p);
+  r.step_position[0] = p[0] - work_grid.origin_x;
+  r.step_position[1] = p[1] - work_grid.origin_y;
+  r.step_position[2] = p[2];
+}
+
+// The run controller's part of the steps of a move, after each cut.
+struct StepTaker {
+  PlatWindow window;
+  bool stop = false;  // a contact stops the run
+
   // 5 to 9 after the cut of step i at p: true when the move ends here.
-  auto after_cut = [&](int i, const double p[3]) {
+  bool after_cut(const StepPlan& P, int i, const double p[3]) {
+    RunState& r = run_state;
+    const int mode = r.run_mode;
     // 5, 6. Load and move state.
     check_load(i);
     step_move_state();
     // 7. Redraw: run mode 2 at the end of the move (or at an alarm), run
     // mode 1 after every step that cuts or meets an alarm; an alarm at once.
-    if (mode == RUN_SKIP && i < steps && r.move_state != MOVE_ALARM) return false;
+    if (mode == RUN_SKIP && i < P.steps && r.move_state != MOVE_ALARM) return false;
     if (mode == RUN_SKIP || (mode == RUN_REAL && (r.move_state == MOVE_CUTTING || r.move_state == MOVE_ALARM)))
       app_run_redraw_step(r.move_state == MOVE_ALARM);
     // 8. Alarm contact: the per-step report and the decision.
@@ -413,7 +429,7 @@ int app_run_move_steps(PlatWindow window) {
       if (!r.report_file) app_open_interference2_log();
       if (r.report2_enabled && r.report_file) {
         app_write_interference2_line();
-        app_write_interference2_step(i, steps, p);
+        app_write_interference2_step(i, P.steps, p);
       }
       if (app_collect_interference_kinds()) {
         stop = true;
@@ -426,81 +442,362 @@ int app_run_move_steps(PlatWindow window) {
       return true;
     }
     return false;
-  };
-  // The steps are cut in batches over the workers where the run mode allows
-  // (cut_batch_possible): the controller then takes each step's results in
-  // order, and a batch ends early at the step where the move ends.
-  const bool batches = cut_batch_possible(mode);
-  static thread_local std::vector<double> points;
-  // Steps that stay far from the work touch no node: a long move passes over
-  // them (the first and the last step always run), so that a move to a huge
-  // coordinate ends in bounded time. Cutting data lists every step, so a run
-  // that writes it steps them all.
-  CutReachBox reach;
-  const double bound = move_step_bound(inc, steps, arc, rotated, a, b, n_ax);
-  const bool pass_over = cut_reach_box(&reach) && bound > 0 && !(r.optimise_output && opt_writer.cutdata_on);
-  double before[3];  // the control point before step i
-  std::memcpy(before, mv.move_start, sizeof before);
-  for (int i = 1; i <= steps;) {
-    if (pass_over && i > 1 && i < steps) {
-      const int far = cut_far_steps(reach, before, bound);
+  }
+
+  // The outcome of the move after its last step (or the step that ended it).
+  int move_outcome() const {
+    const RunState& r = run_state;
+    if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop || app_collect_interference_kinds())))
+      return RUN_END;
+    return RUN_GO_ON;
+  }
+};
+
+// What the run controller reads of the interpreter and of the run while it
+// takes the results of a move's steps, captured when the move was read and
+// put back when its steps are taken: a batch may hold the steps of moves that
+// the interpreter read ahead of the cut.
+struct MoveRecord {
+  NcBlockState block;
+  NcModalState modal;
+  NcMove move;
+  NcStepFlags flags;
+  int rotation_state = 0;  // of the transform state: the rest is the interpreter's own
+  NcBlockFlags block_flags;
+  WorkPlacementState placement;
+  NcAlarm alarm;
+  int notes = 0, notes_dropped = 0;
+  CutMoveInfo move_info;
+  VolumeCorrection correction;
+  double move_length = 0, step_length = 0, angle_step = 0;
+  int pure_z = 0;
+  double control_point[3] = {};
+
+  void capture() {
+    const RunState& r = run_state;
+    block = nc_block_state;
+    modal = nc_modal_state;
+    move = nc_move;
+    flags = nc_step_flags;
+    rotation_state = nc_transform_state.rotation_state;
+    block_flags = nc_block_flags;
+    placement = work_placement;
+    alarm = nc_alarm;
+    notes = nc_run_notes.count;
+    notes_dropped = nc_run_notes.dropped;
+    move_info = cut_move_info;
+    correction = volume_correction;
+    move_length = r.move_length;
+    step_length = r.step_length;
+    angle_step = r.angle_step;
+    pure_z = r.pure_z;
+    std::memcpy(control_point, r.control_point, sizeof control_point);
+  }
+  void restore() const {
+    RunState& r = run_state;
+    nc_block_state = block;
+    nc_modal_state = modal;
+    nc_move = move;
+    nc_step_flags = flags;
+    nc_transform_state.rotation_state = rotation_state;
+    nc_block_flags = block_flags;
+    work_placement = placement;
+    FILE* alarm_file = nc_alarm.alarm_file;  // the list stays open as it is
+    nc_alarm = alarm;
+    nc_alarm.alarm_file = alarm_file;
+    // Notes are only ever added: those of the blocks read later go.
+    nc_run_notes.count = std::min(nc_run_notes.count, notes);
+    nc_run_notes.dropped = std::min(nc_run_notes.dropped, notes_dropped);
+    cut_move_info = move_info;
+    volume_correction = correction;
+    r.move_length = move_length;
+    r.step_length = step_length;
+    r.angle_step = angle_step;
+    r.pure_z = pure_z;
+    app_set_control_point(control_point);
+  }
+};
+
+// A block of the current batch: the move being stepped (the first) or one
+// that the interpreter read ahead.
+enum BatchMoveKind { BATCH_NO_MOVE, BATCH_OTHER_MOVE, BATCH_STEPS };
+struct BatchMove {
+  MoveRecord record;
+  BatchMoveKind kind = BATCH_NO_MOVE;
+  StepPlan plan;
+  int first = 0, count = 0;  // its steps in the batch
+  int next_i = 1;            // the move's next step after those in the batch
+  double next_before[3] = {};
+};
+// A step of the batch: its number in its move and its points.
+struct BatchPoint {
+  int i = 0;
+  double before[3] = {}, p[3] = {};
+};
+
+struct ReadAhead {
+  std::vector<BatchMove> moves;
+  std::vector<BatchPoint> points;
+  // A block read ahead that had to wait for the moves before it: the state
+  // the interpreter left after reading it, put back when the block loop
+  // comes to it.
+  MoveRecord waiting;
+  bool block_waits = false;
+};
+ReadAhead ahead;
+
+// Moves the batch may hold (each keeps a record).
+constexpr size_t MAX_BATCH_MOVES = 512;
+
+// Adds up to max_steps steps of the move of plan P from step i on (the
+// control point before it at before), passing over the far ones like the
+// step loop; i and before move on. Returns the steps added.
+int add_move_steps(const StepPlan& P, int& i, double before[3], int max_steps) {
+  const int mode = run_state.run_mode;
+  const WorkLayers& L = work_layers;
+  const WorkGrid& g = work_grid;
+  int added = 0;
+  while (i <= P.steps && added < max_steps) {
+    if (P.pass_over && i > 1 && i < P.steps) {
+      const int far = cut_far_steps(P.reach, before, P.bound);
       if (far > 0) {
-        // Steps i .. i + far - 1 cannot reach; the loop goes on at the next one.
-        const int next = far >= steps - i ? steps : i + far;
-        point_of(next - 1, before);
+        const int next = far >= P.steps - i ? P.steps : i + far;
+        point_of(P, next - 1, before);
         i = next;
         continue;
       }
     }
-    if (batches && i < steps) {
-      const int n = cut_batch_steps(steps - i + 1, g.pitch);
-      points.resize(3 * static_cast<size_t>(n + 1));
-      std::memcpy(points.data(), before, 3 * sizeof(double));
+    BatchPoint bp;
+    bp.i = i;
+    std::memcpy(bp.before, before, sizeof bp.before);
+    point_of(P, i, bp.p);
+    set_step(bp.before, bp.p);
+    cut_batch_add_step(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                       mode == RUN_SHOW_RESULT ? 0 : i, P.inc[P.a], P.inc[P.b], P.inc[P.n_ax]);
+    ahead.points.push_back(bp);
+    std::memcpy(before, bp.p, 3 * sizeof(double));
+    ++added;
+    ++i;
+  }
+  return added;
+}
+
+// Reads blocks ahead of the cut and adds their moves' steps to the batch,
+// up to budget steps: the block loop's work on each block up to its
+// stepping is done now (the interpreter's side), the run controller's
+// part when its steps are taken.
+void read_ahead(PlatWindow window, int budget) {
+  RunState& r = run_state;
+  while (budget > 0 && ahead.moves.size() < MAX_BATCH_MOVES && cut_batch_room() > 0 && app_run_may_read_ahead() &&
+         cut_batch_possible(r.run_mode)) {
+    app_run_read_block();
+    const int prepared = app_run_prepare_move(window, true);
+    if (prepared == RUN_BLOCK_WAITS || prepared == RUN_END) {
+      ahead.waiting.capture();
+      ahead.block_waits = true;
+      return;
+    }
+    BatchMove bm;
+    double length = 0;
+    if (prepared == RUN_MOVE) {
+      const MoveKind kind = move_kind(&length);
+      bm.kind = kind == KIND_STEPS ? BATCH_STEPS : BATCH_OTHER_MOVE;
+    }
+    if (bm.kind == BATCH_STEPS) plan_steps(bm.plan, length);
+    bm.record.capture();
+    bm.first = static_cast<int>(ahead.points.size());
+    if (bm.kind == BATCH_STEPS) {
+      std::memcpy(bm.next_before, nc_move.move_start, sizeof bm.next_before);
+      bm.count = add_move_steps(bm.plan, bm.next_i, bm.next_before, std::min(budget, cut_batch_room()));
+      budget -= bm.count;
+    }
+    ahead.moves.push_back(std::move(bm));
+    ++app_run_moves_read_ahead;
+    // A move that does not fit ends the batch: its other steps follow it.
+    const BatchMove& added = ahead.moves.back();
+    if (added.kind == BATCH_STEPS && added.next_i <= added.plan.steps) return;
+  }
+}
+
+// Steps of one batch (CutPool.batch_nodes of work).
+int batch_steps_wanted() { return cut_batch_steps(1 << 30, work_grid.pitch); }
+
+}  // namespace
+
+int64_t app_run_moves_read_ahead = 0;
+
+int app_run_take_read_block() {
+  if (!ahead.block_waits) return 0;
+  ahead.block_waits = false;
+  ahead.waiting.restore();
+  return 1;
+}
+
+int app_run_move_steps(PlatWindow window) {
+  RunState& r = run_state;
+  NcMove& mv = nc_move;
+  const int mode = r.run_mode;
+  double length = 0;
+  const MoveKind kind = move_kind(&length);
+  if (kind == KIND_PATH) {
+    // The path display draws the move; nothing is cut. A reader plug-in's
+    // element is drawn in the path colour it gave.
+    const PathPens* reader = mode == RUN_TOOL_TIP_PATH ? app_reader_path_pens() : nullptr;
+    const PathPens& pens = reader ? *reader
+                           : mode == RUN_TOOL_TIP_PATH ? gdi_objects.top_path_pens
+                                                       : gdi_objects.control_path_pens;
+    view_draw_move_path(pens.solid, pens.dot, pens.dash_dot);
+    app_run_show_view_throttled();
+    if (nc_block_state.motion == NC_POINT_LIST) nc_block_state.motion = NC_RAPID;
+    return RUN_GO_ON;
+  }
+  // 1. Point-list curves: the curve code walks the curve, each step cut here.
+  if (kind == KIND_POINT_LIST) {
+    nc_fill_cut_move_info();
+    PointListWalk walk{window, 0, CutReachBox{}};
+    if (!(r.optimise_output && opt_writer.cutdata_on)) cut_reach_box(&walk.reach);
+    const int stop = nc_step_nurbs_curve(pitch_settings.move_step, point_list_step, &walk);
+    nc_block_state.motion = NC_RAPID;
+    if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop == 1 || app_collect_interference_kinds())))
+      return RUN_END;
+    return RUN_GO_ON;
+  }
+  // 2. G00 moves ignored by the settings.
+  if (kind == KIND_IGNORED) return RUN_GO_ON;
+  // 3. Air move: the tool tip stays above the work.
+  if (kind == KIND_AIR) {
+    if (mode != RUN_SHOW_RESULT) app_run_show_step_positions();
+    cut_result.cut = 0;
+    if (r.optimise_output) {
+      // Nothing was removed: the load of an earlier step does not follow the
+      // move into the output.
+      r.load_area = r.load_moment = 0;
+      out_add_optimizer_move(OPT_MOVE_AIR, 1);
+    }
+    air_state();
+    if (mode == RUN_REAL || mode == RUN_SKIP) app_run_refresh_tool(mv.move_end, 0);
+    return RUN_GO_ON;
+  }
+  // 4. Length of the move.
+  if (kind == KIND_SHORT) {
+    r.move_length = length;
+    return RUN_GO_ON;
+  }
+  StepPlan P;
+  plan_steps(P, length);
+  const WorkLayers& L = work_layers;
+  const WorkGrid& g = work_grid;
+  StepTaker taker{window};
+  // The steps are cut in batches over the workers where the run mode allows
+  // (cut_batch_possible): the controller then takes each step's results in
+  // order. When a batch holds the rest of the move, the interpreter reads
+  // the next blocks and their moves' steps join the batch (unattended runs).
+  const bool batches = cut_batch_possible(mode);
+  double before[3];  // the control point before step i
+  std::memcpy(before, mv.move_start, sizeof before);
+  for (int i = 1; i <= P.steps;) {
+    if (P.pass_over && i > 1 && i < P.steps) {
+      const int far = cut_far_steps(P.reach, before, P.bound);
+      if (far > 0) {
+        // Steps i .. i + far - 1 cannot reach; the loop goes on at the next one.
+        const int next = far >= P.steps - i ? P.steps : i + far;
+        point_of(P, next - 1, before);
+        i = next;
+        continue;
+      }
+    }
+    if (batches && i < P.steps) {
+      const int wanted = batch_steps_wanted();
       // Messages are pumped once before the batch's steps are cut (and so
       // before the snapshots they take of the modes), not before each step.
       if (app_state.pump_enabled) app_pump_messages();
       cut_batch_begin();
-      for (int j = 1; j <= n; ++j) {
-        double* p = &points[3 * static_cast<size_t>(j)];
-        point_of(i + j - 1, p);
-        set_step(p - 3, p);
-        cut_batch_add_step(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
-                           mode == RUN_SHOW_RESULT ? 0 : i + j - 1, step_a, step_b, step_n);
+      ahead.moves.clear();
+      ahead.points.clear();
+      ahead.block_waits = false;
+      {
+        BatchMove first;
+        first.record.capture();  // the interpreter may read on
+        first.kind = BATCH_STEPS;
+        first.plan = P;
+        first.next_i = i;
+        std::memcpy(first.next_before, before, sizeof before);
+        first.count = add_move_steps(P, first.next_i, first.next_before, wanted);
+        ahead.moves.push_back(std::move(first));
       }
+      if (ahead.moves[0].next_i > P.steps) read_ahead(window, wanted - ahead.moves[0].count);
       cut_batch_cut();
-      int j = 1;
-      bool ended = false, marked = false;
-      for (; j <= n && !ended && !marked; ++j) {
-        const double* p = &points[3 * static_cast<size_t>(j)];
-        set_step(p - 3, p);
-        if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
-        marked = cut_batch_take_step(j - 1) != 0;
-        ended = after_cut(i + j - 1, p);
+      // Take the moves' steps in program order.
+      for (size_t m = 0; m < ahead.moves.size(); ++m) {
+        BatchMove& bm = ahead.moves[m];
+        if (m > 0) {
+          // The block loop's tests before the block, then the move as the
+          // block loop hands it to the stepping.
+          if (app_run_block_checks(window) == RUN_END) {
+            cut_batch_drop_after(bm.first - 1);
+            ahead.block_waits = false;
+            return RUN_END;
+          }
+          bm.record.restore();
+          cut_result.direction = CUT_DIR_NONE;
+          if (bm.kind == BATCH_NO_MOVE) continue;
+          tool_need_stats.pending = 1;
+          if (bm.kind == BATCH_OTHER_MOVE) {
+            // A move that cuts nothing (air, too short, ignored) is stepped as it stands.
+            if (app_run_move_steps(window) == RUN_END) {
+              cut_batch_drop_after(bm.first - 1);
+              ahead.block_waits = false;
+              return RUN_END;
+            }
+            app_run_finish_move();
+            continue;
+          }
+          P = bm.plan;
+        } else if (ahead.moves.size() > 1 || ahead.block_waits) {
+          // The interpreter read on: the first move's state comes back.
+          bm.record.restore();
+        }
+        for (int k = bm.first; k < bm.first + bm.count; ++k) {
+          const BatchPoint& bp = ahead.points[static_cast<size_t>(k)];
+          set_step(bp.before, bp.p);
+          if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
+          const bool marked = cut_batch_take_step(k) != 0;
+          if (taker.after_cut(P, bp.i, bp.p)) {
+            cut_batch_drop_after(k);
+            ahead.block_waits = false;
+            return taker.move_outcome();
+          }
+          // Marks of a step are cleared only by the cuts after it.
+          if (marked) cut_batch_recut_after(k);
+        }
+        // A move read ahead ends here unless the batch holds only its first steps.
+        if (m + 1 < ahead.moves.size() || (ahead.moves.size() > 1 && bm.next_i > P.steps)) {
+          if (taker.move_outcome() == RUN_END) {
+            cut_batch_drop_after(bm.first + bm.count - 1);
+            ahead.block_waits = false;
+            return RUN_END;
+          }
+          app_run_finish_move();
+        }
       }
-      // j is one past the last step taken.
-      if (ended) {
-        cut_batch_drop_after(j - 2);
-        break;
-      }
-      // The last step taken is j - 1 of the batch.
-      std::memcpy(before, &points[3 * static_cast<size_t>(j - 1)], sizeof before);
-      i += j - 1;
+      const BatchMove& last = ahead.moves.back();
+      if (ahead.moves.size() > 1 && (last.kind != BATCH_STEPS || last.next_i > P.steps)) return RUN_GO_ON;
+      // The stepping goes on in the move of the batch's last steps.
+      i = last.next_i;
+      std::memcpy(before, last.next_before, sizeof before);
       continue;
     }
     double p[3];
-    point_of(i, p);
+    point_of(P, i, p);
     set_step(before, p);
     std::memcpy(before, p, sizeof before);
     if (app_state.pump_enabled) app_pump_messages();
     // 4. The positions panel follows the step; cut.
     if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
     cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
-                  mode == RUN_SHOW_RESULT ? 0 : i, step_a, step_b, step_n);
-    if (after_cut(i, p)) break;
+                  mode == RUN_SHOW_RESULT ? 0 : i, P.inc[P.a], P.inc[P.b], P.inc[P.n_ax]);
+    if (taker.after_cut(P, i, p)) break;
     ++i;
   }
-  if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop || app_collect_interference_kinds()))) {
-    return RUN_END;
-  }
-  return RUN_GO_ON;
+  return taker.move_outcome();
 }

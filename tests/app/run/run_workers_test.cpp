@@ -8,7 +8,9 @@
 #include <functional>
 #include <vector>
 
+#include "app/run/run.h"
 #include "app/services/alarms.h"
+#include "config/startup_options.h"
 #include "files/dmf.h"
 #include "resources/commands.h"
 #include "tests/app/run/run_test_util.h"
@@ -29,7 +31,8 @@ struct Case {
 struct Outcome {
   std::vector<int> pause_lines;            // line of each pause, in order
   std::vector<double> pause_points;        // control point of each pause
-  int interference_code = 0, overload = 0, line = 0;
+  int interference_code = 0, overload = 0, line = 0, display_line = 0, nc_alarm_code = 0;
+  std::string block;                       // the block where the run ended
   double control_point[3] = {};
   InterferenceRecord record;
   double volume = 0;
@@ -39,6 +42,7 @@ struct Outcome {
   bool operator==(const Outcome& o) const {
     return pause_lines == o.pause_lines && pause_points == o.pause_points &&
            interference_code == o.interference_code && overload == o.overload && line == o.line &&
+           display_line == o.display_line && block == o.block && nc_alarm_code == o.nc_alarm_code &&
            std::memcmp(control_point, o.control_point, sizeof control_point) == 0 && record.tool == o.record.tool &&
            record.cut_kind == o.record.cut_kind && record.min_radius == o.record.min_radius &&
            record.min_height == o.record.min_height && record.max_radius == o.record.max_radius &&
@@ -49,7 +53,8 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-  os << "code " << o.interference_code << " overload " << o.overload << " line " << o.line << " at "
+  os << "code " << o.interference_code << " NC alarm " << o.nc_alarm_code << " overload " << o.overload << " line " << o.line << " ("
+     << o.display_line << ") " << o.block << " at "
      << o.control_point[0] << "," << o.control_point[1] << "," << o.control_point[2] << " pauses";
   for (int l : o.pause_lines) os << " " << l;
   size_t h = 0;
@@ -77,6 +82,46 @@ const Case kCases[] = {
      std::string(kFace) + "G01 Z-1. F300.\nX70.\nG03 X50. Y60. R20.\nG01 X30. Y30. Z-2.\nM30\n"},
 };
 
+// Zigzags of short moves (0.5 mm), each a few steps, so that one batch of
+// steps holds many moves that the interpreter read ahead of the cut.
+std::string zigzag(double x0, double y, double z, int moves) {
+  std::string s = "G01 Z" + std::to_string(z) + " F300.\n";
+  for (int k = 1; k <= moves; ++k)
+    s += "X" + std::to_string(x0 + 0.5 * k) + " Y" + std::to_string(y + (k % 2 ? 0.3 : 0.0)) + "\n";
+  return s;
+}
+
+// Runs that stop, or log and go on, in the middle of a batch of many moves.
+const Case kAheadCases[] = {
+    {"rapid into the material after short moves", [] { run_state.rapid_check = RAPID_STOP; },
+     std::string(kFace) + zigzag(50, 40, -1, 30) + "G00 Z-3.\n" + zigzag(65, 40, -3, 20) + "M30\n"},
+    {"logged rapid contact among short moves", [] { run_state.rapid_check = RAPID_PAUSE_LOG; },
+     std::string(kFace) + zigzag(50, 40, -1, 20) + "G00 Z-2.\n" + zigzag(60, 40, -2, 10) + "G00 X70. Y45.\n" +
+         zigzag(70, 45, -2, 10) + "M30\n"},
+    {"holder contact after short moves", [] {
+       run_state.arbor_check = ARBOR_STOP;
+       run_state.length_check = LENGTH_FORCE;
+     },
+     std::string(kFace) + zigzag(50, 40, -2, 20) + "G01 Z-70. F100.\n" + zigzag(60, 40, -70, 5) + "M30\n", -100},
+    {"overload while short moves enter the material", [] {},
+     "G90 G54\nT1 M06\nG00 X-15. Y40. Z5.\n" + zigzag(-15, 40, -8, 60) + "M30\n"},
+    // Blocks that wait for the moves before them: a tool change, an NC alarm.
+    {"tool change among short moves", [] { run_state.rapid_check = RAPID_STOP; },
+     std::string(kFace) + zigzag(50, 40, -1, 20) + "G00 Z5.\nT2 M06\nG00 X60. Y45.\n" + zigzag(60, 45, -1, 20) +
+         "G00 Z-3.\n" + zigzag(70, 45, -3, 5) + "M30\n"},
+    {"NC alarm after short moves", [] {},
+     std::string(kFace) + zigzag(50, 40, -1, 20) + "G02 X67. Y40. I3. J0.\n" + zigzag(67, 40, -1, 10) + "M30\n"},
+    // A plunge whose steps are taken while the block after it (another feed,
+    // an M code) waits: its load is that of its own feed.
+    {"a block waiting right after a plunge", [] {},
+     std::string(kFace) + zigzag(50, 40, -1, 20) +
+         "G00 Z5.\nT3 M06\nG00 X50. Y40. S4500 M03\nG43 Z5. H3\nG00 Z1.\nG01 Z-3. F100.\nY28. F500. M08\nX62.\n"
+         "M30\n"},
+    {"stop modes act as non-stop", [] { run_state.stop_mode = STOP_SINGLE_BLOCK; },
+     std::string(kFace) + zigzag(50, 40, -1, 20) + "X70. M00\nG02 X50. Y40. R14.142\n" + zigzag(50, 40, -1.5, 20) +
+         "M30\n"},
+};
+
 class RunWorkersTest : public RunTest {
  protected:
   void SetUp() override {
@@ -90,8 +135,9 @@ class RunWorkersTest : public RunTest {
     cut_free_worker_tables();
     RunTest::TearDown();
   }
-  Outcome run(const Case& c, bool fast, int workers, int mode = RUN_SHOW_RESULT) {
+  Outcome run(const Case& c, bool fast, int workers, int mode = RUN_SHOW_RESULT, bool unattended = false) {
     Outcome o;
+    startup_options.unattended = unattended ? 1 : 0;
     cut_pool.slices = workers;
     cut_pool.workers = workers - 1;
     cut_pool.min_parallel_nodes = cut_pool.min_parallel_sweep_nodes = 0;
@@ -118,11 +164,15 @@ class RunWorkersTest : public RunTest {
     o.interference_code = run_state.interference_code;
     o.overload = run_state.overload;
     o.line = nc_block_state.line_no;
+    o.display_line = nc_block_state.display_line_no;
+    o.nc_alarm_code = nc_alarm.code;
+    o.block = nc_block_state.block_text;
     std::memcpy(o.control_point, run_state.control_point, sizeof o.control_point);
     o.record = interference_record;
     o.volume = run_driver_removed_volume();
     EXPECT_EQ(file_save_dmf(path("w.dmf")), 1);
     o.model = read_text(path("w.dmf"));
+    startup_options.unattended = 0;
     if (mode != RUN_SHOW_RESULT && work_layers.screen_xy) o.screen.assign(work_layers.screen_xy, work_layers.screen_xy + 2 * work_grid.cell_count);
     return o;
   }
@@ -142,6 +192,27 @@ TEST_F(RunWorkersTest, StopsPausesAndFilesAreTheSameForAnyNumberOfWorkers) {
         EXPECT_EQ(run(c, fast, workers), one);
         // The per-step engine cut its moves in batches of steps on the workers.
         if (!fast) EXPECT_GT(cut_pool.batches_cut, batches);
+      }
+    }
+  }
+}
+
+// Unattended runs read blocks ahead of the cut: a batch holds the steps of
+// many moves, and a stop in the middle of it gives what one worker gives
+// (the same alarm, line, block, control point, record, volume and file).
+TEST_F(RunWorkersTest, UnattendedRunsStopInsideBatchesOfManyMovesAsOnOneWorker) {
+  for (const Case& c : kAheadCases) {
+    for (bool fast : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (fast ? ", fast engine" : ", per-step engine"));
+      const Outcome one = run(c, fast, 1, RUN_SHOW_RESULT, true);
+      EXPECT_FALSE(one.model.empty());
+      EXPECT_GT(one.volume, 0);
+      EXPECT_TRUE(one.pause_lines.empty()) << one;
+      for (int workers : {2, 4, 8, 15}) {
+        SCOPED_TRACE(workers);
+        const int64_t ahead = app_run_moves_read_ahead;
+        EXPECT_EQ(run(c, fast, workers, RUN_SHOW_RESULT, true), one);
+        if (!fast) EXPECT_GT(app_run_moves_read_ahead, ahead + 5);
       }
     }
   }
@@ -184,6 +255,27 @@ TEST_F(RunWorkersTest, TheCasesStopAndPause) {
   EXPECT_EQ(m00.pause_lines.size(), 2u) << m00;
   const Outcome single = run(kCases[4], false, 8);
   EXPECT_GE(single.pause_lines.size(), 6u) << single;
+  // The unattended cases stop in the middle of their moves.
+  const Outcome ahead_rapid = run(kAheadCases[0], false, 8, RUN_SHOW_RESULT, true);
+  EXPECT_EQ(ahead_rapid.interference_code, ALARM_G00);
+  EXPECT_EQ(ahead_rapid.line, 36);
+  // Nobody resumes an unattended run: a logged contact ends it.
+  const Outcome ahead_logged = run(kAheadCases[1], false, 8, RUN_SHOW_RESULT, true);
+  EXPECT_EQ(ahead_logged.interference_code, ALARM_G00);
+  EXPECT_EQ(ahead_logged.line, 26);
+  const Outcome ahead_holder = run(kAheadCases[2], false, 8, RUN_SHOW_RESULT, true);
+  EXPECT_NE(ahead_holder.interference_code, 0);
+  EXPECT_EQ(ahead_holder.line, 26);
+  const Outcome ahead_overload = run(kAheadCases[3], false, 8, RUN_SHOW_RESULT, true);
+  EXPECT_EQ(ahead_overload.interference_code, ALARM_OVERLOAD);
+  EXPECT_GT(ahead_overload.line, 8);
+  EXPECT_LT(ahead_overload.line, 66);
+  const Outcome ahead_tool = run(kAheadCases[4], false, 8, RUN_SHOW_RESULT, true);
+  EXPECT_EQ(ahead_tool.interference_code, ALARM_G00);
+  EXPECT_EQ(ahead_tool.line, 50);
+  const Outcome ahead_nc_alarm = run(kAheadCases[5], false, 8, RUN_SHOW_RESULT, true);
+  EXPECT_EQ(ahead_nc_alarm.nc_alarm_code, NC_ALARM_IJK_ERROR);
+  EXPECT_EQ(ahead_nc_alarm.line, 26);
 }
 
 }  // namespace

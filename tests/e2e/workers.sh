@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The built program machines a program of many short moves unattended on 1
+# and on 8 cutting workers: a rapid move into the material stops both runs in
+# the middle of the moves, and the runs leave the same run-log line and a
+# model file that is byte for byte the same; so do runs to the end of a
+# program with a tool change among its short moves, and of every sample
+# program.
+set -euo pipefail
+milvex=$1
+src=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$src"/samples/* "$work"/
+cd "$work"
+# Zigzags of 0.5 mm moves at depth $3 from X$1 at Y$2, $4 moves.
+zigzag() {
+  awk -v x0="$1" -v y="$2" -v z="$3" -v n="$4" 'BEGIN {
+    printf "G01 Z%.3f F300.\n", z
+    for (k = 1; k <= n; ++k) printf "X%.3f Y%.3f\n", x0 + 0.5 * k, y + (k % 2 ? 0.3 : 0)
+  }'
+}
+{
+  printf '%%\nG90 G54\nT4 M06\nG00 X20. Y40. Z5.\n'
+  zigzag 20 40 -1 60
+  printf 'G00 Z-3.\n'
+  zigzag 50 40 -3 40
+  printf 'M30\n%%\n'
+} > stop.nc
+{
+  printf '%%\nG90 G54\nT4 M06\nG00 X20. Y40. Z5.\n'
+  zigzag 20 40 -1 60
+  printf 'G00 Z5.\nT2 M06\nG00 X20. Y50.\n'
+  zigzag 20 50 -2 60
+  printf 'G00 Z5.\nM30\n%%\n'
+} > change.nc
+for n in 1 8; do
+  sed "s/^threadnc=.*/threadnc=$n/" milvex.ini > "w$n.ini"
+  grep -q "^threadnc=$n$" "w$n.ini" || { echo "no threadnc in the sample settings"; exit 1; }
+done
+samples=$(cd "$src"/samples && ls *.nc | sed 's/\.nc$//')
+for job in stop change $samples; do
+  for n in 1 8; do
+    rm -f milvex.log
+    cp "w$n.ini" milvex.ini
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 300 "$milvex" -X6 "-D(100,80,0,0,0,-30)" \
+      "$job.nc" -O "$job$n.dmf" >out.txt 2>err.txt || status=$?
+    [ "$status" -eq 0 ] || { echo "$job, $n workers: exit code $status"; cat err.txt; exit 1; }
+    [ -s "$job$n.dmf" ] || { echo "$job, $n workers: no model file"; exit 1; }
+    # The run-log line without its date and time.
+    sed 's/^[0-9/]* [0-9:]*//' milvex.log > "$job$n.log"
+  done
+  cmp "${job}1.dmf" "${job}8.dmf" || { echo "$job: the model files differ"; exit 1; }
+  cmp "${job}1.log" "${job}8.log" || { echo "$job: the run logs differ"; cat "${job}1.log" "${job}8.log"; exit 1; }
+  echo "$job: $(cat "${job}1.log")"
+done
+# The stop job stopped with the G00 alarm at the rapid move (line 66).
+grep -q "stop\.nc(66) - " stop1.log || { echo "the stop job did not stop at the rapid move"; cat stop1.log; exit 1; }
+! grep -q " - " change1.log || { echo "the tool change job stopped"; cat change1.log; exit 1; }
