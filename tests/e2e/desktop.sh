@@ -312,12 +312,17 @@ read -r cx0 cy0 < <(corner "$main")
 line_cell="600x30+$((cx0 + 140))+$((cy0 + 12))"  # under the menu bar
 shot paused_block 0.3
 keys alt+n Escape alt+w Escape
-sleep 0.3
+sleep 0.5
 keys g
-shot next_block 1
-d=$(convert "$shots/paused_block.png" "$shots/next_block.png" -compose difference -composite \
-  -crop "$line_cell" +repage -threshold 3% -format '%[fx:mean]' info:)
-awk -v d="$d" 'BEGIN { exit !(d > 0.005) }' || fail "G after two menus closed with Esc did not go on to the next block"
+# The next block's line shows within a few seconds (a loaded machine draws late).
+line_changed() {
+  shot next_block 0.3
+  local d
+  d=$(convert "$shots/paused_block.png" "$shots/next_block.png" -compose difference -composite \
+    -crop "$line_cell" +repage -threshold 3% -format '%[fx:mean]' info:)
+  awk -v d="$d" 'BEGIN { exit !(d > 0.005) }'
+}
+within 20 line_changed || fail "G after two menus closed with Esc did not go on to the next block"
 keys Escape  # the run ends
 sleep 1
 alive "the paused run ended"
