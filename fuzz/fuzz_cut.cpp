@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "config/machine.h"
 #include "config/settings.h"
@@ -30,8 +31,11 @@
 
 namespace {
 
-constexpr long FUZZ_CUT_BLOCKS = 500;
-constexpr int FUZZ_CUT_STEPS = 100;  // per engine
+// An input's work: the engines' kernel calls, then the interpreter's blocks,
+// take most of an execution; these bounds keep one near half a millisecond.
+// A longer program mostly takes the kernel paths of its first moves again.
+constexpr long FUZZ_CUT_BLOCKS = 250;
+constexpr int FUZZ_CUT_STEPS = 50;  // per engine
 constexpr int kNodes = 64;
 constexpr double kPitch = 1.6;
 constexpr double kMin[3] = {-10, -10, -30};  // the block: 100.8 x 100.8 x 30 mm, top at Z0
@@ -174,13 +178,19 @@ void define_block() {
   pitch_settings.move_step = 3 * kPitch;
 }
 
+// The heights of the uncut block, made once: each input copies them (a copy
+// is one call, where a fill is a loop that the coverage instrumentation of
+// this file would count node by node).
+std::vector<float> uncut_heights;
+
 // A fresh block for each input.
 void renew_block() {
   const WorkGrid& g = work_grid;
   WorkLayers& L = work_layers;
-  const float top = static_cast<float>(g.top_z);
-  std::fill(L.z_main, L.z_main + g.cell_count, top);
-  std::fill(L.z_backup, L.z_backup + g.cell_count, top);
+  if (uncut_heights.empty()) uncut_heights.assign(static_cast<size_t>(g.cell_count), static_cast<float>(g.top_z));
+  const size_t bytes = uncut_heights.size() * sizeof(float);
+  std::memcpy(L.z_main, uncut_heights.data(), bytes);
+  std::memcpy(L.z_backup, uncut_heights.data(), bytes);
   L.z = L.z_main;
   L.attr = L.attr_main;
   work_clear_attr_layers();

@@ -2,9 +2,11 @@
 // (block step, the after-step filters, the transform), under the sample
 // controller switched to one dialect (FUZZ_DIALECT, set per target). A run is
 // cut off after FUZZ_NC_STEP_CAP block steps so that a program that never
-// ends shows as a slow input rather than a hang of the harness: 2,000 keep an
-// execution near a millisecond (the programs that reach the cap would take
-// most of the time otherwise), the full variant allows 20,000. The programs
+// ends shows as a slow input rather than a hang of the harness: 500 keep an
+// execution well under a millisecond (the programs that reach the cap, most
+// of them loops that never end, would take most of the time otherwise, and a
+// loop run longer only counts the same code more often), the full variant
+// allows 20,000. The programs
 // are kept to FUZZ_MAX_LEN bytes (the full variant: the longest seed's).
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +18,7 @@
 #ifdef FUZZ_FULL_LIMITS
 #define FUZZ_NC_STEP_CAP 20000
 #else
-#define FUZZ_NC_STEP_CAP 2000
+#define FUZZ_NC_STEP_CAP 500
 #endif
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
