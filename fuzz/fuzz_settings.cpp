@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_default_dict(argc, argv, "settings");
   fuzz_init(argc, argv, 0);
   return 0;
 }

@@ -24,6 +24,11 @@
 #include "platform/system.h"
 #include "work/work.h"
 
+// The source folder (for the sample definition files some readers need).
+#ifndef MILVEX_SOURCE_DIR
+#define MILVEX_SOURCE_DIR "."
+#endif
+
 // Where the inputs go: TMPDIR when it is on a memory file system, else the
 // first of /dev/shm and /run/user/<uid> that is, else TMPDIR or /tmp. Every
 // execution writes (and some readers save) files, which on a disk costs far
@@ -135,6 +140,13 @@ inline void fuzz_default_max_len(int* argc, char*** argv, size_t bytes) {
   fuzz_default_flag(argc, argv, "-max_len=", std::to_string(bytes));
 }
 
+// The target's dictionary of the words its reader knows (fuzz/dict/<name>.dict
+// in the source folder), unless the command line names one with -dict.
+inline void fuzz_default_dict(int* argc, char*** argv, const char* name) {
+  const std::string path = std::string(MILVEX_SOURCE_DIR) + "/fuzz/dict/" + name + ".dict";
+  if (access(path.c_str(), R_OK) == 0) fuzz_default_flag(argc, argv, "-dict=", path);
+}
+
 inline void fuzz_quiet_platform(int* argc, char*** argv) {
   plat_set_spawn_allowed(false);
   plat_set_file_sync(false);  // the harness throws its files away
@@ -154,10 +166,6 @@ inline void fuzz_quiet_platform(int* argc, char*** argv) {
 }
 inline void fuzz_next_input() { headless_reset(); }
 
-// The source folder (for the sample definition files some readers need).
-#ifndef MILVEX_SOURCE_DIR
-#define MILVEX_SOURCE_DIR "."
-#endif
 inline std::string fuzz_source_path(const char* relative) { return std::string(MILVEX_SOURCE_DIR) + "/" + relative; }
 
 // A tool table of count pockets (filled from file when given) and the pitch
