@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/handles.h"
+#include "platform/ini.h"
 
 // ---- [DMFdata]: work model files ---------------------------------------------------
 
@@ -274,8 +276,8 @@ int cfg_write_settings_placed(const CfgWindowPlacement& placement, const double 
                               const double box_max[3]);
 void cfg_write_settings(PlatWindow main_window, const double box_min[3], const double box_max[3]);
 
-// Sets [Define] key = "(r,g,b)" in the settings text.
-void cfg_write_colour_key(std::string* ini_text, const char* key, PlatColor colour);
+// Adds the edit [Define] key = "(r,g,b)" to the settings text's edits.
+void cfg_write_colour_key(std::vector<PlatIniEdit>* edits, const char* key, PlatColor colour);
 // "%d" for a whole number, otherwise "%f" without its trailing zeros.
 std::string cfg_format_number(double value);
 // "(minX,minY,minZ,maxX,maxY,maxZ)" of the box.

@@ -1,7 +1,7 @@
 // Writing the settings file at exit: the window placement and switches, the
-// colours the user chose to keep and the initial work size. The keys are set
-// one after the other on the file's text in memory (every other byte stays)
-// and the result goes to disk in one safe write.
+// colours the user chose to keep and the initial work size. The keys are
+// gathered, set on the file's text in memory in one pass (every other byte
+// stays) and the result goes to disk in one safe write.
 #include <cmath>
 #include <cstdio>
 
@@ -50,23 +50,22 @@ std::string cfg_format_initial_size2() {
   return s + ")";
 }
 
-void cfg_write_colour_key(std::string* ini_text, const char* key, PlatColor colour) {
-  *ini_text = plat_ini_edit(*ini_text, "Define", key,
-                            plat_format("(%d,%d,%d)", plat_red(colour), plat_green(colour), plat_blue(colour)));
+void cfg_write_colour_key(std::vector<PlatIniEdit>* edits, const char* key, PlatColor colour) {
+  edits->push_back({"Define", key, plat_format("(%d,%d,%d)", plat_red(colour), plat_green(colour), plat_blue(colour))});
 }
 
 namespace {
 
-void set_key(std::string* text, const char* section, const char* key, const std::string& value) {
-  *text = plat_ini_edit(*text, section, key, value);
+void set_key(std::vector<PlatIniEdit>* edits, const char* section, const char* key, const std::string& value) {
+  edits->push_back({section, key, value});
 }
 
-void set_int(std::string* text, const char* section, const char* key, int value) {
-  set_key(text, section, key, plat_format("%d", value));
+void set_int(std::vector<PlatIniEdit>* edits, const char* section, const char* key, int value) {
+  set_key(edits, section, key, plat_format("%d", value));
 }
 
-void write_colours(std::string* text, int first, int last) {
-  for (int i = first; i <= last; ++i) cfg_write_colour_key(text, cfg_colour_keys[i].key, *cfg_colour_slot(&color_set, i));
+void write_colours(std::vector<PlatIniEdit>* edits, int first, int last) {
+  for (int i = first; i <= last; ++i) cfg_write_colour_key(edits, cfg_colour_keys[i].key, *cfg_colour_slot(&color_set, i));
 }
 
 }  // namespace
@@ -78,42 +77,43 @@ int cfg_write_settings_placed(const CfgWindowPlacement& placement, const double 
   std::string text;
   if (plat_file_exists(path) && !plat_read_file(path, &text)) return PLAT_WRITE_FAILED;  // never overwrite what we could not read
 
+  std::vector<PlatIniEdit> edits;
   WindowSettings& w = window_settings;
-  set_int(&text, "Save", "DISPLAY", w.display);
+  set_int(&edits, "Save", "DISPLAY", w.display);
   if (w.display == 1 && placement.known && !placement.minimised) {
     w.show = placement.show;
     w.x = placement.left;
     w.y = placement.top;
     w.height = placement.bottom - placement.top;
     w.wide = placement.right - placement.left;
-    set_int(&text, "Save", "SHOW", w.show);
-    set_int(&text, "Save", "X", w.x);
-    set_int(&text, "Save", "Y", w.y);
-    set_int(&text, "Save", "HEIGHT", w.height);
-    set_int(&text, "Save", "WIDE", w.wide);
+    set_int(&edits, "Save", "SHOW", w.show);
+    set_int(&edits, "Save", "X", w.x);
+    set_int(&edits, "Save", "Y", w.y);
+    set_int(&edits, "Save", "HEIGHT", w.height);
+    set_int(&edits, "Save", "WIDE", w.wide);
   }
-  set_int(&text, "Save", "VIEW_P", app_state.command_bar_shown);
-  set_int(&text, "Save", "VIEW_T", app_state.tool_window_shown);
+  set_int(&edits, "Save", "VIEW_P", app_state.command_bar_shown);
+  set_int(&edits, "Save", "VIEW_T", app_state.tool_window_shown);
 
-  set_int(&text, "Save", "WORK COLOR", w.work_colour);
-  if (w.work_colour == 1) write_colours(&text, COLOUR_PEN0, COLOUR_WORK2);
+  set_int(&edits, "Save", "WORK COLOR", w.work_colour);
+  if (w.work_colour == 1) write_colours(&edits, COLOUR_PEN0, COLOUR_WORK2);
 
-  set_int(&text, "Save", "TOOL COLOR", w.tool_colour);
+  set_int(&edits, "Save", "TOOL COLOR", w.tool_colour);
   if (w.tool_colour == 1) {
-    set_key(&text, "Define", "TOOL-TOP COLOR MODE", color_set.tool_top_specified ? "SPECIFIED" : "PEN COLOR");
-    write_colours(&text, COLOUR_TOOL_TOP, COLOUR_ATTACHMENT);
+    set_key(&edits, "Define", "TOOL-TOP COLOR MODE", color_set.tool_top_specified ? "SPECIFIED" : "PEN COLOR");
+    write_colours(&edits, COLOUR_TOOL_TOP, COLOUR_ATTACHMENT);
   }
 
-  set_int(&text, "Save", "LINE COLOR", w.line_colour);
-  if (w.line_colour != 0) write_colours(&text, COLOUR_TOP_PATH, COLOUR_MINUS);
+  set_int(&edits, "Save", "LINE COLOR", w.line_colour);
+  if (w.line_colour != 0) write_colours(&edits, COLOUR_TOP_PATH, COLOUR_MINUS);
 
-  set_int(&text, "Save", "BACKGROUND", w.background);
-  if (w.background == 1) write_colours(&text, COLOUR_BACKGROUND, COLOUR_BACKGROUND);
+  set_int(&edits, "Save", "BACKGROUND", w.background);
+  if (w.background == 1) write_colours(&edits, COLOUR_BACKGROUND, COLOUR_BACKGROUND);
 
-  set_key(&text, "DMFdata", "INITIAL SIZE", cfg_format_initial_size(box_min, box_max));
-  set_key(&text, "DMFdata", "INITIAL SIZE2", cfg_format_initial_size2());
+  set_key(&edits, "DMFdata", "INITIAL SIZE", cfg_format_initial_size(box_min, box_max));
+  set_key(&edits, "DMFdata", "INITIAL SIZE2", cfg_format_initial_size2());
 
-  return plat_write_file_atomic(path, text);
+  return plat_write_file_atomic(path, plat_ini_edit_all(text, edits));
 }
 
 void cfg_write_settings(PlatWindow main_window, const double box_min[3], const double box_max[3]) {

@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_default_dict(argc, argv, "controller");
   fuzz_init(argc, argv, 0);
   return 0;
 }

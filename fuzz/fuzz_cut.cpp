@@ -10,14 +10,16 @@
 // The tool follows the program's tool changes. An input takes at most
 // FUZZ_CUT_BLOCKS block steps and FUZZ_CUT_STEPS kernel calls per engine, at a
 // move step of a few nodes; a move of more steps than are left is cut end to
-// end in fewer, longer steps, so a huge move costs no more than a short one. The programs are kept to
-// FUZZ_MAX_LEN bytes.
+// end in fewer, longer steps, so a huge move costs no more than a short one. A
+// point-list curve is walked at the move step, each step cut by the per-step
+// kernel into both pairs. The programs are kept to FUZZ_MAX_LEN bytes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "config/machine.h"
 #include "config/settings.h"
@@ -30,8 +32,11 @@
 
 namespace {
 
-constexpr long FUZZ_CUT_BLOCKS = 500;
-constexpr int FUZZ_CUT_STEPS = 100;  // per engine
+// An input's work: the engines' kernel calls, then the interpreter's blocks,
+// take most of an execution; these bounds keep one near half a millisecond.
+// A longer program mostly takes the kernel paths of its first moves again.
+constexpr long FUZZ_CUT_BLOCKS = 250;
+constexpr int FUZZ_CUT_STEPS = 50;  // per engine
 constexpr int kNodes = 64;
 constexpr double kPitch = 1.6;
 constexpr double kMin[3] = {-10, -10, -30};  // the block: 100.8 x 100.8 x 30 mm, top at Z0
@@ -150,6 +155,44 @@ bool cut_move(void* context) {
   return b.steps_left[0] > 0 || b.steps_left[1] > 0;
 }
 
+// One step of a point-list curve (nc_move from move_start to move_end), cut
+// as the run cuts it: by the per-step kernel, into both buffer pairs while
+// the fast engine's calls last.
+void cut_curve_step(void* context) {
+  CutBudget& b = *static_cast<CutBudget*>(context);
+  const NcMove& mv = nc_move;
+  for (int k = 0; k < 3; ++k)
+    if (!(std::fabs(mv.move_start[k]) <= kReach && std::fabs(mv.move_end[k]) <= kReach)) return;
+  const WorkGrid& g = work_grid;
+  WorkLayers& L = work_layers;
+  std::memcpy(run_state.previous_point, mv.move_start, sizeof run_state.previous_point);
+  set_control_point(mv.move_end);
+  double d[3];
+  for (int k = 0; k < 3; ++k) d[k] = mv.move_end[k] - mv.move_start[k];
+  run_state.step_position[0] = mv.move_end[0] - g.origin_x;
+  run_state.step_position[1] = mv.move_end[1] - g.origin_y;
+  run_state.step_position[2] = mv.move_end[2];
+  const int* ax = nc_modal_state.plane_axes;
+  cut_step_move(L.z_main, L.attr_main, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area,
+                RUN_SHOW_RESULT, 0, d[ax[0]], d[ax[1]], d[ax[2]]);
+  if (b.steps_left[1] <= 0) return;
+  --b.steps_left[1];
+  run_state.fast_engine = 1;
+  cut_step_move(L.z_backup, L.attr_backup, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area,
+                RUN_SHOW_RESULT, 0, d[ax[0]], d[ax[1]], d[ax[2]]);
+  run_state.fast_engine = 0;
+}
+
+// A point-list block: its curve walked at the move step, each step cut; the
+// per-step engine's calls bound the walk.
+bool cut_point_list(void* context) {
+  CutBudget& b = *static_cast<CutBudget*>(context);
+  follow_tool_change(b);
+  nc_fill_cut_move_info();
+  fuzz_walk_point_list(pitch_settings.move_step, &b.steps_left[0], cut_curve_step, &b);
+  return b.steps_left[0] > 0 || b.steps_left[1] > 0;
+}
+
 // The block work, allocated once: both buffer pairs and the line layer.
 void define_block() {
   WorkGrid& g = work_grid;
@@ -174,13 +217,19 @@ void define_block() {
   pitch_settings.move_step = 3 * kPitch;
 }
 
+// The heights of the uncut block, made once: each input copies them (a copy
+// is one call, where a fill is a loop that the coverage instrumentation of
+// this file would count node by node).
+std::vector<float> uncut_heights;
+
 // A fresh block for each input.
 void renew_block() {
   const WorkGrid& g = work_grid;
   WorkLayers& L = work_layers;
-  const float top = static_cast<float>(g.top_z);
-  std::fill(L.z_main, L.z_main + g.cell_count, top);
-  std::fill(L.z_backup, L.z_backup + g.cell_count, top);
+  if (uncut_heights.empty()) uncut_heights.assign(static_cast<size_t>(g.cell_count), static_cast<float>(g.top_z));
+  const size_t bytes = uncut_heights.size() * sizeof(float);
+  std::memcpy(L.z_main, uncut_heights.data(), bytes);
+  std::memcpy(L.z_backup, uncut_heights.data(), bytes);
   L.z = L.z_main;
   L.attr = L.attr_main;
   work_clear_attr_layers();
@@ -191,6 +240,7 @@ void renew_block() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_default_dict(argc, argv, FUZZ_DIALECT_DICT);
   fuzz_default_max_len(argc, argv, FUZZ_MAX_LEN);
   fuzz_init(argc, argv, 200);
   definition_files.ttl.path = fuzz_source_path("samples/atc.ttl");
@@ -217,7 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   budget.tool = 1;
   cut_compute_clearance_radii();
   nc_program.nc_path = fuzz_write_input("program.nc", data, size);
-  const TraceResult r = trace_run(FUZZ_CUT_BLOCKS, cut_move, &budget);
+  const TraceResult r = trace_run(FUZZ_CUT_BLOCKS, cut_move, &budget, cut_point_list);
   // MILVEX_FUZZ_CUT_REPORT=1: what each input cut (replay a corpus with
   // -runs=0 to see that the engines are reached).
   static const bool report = getenv("MILVEX_FUZZ_CUT_REPORT") != nullptr;

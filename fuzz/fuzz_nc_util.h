@@ -4,6 +4,11 @@
 // the offset memory as it runs.
 #pragma once
 
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "config/controller.h"
 #include "fuzz/fuzz_util.h"
 #include "nc/controller_apply.h"
@@ -13,14 +18,83 @@
 #define FUZZ_DIALECT 0
 #endif
 
+// The dictionary of the dialect's words and codes (fuzz_default_dict).
+constexpr const char* FUZZ_DIALECT_DICT =
+    FUZZ_DIALECT == DIALECT_OSP ? "nc_osp" : FUZZ_DIALECT == DIALECT_HEIDENHAIN ? "nc_heidenhain" : "nc_fanuc";
+
 struct FuzzController {
   ControllerDef def;
   OffsetMemory offsets;
 };
 inline FuzzController fuzz_controller;
 
+// The *_alt NC targets (FUZZ_CONTROLLER_ALT) run under the sample controller
+// with the settings changed that decide which paths of the reader and the
+// interpreter a program can reach at all: sub-programs from files, no start
+// code, no look-ahead, rapid moves along the axes one after the other, the
+// code check with its allowed characters, and text replacements.
+struct FuzzControllerLine {
+  const char* key;
+  const char* line;
+};
+inline const FuzzControllerLine kFuzzControllerAlt[] = {
+    {"RUN TYPE", "RUN TYPE = FILE"},
+    {"EOR", "EOR = "},
+    {"PRE READ", "PRE READ = 0"},
+    {"G00MODE", "G00MODE = ASYNC2"},
+    {"G00PATH", "G00PATH = NONE"},
+    {"CODE CHECK", "CODE CHECK = YES"},
+    {"CHECK CHAR", "CHECK CHAR = \"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,-+*/=#[]()%;:<>_\""},
+    {"REPLACE", "REPLACE = \"G5.1\" \"G05\""},
+    {"REPLACE", "REPLACE = \"#1\" \"10.\""},
+};
+
+// The sample controller's text with the lines of `lines` in place of the
+// lines that begin with their keys (the first of a key replaces its line,
+// the others follow it), written beside the inputs; returns its path.
+inline std::string fuzz_controller_variant(const FuzzControllerLine* lines, size_t count) {
+  std::string text;
+  if (!plat_read_file(fuzz_source_path("samples/hanuc.ctl"), &text)) abort();
+  std::string out;
+  std::vector<bool> used(count, false);
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(begin, end - begin);
+    begin = end;
+    bool replaced = false;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t n = strlen(lines[i].key);
+      if (line.compare(0, n, lines[i].key) != 0 || (line.size() > n && line[n] != ' ' && line[n] != '=')) continue;
+      if (!replaced)
+        for (size_t j = 0; j < count; ++j)
+          if (!used[j] && strcmp(lines[j].key, lines[i].key) == 0) {
+            out += std::string(lines[j].line) + "\n";
+            used[j] = true;
+          }
+      replaced = true;
+    }
+    if (!replaced) out += line;
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (!used[i]) out += std::string(lines[i].line) + "\n";
+  const std::string path = fuzz_dir() + "variant.ctl";
+  if (plat_write_file(path, out) != PLAT_WRITE_OK) abort();
+  return path;
+}
+
 inline void fuzz_load_controller() {
+#ifdef FUZZ_CONTROLLER_ALT
+  definition_files.ctl.path = fuzz_controller_variant(kFuzzControllerAlt, std::size(kFuzzControllerAlt));
+  // Sub-program files for the calls by number (M98 P1000, CALL O0002), one of
+  // them calling the other.
+  if (plat_write_file(fuzz_dir() + "O1000", "G91 G01 X5. Y5. F100\nG90\nM99\n") != PLAT_WRITE_OK ||
+      plat_write_file(fuzz_dir() + "O0002", "G00 X0 Y0\nM98 P1000\nRTS\nM99\n") != PLAT_WRITE_OK)
+    abort();
+#else
   definition_files.ctl.path = fuzz_source_path("samples/hanuc.ctl");
+#endif
   nc_read_controller();
   ControllerDef& c = controller_def;
   c.dialect = FUZZ_DIALECT;
@@ -34,4 +108,27 @@ inline void fuzz_load_controller() {
 inline void fuzz_restore_controller() {
   controller_def = fuzz_controller.def;
   offset_memory = fuzz_controller.offsets;
+}
+
+// A point-list curve (nc_point_list) walked as the run walks it: the curve
+// code steps it at move_step, and each step (nc_move from start_point to
+// end_point, transformed) goes to on_step while *steps_left lasts; the block
+// then counts as a rapid move, as in the run.
+struct FuzzCurveWalk {
+  int* steps_left;
+  void (*on_step)(void* context);
+  void* context;
+};
+inline int fuzz_curve_step(void* walk, int /*last*/) {
+  FuzzCurveWalk& w = *static_cast<FuzzCurveWalk*>(walk);
+  if (*w.steps_left <= 0) return 1;
+  --*w.steps_left;
+  if (w.on_step) w.on_step(w.context);
+  return 0;
+}
+inline void fuzz_walk_point_list(double move_step, int* steps_left, void (*on_step)(void*) = nullptr,
+                                 void* context = nullptr) {
+  FuzzCurveWalk walk{steps_left, on_step, context};
+  if (*steps_left > 0) nc_step_nurbs_curve(move_step, fuzz_curve_step, &walk);
+  nc_block_state.motion = NC_RAPID;
 }

@@ -24,6 +24,11 @@
 #include "platform/system.h"
 #include "work/work.h"
 
+// The source folder (for the sample definition files some readers need).
+#ifndef MILVEX_SOURCE_DIR
+#define MILVEX_SOURCE_DIR "."
+#endif
+
 // Where the inputs go: TMPDIR when it is on a memory file system, else the
 // first of /dev/shm and /run/user/<uid> that is, else TMPDIR or /tmp. Every
 // execution writes (and some readers save) files, which on a disk costs far
@@ -111,24 +116,49 @@ inline void fuzz_absolute_arguments(int* argc, char*** argv) {
   fuzz_point_arguments(texts, pointers, argc, argv);
 }
 
+// Puts "<flag><value>" on the command line unless it already says <flag>
+// (flag with its '=', as "-max_len=").
+inline void fuzz_default_flag(int* argc, char*** argv, const char* flag, const std::string& value) {
+  static std::vector<std::string> texts[4];  // one per flag set (the pointers must outlive the run)
+  static std::vector<char*> pointers[4];
+  static int used = 0;
+  const size_t n = strlen(flag);
+  for (int i = 1; i < *argc; ++i)
+    if (strncmp((*argv)[i], flag, n) == 0) return;
+  if (used == 4) abort();
+  std::vector<std::string>& t = texts[used];
+  t.assign(*argv, *argv + *argc);
+  t.insert(t.begin() + (t.empty() ? 0 : 1), flag + value);
+  fuzz_point_arguments(t, pointers[used++], argc, argv);
+}
+
 // The inputs of a target whose cost grows with the input (the NC programs,
 // STL files) are kept to `bytes` unless the command line says -max_len: a
 // mutation of a 200 kB seed would otherwise cost its whole length every time
 // (longer seeds are cut there when they are read). Called before fuzz_init.
 inline void fuzz_default_max_len(int* argc, char*** argv, size_t bytes) {
-  static std::vector<std::string> texts;
-  static std::vector<char*> pointers;
-  texts.assign(*argv, *argv + *argc);
-  for (const std::string& a : texts)
-    if (a.compare(0, 9, "-max_len=") == 0) return;
-  texts.insert(texts.begin() + (texts.empty() ? 0 : 1), "-max_len=" + std::to_string(bytes));
-  fuzz_point_arguments(texts, pointers, argc, argv);
+  fuzz_default_flag(argc, argv, "-max_len=", std::to_string(bytes));
+}
+
+// The target's dictionary of the words its reader knows (fuzz/dict/<name>.dict
+// in the source folder), unless the command line names one with -dict.
+inline void fuzz_default_dict(int* argc, char*** argv, const char* name) {
+  const std::string path = std::string(MILVEX_SOURCE_DIR) + "/fuzz/dict/" + name + ".dict";
+  if (access(path.c_str(), R_OK) == 0) fuzz_default_flag(argc, argv, "-dict=", path);
 }
 
 inline void fuzz_quiet_platform(int* argc, char*** argv) {
   plat_set_spawn_allowed(false);
   plat_set_file_sync(false);  // the harness throws its files away
-  if (argc && argv) fuzz_absolute_arguments(argc, argv);
+  if (argc && argv) {
+    // One process owns its corpus folder, so libFuzzer's rereading of it
+    // (every second by default: a listing and a stat of each of thousands of
+    // files, for inputs other processes might have added) finds nothing new
+    // and costs several per cent of a run. -reload=1 restores it for runs
+    // that share a folder.
+    fuzz_default_flag(argc, argv, "-reload=", "0");
+    fuzz_absolute_arguments(argc, argv);
+  }
   if (chdir(fuzz_dir().c_str()) != 0) abort();
   // Registered after the folder's name was made, so that it runs before the
   // name is destroyed at exit.
@@ -136,10 +166,6 @@ inline void fuzz_quiet_platform(int* argc, char*** argv) {
 }
 inline void fuzz_next_input() { headless_reset(); }
 
-// The source folder (for the sample definition files some readers need).
-#ifndef MILVEX_SOURCE_DIR
-#define MILVEX_SOURCE_DIR "."
-#endif
 inline std::string fuzz_source_path(const char* relative) { return std::string(MILVEX_SOURCE_DIR) + "/" + relative; }
 
 // A tool table of count pockets (filled from file when given) and the pitch

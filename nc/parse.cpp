@@ -721,8 +721,11 @@ void nc_parse_block(const char* text) {
     unsigned char ch = static_cast<unsigned char>(text[pos]);
     int before = pos;
     bool stop = false;
-    // A coordinate-type word without a value reads 0 and ends the reading of the line.
-    bool empty_value = nc_value_length(pos + 1, text) == 0;
+    // A coordinate-type word without a value reads 0 and ends the reading of
+    // the line. Asked only at such a word: a scan from every position would
+    // cost a line of many characters that start no word the square of its
+    // length.
+    auto empty_value = [text, before] { return nc_value_length(before + 1, text) == 0; };
     if (ch == 'G') {
       int p = pos + 1, code = 0;
       nc_read_int_word(&p, text, &code);
@@ -739,29 +742,30 @@ void nc_parse_block(const char* text) {
       stop = nc_apply_m_code(code, &p, text) != 0;
       pos = p;
     } else if (ch == static_cast<unsigned char>(c.axis_letter[0])) {
+      stop = empty_value();
       axis_word(0, &pos, text);
-      stop = empty_value;
     } else if (ch == static_cast<unsigned char>(c.axis_letter[1])) {
+      stop = empty_value();
       axis_word(1, &pos, text);
-      stop = empty_value;
     } else if (ch == static_cast<unsigned char>(c.axis_letter[2])) {
+      stop = empty_value();
       axis_word(2, &pos, text);
-      stop = empty_value;
     } else if (ch == 'K' && cycle_active()) {
       k_repeat_word(&pos, text);
     } else if (ch == static_cast<unsigned char>(c.arc_letter[0])) {
+      stop = empty_value();
       ijk_word(0, &pos, text);
-      stop = empty_value;
     } else if (ch == static_cast<unsigned char>(c.arc_letter[1])) {
+      stop = empty_value();
       ijk_word(1, &pos, text);
-      stop = empty_value;
     } else if (ch == static_cast<unsigned char>(c.arc_letter[2])) {
+      stop = empty_value();
       ijk_word(2, &pos, text);
-      stop = empty_value;
     } else if (nc_is_osp() && plat_prefix_ieq(text + pos, "CALL")) {
       stop = call_word(&pos, text);
     } else if (ch == 'R') {
-      stop = r_word(&pos, text) || (empty_value && !(nc_is_osp() && plat_prefix_ieq(text + before, "RTS")));
+      const bool empty = empty_value();
+      stop = r_word(&pos, text) || (empty && !(nc_is_osp() && plat_prefix_ieq(text + before, "RTS")));
     } else if (ch == 'P') {
       stop = p_word(&pos, text);
     } else if (ch == 'Q') {
@@ -777,8 +781,8 @@ void nc_parse_block(const char* text) {
     } else if (ch == 'H') {
       h_word(&pos, text);
     } else if (ch == 'F') {
+      stop = empty_value();
       f_word(&pos, text);
-      stop = empty_value;
     } else if (ch == 'O') {
       int p = pos + 1;
       nc_read_int_word(&p, text, &b.prog_no);

@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -191,6 +192,147 @@ std::string plat_ini_edit(const std::string& t, const char* section, const char*
   std::string r = t;
   if (!r.empty() && r.back() != '\n') r += eol;
   return r + "[" + section + "]" + eol + entry;
+}
+
+namespace {
+
+// An edit the one-pass editor takes as plat_ini_edit would: names that read
+// back as themselves from the line they make, values without line ends.
+bool plain_edit(const PlatIniEdit& e) {
+  auto clean = [](const std::string& v) { return v.find_first_of("\r\n") == std::string::npos; };
+  auto as_read = [](const std::string& v) { return trimmed(v).size() == v.size(); };
+  return clean(e.section) && clean(e.key) && clean(e.value) && as_read(e.section) && as_read(e.key) &&
+         !e.key.empty() && e.key.find('=') == std::string::npos && e.key[0] != '[' && e.key[0] != ';' &&
+         e.section.find(']') == std::string::npos;
+}
+
+}  // namespace
+
+std::string plat_ini_edit_all(const std::string& t, const std::vector<PlatIniEdit>& edits) {
+  bool plain = t.empty() || t.back() != '\r';  // a final bare CR could become part of a CRLF
+  for (const PlatIniEdit& e : edits) plain = plain && plain_edit(e);
+  if (!plain) {
+    std::string r = t;
+    for (const PlatIniEdit& e : edits) r = plat_ini_edit(r, e.section.c_str(), e.key.c_str(), e.value);
+    return r;
+  }
+  // The distinct keys in the order they were first set, with their last values.
+  struct Key {
+    const PlatIniEdit* first = nullptr;
+    const std::string* value = nullptr;
+    size_t section = 0;  // index into sections
+    size_t replace_begin = std::string::npos, replace_end = 0;  // the line part the new "key=value" takes
+    std::string_view spelled;  // the key as that line spells it
+  };
+  struct Section {
+    std::string name;  // index_name(section, "")
+    const std::string* spelling = nullptr;
+    bool seen = false;  // its first copy is in the text
+    size_t insert_at = 0;
+  };
+  std::vector<Key> keys;
+  std::vector<Section> sections;
+  std::unordered_map<std::string, size_t> key_at, section_at;
+  std::string name;
+  for (const PlatIniEdit& e : edits) {
+    index_name(e.section, "", &name);
+    auto s = section_at.emplace(name, sections.size());
+    if (s.second) {
+      sections.emplace_back();
+      sections.back().name = name;
+      sections.back().spelling = &e.section;
+    }
+    index_name(e.section, e.key, &name);
+    auto k = key_at.emplace(name, keys.size());
+    if (k.second) {
+      keys.emplace_back();
+      keys.back().first = &e;
+      keys.back().value = &e.value;
+      keys.back().section = s.first->second;
+    } else {
+      keys[k.first->second].value = &e.value;
+    }
+  }
+
+  // One pass: the line of each key in the first copy of its section, and
+  // where each section's missing keys go.
+  std::unordered_set<std::string> sections_seen;
+  Section* current = nullptr;
+  Line ln;
+  std::string_view section, k;
+  for (size_t pos = 0; next_line(t, pos, &ln); pos = ln.next) {
+    if (section_of(t, ln, &section)) {
+      index_name(section, "", &name);
+      current = nullptr;
+      if (!sections_seen.insert(name).second) continue;
+      auto it = section_at.find(name);
+      if (it == section_at.end()) continue;
+      current = &sections[it->second];
+      current->seen = true;
+      current->insert_at = ln.next;
+      continue;
+    }
+    if (!current) continue;
+    if (key_of(t, ln, &k, nullptr)) {
+      index_name(section, k, &name);
+      auto it = key_at.find(name);
+      if (it != key_at.end() && keys[it->second].replace_begin == std::string::npos) {
+        size_t a = ln.begin;
+        while (a < ln.end && (t[a] == ' ' || t[a] == '\t')) ++a;
+        keys[it->second].replace_begin = a;
+        keys[it->second].replace_end = ln.end;
+        keys[it->second].spelled = k;
+      }
+    }
+    if (!trimmed(std::string_view(t).substr(ln.begin, ln.end - ln.begin)).empty()) current->insert_at = ln.next;
+  }
+
+  // The pieces to put in, by position in the text: replaced values, the
+  // missing keys of the sections present, then the sections added at the end.
+  const std::string eol = t.find("\r\n") != std::string::npos || t.empty() ? "\r\n" : "\n";
+  struct Piece {
+    size_t at, skip_to;  // text [at, skip_to) is replaced by the piece
+    std::string text;
+  };
+  std::vector<Piece> pieces;
+  std::vector<std::string> added(sections.size());  // the text of each section added at the end
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const Key& key = keys[i];
+    Section& s = sections[key.section];
+    if (key.replace_begin != std::string::npos) {
+      pieces.push_back(Piece{key.replace_begin, key.replace_end, std::string(key.spelled) + "=" + *key.value});
+    } else if (s.seen) {
+      pieces.push_back(Piece{s.insert_at, s.insert_at, key.first->key + "=" + *key.value + eol});
+    } else {
+      if (added[key.section].empty()) added[key.section] = "[" + *s.spelling + "]" + eol;
+      added[key.section] += key.first->key + "=" + *key.value + eol;
+    }
+  }
+  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.at < b.at; });
+  const bool glue = !t.empty() && t.back() != '\n';  // the last line gets a line end before more lines
+  std::string r;
+  r.reserve(t.size() + 64 * keys.size());
+  size_t done = 0;
+  bool glued = false;
+  for (const Piece& p : pieces) {
+    r.append(t, done, p.at - done);
+    if (glue && !glued && p.at == t.size() && p.skip_to == p.at) {
+      r += eol;
+      glued = true;
+    }
+    r += p.text;
+    done = p.skip_to;
+  }
+  r.append(t, done, std::string::npos);
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (added[i].empty()) continue;
+    if (glue && !glued) {
+      r += eol;
+      glued = true;
+    }
+    r += added[i];
+  }
+  return r;
 }
 
 int plat_ini_set_string(const std::string& path, const char* section, const char* key,

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // The value of [section] key, or def when the file, the section or the key is
 // missing. The result is cut to size-1 bytes (size is the caller's buffer size,
@@ -29,6 +30,14 @@ int plat_ini_set_string(const std::string& path, const char* section, const char
 // The same edit on text in memory (used by the writer and by tests).
 std::string plat_ini_edit(const std::string& text, const char* section, const char* key,
                           const std::string& value);
+
+// Several edits of one text in one pass over it: the result is that of
+// plat_ini_edit applied to each edit in turn (a key set twice keeps its first
+// place and its last value), at the cost of one edit rather than one per key.
+struct PlatIniEdit {
+  std::string section, key, value;
+};
+std::string plat_ini_edit_all(const std::string& text, const std::vector<PlatIniEdit>& edits);
 
 // Lookup on text in memory; found is false when the key is missing.
 std::string plat_ini_lookup(const std::string& text, const char* section, const char* key,

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-char plat_ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool plat_prefix_ieq(const char* text, const char* keyword) {
   for (size_t i = 0; keyword[i]; ++i) {
     if (!text[i] || plat_ascii_upper(text[i]) != plat_ascii_upper(keyword[i])) return false;

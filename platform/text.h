@@ -10,7 +10,7 @@
 bool plat_prefix_ieq(const char* text, const char* keyword);
 // Whole-string ASCII case-insensitive equality.
 bool plat_ieq(const std::string& a, const std::string& b);
-char plat_ascii_upper(char c);
+inline char plat_ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Cuts s to at most max_bytes bytes, never inside a UTF-8 sequence.
 void plat_cut_utf8(std::string* s, size_t max_bytes);

@@ -213,6 +213,42 @@ TEST_F(NurbsTest, DegenerateCurvesStayFinite) {
 
 // ---- Blocks in programs ----------------------------------------------------------------
 
+// A caller that walks the curves as the run does (and then leaves the block
+// as a rapid move) gets each point-list block from the trace's hook once,
+// with the block's curve in the point list, and the moves around them as usual.
+TEST_F(NurbsTest, TheTraceHandsEachPointListBlockToItsHook) {
+  TempDir dir;
+  write_text(dir / "prog.nc",
+             "%\nG01 X0 Y0 F100\n"
+             "G06.2 P2 K0. X0 Y0 F200\nK0. X10. Y10.\nK1.\nK1.\n"
+             "G01 X20.\n"
+             "G06.2 P3 K0. X20. Y0\nK0. X30. Y10.\nK0. X40. Y0\nK1.\nK1.\nK1.\n"
+             "%\n");
+  nc_test_reset();
+  trace_apply_settings("decimal_point 3\n");
+  nc_program.nc_path = dir / "prog.nc";
+  struct Seen {
+    std::vector<int> counts;
+    std::vector<double> walk_end_x;
+  } seen;
+  auto on_point_list = [](void* context) {
+    Seen& s = *static_cast<Seen*>(context);
+    s.counts.push_back(nc_point_list.count);
+    auto last = [](void*, int) { return 0; };
+    nc_step_nurbs_curve(1.0, last, nullptr);
+    s.walk_end_x.push_back(nc_move.end_point[0]);
+    nc_block_state.motion = NC_RAPID;  // as the run leaves a walked curve
+    return true;
+  };
+  TraceResult r = trace_run(1000, nullptr, &seen, on_point_list);
+  ASSERT_EQ(0, r.alarm);
+  EXPECT_EQ((std::vector<int>{2, 3}), seen.counts);
+  ASSERT_EQ(2u, seen.walk_end_x.size());
+  EXPECT_NEAR(10, seen.walk_end_x[0], 1e-9);
+  EXPECT_NEAR(40, seen.walk_end_x[1], 1e-9);
+  EXPECT_EQ(1u, r.moves.size());  // the G01 between the curves
+}
+
 TEST_F(NurbsTest, ProgramWithAPointListBlock) {
   TraceResult r = step_run(
       "%\nG01 X0 Y0 F100\n"

@@ -451,4 +451,23 @@ TEST(NcParse, SkippedWordsAndComments) {
   EXPECT_DOUBLE_EQ(0, nc_move.end_point[1]);
 }
 
+// A coordinate-type word without a value ends the reading of its line, so
+// the axis word after it is not read; other characters are passed over one
+// by one, however many there are.
+TEST(NcParse, AWordWithoutAValueEndsTheLine) {
+  struct Case {
+    const char* line;
+    double x;  // end point X after the line (from X0)
+  } cases[] = {
+      {"YX5.", 0}, {"ZX5.", 0}, {"FX5.", 0}, {"RX5.", 0}, {"G01 IX5.", 0},
+      {"Y X5.", 5}, {"Y1.X5.", 5}, {"F100X5.", 5}, {"*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/*/* X5.", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    nc_test_reset();
+    nc_test_parse(c.line);
+    EXPECT_DOUBLE_EQ(c.x, nc_move.end_point[0]);
+  }
+}
+
 }  // namespace

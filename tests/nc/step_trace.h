@@ -132,14 +132,17 @@ inline void trace_apply_settings(const std::string& text) {
 }
 
 // Called with each executed move once it is recorded (nc_move holds it, with
-// move_delta filled in); false ends the run there.
+// move_delta filled in); false ends the run there. The point-list hook is
+// called instead for a point-list block (nc_point_list holds the curve), which
+// the trace does not record: a caller walks the curve as the run does.
 using TraceMoveHook = bool (*)(void* context);
 
 // Steps the program that nc_program.nc_path names from the control point in
 // nc_move.move_end until the end state reaches 2, an alarm is raised or
 // max_steps have been taken, filtering and transforming each step as the run
 // controller does.
-inline TraceResult trace_run(long max_steps = 1000000, TraceMoveHook on_move = nullptr, void* context = nullptr) {
+inline TraceResult trace_run(long max_steps = 1000000, TraceMoveHook on_move = nullptr, void* context = nullptr,
+                             TraceMoveHook on_point_list = nullptr) {
   TraceResult r;
   if (nc_program.sub_in_memory) nc_load_program_text();
   nc_open_program();
@@ -187,7 +190,10 @@ inline TraceResult trace_run(long max_steps = 1000000, TraceMoveHook on_move = n
     bool keep_zero = nc_step_flags.machine_coord_move || nc_move_queues.ref_stage == 2;
     if (!arc && motion <= NC_LINEAR && delta == 0 && !keep_zero) continue;
     if (arc && nc_move.arc_length == 0) continue;
-    if (motion > NC_ARC_CCW) continue;  // point lists are stepped elsewhere
+    if (motion > NC_ARC_CCW) {  // point lists are stepped elsewhere
+      if (motion == NC_POINT_LIST && on_point_list && !on_point_list(context)) break;
+      continue;
+    }
     TracedMove m;
     m.kind = motion;
     for (int i = 0; i < 3; ++i) {

@@ -123,6 +123,43 @@ TEST(Ini, EditsKeepEveryOtherByte) {
   }
 }
 
+// The one-pass editor gives what the edits one after the other give: on
+// texts of every shape (line ends, missing final line end, repeated and
+// missing sections, keys in another case, trailing blank lines, a final bare
+// CR) and edit lists that repeat keys, add keys and add sections.
+TEST(Ini, AllEditsInOnePassAsOneAfterTheOther) {
+  const char* texts[] = {
+      "",
+      "[Save]\r\nDISPLAY=1\r\nX = 5\r\n\r\n[Define]\r\nPEN0=(1,2,3)\r\n",
+      "[Save]\nDISPLAY=1\nX=5",
+      "[save]\n  display = 7 ; c\n\n\n[SAVE]\nX=9\n[Other]\nA=1\n",
+      "; only a comment",
+      "[Save]",
+      "[Save]\r\nX=1\r",
+      "[Save]\nX=1\r",
+      "[Define]\nPEN0=1\n[Save]\nX=1\nX=2\n   \n",
+      "junk line\n[DMFdata]\nINITIAL SIZE=(0,0,0,1,1,1)\n[Save]\nY=3\n",
+      "[Save]\r\nX=1\n[Define]\n",
+  };
+  using E = PlatIniEdit;
+  const std::vector<std::vector<E>> lists = {
+      {},
+      {{"Save", "DISPLAY", "0"}},
+      {{"Save", "X", "1"}, {"Save", "Y", "2"}, {"save", "x", "3"}},
+      {{"Define", "PEN0", "(0,0,0)"}, {"Save", "NEW", "1"}, {"DMFdata", "INITIAL SIZE", "(1)"},
+       {"Define", "PEN1", "(1,1,1)"}, {"dmfdata", "INITIAL SIZE2", "(2)"}, {"Save", "DISPLAY", ""}},
+      {{"New", "A", "1"}, {"Newer", "B", "2"}, {"NEW", "C", "3"}, {"Save", "X", "4"}},
+      {{"Save", "X", "a=b"}, {"Save", "TOOL-TOP COLOR MODE", "PEN COLOR"}, {"Save", "X", "last"}},
+  };
+  for (const char* text : texts)
+    for (size_t l = 0; l < lists.size(); ++l) {
+      SCOPED_TRACE(std::string("text ") + text + " list " + std::to_string(l));
+      std::string one_by_one = text;
+      for (const E& e : lists[l]) one_by_one = plat_ini_edit(one_by_one, e.section.c_str(), e.key.c_str(), e.value);
+      EXPECT_EQ(plat_ini_edit_all(text, lists[l]), one_by_one);
+    }
+}
+
 TEST(Ini, WriteGoesThroughATemporaryFile) {
   TempDir d;
   write_text(d / "w.ini", "[S]\r\nA=1\r\n");

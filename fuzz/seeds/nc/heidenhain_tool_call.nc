@@ -1,0 +1,11 @@
+%
+TOOL CALL 3 Z S2000 ; the tool
+G90 G00 X10. Y10. Z5. ; rapid
+G01 Z-2. F200
+G02 X30. Y10. I10. J0 ; arc
+I20. J20.
+G01 X40. ;done
+TOOL CALL 1 Z
+G03 X20. Y30. R10.
+M30
+%
