@@ -190,8 +190,11 @@ done
 # ---- 2. the program opens where it was stored; a pick and a weld land under the pointer
 start
 main=$(wait_window 'NCデータ')
-sleep 1
-[ "$(outer "$main")" = "$nx $ny $nw $nh" ] || fail "the window reopened at $(outer "$main"), not at $nx $ny $nw $nh"
+# The frame's size comes from the window manager after the window shows; on
+# a loaded machine the placement settles a little later.
+within 50 back || fail "the window reopened at $(outer "$main"), not at $nx $ny $nw $nh"
+sleep 0.5
+back || fail "the window reopened at $nx $ny $nw $nh, then moved to $(outer "$main")"
 focus_main
 keys alt+n w
 wait_window '.' >/dev/null
