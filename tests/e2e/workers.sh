@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The built program machines a program of many short moves unattended on 1
-# and on 8 cutting workers: a rapid move into the material stops both runs in
-# the middle of the moves, and the runs leave the same run-log line and a
-# model file that is byte for byte the same; so do runs to the end of a
-# program with a tool change among its short moves, and of every sample
-# program.
+# and on 8 cutting workers, with the per-step engine (-X6) and with the fast
+# engine (-X6f): a rapid move into the material stops both runs in the middle
+# of the moves, and the runs leave the same run-log line and a model file
+# that is byte for byte the same; so do runs to the end of a program with a
+# tool change among its short moves, and of every sample program.
 set -euo pipefail
 milvex=$1
 src=$2
@@ -38,22 +38,25 @@ for n in 1 8; do
   grep -q "^threadnc=$n$" "w$n.ini" || { echo "no threadnc in the sample settings"; exit 1; }
 done
 samples=$(cd "$src"/samples && ls *.nc | sed 's/\.nc$//')
-for job in stop change $samples; do
-  for n in 1 8; do
-    rm -f milvex.log
-    cp "w$n.ini" milvex.ini
-    status=0
-    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 300 "$milvex" -X6 "-D(100,80,0,0,0,-30)" \
-      "$job.nc" -O "$job$n.dmf" >out.txt 2>err.txt || status=$?
-    [ "$status" -eq 0 ] || { echo "$job, $n workers: exit code $status"; cat err.txt; exit 1; }
-    [ -s "$job$n.dmf" ] || { echo "$job, $n workers: no model file"; exit 1; }
-    # The run-log line without its date and time.
-    sed 's/^[0-9/]* [0-9:]*//' milvex.log > "$job$n.log"
+for engine in "" f; do
+  for job in stop change $samples; do
+    for n in 1 8; do
+      rm -f milvex.log
+      cp "w$n.ini" milvex.ini
+      status=0
+      env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 300 "$milvex" "-X6$engine" \
+        "-D(100,80,0,0,0,-30)" "$job.nc" -O "$job$engine$n.dmf" >out.txt 2>err.txt || status=$?
+      [ "$status" -eq 0 ] || { echo "-X6$engine $job, $n workers: exit code $status"; cat err.txt; exit 1; }
+      [ -s "$job$engine$n.dmf" ] || { echo "-X6$engine $job, $n workers: no model file"; exit 1; }
+      # The run-log line without its date and time.
+      sed 's/^[0-9/]* [0-9:]*//' milvex.log > "$job$engine$n.log"
+    done
+    a=$job${engine}1 b=$job${engine}8
+    cmp "$a.dmf" "$b.dmf" || { echo "-X6$engine $job: the model files differ"; exit 1; }
+    cmp "$a.log" "$b.log" || { echo "-X6$engine $job: the run logs differ"; cat "$a.log" "$b.log"; exit 1; }
+    echo "-X6$engine $job: $(cat "$a.log")"
   done
-  cmp "${job}1.dmf" "${job}8.dmf" || { echo "$job: the model files differ"; exit 1; }
-  cmp "${job}1.log" "${job}8.log" || { echo "$job: the run logs differ"; cat "${job}1.log" "${job}8.log"; exit 1; }
-  echo "$job: $(cat "${job}1.log")"
+  # The stop job stopped with the G00 alarm at the rapid move (line 66).
+  grep -q "stop\.nc(66) - " "stop${engine}1.log" || { echo "-X6$engine: the stop job did not stop at the rapid move"; cat "stop${engine}1.log"; exit 1; }
+  ! grep -q " - " "change${engine}1.log" || { echo "-X6$engine: the tool change job stopped"; cat "change${engine}1.log"; exit 1; }
 done
-# The stop job stopped with the G00 alarm at the rapid move (line 66).
-grep -q "stop\.nc(66) - " stop1.log || { echo "the stop job did not stop at the rapid move"; cat stop1.log; exit 1; }
-! grep -q " - " change1.log || { echo "the tool change job stopped"; cat change1.log; exit 1; }
