@@ -549,6 +549,19 @@ ReadAhead ahead;
 // Moves the batch may hold (each keeps a record).
 constexpr size_t MAX_BATCH_MOVES = 512;
 
+// Passes over the steps from i on that cannot reach the work (the first and
+// the last step always run): i and before move on to the next step that
+// may; true when any were passed over.
+bool pass_over_far_steps(const StepPlan& P, int& i, double before[3]) {
+  if (!P.pass_over || i <= 1 || i >= P.steps) return false;
+  const int far = cut_far_steps(P.reach, before, P.bound);
+  if (far <= 0) return false;
+  const int next = far >= P.steps - i ? P.steps : i + far;
+  point_of(P, next - 1, before);
+  i = next;
+  return true;
+}
+
 // Adds up to max_steps steps of the move of plan P from step i on (the
 // control point before it at before), passing over the far ones like the
 // step loop; i and before move on. Returns the steps added.
@@ -558,15 +571,7 @@ int add_move_steps(const StepPlan& P, int& i, double before[3], int max_steps) {
   const WorkGrid& g = work_grid;
   int added = 0;
   while (i <= P.steps && added < max_steps) {
-    if (P.pass_over && i > 1 && i < P.steps) {
-      const int far = cut_far_steps(P.reach, before, P.bound);
-      if (far > 0) {
-        const int next = far >= P.steps - i ? P.steps : i + far;
-        point_of(P, next - 1, before);
-        i = next;
-        continue;
-      }
-    }
+    if (pass_over_far_steps(P, i, before)) continue;
     BatchPoint bp;
     bp.i = i;
     std::memcpy(bp.before, before, sizeof bp.before);
@@ -696,16 +701,7 @@ int app_run_move_steps(PlatWindow window) {
   double before[3];  // the control point before step i
   std::memcpy(before, mv.move_start, sizeof before);
   for (int i = 1; i <= P.steps;) {
-    if (P.pass_over && i > 1 && i < P.steps) {
-      const int far = cut_far_steps(P.reach, before, P.bound);
-      if (far > 0) {
-        // Steps i .. i + far - 1 cannot reach; the loop goes on at the next one.
-        const int next = far >= P.steps - i ? P.steps : i + far;
-        point_of(P, next - 1, before);
-        i = next;
-        continue;
-      }
-    }
+    if (pass_over_far_steps(P, i, before)) continue;
     if (batches && i < P.steps) {
       const int wanted = batch_steps_wanted();
       // Messages are pumped once before the batch's steps are cut (and so
