@@ -5,12 +5,17 @@
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 #include <thread>
 
 #include "platform/files.h"
@@ -233,6 +238,58 @@ uint64_t plat_usable_memory_bytes() {
     limit = plat_cgroup_memory_limit(mountinfo, cgroups);
   if (limit != 0 && (physical == 0 || limit < physical)) return limit;
   return physical;
+}
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMappedFrom = size_t(1) << 20;
+
+// The mapped buffers and their lengths (what munmap needs back).
+std::mutex large_mutex;
+std::unordered_map<const void*, size_t>& large_buffers() {
+  static auto* buffers = new std::unordered_map<const void*, size_t>;
+  return *buffers;
+}
+
+}  // namespace
+
+void* plat_alloc_large(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  if (bytes < kMappedFrom) return std::calloc(1, bytes);
+  if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
+  const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  // One huge page more than needed, so that an aligned start lies inside;
+  // the parts before and after it go back at once.
+  void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t(kHugePage) - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  if (aligned - start < kHugePage)
+    munmap(reinterpret_cast<void*>(aligned + length), kHugePage - (aligned - start));
+  void* p = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(p, length, MADV_HUGEPAGE);  // a hint: without huge pages the buffer is the same
+#endif
+  std::lock_guard<std::mutex> lock(large_mutex);
+  large_buffers()[p] = length;
+  return p;
+}
+
+void plat_free_large(void* p) {
+  if (!p) return;
+  size_t length = 0;
+  {
+    std::lock_guard<std::mutex> lock(large_mutex);
+    auto it = large_buffers().find(p);
+    if (it != large_buffers().end()) {
+      length = it->second;
+      large_buffers().erase(it);
+    }
+  }
+  if (length) munmap(p, length);
+  else std::free(p);
 }
 
 std::string plat_os_release_name(const std::string& text) {

@@ -39,6 +39,15 @@ uint64_t plat_cgroup_memory_limit(const std::string& mountinfo, const std::strin
 // The memory this process may use: the machine's physical memory, or its
 // control group's limit when that is smaller; 0 when neither is known.
 uint64_t plat_usable_memory_bytes();
+// Large zeroed buffers (the work grid's layers, tens of megabytes): from
+// 1 MB on, whole pages straight from the system, aligned to 2 MB and offered
+// to the kernel's transparent huge pages, so that filling a fresh layer takes
+// one page fault per 2 MB rather than per 4 kB and releasing it is one unmap.
+// Smaller requests are a plain calloc. nullptr when the memory cannot be had
+// (or bytes is 0). plat_free_large takes exactly what plat_alloc_large gave,
+// or nullptr.
+void* plat_alloc_large(size_t bytes);
+void plat_free_large(void* p);
 // One line about the running system, e.g. "Debian GNU/Linux 12 (bookworm), Linux 6.1.0 x86_64".
 std::string plat_os_description();
 // Parses the PRETTY_NAME (else NAME) of an os-release text.

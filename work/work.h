@@ -92,6 +92,8 @@ struct WorkLayers {
   int64_t capacity_cells = 0;      // nodes the per-node buffers hold
   int64_t model_cells = 0;         // node count of the allocated reference-model grid
   int allocated = 0;               // the buffers hold an allocation
+  int node_buffers_zeroed = 0;     // the last work_alloc_grids gave new private node buffers (all zero
+                                   // bytes) and no work has been set up in them since
 
   // Buffers kept here for their owners, with the same life as the layers.
   int32_t* screen_xy = nullptr;    // two 32-bit screen coordinates per node (row * nx + col): the
@@ -224,6 +226,12 @@ void work_fail_allocation_after(int countdown);
 void work_apply_settings();
 void work_choose_pitch();
 void work_init_new_grid();
+// A block work over the whole grid just allocated (app_make_block_work):
+// heights at the top, no line or attribute marks, the undo pair equal to it
+// (work_init_new_grid, the two clears and work_save_backup). In node buffers
+// that work_alloc_grids has just given anew only bytes that are not zero are
+// written, so that a block whose top is Z0 touches none of their pages.
+void work_init_new_block();
 void work_clear_line_layer();
 void work_clear_attr_layers();
 void work_save_backup();

@@ -17,7 +17,7 @@ int fail_countdown = 0;  // test hook: the n-th request from now fails
 void* request(uint64_t bytes) {
   if (fail_countdown > 0 && --fail_countdown == 0) return nullptr;
   if (bytes == 0 || bytes > std::numeric_limits<size_t>::max()) return nullptr;
-  return std::calloc(1, static_cast<size_t>(bytes));  // zeroed: no buffer is ever read unset
+  return plat_alloc_large(static_cast<size_t>(bytes));  // zeroed: no buffer is ever read unset
 }
 
 void* request_shared(const char* suffix, uint64_t bytes, PlatShm* shm) {
@@ -29,7 +29,7 @@ void* request_shared(const char* suffix, uint64_t bytes, PlatShm* shm) {
 
 template <typename T>
 void release(T*& p) {
-  std::free(p);
+  plat_free_large(p);
   p = nullptr;
 }
 
@@ -126,6 +126,7 @@ int work_alloc_grids(int fill_coords) {
     return 0;
   }
   const bool grow_all = !l.allocated;
+  l.node_buffers_zeroed = 0;
   if (l.allocated) work_free_undersized_grids();
   const int64_t cells = static_cast<int64_t>(g.nx) * g.ny;
   const int64_t need_max = max_side(g.nx, g.ny);
@@ -173,6 +174,8 @@ int work_alloc_grids(int fill_coords) {
     }
     l.z = l.z_main;
     l.attr = l.attr_main;
+    // Shared objects may be ones another instance already filled.
+    l.node_buffers_zeroed = ok && !l.shared;
   }
   // Per-column buffers.
   if (ok && (grow_all || l.capacity_nx < g.nx || !l.row_buffer || !l.col_wall)) {
@@ -222,6 +225,7 @@ void work_free_grids() {
   l.capacity_nx = l.capacity_ny = 0;
   l.capacity_cells = 0;
   l.allocated = 0;
+  l.node_buffers_zeroed = 0;
   g.state = WORK_NONE;
 }
 

@@ -57,6 +57,7 @@ void work_init_new_grid() {
     g.min_z = g.bottom_z;
     g.state = l.shared ? WORK_CHANGED : WORK_BLOCK;
   }
+  l.node_buffers_zeroed = 0;
   g.watched_node = g.cell_count + 1;
   // The view: centre on the middle of the work, eye far enough to see it whole.
   double cx = (g.max_x - g.origin_x) / 2, cy = (g.max_y - g.origin_y) / 2;
@@ -85,10 +86,9 @@ static void other_pair(float** z, uint8_t** attr) {
   *attr = main_current ? l.attr_backup : l.attr_main;
 }
 
-void work_save_backup() {
-  WorkLayers& l = work_layers;
+// The undo copy's record of the grid (everything but the two layers).
+static void save_backup_record() {
   const WorkGrid& g = work_grid;
-  if (!l.keep_backup || !l.z_backup || !l.attr_backup || !l.z) return;
   WorkBackup& b = work_backup;
   b.penki_state = g.penki_state;
   b.max_x = g.max_x;
@@ -103,12 +103,43 @@ void work_save_backup() {
   std::memcpy(b.work_offset, work_placement.work_offset, sizeof b.work_offset);
   b.ny = g.ny;
   b.pitch = g.pitch;
+}
+
+void work_save_backup() {
+  WorkLayers& l = work_layers;
+  const WorkGrid& g = work_grid;
+  if (!l.keep_backup || !l.z_backup || !l.attr_backup || !l.z) return;
+  save_backup_record();
   float* z;
   uint8_t* attr;
   other_pair(&z, &attr);
   size_t n = static_cast<size_t>(std::max<int64_t>(g.cell_count, 0));
   std::memcpy(z, l.z, sizeof(float) * n);
   std::memcpy(attr, l.attr, n);
+}
+
+void work_init_new_block() {
+  WorkGrid& g = work_grid;
+  WorkLayers& l = work_layers;
+  const float top = static_cast<float>(g.top_z);
+  uint32_t top_bits = 0;
+  std::memcpy(&top_bits, &top, sizeof top);
+  // Fresh buffers already hold the block when its top is +0.0 (all zero bits).
+  const bool zeroed = l.node_buffers_zeroed && g.state == WORK_NONE && l.z == l.z_main;
+  if (zeroed && top_bits == 0) {
+    g.min_z = g.bottom_z;
+    g.state = WORK_BLOCK;
+    work_init_new_grid();
+    // The undo pair is as fresh as the current one: the same bytes.
+    if (l.keep_backup && l.z_backup && l.attr_backup) save_backup_record();
+    return;
+  }
+  work_init_new_grid();
+  if (!zeroed) {
+    work_clear_line_layer();
+    work_clear_attr_layers();
+  }
+  work_save_backup();
 }
 
 void work_swap_backup() {

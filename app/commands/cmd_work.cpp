@@ -218,10 +218,7 @@ int app_make_block_work(PlatWindow window, int control_mode, const double* speci
   point_list.count = 0;
   g.penki_state = 0;
   g.state = WORK_NONE;
-  work_init_new_grid();
-  work_clear_line_layer();
-  work_clear_attr_layers();
-  work_save_backup();
+  work_init_new_block();
   cut_compute_clearance_radii();
   if (control_mode >= 0) app_place_control_point(control_mode, specified);
   show_new_work(window);

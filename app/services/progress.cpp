@@ -35,10 +35,6 @@ void set_automatic_title(double percent) {
   plat_set_window_text(progress_state.window, t);
 }
 
-void ten_short_sleeps() {
-  for (int i = 0; i < 10; ++i) plat_sleep_ms(1);
-}
-
 }  // namespace
 
 int32_t app_progress_position() {
@@ -86,8 +82,10 @@ void app_start_progress(PlatWindow window, int total_kind, uint32_t count, const
     std::string name = define_settings.progress_name;
     plat_cut_utf8(&name, 23);
     plat_copy_bounded(p.caption, sizeof(p.caption), name.empty() ? caption : name);
+    // The title goes to the display with the window text itself: nothing
+    // is gained by waiting for the desktop to show it, and an automatic run
+    // never idles.
     plat_set_window_text(window, p.caption);
-    ten_short_sleeps();
     p.last_shown = 0;
     p.refresh_count = 0;
     p.refresh_capacity = 1;
@@ -171,7 +169,6 @@ void app_update_progress() {
     ++p.refresh_count;
     if (p.refresh_count >= p.refresh_capacity || p.position - p.last_shown > 200 || p.position >= 1000) {
       set_automatic_title(p.position * 0.1);
-      ten_short_sleeps();
       p.refresh_count = 0;
       int64_t now = plat_clock_ms();
       int64_t e = now - p.last_clock;

@@ -3,9 +3,10 @@
 // that stands in for /sys/fs/cgroup: v2 and v1 hierarchies, limits set on a
 // parent, "max", a group path outside the mount's root (a container), and
 // nothing mounted. The usable memory is the smaller of it and the physical
-// memory.
+// memory. Large buffers come zeroed and aligned for huge pages.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -71,4 +72,26 @@ TEST(CgroupMemoryLimit, UsableMemoryIsAtMostThePhysicalMemory) {
   if (physical == 0) GTEST_SKIP() << "the physical memory is not known here";
   EXPECT_GT(usable, 0u);
   EXPECT_LE(usable, physical);
+}
+
+// Large buffers: zeroed, writable to their last byte; those from 1 MB on start
+// on a 2 MB boundary (huge pages); small ones and nullptr go back as well.
+TEST(LargeBuffers, ZeroedAlignedAndReleased) {
+  const size_t sizes[] = {1, 4096, (size_t(1) << 20) - 1, size_t(1) << 20, (size_t(5) << 20) + 3, size_t(40) << 20};
+  for (size_t n : sizes) {
+    SCOPED_TRACE(n);
+    auto* p = static_cast<unsigned char*>(plat_alloc_large(n));
+    ASSERT_NE(p, nullptr);
+    if (n >= (size_t(1) << 20)) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t(2) << 20), 0u);
+    }
+    for (size_t i = 0; i < n; i += 4093) ASSERT_EQ(p[i], 0) << i;
+    EXPECT_EQ(p[n - 1], 0);
+    p[0] = 1;
+    p[n - 1] = 2;
+    plat_free_large(p);
+  }
+  EXPECT_EQ(plat_alloc_large(0), nullptr);
+  EXPECT_EQ(plat_alloc_large(SIZE_MAX), nullptr);
+  plat_free_large(nullptr);
 }

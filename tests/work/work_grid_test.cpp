@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -103,6 +105,74 @@ TEST_F(WorkTest, OversizeGridFailsWithoutAllocating) {
   }
   // 64-bit sizes: 100000 x 100000 nodes is 10^10 nodes, never wrapped to a small count.
   EXPECT_GT(work_grid_bytes(100000, 100000), 90000000000ull);
+}
+
+// A new block (work_init_new_block) leaves the same layers and undo copy
+// whether its buffers are new (then only bytes that are not zero are
+// written) or were used before and hold an earlier work; with and without
+// the undo pair and the line layer, small buffers and ones of several MB.
+TEST_F(WorkTest, NewBlockOverNewOrUsedBuffers) {
+  struct Case {
+    int n;            // nodes a side
+    double top;       // top of the block
+    bool used;        // the buffers held a cut work before
+    int backup, lines;
+  } cases[] = {
+      {40, 0.0, false, 1, 1},  {40, 0.0, true, 1, 1},   {40, 12.5, false, 1, 1}, {40, 12.5, true, 1, 1},
+      {40, -0.0, false, 1, 1}, {700, 0.0, false, 1, 1}, {700, 0.0, true, 1, 1},  {700, -3.0, false, 1, 1},
+      {700, -3.0, true, 1, 1}, {700, 0.0, true, 0, 1},  {700, 0.0, false, 1, 0}, {700, 4.0, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " top " << c.top << (c.used ? " used" : " new") << " backup "
+                                    << c.backup << " lines " << c.lines);
+    work_free_grids();
+    work_layers.keep_backup = c.backup;
+    work_layers.keep_lines = c.lines;
+    WorkGrid& g = work_grid;
+    g.nx = g.ny = c.n;
+    g.pitch = 0.5;
+    g.top_z = c.top;
+    g.bottom_z = -10;
+    if (c.used) {
+      ASSERT_EQ(work_alloc_grids(1), 1);
+      work_layers.allocated = 1;
+      const size_t cells = static_cast<size_t>(c.n) * c.n;
+      std::fill(work_layers.z_main, work_layers.z_main + cells, 7.0f);
+      std::fill(work_layers.attr_main, work_layers.attr_main + cells, uint8_t{3});
+      if (c.lines) std::fill(work_layers.line, work_layers.line + cells, 5);
+      if (c.backup) {
+        std::fill(work_layers.z_backup, work_layers.z_backup + cells, 9.0f);
+        std::fill(work_layers.attr_backup, work_layers.attr_backup + cells, uint8_t{4});
+      }
+      g.state = WORK_CHANGED;
+    }
+    ASSERT_EQ(work_alloc_grids(1), 1);
+    work_layers.allocated = 1;
+    g.state = WORK_NONE;
+    work_init_new_block();
+    EXPECT_EQ(g.state, WORK_BLOCK);
+    EXPECT_DOUBLE_EQ(g.min_z, -10.0);
+    EXPECT_EQ(g.watched_node, g.cell_count + 1);
+    const float top = static_cast<float>(c.top);
+    for (int64_t i = 0; i < g.cell_count; ++i) {
+      ASSERT_EQ(std::memcmp(&work_layers.z[i], &top, sizeof top), 0) << i;
+      ASSERT_EQ(work_layers.attr[i], 0) << i;
+      if (c.lines) {
+        ASSERT_EQ(work_layers.line[i], 0) << i;
+      }
+      if (c.backup) {
+        ASSERT_EQ(std::memcmp(&work_layers.z_backup[i], &top, sizeof top), 0) << i;
+        ASSERT_EQ(work_layers.attr_backup[i], 0) << i;
+      }
+    }
+    if (c.backup) {
+      EXPECT_EQ(work_backup.state, WORK_BLOCK);
+      EXPECT_DOUBLE_EQ(work_backup.top_z, c.top);
+      EXPECT_EQ(work_backup.nx, c.n);
+      EXPECT_DOUBLE_EQ(work_backup.pitch, 0.5);
+    }
+  }
+  work_layers.keep_backup = work_layers.keep_lines = 1;
 }
 
 TEST_F(WorkTest, MemoryEstimate) {

@@ -131,6 +131,21 @@ TEST_F(ProgressTest, RefreshRateAdaptsToAbout700Milliseconds) {
   EXPECT_LT(static_cast<int>(headless_record.titles.size()) - titles_before, 10);
 }
 
+// An automatic run never waits: starting the title display and refreshing
+// it (at 0 %, on a step, at 100 %) take no time on the clock.
+TEST_F(ProgressTest, AutomaticTitleRefreshesNeverWait) {
+  app_state.automatic_mode = 1;
+  const int64_t start = plat_clock_ms();
+  app_start_progress(window, PROGRESS_TOTAL_COUNT, 10, "", "Cutting", "Cutting");
+  app_update_progress();
+  for (int i = 0; i < 10; ++i) {
+    app_step_progress();
+    app_update_progress();
+  }
+  EXPECT_EQ(plat_get_window_text(window), "Cutting:100.0%");
+  EXPECT_EQ(plat_clock_ms(), start);
+}
+
 TEST_F(ProgressTest, InteractiveProgressWindow) {
   app_start_progress(window, PROGRESS_TOTAL_COUNT, 200, "", "処理中", "Working");
   PlatWindow d = progress_state.window;
