@@ -35,6 +35,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -331,7 +332,9 @@ void BM_Interactive(benchmark::State& state, const Job* job, int workers) {
 
 // Whole processes of the program (built beside the benchmark): an unattended
 // job (-X6, with f the fast engine) on a 100 x 100 box at pitch 0.05 in a
-// folder of its own with the sample definitions and threadnc workers.
+// folder of its own with the sample definitions and threadnc workers. A short
+// job runs several times and reports the median (s) beside the fastest and
+// slowest run: one process of 0.1 s on a busy machine says little.
 void BM_Process(benchmark::State& state, const char* program, bool fast, int workers) {
   Folder& f = folder();
   const fs::path dir = f.path / ("process_" + std::to_string(workers));
@@ -352,7 +355,7 @@ void BM_Process(benchmark::State& state, const char* program, bool fast, int wor
   if (std::string(program) == "empty.nc") std::ofstream(dir / "empty.nc") << "%\nG0X0Y0Z10\nM30\n%\n";
   else fs::copy_file(f.path / program, dir / program, fs::copy_options::overwrite_existing);
   const std::string exe = MILVEX_PROGRAM, batch = fast ? "-X6f" : "-X6", box = "-D(100,100,0,0,0,-30)";
-  double seconds = 0;
+  std::vector<double> runs;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<std::string> env_s;
@@ -378,14 +381,20 @@ void BM_Process(benchmark::State& state, const char* program, bool fast, int wor
     int status = -1;
     const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, env.data());
     if (rc == 0) waitpid(pid, &status, 0);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     state.PauseTiming();
     fs::current_path(here, ec);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the program failed");
     state.ResumeTiming();
   }
+  std::sort(runs.begin(), runs.end());
+  const double seconds = runs.empty() ? 0 : runs[runs.size() / 2];
   state.counters["s"] = seconds;
+  if (runs.size() > 1) {
+    state.counters["s_min"] = runs.front();
+    state.counters["s_max"] = runs.back();
+  }
   process_times()[std::string(program) + (fast ? "/fast/" : "/step/") + std::to_string(workers)] = seconds;
 }
 
@@ -494,13 +503,14 @@ void register_all() {
     const char* name;
     const char* program;
     bool fast;
+    int runs;
   };
-  for (const ProcessCase& c : {ProcessCase{"empty", "empty.nc", false}, ProcessCase{"raster/fast", "raster.nc", true},
-                               ProcessCase{"raster/step", "raster.nc", false}}) {
+  for (const ProcessCase& c : {ProcessCase{"empty", "empty.nc", false, 9}, ProcessCase{"raster/fast", "raster.nc", true, 9},
+                               ProcessCase{"raster/step", "raster.nc", false, 1}}) {
     for (int w : {1, 8}) {
       const std::string name = std::string("process/") + c.name + "/0.05/workers:" + std::to_string(w);
       benchmark::RegisterBenchmark(name.c_str(), BM_Process, c.program, c.fast, w)
-          ->Iterations(1)
+          ->Iterations(c.runs)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
