@@ -243,7 +243,19 @@ uint64_t plat_usable_memory_bytes() {
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+// Under AddressSanitizer every buffer stays on the heap, where a step past
+// its end is caught rather than landing in the rest of a mapped huge page.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kMappedFrom = SIZE_MAX;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kMappedFrom = SIZE_MAX;
+#else
 constexpr size_t kMappedFrom = size_t(1) << 20;
+#endif
+#else
+constexpr size_t kMappedFrom = size_t(1) << 20;
+#endif
 
 // The mapped buffers and their lengths (what munmap needs back).
 std::mutex large_mutex;
@@ -256,8 +268,8 @@ std::unordered_map<const void*, size_t>& large_buffers() {
 
 void* plat_alloc_large(size_t bytes) {
   if (bytes == 0) return nullptr;
-  if (bytes < kMappedFrom) return std::calloc(1, bytes);
   if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
+  if (bytes < kMappedFrom) return std::calloc(1, bytes);
   const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   // One huge page more than needed, so that an aligned start lies inside;
   // the parts before and after it go back at once.

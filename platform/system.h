@@ -43,7 +43,8 @@ uint64_t plat_usable_memory_bytes();
 // 1 MB on, whole pages straight from the system, aligned to 2 MB and offered
 // to the kernel's transparent huge pages, so that filling a fresh layer takes
 // one page fault per 2 MB rather than per 4 kB and releasing it is one unmap.
-// Smaller requests are a plain calloc. nullptr when the memory cannot be had
+// Smaller requests (and all under AddressSanitizer, which then guards their
+// ends) are a plain calloc. nullptr when the memory cannot be had
 // (or bytes is 0). plat_free_large takes exactly what plat_alloc_large gave,
 // or nullptr.
 void* plat_alloc_large(size_t bytes);

@@ -75,14 +75,27 @@ TEST(CgroupMemoryLimit, UsableMemoryIsAtMostThePhysicalMemory) {
 }
 
 // Large buffers: zeroed, writable to their last byte; those from 1 MB on start
-// on a 2 MB boundary (huge pages); small ones and nullptr go back as well.
+// on a 2 MB boundary (huge pages) except under AddressSanitizer, which keeps
+// them on its heap; small ones and nullptr go back as well.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLargeOnHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLargeOnHeap = true;
+#else
+constexpr bool kLargeOnHeap = false;
+#endif
+#else
+constexpr bool kLargeOnHeap = false;
+#endif
+
 TEST(LargeBuffers, ZeroedAlignedAndReleased) {
   const size_t sizes[] = {1, 4096, (size_t(1) << 20) - 1, size_t(1) << 20, (size_t(5) << 20) + 3, size_t(40) << 20};
   for (size_t n : sizes) {
     SCOPED_TRACE(n);
     auto* p = static_cast<unsigned char*>(plat_alloc_large(n));
     ASSERT_NE(p, nullptr);
-    if (n >= (size_t(1) << 20)) {
+    if (n >= (size_t(1) << 20) && !kLargeOnHeap) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t(2) << 20), 0u);
     }
     for (size_t i = 0; i < n; i += 4093) ASSERT_EQ(p[i], 0) << i;
