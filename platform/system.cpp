@@ -304,6 +304,19 @@ void plat_free_large(void* p) {
   else std::free(p);
 }
 
+bool plat_huge_pages_enabled(const std::string& text) {
+  return text.find("[always]") != std::string::npos || text.find("[madvise]") != std::string::npos;
+}
+
+bool plat_large_pages_huge() {
+  static const bool huge = [] {
+    if (kMappedFrom == SIZE_MAX) return false;
+    std::string text;
+    return read_system_file("/sys/kernel/mm/transparent_hugepage/enabled", &text) && plat_huge_pages_enabled(text);
+  }();
+  return huge;
+}
+
 std::string plat_os_release_name(const std::string& text) {
   auto value = [&](const std::string& key) -> std::string {
     size_t p = 0;

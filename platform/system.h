@@ -49,6 +49,14 @@ uint64_t plat_usable_memory_bytes();
 // or nullptr.
 void* plat_alloc_large(size_t bytes);
 void plat_free_large(void* p);
+// Whether the mapped large buffers get huge pages here: the kernel's
+// transparent huge pages are on ("always" or "madvise") and the buffers are
+// mapped (not under AddressSanitizer). Read once.
+bool plat_large_pages_huge();
+// Parses the text of /sys/kernel/mm/transparent_hugepage/enabled
+// ("always [madvise] never"): whether the chosen mode gives huge pages to a
+// buffer that asks for them.
+bool plat_huge_pages_enabled(const std::string& text);
 // One line about the running system, e.g. "Debian GNU/Linux 12 (bookworm), Linux 6.1.0 x86_64".
 std::string plat_os_description();
 // Parses the PRETTY_NAME (else NAME) of an os-release text.

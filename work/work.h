@@ -229,8 +229,11 @@ void work_init_new_grid();
 // A block work over the whole grid just allocated (app_make_block_work):
 // heights at the top, no line or attribute marks, the undo pair equal to it
 // (work_init_new_grid, the two clears and work_save_backup). In node buffers
-// that work_alloc_grids has just given anew only bytes that are not zero are
-// written, so that a block whose top is Z0 touches none of their pages.
+// that work_alloc_grids has just given anew, where they come in huge pages,
+// only bytes that are not zero are written, so that a block whose top is Z0
+// touches none of their pages. (With 4 kB pages the layers are written here
+// as before: the cut's workers faulting in the same pages together would
+// spend more time in the kernel than one thread filling them.)
 void work_init_new_block();
 void work_clear_line_layer();
 void work_clear_attr_layers();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config/settings.h"
+#include "platform/system.h"
 #include "work/cut.h"
 #include "work/work.h"
 
@@ -125,7 +126,7 @@ void work_init_new_block() {
   uint32_t top_bits = 0;
   std::memcpy(&top_bits, &top, sizeof top);
   // Fresh buffers already hold the block when its top is +0.0 (all zero bits).
-  const bool zeroed = l.node_buffers_zeroed && g.state == WORK_NONE && l.z == l.z_main;
+  const bool zeroed = l.node_buffers_zeroed && plat_large_pages_huge() && g.state == WORK_NONE && l.z == l.z_main;
   if (zeroed && top_bits == 0) {
     g.min_z = g.bottom_z;
     g.state = WORK_BLOCK;

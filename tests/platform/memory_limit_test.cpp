@@ -108,3 +108,15 @@ TEST(LargeBuffers, ZeroedAlignedAndReleased) {
   EXPECT_EQ(plat_alloc_large(SIZE_MAX), nullptr);
   plat_free_large(nullptr);
 }
+
+TEST(LargeBuffers, HugePageModes) {
+  struct Case {
+    const char* text;
+    bool huge;
+  } cases[] = {{"always [madvise] never\n", true}, {"[always] madvise never\n", true},
+               {"always madvise [never]\n", false}, {"", false}, {"madvise", false}};
+  for (const Case& c : cases) EXPECT_EQ(plat_huge_pages_enabled(c.text), c.huge) << c.text;
+  if (kLargeOnHeap) {
+    EXPECT_FALSE(plat_large_pages_huge());
+  }
+}
