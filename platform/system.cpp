@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -302,6 +303,46 @@ void plat_free_large(void* p) {
   }
   if (length) munmap(p, length);
   else std::free(p);
+}
+
+namespace {
+
+bool reads_zero(const unsigned char* p, size_t n) {
+  for (size_t at = 0; at < n; at += 4096) {
+    const size_t len = std::min<size_t>(4096, n - at);
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+      uint64_t v;
+      std::memcpy(&v, p + at + i, 8);
+      bits |= v;
+    }
+    for (; i < len; ++i) bits |= p[at + i];
+    if (bits) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void plat_copy_large(void* dst, const void* src, size_t n) {
+  size_t length = 0;
+  if (n >= kHugePage) {
+    std::lock_guard<std::mutex> lock(large_mutex);
+    auto it = large_buffers().find(dst);
+    if (it != large_buffers().end()) length = it->second;
+  }
+  auto* d = static_cast<unsigned char*>(dst);
+  const auto* s = static_cast<const unsigned char*>(src);
+  size_t at = 0;
+  if (n <= length) {
+    // The buffer starts on a 2 MB boundary: each whole piece is whole pages.
+    for (; at + kHugePage <= n; at += kHugePage) {
+      if (reads_zero(s + at, kHugePage) && madvise(d + at, kHugePage, MADV_DONTNEED) == 0) continue;
+      std::memcpy(d + at, s + at, kHugePage);
+    }
+  }
+  if (at < n) std::memcpy(d + at, s + at, n - at);
 }
 
 bool plat_huge_pages_enabled(const std::string& text) {

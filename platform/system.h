@@ -49,6 +49,12 @@ uint64_t plat_usable_memory_bytes();
 // or nullptr.
 void* plat_alloc_large(size_t bytes);
 void plat_free_large(void* p);
+// memcpy(dst, src, n). Where dst is the start of a mapped buffer of
+// plat_alloc_large, each whole 2 MB piece whose source reads all zero is handed back
+// to the kernel (it reads zero at once) rather than written, so that copying
+// an untouched layer onto another (the undo copy of a fresh block) touches
+// the pages of neither.
+void plat_copy_large(void* dst, const void* src, size_t n);
 // Whether the mapped large buffers get huge pages here: the kernel's
 // transparent huge pages are on ("always" or "madvise") and the buffers are
 // mapped (not under AddressSanitizer). Read once.

@@ -115,8 +115,8 @@ void work_save_backup() {
   uint8_t* attr;
   other_pair(&z, &attr);
   size_t n = static_cast<size_t>(std::max<int64_t>(g.cell_count, 0));
-  std::memcpy(z, l.z, sizeof(float) * n);
-  std::memcpy(attr, l.attr, n);
+  plat_copy_large(z, l.z, sizeof(float) * n);
+  plat_copy_large(attr, l.attr, n);
 }
 
 void work_init_new_block() {
