@@ -341,6 +341,14 @@ void plat_copy_large(void* dst, const void* src, size_t n) {
       if (reads_zero(s + at, kHugePage) && madvise(d + at, kHugePage, MADV_DONTNEED) == 0) continue;
       std::memcpy(d + at, s + at, kHugePage);
     }
+    // A zero end short of a piece: its whole pages are dropped as well, and
+    // the last part of a page is written only where it differs (a write to an
+    // untouched huge page would fill all of it).
+    const size_t pages = (n - at) & ~size_t(4095);
+    if (at < n && reads_zero(s + at, n - at)) {
+      if (pages && madvise(d + at, pages, MADV_DONTNEED) == 0) at += pages;
+      if (std::memcmp(d + at, s + at, n - at) == 0) return;
+    }
   }
   if (at < n) std::memcpy(d + at, s + at, n - at);
 }

@@ -124,20 +124,21 @@ TEST(LargeBuffers, HugePageModes) {
 
 // The large copy leaves exactly what memcpy leaves, also where it hands zero
 // pieces back instead of writing them: sources that are all zero, zero but
-// for one byte at the start or end of a 2 MB piece, or full of data; onto a
-// destination that held other bytes, which past n stay as they were; a
-// destination that is mapped (on the heap under AddressSanitizer) or not the
-// start of a buffer.
+// for one byte at the start or end of a 2 MB piece or at the very end, or
+// full of data; onto a destination that held other bytes, which past n stay
+// as they were; a destination that is mapped (on the heap under
+// AddressSanitizer) or not the start of a buffer.
 TEST(LargeBuffers, CopyEqualsMemcpy) {
   const size_t mb = size_t(1) << 20;
-  enum Source { ZERO, LAST_OF_SECOND_PIECE, FIRST_BYTE, DATA };
+  enum Source { ZERO, LAST_OF_SECOND_PIECE, FIRST_BYTE, LAST_BYTE, DATA };
   struct Case {
     size_t n;
     Source source;
     int dst_offset;  // bytes into the destination buffer
   } cases[] = {{5 * mb + 3, ZERO, 0},       {4 * mb, ZERO, 0},      {mb + mb / 2, ZERO, 0},
                {5 * mb + 3, LAST_OF_SECOND_PIECE, 0}, {6 * mb, FIRST_BYTE, 0}, {6 * mb, DATA, 0},
-               {5 * mb + 3, ZERO, 1}};
+               {5 * mb + 3, ZERO, 1},       {5 * mb + 3, LAST_BYTE, 0}, {4 * mb + 8192, LAST_BYTE, 0},
+               {4 * mb + 8192, ZERO, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.n << " source " << c.source << " offset " << c.dst_offset);
     const size_t capacity = c.n + 3 * mb;
@@ -146,6 +147,7 @@ TEST(LargeBuffers, CopyEqualsMemcpy) {
     ASSERT_TRUE(src && dst);
     if (c.source == LAST_OF_SECOND_PIECE) src[4 * mb - 1] = 7;
     if (c.source == FIRST_BYTE) src[0] = 9;
+    if (c.source == LAST_BYTE) src[c.n - 1] = 5;
     if (c.source == DATA)
       for (size_t i = 0; i < c.n; ++i) src[i] = static_cast<unsigned char>(i * 31 + 1);
     std::memset(dst, 0xAB, capacity);
