@@ -13,6 +13,8 @@
 #include "fuzz/fuzz_util.h"
 #include "nc/controller_apply.h"
 #include "nc/nc.h"
+#include "platform/files.h"
+#include "tests/nc/step_trace.h"
 
 #ifndef FUZZ_DIALECT
 #define FUZZ_DIALECT 0
@@ -131,4 +133,26 @@ inline void fuzz_walk_point_list(double move_step, int* steps_left, void (*on_st
   FuzzCurveWalk walk{steps_left, on_step, context};
   if (*steps_left > 0) nc_step_nurbs_curve(move_step, fuzz_curve_step, &walk);
   nc_block_state.motion = NC_RAPID;
+}
+
+// The lines one input may read (plat_set_line_budget). The step cap does not
+// bound them: a program that calls its own file as a sub-program from many
+// blocks expands to the number of calls to the power of the nesting depth,
+// and under cutter compensation the search for the next move in the plane
+// reads the whole expansion within one block step (a 6 kB input ran for three
+// minutes). 5,000 lines are ten for each block step of the cap:
+// more than a program of the longest input reads otherwise, comments and
+// all. The full variant allows a million.
+#ifdef FUZZ_FULL_LIMITS
+constexpr long FUZZ_NC_LINE_CAP = 1000000;
+#else
+constexpr long FUZZ_NC_LINE_CAP = 5000;
+#endif
+
+// trace_run within the line budget.
+inline TraceResult fuzz_trace_run(long max_steps, TraceMoveHook on_move, void* context, TraceMoveHook on_point_list) {
+  plat_set_line_budget(FUZZ_NC_LINE_CAP);
+  TraceResult r = trace_run(max_steps, on_move, context, on_point_list);
+  plat_set_line_budget(-1);
+  return r;
 }

@@ -28,6 +28,11 @@ static std::atomic<bool> file_sync_on{true};
 
 void plat_set_file_sync(bool on) { file_sync_on = on; }
 
+// Lines plat_read_line may still deliver (plat_set_line_budget); < 0 no limit.
+static std::atomic<long> line_budget{-1};
+
+void plat_set_line_budget(long lines) { line_budget.store(lines, std::memory_order_relaxed); }
+
 // True when the armed fault of this kind fires now.
 static bool fault_fires(PlatFaultKind kind) {
   int n = fault_countdown[kind].load();
@@ -217,6 +222,11 @@ FILE* plat_open_read(const std::string& path) {
 
 bool plat_read_line(FILE* f, char* buf, int size) {
   if (size <= 0) return false;
+  const long left = line_budget.load(std::memory_order_relaxed);
+  if (left == 0) {
+    buf[0] = '\0';
+    return false;
+  }
   int n = 0;
   bool any = false;
   while (n < size - 1) {
@@ -232,6 +242,7 @@ bool plat_read_line(FILE* f, char* buf, int size) {
     if (c == '\n') break;
   }
   buf[n] = '\0';
+  if (any && left > 0) line_budget.store(left - 1, std::memory_order_relaxed);
   return any;
 }
 

@@ -168,3 +168,12 @@ void plat_fault_clear_all();
 // makes a save cost milliseconds. The program itself never switches it off;
 // the fuzz harness and the unit tests do, whose files are thrown away.
 void plat_set_file_sync(bool on);
+
+// ---- Line budget (fuzz harness) -----------------------------------------------
+// After `lines` more lines plat_read_line reports end of file, on every file,
+// until the budget is set again; negative (the default) is no limit. The
+// program never sets one. The fuzz harness does, so that an NC program that
+// expands past any bound inside one interpreter step (a sub-program file that
+// calls itself at every nesting level, all read by one search under cutter
+// compensation) ends as a short input instead of running for minutes.
+void plat_set_line_budget(long lines);

@@ -40,6 +40,20 @@ TEST(Files, LongLinesComeInPieces) {
   EXPECT_EQ(lines[5], "end\n");
 }
 
+// The line budget counts the lines of every file together, ends them all as
+// at end of file once spent, and a negative budget lifts it.
+TEST(Files, LineBudgetEndsEveryFile) {
+  TempDir d;
+  write_text(d / "a.txt", "1\n2\n3\n");
+  write_text(d / "b.txt", "x\ny\n");
+  plat_set_line_budget(4);
+  EXPECT_EQ(read_lines(d / "a.txt", 1024), (std::vector<std::string>{"1\n", "2\n", "3\n"}));
+  EXPECT_EQ(read_lines(d / "b.txt", 1024), std::vector<std::string>{"x\n"});
+  EXPECT_TRUE(read_lines(d / "a.txt", 1024).empty());
+  plat_set_line_budget(-1);
+  EXPECT_EQ(read_lines(d / "b.txt", 1024).size(), 2u);
+}
+
 TEST(Files, ExistenceAndCaseInsensitiveLookup) {
   TempDir d;
   write_text(d / "ATC.TTL", "x");
