@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // ---- Fault injection -------------------------------------------------------
 
@@ -199,9 +200,14 @@ bool plat_can_read(const std::string& path) {
 // ---- Times -------------------------------------------------------------------
 
 bool plat_file_time(const std::string& path, PlatFileTime* out) {
-  std::string p = plat_find_file(path);
+  // The name as it stands first: where it names a file, that one stat is all.
+  const std::string named = plat_normalize_path(path);
   struct stat st;
-  if (p.empty() || stat(p.c_str(), &st) != 0) return false;
+  if (named.empty()) return false;
+  if (stat(named.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string p = plat_find_file(named);
+    if (p.empty() || stat(p.c_str(), &st) != 0) return false;
+  }
   *out = static_cast<PlatFileTime>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   return true;
 }
@@ -356,25 +362,34 @@ std::string plat_save_target(const std::string& path_in) {
 
 std::string plat_temporary_name(const std::string& target) { return target + ".tmp" + std::to_string(getpid()); }
 
-void plat_remove_stale_temporaries(const std::string& target) {
-  const std::string dir = plat_dir_name(target);
-  const std::string prefix = plat_base_name(target) + ".tmp";
+// The stale temporaries of each of the names (base names, all in folder dir),
+// in one scan of the folder.
+static void remove_stale_temporaries_of(const std::string& dir, const std::vector<std::string>& names) {
+  std::vector<std::string> prefixes;
+  for (const std::string& n : names) prefixes.push_back(n + ".tmp");
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return;
   const long own = static_cast<long>(getpid());
   while (dirent* e = readdir(d)) {
     const char* name = e->d_name;
-    if (strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
-    const char* digits = name + prefix.size();
-    if (!*digits || strlen(digits) > 9 || strspn(digits, "0123456789") != strlen(digits)) continue;
-    long pid = strtol(digits, nullptr, 10);
-    // A temporary of a save still running in another process stays.
-    if (pid == own || pid <= 0 || (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
-    std::string full = dir + name;
-    struct stat st;
-    if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(full.c_str());
+    for (const std::string& prefix : prefixes) {
+      if (strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+      const char* digits = name + prefix.size();
+      if (!*digits || strlen(digits) > 9 || strspn(digits, "0123456789") != strlen(digits)) continue;
+      long pid = strtol(digits, nullptr, 10);
+      // A temporary of a save still running in another process stays.
+      if (pid == own || pid <= 0 || (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+      std::string full = dir + name;
+      struct stat st;
+      if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(full.c_str());
+      break;
+    }
   }
   closedir(d);
+}
+
+void plat_remove_stale_temporaries(const std::string& target) {
+  remove_stale_temporaries_of(plat_dir_name(target), {plat_base_name(target)});
 }
 
 int plat_write_file(const std::string& path, const std::string& content) {
@@ -388,10 +403,10 @@ int plat_write_file_atomic(const std::string& path, const std::string& content) 
 // Keeps the file's present content under backup: a second hard link where the
 // file system has them, else a copy; either replaces an older backup in one
 // rename, so that a kill leaves the old or the new backup, never none.
-static bool make_backup(const std::string& target, const std::string& backup) {
+static bool make_backup(const std::string& target, const std::string& backup, bool stale_removed) {
   struct stat st;
   if (stat(target.c_str(), &st) != 0) return true;  // nothing to keep
-  plat_remove_stale_temporaries(backup);
+  if (!stale_removed) plat_remove_stale_temporaries(backup);
   std::string tmp = plat_temporary_name(backup);
   unlink(tmp.c_str());
   if (link(target.c_str(), tmp.c_str()) != 0) {
@@ -410,11 +425,17 @@ static bool make_backup(const std::string& target, const std::string& backup) {
 int plat_replace_file(const std::string& path, const std::string& content, const std::string& new_path_in,
                       const std::string& backup_in) {
   const std::string target = plat_save_target(path);
-  plat_remove_stale_temporaries(target);
+  const std::string backup = backup_in.empty() ? std::string() : plat_normalize_path(backup_in);
+  // A backup beside the file (the usual case) has its stale temporaries
+  // removed in the same scan of the folder as the file's.
+  const std::string dir = plat_dir_name(target);
+  const bool backup_beside = !backup.empty() && plat_dir_name(backup) == dir;
+  if (backup_beside) remove_stale_temporaries_of(dir, {plat_base_name(target), plat_base_name(backup)});
+  else plat_remove_stale_temporaries(target);
   const std::string tmp = new_path_in.empty() ? plat_temporary_name(target) : plat_normalize_path(new_path_in);
   int r = write_new_file(tmp, content, save_mode_of(target), true);
   if (r != PLAT_WRITE_OK) return r;
-  if (!backup_in.empty() && !make_backup(target, plat_normalize_path(backup_in))) {
+  if (!backup.empty() && !make_backup(target, backup, backup_beside)) {
     unlink(tmp.c_str());
     return PLAT_WRITE_FAILED;
   }

@@ -69,6 +69,9 @@ TEST(NcLineSource, Substitutions) {
       {{{"AB", "B"}, {"B", "X"}}, "ABB\n", "BX\n"},    // a replacement is never scanned again
       {{{"#1", ""}}, "G01#1X5.\n", "G01X5.\n"},        // empty to-text
       {{{"X", std::string(300, 'Y')}}, "X1\n", std::string(254, 'Y') + "\n"},  // never overflows
+      {{{"g5.1", "G05"}}, "G5.1 g5.1 G5.2\n", "G05 G05 G5.2\n"},  // folded from either side
+      {{{"G5", "A"}, {"G6", "B"}, {"G", "C"}}, "G5G6G7\n", "ABC7\n"},  // one first byte, three texts
+      {{{"\xC3\xA4", "ae"}}, "X\xC3\xA4\xC3\x84\n", "Xae\xC3\x84\n"},  // bytes above 0x7F as they are
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
