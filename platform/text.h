@@ -21,6 +21,8 @@ struct PlatAsciiUpperTable {
 };
 inline constexpr PlatAsciiUpperTable plat_ascii_upper_table{};
 inline char plat_ascii_upper(char c) { return plat_ascii_upper_table.of[static_cast<unsigned char>(c)]; }
+// plat_ascii_upper on n bytes in place, eight at a time.
+void plat_ascii_upper_in_place(char* text, size_t n);
 
 // Cuts s to at most max_bytes bytes, never inside a UTF-8 sequence.
 void plat_cut_utf8(std::string* s, size_t max_bytes);

@@ -40,3 +40,22 @@ TEST(Text, CaseInsensitiveComparisons) {
 }
 
 }  // namespace
+
+namespace {
+
+// In place, eight bytes at a time: the same as byte by byte for every byte
+// at every place of a word and in the tail, whatever the length.
+TEST(Text, AsciiUpperInPlaceAsByteByByte) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  for (size_t shift = 0; shift < 9; ++shift) {
+    const std::string text = std::string(shift, 'q') + all + all.substr(0, shift);
+    for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{17}, text.size()}) {
+      std::string folded = text.substr(0, n);
+      plat_ascii_upper_in_place(folded.data(), folded.size());
+      for (size_t i = 0; i < n; ++i) ASSERT_EQ(folded[i], plat_ascii_upper(text[i])) << "shift " << shift << " at " << i;
+    }
+  }
+}
+
+}  // namespace
