@@ -403,15 +403,19 @@ void nc_apply_substitutions(int* length, char* line) {
   int match_pos[NC_MAX_REPLACE_MATCHES];
   int match_pair[NC_MAX_REPLACE_MATCHES];
   int matches = 0;
-  // The first bytes of the texts to replace (folded): a position that starts
-  // none of them is passed over with one lookup.
+  // The first bytes of the texts to replace, in either case: a position that
+  // starts none of them is passed over with one lookup.
   bool starts[256] = {};
-  for (int k = 0; k < count; ++k)
-    if (!c.replace_from[k].empty()) starts[static_cast<unsigned char>(plat_ascii_upper(c.replace_from[k][0]))] = true;
+  for (int k = 0; k < count; ++k) {
+    if (c.replace_from[k].empty()) continue;
+    const char first = plat_ascii_upper(c.replace_from[k][0]);
+    starts[static_cast<unsigned char>(first)] = true;
+    if (first >= 'A' && first <= 'Z') starts[static_cast<unsigned char>(first - 'A' + 'a')] = true;
+  }
   int i = 0;
   // Matching runs on the original text, so a replacement is never scanned again.
   while (i < len && matches < NC_MAX_REPLACE_MATCHES) {
-    if (!starts[static_cast<unsigned char>(plat_ascii_upper(line[i]))]) {
+    if (!starts[static_cast<unsigned char>(line[i])]) {
       ++i;
       continue;
     }

@@ -221,22 +221,25 @@ FILE* plat_open_read(const std::string& path) {
   return fopen(p.c_str(), "rbe");
 }
 
+// The stream is locked once for the line rather than by every getc.
 bool plat_read_line(FILE* f, char* buf, int size) {
   if (size <= 0) return false;
   int n = 0;
   bool any = false;
+  flockfile(f);
   while (n < size - 1) {
-    int c = getc(f);
+    int c = getc_unlocked(f);
     if (c == EOF) break;
     any = true;
     if (c == '\r') {
-      int d = getc(f);
+      int d = getc_unlocked(f);
       if (d == '\n') c = '\n';
       else if (d != EOF) ungetc(d, f);
     }
     buf[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
+  funlockfile(f);
   buf[n] = '\0';
   return any;
 }
