@@ -311,8 +311,12 @@ static int create_new_file(const std::string& path, SaveMode mode, bool in_place
     errno = EACCES;
     return -1;
   }
-  if (!in_place) unlink(path.c_str());
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | (in_place ? O_TRUNC : O_EXCL) | O_CLOEXEC, mode.mode);
+  const int flags = O_WRONLY | O_CREAT | (in_place ? O_TRUNC : O_EXCL) | O_CLOEXEC;
+  int fd = open(path.c_str(), flags, mode.mode);
+  if (fd < 0 && !in_place && errno == EEXIST) {  // a left-over: removed, then created afresh
+    unlink(path.c_str());
+    fd = open(path.c_str(), flags, mode.mode);
+  }
   if (fd >= 0 && mode.exact) fchmod(fd, mode.mode);
   return fd;
 }
@@ -411,8 +415,12 @@ static bool make_backup(const std::string& target, const std::string& backup, bo
   if (stat(target.c_str(), &st) != 0) return true;  // nothing to keep
   if (!stale_removed) plat_remove_stale_temporaries(backup);
   std::string tmp = plat_temporary_name(backup);
-  unlink(tmp.c_str());
-  if (link(target.c_str(), tmp.c_str()) != 0) {
+  bool linked = link(target.c_str(), tmp.c_str()) == 0;
+  if (!linked && errno == EEXIST) {  // a left-over of this process's name
+    unlink(tmp.c_str());
+    linked = link(target.c_str(), tmp.c_str()) == 0;
+  }
+  if (!linked) {
     std::string old;
     if (!plat_read_file(target, &old)) return false;
     SaveMode mode{static_cast<mode_t>(st.st_mode & 07777), true};
