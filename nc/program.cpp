@@ -242,11 +242,11 @@ int nc_load_program_text() {
 int nc_open_program() {
   NcProgram& p = nc_program;
   nc_close_program();
-  std::string path = plat_find_file(p.nc_path);
-  if (path.empty()) return 0;
-  p.main_file = plat_open_read(path);
+  // plat_open_read finds the file as plat_find_file does (the folder as
+  // named, the name in any case): the folder is the name's own.
+  p.main_file = plat_open_read(p.nc_path);
   if (!p.main_file) return 0;
-  p.nc_dir = plat_dir_name(path);
+  p.nc_dir = plat_dir_name(p.nc_path);
   return 1;
 }
 

@@ -26,7 +26,10 @@ struct ValueEnds {
 };
 constexpr ValueEnds kValueEnds{};
 
-const bool* value_ends() { return nc_is_heidenhain() ? kValueEnds.heidenhain : kValueEnds.plain; }
+// The dialect read here rather than through nc_is_heidenhain: asked at every value.
+const bool* value_ends() {
+  return controller_def.dialect == DIALECT_HEIDENHAIN ? kValueEnds.heidenhain : kValueEnds.plain;
+}
 
 // Copies the value text at pos into buf (at most NC_VALUE_BUFFER - 1 bytes);
 // returns where the value ends (nc_value_end).

@@ -30,6 +30,22 @@ std::vector<std::string> deliver_all(const std::string& path, int limit = 1000) 
   return lines;
 }
 
+// The program is found with its name in another case, and its folder is the
+// one sub-program files are looked for in; a missing one does not open.
+TEST(NcLineSource, TheProgramIsFoundInAnyCase) {
+  TempDir dir;
+  write_text(dir / "Main.NC", "G01 X1.\n");
+  nc_test_reset();
+  nc_program.nc_path = dir / "main.nc";
+  ASSERT_TRUE(nc_open_program());
+  EXPECT_EQ(dir.path(), nc_program.nc_dir);
+  EXPECT_EQ(1, nc_read_next_line());
+  EXPECT_STREQ("G01 X1.\n", nc_block_state.block_text);
+  nc_close_program();
+  nc_program.nc_path = dir / "other.nc";
+  EXPECT_FALSE(nc_open_program());
+}
+
 TEST(NcLineSource, CrLfAndLfDeliverTheSameLines) {
   TempDir dir;
   write_text(dir / "lf.nc", "G01 X1.\nY2.\nZ3.");
