@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/state.h"
 #include "config/controller_lines.h"
@@ -605,8 +606,24 @@ const Keyword keywords[] = {
     {nullptr, match_bare_f, kw_bare_memory, 1},
 };
 
+// The entries of keywords that can take a line, by the line's first byte:
+// those whose word begins with that byte (in either case) and every test, in
+// the order of keywords. A line is then compared with a few keywords, not
+// with every one.
+struct KeywordIndex {
+  std::vector<const Keyword*> by_first[256];
+  KeywordIndex() {
+    for (const Keyword& k : keywords)
+      for (int b = 0; b < 256; ++b)
+        if (!k.word || !k.word[0] || plat_ascii_upper(k.word[0]) == plat_ascii_upper(static_cast<char>(b)))
+          by_first[b].push_back(&k);
+  }
+};
+
 void handle_line(const char* line) {
-  for (const Keyword& k : keywords) {
+  static const KeywordIndex index;
+  for (const Keyword* kp : index.by_first[static_cast<unsigned char>(line[0])]) {
+    const Keyword& k = *kp;
     if (k.word) {
       if (plat_prefix_ieq(line, k.word)) {
         k.handle(line, static_cast<int>(strlen(k.word)));

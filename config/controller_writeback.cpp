@@ -3,6 +3,7 @@
 // C + ".new"; only when that file is complete, synced and closed is the old
 // content kept as C + ".bak" and the new file renamed over C, so that C names
 // the old or the new file at every moment.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -93,6 +94,13 @@ std::string work_offset_form(const char* word, int n, const double* xyz) {
 
 bool all_zero(const double* xyz) { return xyz[0] == 0.0 && xyz[1] == 0.0 && xyz[2] == 0.0; }
 
+// Whether count floats (at most kZeroRun) are all +0.0, compared as bytes.
+constexpr int kZeroRun = 64;
+bool all_zero_bytes(const float* values, int count) {
+  static const float zeros[kZeroRun] = {};
+  return std::memcmp(values, zeros, sizeof(float) * static_cast<size_t>(count)) == 0;
+}
+
 }  // namespace
 
 int cfg_writeback_offset_memory(int table) {
@@ -115,10 +123,16 @@ int cfg_writeback_offset_memory(int table) {
     *replacement = tool_offset_form(letter, n, geometry[n], wear[n], one_value);
     return LINE_REPLACE;
   };
-  // Entry 0 is rewritten where the file has it, never added.
+  // Entry 0 is rewritten where the file has it, never added. The tables are
+  // mostly empty: a run of entries whose bytes are all zero (+0.0) holds no
+  // used entry and is passed over whole.
   auto append = [&](std::vector<std::string>* lines) {
-    for (int n = 1; n < CTL_OFFSET_TABLE; ++n)
-      if (!written[n] && used(n)) lines->push_back(tool_offset_form(letter, n, geometry[n], wear[n], one_value));
+    for (int first = 0; first < CTL_OFFSET_TABLE; first += kZeroRun) {
+      const int count = std::min(kZeroRun, CTL_OFFSET_TABLE - first);
+      if (all_zero_bytes(geometry + first, count) && (one_value || all_zero_bytes(wear + first, count))) continue;
+      for (int n = std::max(first, 1); n < first + count; ++n)
+        if (!written[n] && used(n)) lines->push_back(tool_offset_form(letter, n, geometry[n], wear[n], one_value));
+    }
   };
   return rewrite_controller_file(on_line, append);
 }

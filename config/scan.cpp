@@ -101,10 +101,11 @@ std::string cfg_join_path(const std::string& folder, const std::string& name) {
 std::string cfg_resolve_definition_path(const std::string& folder, const std::string& name_in) {
   std::string name = plat_normalize_path(name_in);
   if (plat_path_has_folder(name)) return plat_absolute_path(name);
-  std::string cand = cfg_join_path(folder, name);
-  if (plat_can_read(cand)) return plat_find_file(cand);
-  cand = plat_absolute_path(name);
-  if (plat_can_read(cand)) return plat_find_file(cand);
+  const std::string in_folder = cfg_join_path(folder, name);
+  if (plat_can_read(in_folder)) return plat_find_file(in_folder);
+  // The folder is most often the current one: the same name is not looked up twice.
+  const std::string in_current = plat_absolute_path(name);
+  if (in_current != in_folder && plat_can_read(in_current)) return plat_find_file(in_current);
   return cfg_join_path(app_state.program_dir, name);
 }
 

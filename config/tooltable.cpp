@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "config/state.h"
 #include "config/scan.h"
@@ -456,6 +458,26 @@ bool open_pocket(const char* line, int* p) {
   return true;
 }
 
+// Sets v to n default records. The settings reader sizes the table afresh on
+// every read: where the size stays and a default record is plain data of
+// zero bytes only, one memset does what an element-by-element fill would.
+template <class T>
+void fill_default(std::vector<T>& v, size_t n) {
+  if constexpr (std::is_trivially_copyable_v<T>) {
+    static const bool zero_bytes = [] {
+      const T blank{};
+      unsigned char bytes[sizeof(T)];
+      std::memcpy(bytes, &blank, sizeof bytes);
+      return std::all_of(bytes, bytes + sizeof bytes, [](unsigned char b) { return b == 0; });
+    }();
+    if (zero_bytes && v.size() == n) {
+      std::memset(static_cast<void*>(v.data()), 0, n * sizeof(T));
+      return;
+    }
+  }
+  v.assign(n, T{});
+}
+
 }  // namespace
 
 // ---- Storage -------------------------------------------------------------------------------
@@ -464,14 +486,14 @@ void cfg_alloc_tool_table() {
   ToolTable& t = tool_table;
   t.count = std::clamp(t.count, 1, TTL_MAX_MAGAZINE);
   const size_t n = static_cast<size_t>(std::max(t.count, TTL_SHOWN_POCKETS)) + 1;
-  t.used.assign(n, 0);
-  t.tool.assign(n, ToolRecord{});
-  t.length.assign(n, ToolLengthRecord{});
-  t.arbor.assign(n, ArborRecord{});
-  t.feed.assign(n, ToolFeedTable{});
-  t.limit.assign(n, ToolLimitRecord{});
-  t.shift.assign(n, 0.0f);
-  t.pen.assign(n, 0);
+  fill_default(t.used, n);
+  fill_default(t.tool, n);
+  fill_default(t.length, n);
+  fill_default(t.arbor, n);
+  fill_default(t.feed, n);
+  fill_default(t.limit, n);
+  fill_default(t.shift, n);
+  fill_default(t.pen, n);
 }
 
 void cfg_free_tool_table() {

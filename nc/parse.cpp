@@ -34,6 +34,24 @@ double float_sum(float a, float b) { return static_cast<double>(a + b); }
 
 int clamp_offset_number(int n) { return (n < 0 || n >= NC_OFFSET_ENTRIES) ? 0 : n; }
 
+// The bytes that begin a word whatever the controller's letters (theirs are
+// asked apart): the scan passes over any other byte at once, rather than
+// through every word's test in turn. 'C' and 'c' begin a CALL.
+struct FixedWordStarts {
+  bool of[256];
+  constexpr FixedWordStarts() : of() {
+    for (const char* p = "GTMKRPQLDHFOSNCc(;"; *p; ++p) of[static_cast<unsigned char>(*p)] = true;
+  }
+};
+constexpr FixedWordStarts kFixedWordStarts{};
+
+bool may_start_word(unsigned char ch, const ControllerDef& c) {
+  if (kFixedWordStarts.of[ch]) return true;
+  const char b = static_cast<char>(ch);
+  return b == c.axis_letter[0] || b == c.axis_letter[1] || b == c.axis_letter[2] || b == c.arc_letter[0] ||
+         b == c.arc_letter[1] || b == c.arc_letter[2];
+}
+
 // ---- [PROLOGUE] -----------------------------------------------------------------
 
 void block_prologue() {
@@ -719,6 +737,10 @@ void nc_parse_block(const char* text) {
   int pos = 0;
   while (pos < limit) {
     unsigned char ch = static_cast<unsigned char>(text[pos]);
+    if (!may_start_word(ch, c)) {
+      ++pos;
+      continue;
+    }
     int before = pos;
     bool stop = false;
     // A coordinate-type word without a value reads 0 and ends the reading of

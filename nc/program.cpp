@@ -8,6 +8,7 @@
 // [TEXT]     substitutions, code check, block skip
 // [SUB]      entering and leaving sub-programs
 // [STOP]     stop test
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -180,11 +181,9 @@ int nc_load_program_text() {
   char buf[NC_BLOCK_TEXT_SIZE];
   while (pos < raw.size()) {
     // One piece as a 256-byte line reader delivers it: at most 255 bytes, up to and including LF.
-    size_t n = 0;
-    while (n < static_cast<size_t>(NC_LINE_MAX) && pos + n < raw.size()) {
-      ++n;
-      if (raw[pos + n - 1] == '\n') break;
-    }
+    const size_t room = std::min(static_cast<size_t>(NC_LINE_MAX), raw.size() - pos);
+    const void* lf = std::memchr(raw.data() + pos, '\n', room);
+    const size_t n = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (raw.data() + pos)) + 1 : room;
     std::string piece = raw.substr(pos, n);
     pos += n;
     ++line_number;
@@ -224,8 +223,11 @@ int nc_load_program_text() {
     }
   }
   if (p.text.empty()) return 1;
-  for (char& ch : p.text)
-    if (ch == '\r' || ch == '\n') ch = '\0';
+  // Line ends become terminators (found by memchr: the text is long, they are few).
+  for (const char end : {'\r', '\n'})
+    for (char *q = p.text.data(), *last = q + p.text.size();
+         (q = static_cast<char*>(std::memchr(q, end, static_cast<size_t>(last - q)))) != nullptr;)
+      *q++ = '\0';
   if (p.text.back() != '\0') p.text.push_back('\0');
   // Each sub-program's span ends with the terminator of its M99 line (a long
   // line's pieces are joined, so the terminator may lie further on).
@@ -240,11 +242,11 @@ int nc_load_program_text() {
 int nc_open_program() {
   NcProgram& p = nc_program;
   nc_close_program();
-  std::string path = plat_find_file(p.nc_path);
-  if (path.empty()) return 0;
-  p.main_file = plat_open_read(path);
+  // plat_open_read finds the file as plat_find_file does (the folder as
+  // named, the name in any case): the folder is the name's own.
+  p.main_file = plat_open_read(p.nc_path);
   if (!p.main_file) return 0;
-  p.nc_dir = plat_dir_name(path);
+  p.nc_dir = plat_dir_name(p.nc_path);
   return 1;
 }
 
@@ -401,9 +403,22 @@ void nc_apply_substitutions(int* length, char* line) {
   int match_pos[NC_MAX_REPLACE_MATCHES];
   int match_pair[NC_MAX_REPLACE_MATCHES];
   int matches = 0;
+  // The first bytes of the texts to replace, in either case: a position that
+  // starts none of them is passed over with one lookup.
+  bool starts[256] = {};
+  for (int k = 0; k < count; ++k) {
+    if (c.replace_from[k].empty()) continue;
+    const char first = plat_ascii_upper(c.replace_from[k][0]);
+    starts[static_cast<unsigned char>(first)] = true;
+    if (first >= 'A' && first <= 'Z') starts[static_cast<unsigned char>(first - 'A' + 'a')] = true;
+  }
   int i = 0;
   // Matching runs on the original text, so a replacement is never scanned again.
   while (i < len && matches < NC_MAX_REPLACE_MATCHES) {
+    if (!starts[static_cast<unsigned char>(line[i])]) {
+      ++i;
+      continue;
+    }
     int found = -1;
     for (int k = 0; k < count; ++k) {
       const std::string& from = c.replace_from[k];

@@ -10,24 +10,36 @@
 
 namespace {
 
-bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// The bytes that end a value, one table per reading: a HEIDENHAIN ';' starts
+// a comment, so it ends a value too (otherwise the comment's letters would be
+// read as words). A lookup per character: the words of every block are
+// scanned this way, several times over.
+struct ValueEnds {
+  bool plain[256], heidenhain[256];
+  constexpr ValueEnds() : plain(), heidenhain() {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      plain[c] = heidenhain[c] = c == 0 || c == '\n' || c == '(' || letter;
+    }
+    heidenhain[static_cast<unsigned char>(';')] = true;
+  }
+};
+constexpr ValueEnds kValueEnds{};
 
-// A HEIDENHAIN ';' starts a comment, so it ends a value too (otherwise the
-// comment's letters would be read as words).
-bool ends_value(unsigned char c) {
-  return c == 0 || c == '\n' || c == '(' || is_letter(c) || (c == ';' && nc_is_heidenhain());
+// The dialect read here rather than through nc_is_heidenhain: asked at every value.
+const bool* value_ends() {
+  return controller_def.dialect == DIALECT_HEIDENHAIN ? kValueEnds.heidenhain : kValueEnds.plain;
 }
 
-// Copies the value text at pos into buf (at most NC_VALUE_BUFFER - 1 bytes).
+// Copies the value text at pos into buf (at most NC_VALUE_BUFFER - 1 bytes);
+// returns where the value ends (nc_value_end).
 int copy_value(int pos, const char* line, char* buf) {
-  int n = 0;
   if (pos < 0) pos = 0;
-  while (!ends_value(static_cast<unsigned char>(line[pos + n])) && n < NC_VALUE_BUFFER - 1) {
-    buf[n] = line[pos + n];
-    ++n;
-  }
+  const int end = nc_value_end(pos, line);
+  const int n = end - pos < NC_VALUE_BUFFER - 1 ? end - pos : NC_VALUE_BUFFER - 1;
+  std::memcpy(buf, line + pos, static_cast<size_t>(n));
   buf[n] = '\0';
-  return n;
+  return end;
 }
 
 double convert_double(const char* buf) {
@@ -41,7 +53,8 @@ double convert_double(const char* buf) {
 
 int nc_value_end(int pos, const char* line) {
   if (pos < 0) pos = 0;
-  while (!ends_value(static_cast<unsigned char>(line[pos]))) ++pos;
+  const bool* ends = value_ends();
+  while (!ends[static_cast<unsigned char>(line[pos])]) ++pos;
   return pos;
 }
 
@@ -55,9 +68,8 @@ bool nc_value_has_point(int pos, const char* line) {
 
 void nc_read_int_word(int* pos, const char* line, int* value) {
   char buf[NC_VALUE_BUFFER];
-  copy_value(*pos, line, buf);
+  const int end = copy_value(*pos, line, buf);
   *value = plat_atoi(buf);  // clamped to the int range, never undefined
-  int end = nc_value_end(*pos, line);
   if (end == *pos) {
     // A word without a value: the rest of the line is not read.
     *pos = static_cast<int>(std::strlen(line));
@@ -99,9 +111,8 @@ double nc_read_value_div(int pos, const char* line, int divisor) {
 
 double nc_read_coord_value(int* pos, const char* line) {
   char buf[NC_VALUE_BUFFER];
-  copy_value(*pos, line, buf);
+  *pos = copy_value(*pos, line, buf);
   double v = convert_double(buf);
-  *pos = nc_value_end(*pos, line);
   if (controller_def.decimal_point == 3 || std::strchr(buf, '.')) return v;
   int unit = controller_def.unit > 0 ? controller_def.unit : 1000;  // a zero unit counts as 1000
   return v / unit;
@@ -109,8 +120,7 @@ double nc_read_coord_value(int* pos, const char* line) {
 
 double nc_read_real_word(int* pos, const char* line) {
   char buf[NC_VALUE_BUFFER];
-  copy_value(*pos, line, buf);
-  *pos = nc_value_end(*pos, line);
+  *pos = copy_value(*pos, line, buf);
   return convert_double(buf);
 }
 

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // ---- Fault injection -------------------------------------------------------
 
@@ -204,9 +205,14 @@ bool plat_can_read(const std::string& path) {
 // ---- Times -------------------------------------------------------------------
 
 bool plat_file_time(const std::string& path, PlatFileTime* out) {
-  std::string p = plat_find_file(path);
+  // The name as it stands first: where it names a file, that one stat is all.
+  const std::string named = plat_normalize_path(path);
   struct stat st;
-  if (p.empty() || stat(p.c_str(), &st) != 0) return false;
+  if (named.empty()) return false;
+  if (stat(named.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string p = plat_find_file(named);
+    if (p.empty() || stat(p.c_str(), &st) != 0) return false;
+  }
   *out = static_cast<PlatFileTime>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   return true;
 }
@@ -220,6 +226,7 @@ FILE* plat_open_read(const std::string& path) {
   return fopen(p.c_str(), "rbe");
 }
 
+// The stream is locked once for the line rather than by every getc.
 bool plat_read_line(FILE* f, char* buf, int size) {
   if (size <= 0) return false;
   const long left = line_budget.load(std::memory_order_relaxed);
@@ -229,18 +236,20 @@ bool plat_read_line(FILE* f, char* buf, int size) {
   }
   int n = 0;
   bool any = false;
+  flockfile(f);
   while (n < size - 1) {
-    int c = getc(f);
+    int c = getc_unlocked(f);
     if (c == EOF) break;
     any = true;
     if (c == '\r') {
-      int d = getc(f);
+      int d = getc_unlocked(f);
       if (d == '\n') c = '\n';
       else if (d != EOF) ungetc(d, f);
     }
     buf[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
+  funlockfile(f);
   buf[n] = '\0';
   if (any && left > 0) line_budget.store(left - 1, std::memory_order_relaxed);
   return any;
@@ -313,8 +322,12 @@ static int create_new_file(const std::string& path, SaveMode mode, bool in_place
     errno = EACCES;
     return -1;
   }
-  if (!in_place) unlink(path.c_str());
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | (in_place ? O_TRUNC : O_EXCL) | O_CLOEXEC, mode.mode);
+  const int flags = O_WRONLY | O_CREAT | (in_place ? O_TRUNC : O_EXCL) | O_CLOEXEC;
+  int fd = open(path.c_str(), flags, mode.mode);
+  if (fd < 0 && !in_place && errno == EEXIST) {  // a left-over: removed, then created afresh
+    unlink(path.c_str());
+    fd = open(path.c_str(), flags, mode.mode);
+  }
   if (fd >= 0 && mode.exact) fchmod(fd, mode.mode);
   return fd;
 }
@@ -367,25 +380,34 @@ std::string plat_save_target(const std::string& path_in) {
 
 std::string plat_temporary_name(const std::string& target) { return target + ".tmp" + std::to_string(getpid()); }
 
-void plat_remove_stale_temporaries(const std::string& target) {
-  const std::string dir = plat_dir_name(target);
-  const std::string prefix = plat_base_name(target) + ".tmp";
+// The stale temporaries of each of the names (base names, all in folder dir),
+// in one scan of the folder.
+static void remove_stale_temporaries_of(const std::string& dir, const std::vector<std::string>& names) {
+  std::vector<std::string> prefixes;
+  for (const std::string& n : names) prefixes.push_back(n + ".tmp");
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return;
   const long own = static_cast<long>(getpid());
   while (dirent* e = readdir(d)) {
     const char* name = e->d_name;
-    if (strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
-    const char* digits = name + prefix.size();
-    if (!*digits || strlen(digits) > 9 || strspn(digits, "0123456789") != strlen(digits)) continue;
-    long pid = strtol(digits, nullptr, 10);
-    // A temporary of a save still running in another process stays.
-    if (pid == own || pid <= 0 || (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
-    std::string full = dir + name;
-    struct stat st;
-    if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(full.c_str());
+    for (const std::string& prefix : prefixes) {
+      if (strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+      const char* digits = name + prefix.size();
+      if (!*digits || strlen(digits) > 9 || strspn(digits, "0123456789") != strlen(digits)) continue;
+      long pid = strtol(digits, nullptr, 10);
+      // A temporary of a save still running in another process stays.
+      if (pid == own || pid <= 0 || (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+      std::string full = dir + name;
+      struct stat st;
+      if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(full.c_str());
+      break;
+    }
   }
   closedir(d);
+}
+
+void plat_remove_stale_temporaries(const std::string& target) {
+  remove_stale_temporaries_of(plat_dir_name(target), {plat_base_name(target)});
 }
 
 int plat_write_file(const std::string& path, const std::string& content) {
@@ -399,13 +421,17 @@ int plat_write_file_atomic(const std::string& path, const std::string& content) 
 // Keeps the file's present content under backup: a second hard link where the
 // file system has them, else a copy; either replaces an older backup in one
 // rename, so that a kill leaves the old or the new backup, never none.
-static bool make_backup(const std::string& target, const std::string& backup) {
+static bool make_backup(const std::string& target, const std::string& backup, bool stale_removed) {
   struct stat st;
   if (stat(target.c_str(), &st) != 0) return true;  // nothing to keep
-  plat_remove_stale_temporaries(backup);
+  if (!stale_removed) plat_remove_stale_temporaries(backup);
   std::string tmp = plat_temporary_name(backup);
-  unlink(tmp.c_str());
-  if (link(target.c_str(), tmp.c_str()) != 0) {
+  bool linked = link(target.c_str(), tmp.c_str()) == 0;
+  if (!linked && errno == EEXIST) {  // a left-over of this process's name
+    unlink(tmp.c_str());
+    linked = link(target.c_str(), tmp.c_str()) == 0;
+  }
+  if (!linked) {
     std::string old;
     if (!plat_read_file(target, &old)) return false;
     SaveMode mode{static_cast<mode_t>(st.st_mode & 07777), true};
@@ -421,11 +447,17 @@ static bool make_backup(const std::string& target, const std::string& backup) {
 int plat_replace_file(const std::string& path, const std::string& content, const std::string& new_path_in,
                       const std::string& backup_in) {
   const std::string target = plat_save_target(path);
-  plat_remove_stale_temporaries(target);
+  const std::string backup = backup_in.empty() ? std::string() : plat_normalize_path(backup_in);
+  // A backup beside the file (the usual case) has its stale temporaries
+  // removed in the same scan of the folder as the file's.
+  const std::string dir = plat_dir_name(target);
+  const bool backup_beside = !backup.empty() && plat_dir_name(backup) == dir;
+  if (backup_beside) remove_stale_temporaries_of(dir, {plat_base_name(target), plat_base_name(backup)});
+  else plat_remove_stale_temporaries(target);
   const std::string tmp = new_path_in.empty() ? plat_temporary_name(target) : plat_normalize_path(new_path_in);
   int r = write_new_file(tmp, content, save_mode_of(target), true);
   if (r != PLAT_WRITE_OK) return r;
-  if (!backup_in.empty() && !make_backup(target, plat_normalize_path(backup_in))) {
+  if (!backup.empty() && !make_backup(target, backup, backup_beside)) {
     unlink(tmp.c_str());
     return PLAT_WRITE_FAILED;
   }

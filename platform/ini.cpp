@@ -77,9 +77,10 @@ std::string unquote(std::string_view v) {
 // The index's name of [section] key, into *n: no line, hence neither name,
 // holds a '\n'.
 void index_name(std::string_view section, std::string_view key, std::string* n) {
-  n->assign(section.size() + 1 + key.size(), '\n');
-  for (size_t i = 0; i < section.size(); ++i) (*n)[i] = plat_ascii_upper(section[i]);
-  for (size_t i = 0; i < key.size(); ++i) (*n)[section.size() + 1 + i] = plat_ascii_upper(key[i]);
+  n->assign(section);
+  n->push_back('\n');
+  n->append(key);
+  plat_ascii_upper_in_place(n->data(), n->size());
 }
 
 }  // namespace

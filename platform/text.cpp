@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <cstdint>
 #include <cstring>
 
 bool plat_prefix_ieq(const char* text, const char* keyword) {
@@ -7,6 +8,25 @@ bool plat_prefix_ieq(const char* text, const char* keyword) {
     if (!text[i] || plat_ascii_upper(text[i]) != plat_ascii_upper(keyword[i])) return false;
   }
   return true;
+}
+
+void plat_ascii_upper_in_place(char* text, size_t n) {
+  // Per byte of a word: the low seven bits plus an offset carry into the top
+  // bit exactly when they reach 'a' (and again past 'z'); a byte with its top
+  // bit set is no ASCII letter. No sum carries into the next byte.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kTop = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text + i, 8);
+    const uint64_t low7 = w & ~kTop;
+    const uint64_t from_a = low7 + (0x80 - 'a') * kOnes;
+    const uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;
+    const uint64_t lower = from_a & ~past_z & ~w & kTop;
+    w ^= lower >> 2;  // 0x80 >> 2 is the case bit 0x20
+    std::memcpy(text + i, &w, 8);
+  }
+  for (; i < n; ++i) text[i] = plat_ascii_upper(text[i]);
 }
 
 bool plat_ieq(const std::string& a, const std::string& b) {

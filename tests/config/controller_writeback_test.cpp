@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/numbers.h"
 #include "tests/config/controller_test_util.h"
 
 namespace {
@@ -92,6 +93,24 @@ TEST_F(ControllerWriteback, OneValueFormForMemoryTypeAAndTheHTable) {
   ASSERT_EQ(cfg_writeback_offset_memory(1), 1);
   EXPECT_EQ(read_text(path_),
             "TOOL OFFSET MEMORY = A\nMEMORY H01= 101.500000\nMEMORY D01= 5\nMEMORY H04= 75.000000\n");
+}
+
+// Entries not in the file are appended wherever they sit in the table: at the
+// edges of the runs of 64 that an empty table is passed over in, the last
+// entry, one with wear only (type B). A geometry of -0.0 is no value (its
+// bytes are not zero, but it equals 0): no line.
+TEST_F(ControllerWriteback, AppendedEntriesFromAllOverTheTable) {
+  read_ctl("TOOL OFFSET MEMORY = B\nEOR = %\n");
+  const int entries[] = {63, 64, 127, 128, 500, 998, 999};
+  for (int n : entries) offset_memory.d_geometry[n] = static_cast<float>(n) / 4;
+  offset_memory.d_wear[700] = 0.25f;
+  offset_memory.d_geometry[300] = -0.0f;
+  offset_memory.d_wear[300] = -0.0f;
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  std::string expected = "TOOL OFFSET MEMORY = B\nEOR = %\n";
+  for (int n : {63, 64, 127, 128, 500, 700, 998, 999})
+    expected += plat_format("MEMORY D%02d= %f,%f\n", n, n == 700 ? 0.0 : n / 4.0, n == 700 ? 0.25 : 0.0);
+  EXPECT_EQ(read_text(path_), expected);
 }
 
 TEST_F(ControllerWriteback, TypeCTableLosesAnEntrySetToZero) {

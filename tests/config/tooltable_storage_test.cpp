@@ -1,6 +1,7 @@
 // Tool-table storage and bad input: allocation sizes, re-reads that start from
 // reset values, missing files, long lines, garbage and huge numbers.
 #include <cmath>
+#include <cstring>
 
 #include "tests/config/tool_test_util.h"
 #include "work/cut.h"
@@ -38,6 +39,42 @@ TEST_F(ToolStorage, ArraysCoverEveryPocketAndTheShownOnes) {
     // Zeroed from the start.
     EXPECT_EQ(tool_table.tool[c.entries - 1].defined, 0);
     EXPECT_EQ(tool_table.used[c.entries - 1], 0);
+  }
+}
+
+// A table sized again at the size it has comes back as fresh as a new one:
+// every record of every array at its default, whatever was written there.
+TEST_F(ToolStorage, SizingAgainResetsEveryRecord) {
+  tool_table.count = 20;
+  cfg_alloc_tool_table();
+  const size_t n = tool_table.tool.size();
+  for (size_t i = 0; i < n; ++i) {
+    tool_table.used[i] = 1;
+    tool_table.tool[i].diameter = 3;
+    tool_table.tool[i].name = "worn";
+    tool_table.length[i].stick_out = 40;
+    std::memset(static_cast<void*>(&tool_table.arbor[i]), 0x5A, sizeof(ArborRecord));
+    tool_table.feed[i].count[2] = 4;
+    tool_table.feed[i].threshold[3][1] = 0.5f;
+    tool_table.limit[i].value[1] = 7;
+    tool_table.shift[i] = 1.5f;
+    tool_table.pen[i] = 9;
+  }
+  cfg_alloc_tool_table();
+  ASSERT_EQ(tool_table.tool.size(), n);
+  const ArborRecord arbor{};
+  const ToolFeedTable feed{};
+  for (size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tool_table.used[i], 0);
+    EXPECT_EQ(tool_table.tool[i].diameter, 0);
+    EXPECT_FALSE(tool_table.tool[i].name.has_value());
+    EXPECT_EQ(tool_table.length[i].stick_out, 0);
+    EXPECT_EQ(std::memcmp(&tool_table.arbor[i], &arbor, sizeof arbor), 0);
+    EXPECT_EQ(std::memcmp(&tool_table.feed[i], &feed, sizeof feed), 0);
+    EXPECT_EQ(tool_table.limit[i].value[1], 0);
+    EXPECT_EQ(tool_table.shift[i], 0);
+    EXPECT_EQ(tool_table.pen[i], 0);
   }
 }
 

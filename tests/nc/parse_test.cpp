@@ -471,3 +471,53 @@ TEST(NcParse, AWordWithoutAValueEndsTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a value ends, for every byte after its first digit: at a letter of
+// either case, '(', LF or the end of the text, and in the HEIDENHAIN dialect
+// at ';' too; any other byte belongs to the value.
+TEST(NcParse, ValueEndsForEveryByte) {
+  for (const int dialect : {DIALECT_FANUC, DIALECT_OSP, DIALECT_HEIDENHAIN}) {
+    nc_test_reset();
+    controller_def.dialect = dialect;
+    for (int b = 0; b < 256; ++b) {
+      const char text[] = {'1', static_cast<char>(b), '2', '\0'};
+      const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+      const bool ends = b == 0 || b == '\n' || b == '(' || letter || (b == ';' && dialect == DIALECT_HEIDENHAIN);
+      EXPECT_EQ(nc_value_end(0, text), ends ? 1 : 3) << "dialect " << dialect << " byte " << b;
+    }
+  }
+}
+
+// A value longer than the value buffer reads as its first 79 characters, and
+// the scan goes on after the whole of it.
+TEST(NcParse, ALongValueIsCutAndPassedOverWhole) {
+  nc_test_reset();
+  const std::string digits = "1." + std::string(100, '0') + "5";
+  const std::string line = "Q" + digits + "X3.";
+  int pos = 1;
+  EXPECT_DOUBLE_EQ(1.0, nc_read_coord_value(&pos, line.c_str()));
+  EXPECT_EQ(static_cast<int>(line.find('X')), pos);
+  pos = 1;
+  EXPECT_DOUBLE_EQ(1.0, nc_read_real_word(&pos, line.c_str()));
+  EXPECT_EQ(static_cast<int>(line.find('X')), pos);
+}
+
+// The controller's own axis letters start words, and the usual ones then
+// start none.
+TEST(NcParse, TheControllersAxisLettersStartWords) {
+  nc_test_reset();
+  controller_def.axis_letter[0] = 'U';
+  controller_def.axis_letter[1] = 'V';
+  controller_def.axis_letter[2] = 'W';
+  nc_test_parse("G01 U5. V6. W-1. F100");
+  EXPECT_DOUBLE_EQ(5, nc_move.end_point[0]);
+  EXPECT_DOUBLE_EQ(6, nc_move.end_point[1]);
+  EXPECT_DOUBLE_EQ(-1, nc_move.end_point[2]);
+  nc_test_parse("X9. Y9.");  // no axis words now
+  EXPECT_DOUBLE_EQ(5, nc_move.end_point[0]);
+  EXPECT_DOUBLE_EQ(6, nc_move.end_point[1]);
+}
+
+}  // namespace

@@ -30,6 +30,22 @@ std::vector<std::string> deliver_all(const std::string& path, int limit = 1000) 
   return lines;
 }
 
+// The program is found with its name in another case, and its folder is the
+// one sub-program files are looked for in; a missing one does not open.
+TEST(NcLineSource, TheProgramIsFoundInAnyCase) {
+  TempDir dir;
+  write_text(dir / "Main.NC", "G01 X1.\n");
+  nc_test_reset();
+  nc_program.nc_path = dir / "main.nc";
+  ASSERT_TRUE(nc_open_program());
+  EXPECT_EQ(dir.path(), nc_program.nc_dir);
+  EXPECT_EQ(1, nc_read_next_line());
+  EXPECT_STREQ("G01 X1.\n", nc_block_state.block_text);
+  nc_close_program();
+  nc_program.nc_path = dir / "other.nc";
+  EXPECT_FALSE(nc_open_program());
+}
+
 TEST(NcLineSource, CrLfAndLfDeliverTheSameLines) {
   TempDir dir;
   write_text(dir / "lf.nc", "G01 X1.\nY2.\nZ3.");
@@ -69,6 +85,9 @@ TEST(NcLineSource, Substitutions) {
       {{{"AB", "B"}, {"B", "X"}}, "ABB\n", "BX\n"},    // a replacement is never scanned again
       {{{"#1", ""}}, "G01#1X5.\n", "G01X5.\n"},        // empty to-text
       {{{"X", std::string(300, 'Y')}}, "X1\n", std::string(254, 'Y') + "\n"},  // never overflows
+      {{{"g5.1", "G05"}}, "G5.1 g5.1 G5.2\n", "G05 G05 G5.2\n"},  // folded from either side
+      {{{"G5", "A"}, {"G6", "B"}, {"G", "C"}}, "G5G6G7\n", "ABC7\n"},  // one first byte, three texts
+      {{{"\xC3\xA4", "ae"}}, "X\xC3\xA4\xC3\x84\n", "Xae\xC3\x84\n"},  // bytes above 0x7F as they are
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

@@ -197,4 +197,31 @@ TEST(SaveSafety, AReplacementWithBackupKeepsTheEarlierContent) {
   EXPECT_EQ(other_files(dir, {"c.ctl", "c.ctl.bak"}), std::vector<std::string>{});
 }
 
+// A replacement with a backup beside the file: the stale temporaries of the
+// file and of its backup go (those of running saves and other names stay),
+// and left-overs under the names this process writes (the new file, its own
+// backup temporary, even a link planted there) are replaced, never followed.
+TEST(SaveSafety, AReplacementWithBackupClearsWhatEarlierSavesLeft) {
+  TempDir dir;
+  const std::string path = dir / "d.ctl";
+  const std::string victim = dir / "victim";
+  write_text(path, "one\n");
+  write_text(victim, "keep\n");
+  const std::string stale_file = path + ".tmp" + std::to_string(dead_pid());
+  const std::string stale_backup = path + ".bak.tmp" + std::to_string(dead_pid());
+  const std::string running_backup = path + ".bak.tmp" + std::to_string(getppid());
+  const std::string own_backup = path + ".bak.tmp" + std::to_string(getpid());
+  write_text(stale_file, "half");
+  write_text(stale_backup, "half");
+  write_text(running_backup, "half");
+  write_text(own_backup, "left by an earlier save of this process");
+  fs::create_symlink(victim, path + ".new");
+  ASSERT_EQ(plat_replace_file(path, "two\n", path + ".new", path + ".bak"), PLAT_WRITE_OK);
+  EXPECT_EQ(read_text(path), "two\n");
+  EXPECT_EQ(read_text(path + ".bak"), "one\n");
+  EXPECT_EQ(read_text(victim), "keep\n");
+  EXPECT_EQ(other_files(dir, {"d.ctl", "d.ctl.bak", "victim", fs::path(running_backup).filename().string()}),
+            std::vector<std::string>{});
+}
+
 }  // namespace
