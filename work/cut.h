@@ -253,6 +253,12 @@ struct CutPool {
   // pitch 0.05) the raster's passes gain no more on 8 workers.
   int64_t batch_nodes = 1 << 20;
   int64_t batches_cut = 0;  // batches of steps cut since the program started (figures)
+  // Nodes a batch of whole moves (the fast engine) is meant to cover, counted
+  // over the moves' boxes (0: no batches of moves): most of a box costs a
+  // compare only, so a batch holds far more box nodes than a batch of steps.
+  int64_t batch_sweep_nodes = 1 << 23;
+  int64_t move_batches_cut = 0;  // batches of whole moves cut since the program started (figures)
+  int64_t moves_batched = 0;     // moves those batches held
   int chunks = 0;                   // row ranges of the current step (slot[0 .. chunks-1] hold them)
   void (*range_fn)(void*, CutWorkerSlot*) = nullptr;  // what a claimed range runs, with range_ctx
   void* range_ctx = nullptr;
@@ -338,6 +344,38 @@ void cut_batch_drop_after(int k);
 void cut_batch_recut_after(int k);
 // Steps that may still be added to the batch.
 int cut_batch_room();
+// ---- Batches of whole moves (the fast engine on the workers) -------------------------------
+//
+// Several consecutive moves of a result-only run are swept together: each
+// thread takes a band of rows and sweeps every move of the batch clipped to
+// it, in program order, keeping each move's result per band; the run
+// controller then takes the moves' results one by one in program order, as
+// the swept kernel leaves them for one whole move on one worker.
+
+// 1 when whole moves may be swept in batches in this run mode.
+int cut_moves_possible(int32_t update_mode);
+// Starts an empty batch of moves.
+void cut_moves_begin();
+// Adds the current move (cut_move_info) as cut_sweep_move would sweep it;
+// nothing is cut yet. 1 when added; 0 when the batch has no room for it
+// (its work or the nodes it may write), -1 when the swept kernel does not
+// take it (cut_sweep_move would return -1): nothing is added then. An arc's
+// negative radius is made positive in cut_move_info on the way, as there.
+int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                  int32_t last_row, double pitch, int32_t update_mode);
+// Moves in the batch.
+int cut_moves_count();
+// Sweeps every move of the batch.
+void cut_moves_cut();
+// Move k's results (0 = the first move added) into the records, as
+// cut_sweep_move leaves them. Paint marks of the move are set as a sweep of
+// the moves one by one sets them (the later moves are put back and swept
+// again after them).
+void cut_moves_take(int k);
+// The run ends after move k (-1: before the first): the nodes are left as
+// the moves up to k leave them, the later moves' cuts undone.
+void cut_moves_end_after(int k);
+
 int32_t cut_compute_disc_range(const double* pos, double radius, double pitch, int32_t nx, int32_t ny,
                                int32_t sweep, double back_x, double back_y, int32_t* col_lo, int32_t* col_hi,
                                int32_t* row_lo, int32_t* row_hi);

@@ -652,3 +652,23 @@ void cut_batch_drop_after(int k) {
   }
   batch.dropped_after = k;
 }
+
+// ---- What the batches of whole moves use (work/cut_pool_moves.cpp) ---------------------------
+
+int cut_pool_range_count() { return range_count(cut_pool); }
+
+void cut_pool_split_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi, int n) {
+  split_by_weight(weight, total, row_lo, row_hi, cut_pool.slot, n);
+}
+
+void cut_pool_run_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
+  CutPool& p = cut_pool;
+  p.chunks = n;
+  run_ranges(p, fn, ctx);
+}
+
+void cut_pool_merge(int count, const CutSliceResult* const* results, int32_t nx, bool marks) {
+  auto result = [results](int i) -> const CutSliceResult& { return *results[i]; };
+  merge_results(count, result, false);
+  if (marks) apply_marks(count, result, nx);
+}

@@ -533,7 +533,7 @@ int app_run_may_read_ahead() {
   // synchronisation, no wait file) and draw nothing while they cut: the
   // tests before each block then only clear flags or end the run.
   return run_unattended() && !sync_configured() && !r.wait_pending && !r.paused && !r.stopped_by_alarm &&
-         r.run_mode == RUN_SHOW_RESULT && !r.optimise_output && !r.fast_engine && !nc_reader_plugin_active() &&
+         r.run_mode == RUN_SHOW_RESULT && !r.optimise_output && !nc_reader_plugin_active() &&
          nc_step_flags.end_state == 0 && nc_alarm.code == 0 && comp_off() &&
          controller_def.g00_mode != G00_UNKNOWN;
 }
