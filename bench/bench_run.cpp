@@ -244,7 +244,7 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
   (void)f;
   const Job& job = *job_ptr;
   double seconds = 0, volume = 0;
-  int64_t nodes = 0, batches = 0, ahead = 0;
+  int64_t nodes = 0, batches = 0, ahead = 0, move_batches = 0, moves_batched = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!run_driver_define_box(job.lo, job.hi, pitch, pitch)) {
@@ -254,7 +254,8 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
     cut_pool.slices = workers;
     cut_pool.workers = workers - 1;
     const int64_t before = cut_nodes_visited, batches_before = cut_pool.batches_cut,
-                  ahead_before = app_run_moves_read_ahead;
+                  ahead_before = app_run_moves_read_ahead, move_batches_before = cut_pool.move_batches_cut,
+                  moves_batched_before = cut_pool.moves_batched;
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     run_job(job, fast);
@@ -263,6 +264,8 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
     nodes = cut_nodes_visited - before;
     batches = cut_pool.batches_cut - batches_before;
     ahead = app_run_moves_read_ahead - ahead_before;
+    move_batches = cut_pool.move_batches_cut - move_batches_before;
+    moves_batched = cut_pool.moves_batched - moves_batched_before;
     volume = removed_volume();
     state.ResumeTiming();
   }
@@ -279,6 +282,11 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
   if (batches > 0) {
     state.counters["batches"] = static_cast<double>(batches);
     state.counters["ahead/batch"] = static_cast<double>(ahead) / static_cast<double>(batches);
+  }
+  // Batches of whole moves (the fast engine) and the moves they held.
+  if (move_batches > 0) {
+    state.counters["move_batches"] = static_cast<double>(move_batches);
+    state.counters["moves/batch"] = static_cast<double>(moves_batched) / static_cast<double>(move_batches);
   }
   if (job.analytic > 0) state.counters["mm3_analytic"] = job.analytic;
   auto it = single_times().find(key);

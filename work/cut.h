@@ -365,8 +365,13 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
                   int32_t last_row, double pitch, int32_t update_mode);
 // Moves in the batch.
 int cut_moves_count();
-// Sweeps every move of the batch.
-void cut_moves_cut();
+// Sweeps every move of the batch. keep: the run may end inside the batch for
+// a reason the kernel cannot see (the batch keeps what it needs to undo the
+// later moves; it does so anyway when a move may raise an alarm or paint).
+void cut_moves_cut(int keep);
+// 1 when the batch can end after any of its moves (cut_moves_end_after);
+// else the run must not end before the batch's last move.
+int cut_moves_undoable();
 // Move k's results (0 = the first move added) into the records, as
 // cut_sweep_move leaves them. Paint marks of the move are set as a sweep of
 // the moves one by one sets them (the later moves are put back and swept

@@ -8,13 +8,16 @@
 // controller takes the moves' results one by one (cut_moves_take), merged
 // in band order like the ranges of a single move.
 //
-// Before a band sweeps, it copies the nodes of its rows that the batch may
-// write (the rectangle of the moves' boxes). When the run ends at a move of
-// the batch, or a move leaves paint marks (which only a later cut may
-// clear), the rectangle is put back and the moves up to that one are swept
-// again one after the other on the calling thread: the nodes are then those
-// of one worker by construction. After marks the later moves are swept
-// again as a batch of their own.
+// When a move of the batch may end the run (its cut may raise an alarm) or
+// leave paint marks (which only a later cut may clear), each band first
+// copies the nodes of its rows that the batch may write (the rectangle of
+// the moves' boxes). When the run then ends at a move of the batch, or a
+// move leaves marks, the rectangle is put back and the moves up to that one
+// are swept again one after the other on the calling thread: the nodes are
+// then those of one worker by construction. After marks the later moves are
+// swept again as a batch of their own. A batch whose moves can neither stop
+// the run nor paint keeps no copy: the copy costs about as much memory
+// traffic as the sweeps themselves.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -39,6 +42,9 @@ struct MoveBatch {
   std::vector<CutSliceResult> results;  // results[band * MAX_BATCH_MOVES + move]
   std::vector<int32_t> band_first, band_last;
   int64_t work = 0;  // box nodes of the moves
+  int32_t all_c0 = 0, all_c1 = -1, all_r0 = 0, all_r1 = -1;  // the rectangle of all the moves
+  bool keep = false;  // a move may stop the run or paint: the bands keep the rectangle
+  bool kept = false;  // the bands kept it for the moves from `from` on
   // The rectangle the moves from `from` on may write, and its nodes as they
   // were before the bands swept them.
   int32_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;
@@ -104,7 +110,7 @@ void sweep_band(const SweptMove& m, int32_t first, int32_t last, CutSliceResult*
 // A band's rows: kept, then swept through every move of the batch in order.
 void moves_band(void*, CutWorkerSlot* slot) {
   const int band = static_cast<int>(slot - cut_pool.slot);
-  copy_rows(slot->first_row, slot->last_row, false);
+  if (mb.kept) copy_rows(slot->first_row, slot->last_row, false);
   for (int k = mb.from; k < mb.count; ++k) {
     const SweptMove& m = mb.moves[k];
     if (m.r1 < slot->first_row || m.r0 > slot->last_row) continue;
@@ -116,15 +122,18 @@ void moves_band(void*, CutWorkerSlot* slot) {
 void cut_from(int from) {
   mb.from = from;
   mb.bands = 0;
+  mb.kept = false;
   batch_rectangle(from, mb.c0, mb.c1, mb.r0, mb.r1);
   if (mb.r1 < mb.r0) return;
-  const size_t kept = (static_cast<size_t>(mb.r1) - mb.r0 + 1) * (static_cast<size_t>(mb.c1) - mb.c0 + 1);
-  if (mb.z.size() < kept) {
-    mb.z.resize(kept);
-    mb.attr.resize(kept);
-    if (mb.grid_line) mb.line.resize(kept);
+  if (mb.keep) {
+    const size_t kept = (static_cast<size_t>(mb.r1) - mb.r0 + 1) * (static_cast<size_t>(mb.c1) - mb.c0 + 1);
+    if (mb.z.size() < kept) {
+      mb.z.resize(kept);
+      mb.attr.resize(kept);
+    }
+    if (mb.grid_line && mb.line.size() < kept) mb.line.resize(kept);
+    mb.kept = true;
   }
-  if (mb.grid_line && mb.line.size() < kept) mb.line.resize(kept);
   // Bands of equal expected work: each row weighs the box widths of the
   // moves over it.
   static std::vector<double> weight;
@@ -157,7 +166,7 @@ void cut_from(int from) {
 
 // Puts the rectangle back and sweeps moves from .. k again on this thread.
 void back_and_sweep_to(int k) {
-  if (mb.bands == 0) return;
+  if (mb.bands == 0 || !mb.kept) return;
   copy_rows(mb.r0, mb.r1, true);
   static CutSliceResult scratch;
   for (int j = mb.from; j <= k; ++j) sweep_band(mb.moves[j], 0, INT32_MAX, &scratch);
@@ -180,6 +189,7 @@ void cut_moves_begin() {
   mb.from = 0;
   mb.bands = 0;
   mb.work = 0;
+  mb.keep = false;
   if (mb.moves.size() < static_cast<size_t>(MAX_BATCH_MOVES)) mb.moves.resize(MAX_BATCH_MOVES);
 }
 
@@ -202,18 +212,26 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
     if (cut_sweep_prepared(probe) < 0) return -1;
   }
   const int64_t nodes = box_nodes(m);
-  if (mb.count > 0) {
-    if (mb.work + nodes > cut_pool.batch_sweep_nodes) return 0;
-    int32_t c0, c1, r0, r1;
-    batch_rectangle(0, c0, c1, r0, r1);
-    if (m.r0 <= m.r1) {
-      c0 = std::min(c0, m.c0), c1 = std::max(c1, m.c1), r0 = std::min(r0, m.r0), r1 = std::max(r1, m.r1);
-      if ((static_cast<int64_t>(r1) - r0 + 1) * (static_cast<int64_t>(c1) - c0 + 1) > MAX_KEPT_NODES) return 0;
-    }
-  } else if (nodes > MAX_KEPT_NODES) {
-    return 0;  // a move this large splits over the workers on its own
+  if (mb.count == 0) {
+    if (nodes > MAX_KEPT_NODES) return 0;  // a move this large splits over the workers on its own
+    mb.all_c0 = mb.all_r0 = INT32_MAX;
+    mb.all_c1 = mb.all_r1 = -1;
+  } else if (mb.work + nodes > cut_pool.batch_sweep_nodes) {
+    return 0;
+  }
+  if (m.r0 <= m.r1 && m.c0 <= m.c1) {
+    const int32_t c0 = std::min(mb.all_c0, m.c0), c1 = std::max(mb.all_c1, m.c1);
+    const int32_t r0 = std::min(mb.all_r0, m.r0), r1 = std::max(mb.all_r1, m.r1);
+    if (mb.count > 0 && (static_cast<int64_t>(r1) - r0 + 1) * (static_cast<int64_t>(c1) - c0 + 1) > MAX_KEPT_NODES)
+      return 0;
+    mb.all_c0 = c0, mb.all_c1 = c1, mb.all_r0 = r0, mb.all_r1 = r1;
   }
   mb.work += nodes;
+  // A cut under the rapid check, a mark on an alarm, a holder that dips
+  // into the work: the move may raise an alarm or paint.
+  const SweepContext& x = m.x;
+  if (m.kind != SweptMove::NONE && (x.rapid_mark || x.alarm_mark || (x.arbor_mode >= 3 && x.reach > x.r)))
+    mb.keep = true;
   mb.grid_z = z;
   mb.grid_attr = attr;
   mb.grid_line = m.x.line;
@@ -224,7 +242,12 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
 
 int cut_moves_count() { return mb.count; }
 
-void cut_moves_cut() { cut_from(0); }
+void cut_moves_cut(int keep) {
+  if (keep) mb.keep = true;
+  cut_from(0);
+}
+
+int cut_moves_undoable() { return mb.keep; }
 
 void cut_moves_take(int k) {
   if (k < 0 || k >= mb.count) return;
@@ -262,7 +285,7 @@ void cut_moves_end_after(int k) {
   if (k + 1 >= mb.count) return;
   if (k < mb.from) {
     // Nothing of the later moves stays: the rectangle as the bands found it.
-    if (mb.bands > 0) copy_rows(mb.r0, mb.r1, true);
+    if (mb.bands > 0 && mb.kept) copy_rows(mb.r0, mb.r1, true);
     mb.bands = 0;
   } else {
     back_and_sweep_to(k);

@@ -230,7 +230,15 @@ int sweep_batches(PlatWindow window) {
       a.items.push_back(std::move(first));
     }
     read_ahead_moves(window);
-    cut_moves_cut();
+    // What may end the run inside the batch that the kernel does not see: a
+    // cut with the spindle stopped under its check, an overload already
+    // noted. Without these, nor a move that may raise an alarm, the batch
+    // keeps no copy of its nodes, and the abort key is read between batches
+    // only (the blocks of a batch take milliseconds): as in a run on one
+    // worker where the key came down a little later.
+    const RunState& r = run_state;
+    cut_moves_cut((r.spindle_check >= 1 && nc_modal_state.spindle_dir == 0) || r.overload);
+    const PlatWindow take_window = cut_moves_undoable() ? window : 0;
     // Take the blocks in program order.
     int taken = -1;  // the last move of the batch whose results were taken
     for (size_t m = 0; m < a.items.size(); ++m) {
@@ -238,7 +246,7 @@ int sweep_batches(PlatWindow window) {
       if (m > 0) {
         // The block loop's tests before the block, then the block as the
         // block loop hands it on.
-        if (app_run_block_checks(window) == RUN_END) {
+        if (app_run_block_checks(take_window) == RUN_END) {
           cut_moves_end_after(taken);
           app_run_drop_read_block();
           return RUN_END;
@@ -252,12 +260,12 @@ int sweep_batches(PlatWindow window) {
       }
       int outcome = RUN_GO_ON;
       if (it.kind == ITEM_AIR) {
-        outcome = app_run_move_steps(window);
+        outcome = app_run_move_steps(take_window);
       } else if (it.kind == ITEM_SWEPT) {
         std::memcpy(run_state.previous_point, nc_move.move_start, sizeof run_state.previous_point);
         cut_moves_take(it.index);
         taken = it.index;
-        outcome = after_sweep(window);
+        outcome = after_sweep(take_window);
       }
       if (outcome == RUN_END) {
         cut_moves_end_after(taken);
