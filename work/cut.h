@@ -354,7 +354,7 @@ int cut_batch_room();
 
 // 1 when whole moves may be swept in batches in this run mode.
 int cut_moves_possible(int32_t update_mode);
-// Starts an empty batch of moves.
+// Starts an empty batch of moves (the one cut last keeps its results).
 void cut_moves_begin();
 // Adds the current move (cut_move_info) as cut_sweep_move would sweep it;
 // nothing is cut yet. 1 when added; 0 when the batch has no room for it
@@ -369,6 +369,13 @@ int cut_moves_count();
 // a reason the kernel cannot see (the batch keeps what it needs to undo the
 // later moves; it does so anyway when a move may raise an alarm or paint).
 void cut_moves_cut(int keep);
+// The same in two halves: the workers start on the batch, and the calling
+// thread may meanwhile begin the next batch and add its moves (it must not
+// cut, nor read or write the grid layers, until cut_moves_finish); then it
+// cuts what is left of the batch and waits. The batch of the last start is
+// the one whose results are taken; the next batch starts after them.
+void cut_moves_start(int keep);
+void cut_moves_finish();
 // 1 when the batch can end after any of its moves (cut_moves_end_after);
 // else the run must not end before the batch's last move.
 int cut_moves_undoable();

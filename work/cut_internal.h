@@ -144,4 +144,8 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi);
 int cut_pool_range_count();
 void cut_pool_split_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi, int n);
 void cut_pool_run_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx);
+// The hand-out alone (the calling thread goes on with other work: nothing
+// that uses the pool), and the join that cuts what is left and waits.
+uint32_t cut_pool_start_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx);
+void cut_pool_join_ranges(uint32_t job);
 void cut_pool_merge(int count, const CutSliceResult* const* results, int32_t nx, bool marks);

@@ -56,9 +56,16 @@ struct MoveBatch {
   int32_t* grid_line = nullptr;
   int32_t nx = 0;
 };
-MoveBatch mb;
+// Two batches: one that the workers cut (or whose results the run
+// controller takes), and the next, whose moves the run controller adds
+// meanwhile.
+MoveBatch batches[2];
+MoveBatch* filling = &batches[0];  // the batch moves are added to
+MoveBatch* taken = &batches[1];    // the batch cut last
+uint32_t flight_job = 0;           // the pool's job of the batch being cut
+bool in_flight = false;            // the workers may still be cutting it
 
-CutSliceResult& band_result(int band, int k) { return mb.results[static_cast<size_t>(band) * MAX_BATCH_MOVES + k]; }
+CutSliceResult& band_result(MoveBatch& mb, int band, int k) { return mb.results[static_cast<size_t>(band) * MAX_BATCH_MOVES + k]; }
 
 int64_t box_nodes(const SweptMove& m) {
   if (m.r1 < m.r0 || m.c1 < m.c0) return 0;
@@ -66,7 +73,7 @@ int64_t box_nodes(const SweptMove& m) {
 }
 
 // The rectangle of moves from .. count-1.
-void batch_rectangle(int from, int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) {
+void batch_rectangle(const MoveBatch& mb, int from, int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) {
   c0 = r0 = INT32_MAX;
   c1 = r1 = -1;
   for (int k = from; k < mb.count; ++k) {
@@ -78,7 +85,7 @@ void batch_rectangle(int from, int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r
 }
 
 // Copies (back: puts back) the rectangle's nodes of rows first .. last.
-void copy_rows(int32_t first, int32_t last, bool back) {
+void copy_rows(MoveBatch& mb, int32_t first, int32_t last, bool back) {
   first = std::max(first, mb.r0);
   last = std::min(last, mb.r1);
   const int64_t w = static_cast<int64_t>(mb.c1) - mb.c0 + 1;
@@ -108,22 +115,24 @@ void sweep_band(const SweptMove& m, int32_t first, int32_t last, CutSliceResult*
 }
 
 // A band's rows: kept, then swept through every move of the batch in order.
-void moves_band(void*, CutWorkerSlot* slot) {
+void moves_band(void* ctx, CutWorkerSlot* slot) {
+  MoveBatch& mb = *static_cast<MoveBatch*>(ctx);
   const int band = static_cast<int>(slot - cut_pool.slot);
-  if (mb.kept) copy_rows(slot->first_row, slot->last_row, false);
+  if (mb.kept) copy_rows(mb, slot->first_row, slot->last_row, false);
   for (int k = mb.from; k < mb.count; ++k) {
     const SweptMove& m = mb.moves[k];
     if (m.r1 < slot->first_row || m.r0 > slot->last_row) continue;
-    sweep_band(m, slot->first_row, slot->last_row, &band_result(band, k));
+    sweep_band(m, slot->first_row, slot->last_row, &band_result(mb, band, k));
   }
 }
 
-// Sweeps moves from .. count-1 in bands.
-void cut_from(int from) {
+// Sweeps moves from .. count-1 in bands; wait: until they are cut, else
+// the workers cut them while the calling thread goes on (in_flight).
+void cut_from(MoveBatch& mb, int from, bool wait) {
   mb.from = from;
   mb.bands = 0;
   mb.kept = false;
-  batch_rectangle(from, mb.c0, mb.c1, mb.r0, mb.r1);
+  batch_rectangle(mb, from, mb.c0, mb.c1, mb.r0, mb.r1);
   if (mb.r1 < mb.r0) return;
   if (mb.keep) {
     const size_t kept = (static_cast<size_t>(mb.r1) - mb.r0 + 1) * (static_cast<size_t>(mb.c1) - mb.c0 + 1);
@@ -161,13 +170,24 @@ void cut_from(int from) {
   }
   ++cut_pool.move_batches_cut;
   cut_pool.moves_batched += mb.count - from;
-  cut_pool_run_ranges(n, moves_band, nullptr);
+  if (wait) {
+    cut_pool_run_ranges(n, moves_band, &mb);
+  } else {
+    flight_job = cut_pool_start_ranges(n, moves_band, &mb);
+    in_flight = true;
+  }
+}
+
+void finish_flight() {
+  if (!in_flight) return;
+  cut_pool_join_ranges(flight_job);
+  in_flight = false;
 }
 
 // Puts the rectangle back and sweeps moves from .. k again on this thread.
-void back_and_sweep_to(int k) {
+void back_and_sweep_to(MoveBatch& mb, int k) {
   if (mb.bands == 0 || !mb.kept) return;
-  copy_rows(mb.r0, mb.r1, true);
+  copy_rows(mb, mb.r0, mb.r1, true);
   static CutSliceResult scratch;
   for (int j = mb.from; j <= k; ++j) sweep_band(mb.moves[j], 0, INT32_MAX, &scratch);
   mb.bands = 0;
@@ -185,6 +205,8 @@ int cut_moves_possible(int32_t update_mode) {
 }
 
 void cut_moves_begin() {
+  filling = taken == &batches[0] ? &batches[1] : &batches[0];
+  MoveBatch& mb = *filling;
   mb.count = 0;
   mb.from = 0;
   mb.bands = 0;
@@ -195,6 +217,7 @@ void cut_moves_begin() {
 
 int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                   int32_t last_row, double pitch, int32_t update_mode) {
+  MoveBatch& mb = *filling;
   if (mb.count >= MAX_BATCH_MOVES) return 0;
   SweptMove& m = mb.moves[mb.count];
   if (!cut_sweep_prepare(m, z, attr, line, nx, ny, last_col, last_row, pitch, update_mode)) {
@@ -240,16 +263,27 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
   return 1;
 }
 
-int cut_moves_count() { return mb.count; }
+int cut_moves_count() { return filling->count; }
 
-void cut_moves_cut(int keep) {
-  if (keep) mb.keep = true;
-  cut_from(0);
+void cut_moves_start(int keep) {
+  finish_flight();
+  taken = filling;
+  if (keep) taken->keep = true;
+  cut_from(*taken, 0, false);
 }
 
-int cut_moves_undoable() { return mb.keep; }
+void cut_moves_finish() { finish_flight(); }
+
+void cut_moves_cut(int keep) {
+  cut_moves_start(keep);
+  finish_flight();
+}
+
+int cut_moves_undoable() { return taken->keep; }
 
 void cut_moves_take(int k) {
+  finish_flight();
+  MoveBatch& mb = *taken;
   if (k < 0 || k >= mb.count) return;
   CutResult& res = cut_result;
   res.cut = res.tip_hit = res.length_hit = res.taper_hit = res.arbor_hit = res.attachment_hit = 0;
@@ -261,7 +295,7 @@ void cut_moves_take(int k) {
   bool marked = false;
   for (int b = 0; b < mb.bands && n < 256; ++b) {
     if (m.r1 < mb.band_first[b] || m.r0 > mb.band_last[b]) continue;
-    parts[n] = &band_result(b, k);
+    parts[n] = &band_result(mb, b, k);
     marked = marked || !parts[n]->marks.empty();
     ++n;
   }
@@ -272,23 +306,25 @@ void cut_moves_take(int k) {
   // are undone, the marks set, and the later moves swept again.
   std::vector<CutSliceResult> kept(n);
   for (int i = 0; i < n; ++i) kept[i].marks = parts[i]->marks;
-  back_and_sweep_to(k);
+  back_and_sweep_to(mb, k);
   const CutSliceResult* marks[256];
   for (int i = 0; i < n; ++i) marks[i] = &kept[i];
   for (int i = 0; i < n; ++i)
     for (int64_t idx : marks[i]->marks)
       cut_mark_neighbourhood(idx, static_cast<int32_t>(idx % mb.nx), static_cast<int32_t>(idx / mb.nx));
-  if (k + 1 < mb.count) cut_from(k + 1);
+  if (k + 1 < mb.count) cut_from(mb, k + 1, true);
 }
 
 void cut_moves_end_after(int k) {
+  finish_flight();
+  MoveBatch& mb = *taken;
   if (k + 1 >= mb.count) return;
   if (k < mb.from) {
     // Nothing of the later moves stays: the rectangle as the bands found it.
-    if (mb.bands > 0 && mb.kept) copy_rows(mb.r0, mb.r1, true);
+    if (mb.bands > 0 && mb.kept) copy_rows(mb, mb.r0, mb.r1, true);
     mb.bands = 0;
   } else {
-    back_and_sweep_to(k);
+    back_and_sweep_to(mb, k);
   }
   mb.count = k + 1;
 }

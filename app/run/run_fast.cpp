@@ -137,17 +137,28 @@ enum BatchItemKind {
 struct BatchItem {
   MoveRecord record;
   BatchItemKind kind = ITEM_NO_MOVE;
-  int index = -1;  // the batch's move (ITEM_SWEPT)
+  int index = -1;        // the batch's move (ITEM_SWEPT)
+  bool checked = false;  // the block loop's tests before the block were made
 };
-struct FastAhead {
+struct FastBatch {
   std::vector<BatchItem> items;
-  // The block read ahead after the batch's last item, that the batch could
-  // not take (a move that does not fit, or one the swept kernel does not
-  // take): the state after its preparation, taken when its turn comes.
+  // The state after the last block read into the batch, for the blocks
+  // read after it.
+  MoveRecord after;
+  // The block read after the batch's last item that the batch could not
+  // take (a move that does not fit, or one the swept kernel does not take):
+  // the state after its preparation, taken when its turn comes.
   MoveRecord next;
   bool has_next = false;
+  bool held = false;  // a block that must wait was read after the items
+  bool keep = false;  // the run may end inside the batch for a reason the kernel does not see
+
+  void clear() {
+    items.clear();
+    has_next = held = keep = false;
+  }
 };
-FastAhead fast_ahead;
+FastBatch fast_batches[2];
 
 // Blocks one batch reads at most (with the blocks that carry no move).
 constexpr size_t MAX_BATCH_ITEMS = 2048;
@@ -161,53 +172,105 @@ int add_current_move() {
   return added;
 }
 
-// Reads blocks ahead of the cut into the batch, doing the block loop's
-// work on each up to the cut, until a block must wait, a move does not fit
-// or the batch is full.
-void read_ahead_moves(PlatWindow window) {
-  FastAhead& a = fast_ahead;
+// Reads blocks ahead of the cut into batch b, doing the block loop's work
+// on each up to the cut, until a block must wait, a move does not fit or
+// the batch is full. Then what may end the run inside the batch that the
+// kernel does not see: a cut with the spindle stopped under its check, an
+// overload already noted.
+void read_ahead_moves(FastBatch& b, PlatWindow window) {
   const int mode = run_state.run_mode;
-  while (a.items.size() < MAX_BATCH_ITEMS && app_run_may_read_ahead() && cut_moves_possible(mode)) {
+  while (b.items.size() < MAX_BATCH_ITEMS && app_run_may_read_ahead() && cut_moves_possible(mode)) {
     app_run_read_block();
     const int prepared = app_run_prepare_move(window, true);
     if (prepared == RUN_BLOCK_WAITS || prepared == RUN_END) {
       app_run_hold_read_block();
-      return;
+      b.held = true;
+      break;
     }
     BatchItem it;
     if (prepared == RUN_MOVE) {
       // The state before the fast engine's part: a move that the batch
       // cannot take starts from it.
-      a.next.capture();
+      b.next.capture();
       const FastPath path = fast_path();
       if (path == PATH_SKIP) {
         it.kind = ITEM_SKIP;
       } else if (path == PATH_STEPS) {
         if (!app_run_move_cuts_nothing()) {
-          a.has_next = true;
-          return;
+          b.has_next = true;
+          break;
         }
         it.kind = ITEM_AIR;
       } else {
         sweep_prefix();
         if (add_current_move() <= 0) {
-          a.has_next = true;
-          return;
+          b.has_next = true;
+          break;
         }
         it.kind = ITEM_SWEPT;
         it.index = cut_moves_count() - 1;
       }
     }
     it.record.capture();
-    a.items.push_back(std::move(it));
+    b.items.push_back(std::move(it));
     ++app_run_moves_read_ahead;
   }
+  b.after.capture();
+  const RunState& r = run_state;
+  b.keep = (r.spindle_check >= 1 && nc_modal_state.spindle_dir == 0) || r.overload;
+}
+
+// Takes the blocks of batch b (the one cut last) in program order; last:
+// no block follows in this call (the caller finishes the last one).
+// RUN_GO_ON or RUN_END.
+int take_batch(FastBatch& b, PlatWindow window, bool last) {
+  // Without a copy of the batch's nodes the run cannot end inside the
+  // batch: no move of it can raise an alarm, and the abort key is read
+  // between batches only (the blocks of a batch take milliseconds), as in a
+  // run on one worker where the key came down a little later.
+  const PlatWindow take_window = cut_moves_undoable() ? window : 0;
+  int taken = -1;  // the last move of the batch whose results were taken
+  for (size_t m = 0; m < b.items.size(); ++m) {
+    BatchItem& it = b.items[m];
+    // The block loop's tests before the block, then the block as the block
+    // loop hands it on.
+    if (!it.checked && app_run_block_checks(take_window) == RUN_END) {
+      cut_moves_end_after(taken);
+      app_run_drop_read_block();
+      return RUN_END;
+    }
+    it.record.restore();
+    if (!it.checked) {
+      cut_result.direction = CUT_DIR_NONE;
+      if (it.kind == ITEM_NO_MOVE) continue;
+      tool_need_stats.pending = 1;
+    }
+    int outcome = RUN_GO_ON;
+    if (it.kind == ITEM_AIR) {
+      outcome = app_run_move_steps(take_window);
+    } else if (it.kind == ITEM_SWEPT) {
+      std::memcpy(run_state.previous_point, nc_move.move_start, sizeof run_state.previous_point);
+      cut_moves_take(it.index);
+      taken = it.index;
+      outcome = after_sweep(take_window);
+    }
+    if (outcome == RUN_END) {
+      cut_moves_end_after(taken);
+      app_run_drop_read_block();
+      return RUN_END;
+    }
+    if (m + 1 < b.items.size() || !last) app_run_finish_move();
+  }
+  return RUN_GO_ON;
 }
 
 // Sweeps the current move and the moves read ahead of it in batches over
-// the workers, and takes their results in program order.
+// the workers, and takes their results in program order. While the workers
+// cut a batch, the next blocks are read into the next batch.
 int sweep_batches(PlatWindow window) {
-  FastAhead& a = fast_ahead;
+  FastBatch* a = &fast_batches[0];
+  FastBatch* b = &fast_batches[1];
+  const int mode = run_state.run_mode;
   for (;;) {
     // The current move goes to the stepping, is passed over, or begins a batch.
     const FastPath path = fast_path();
@@ -215,10 +278,9 @@ int sweep_batches(PlatWindow window) {
     if (path == PATH_SKIP) return RUN_GO_ON;
     sweep_prefix();
     if (app_state.pump_enabled) app_pump_messages();
-    if (!cut_moves_possible(run_state.run_mode) || !app_run_may_read_ahead()) return sweep_alone(window);
+    if (!cut_moves_possible(mode) || !app_run_may_read_ahead()) return sweep_alone(window);
     cut_moves_begin();
-    a.items.clear();
-    a.has_next = false;
+    a->clear();
     const int added = add_current_move();
     if (added < 0) return app_run_move_steps(window);
     if (added == 0) return sweep_alone(window);  // a move too large for a batch
@@ -226,64 +288,44 @@ int sweep_batches(PlatWindow window) {
       BatchItem first;
       first.kind = ITEM_SWEPT;
       first.index = 0;
+      first.checked = true;
       first.record.capture();
-      a.items.push_back(std::move(first));
+      a->items.push_back(std::move(first));
     }
-    read_ahead_moves(window);
-    // What may end the run inside the batch that the kernel does not see: a
-    // cut with the spindle stopped under its check, an overload already
-    // noted. Without these, nor a move that may raise an alarm, the batch
-    // keeps no copy of its nodes, and the abort key is read between batches
-    // only (the blocks of a batch take milliseconds): as in a run on one
-    // worker where the key came down a little later.
-    const RunState& r = run_state;
-    cut_moves_cut((r.spindle_check >= 1 && nc_modal_state.spindle_dir == 0) || r.overload);
-    const PlatWindow take_window = cut_moves_undoable() ? window : 0;
-    // Take the blocks in program order.
-    int taken = -1;  // the last move of the batch whose results were taken
-    for (size_t m = 0; m < a.items.size(); ++m) {
-      BatchItem& it = a.items[m];
-      if (m > 0) {
-        // The block loop's tests before the block, then the block as the
-        // block loop hands it on.
-        if (app_run_block_checks(take_window) == RUN_END) {
-          cut_moves_end_after(taken);
+    read_ahead_moves(*a, window);
+    for (;;) {
+      cut_moves_start(a->keep);
+      b->clear();
+      if (!a->has_next && !a->held && cut_moves_possible(mode) && app_run_may_read_ahead()) {
+        // The next batch is read while the workers cut this one. No message
+        // is dispatched meanwhile: nothing may look at the grid.
+        const int pump = app_state.pump_enabled;
+        app_state.pump_enabled = 0;
+        cut_moves_begin();
+        read_ahead_moves(*b, window);
+        app_state.pump_enabled = pump;
+      }
+      cut_moves_finish();
+      const bool more = a->has_next || !b->items.empty() || b->has_next;
+      if (take_batch(*a, window, !more) == RUN_END) return RUN_END;
+      if (b->items.empty()) {
+        FastBatch& t = a->has_next ? *a : *b;
+        if (!t.has_next) return RUN_GO_ON;  // the end, or a block that waits
+        // The move after the batch: the block loop's tests, then its own turn.
+        if (app_run_block_checks(window) == RUN_END) {
           app_run_drop_read_block();
           return RUN_END;
         }
-      }
-      it.record.restore();
-      if (m > 0) {
+        t.next.restore();
         cut_result.direction = CUT_DIR_NONE;
-        if (it.kind == ITEM_NO_MOVE) continue;
         tool_need_stats.pending = 1;
+        break;
       }
-      int outcome = RUN_GO_ON;
-      if (it.kind == ITEM_AIR) {
-        outcome = app_run_move_steps(take_window);
-      } else if (it.kind == ITEM_SWEPT) {
-        std::memcpy(run_state.previous_point, nc_move.move_start, sizeof run_state.previous_point);
-        cut_moves_take(it.index);
-        taken = it.index;
-        outcome = after_sweep(take_window);
-      }
-      if (outcome == RUN_END) {
-        cut_moves_end_after(taken);
-        app_run_drop_read_block();
-        return RUN_END;
-      }
-      // The caller finishes the last block.
-      if (m + 1 < a.items.size() || a.has_next) app_run_finish_move();
+      // The next batch's turn: the state the interpreter left after reading it.
+      b->after.restore();
+      if (app_state.pump_enabled) app_pump_messages();
+      std::swap(a, b);
     }
-    if (!a.has_next) return RUN_GO_ON;
-    // The move after the batch: the block loop's tests, then its own turn.
-    if (app_run_block_checks(window) == RUN_END) {
-      app_run_drop_read_block();
-      return RUN_END;
-    }
-    a.next.restore();
-    cut_result.direction = CUT_DIR_NONE;
-    tool_need_stats.pending = 1;
   }
 }
 

@@ -272,6 +272,13 @@ TEST_F(RunWorkersTest, UnattendedRunsStopInsideBatchesOfManyMovesAsOnOneWorker) 
         if (fast) {
           EXPECT_GT(cut_pool.move_batches_cut, move_batches);
           EXPECT_GT(cut_pool.moves_batched - moves, 5 * (cut_pool.move_batches_cut - move_batches));
+          // Small batches: the next batch is read while the workers cut one.
+          const int64_t saved = cut_pool.batch_sweep_nodes;
+          cut_pool.batch_sweep_nodes = 20000;
+          const int64_t before = cut_pool.move_batches_cut;
+          EXPECT_EQ(run(c, fast, workers, RUN_SHOW_RESULT, true), one);
+          EXPECT_GT(cut_pool.move_batches_cut, before + 1);
+          cut_pool.batch_sweep_nodes = saved;
         }
       }
     }
