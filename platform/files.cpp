@@ -219,18 +219,23 @@ bool plat_read_line(FILE* f, char* buf, int size) {
   if (size <= 0) return false;
   int n = 0;
   bool any = false;
+  // One lock for the line, not one per character: the run reads its
+  // program a line per block, and a locked read of each character was a
+  // good part of the block loop.
+  flockfile(f);
   while (n < size - 1) {
-    int c = getc(f);
+    int c = getc_unlocked(f);
     if (c == EOF) break;
     any = true;
     if (c == '\r') {
-      int d = getc(f);
+      int d = getc_unlocked(f);
       if (d == '\n') c = '\n';
       else if (d != EOF) ungetc(d, f);
     }
     buf[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
+  funlockfile(f);
   buf[n] = '\0';
   return any;
 }

@@ -372,8 +372,10 @@ void cut_moves_cut(int keep);
 // The same in two halves: the workers start on the batch, and the calling
 // thread may meanwhile begin the next batch and add its moves (it must not
 // cut, nor read or write the grid layers, until cut_moves_finish); then it
-// cuts what is left of the batch and waits. The batch of the last start is
-// the one whose results are taken; the next batch starts after them.
+// cuts what is left of the batch and waits; its results are the ones
+// taken from then on. The next batch may start before they are taken only
+// when the batch cannot end the run (cut_moves_undoable is 0): the results
+// are then taken while the workers cut the next batch.
 void cut_moves_start(int keep);
 void cut_moves_finish();
 // 1 when the batch can end after any of its moves (cut_moves_end_after);

@@ -61,7 +61,8 @@ struct MoveBatch {
 // meanwhile.
 MoveBatch batches[2];
 MoveBatch* filling = &batches[0];  // the batch moves are added to
-MoveBatch* taken = &batches[1];    // the batch cut last
+MoveBatch* cutting = &batches[1];  // the batch started last
+MoveBatch* taken = &batches[1];    // the batch finished last: its results are taken
 uint32_t flight_job = 0;           // the pool's job of the batch being cut
 bool in_flight = false;            // the workers may still be cutting it
 
@@ -158,7 +159,13 @@ void cut_from(MoveBatch& mb, int from, bool wait) {
   }
   for (size_t i = 1; i < weight.size(); ++i) weight[i] += weight[i - 1];
   weight.pop_back();
-  const int n = static_cast<int>(std::min<int64_t>(cut_pool_range_count(), static_cast<int64_t>(mb.r1) - mb.r0 + 1));
+  // Two bands a thread (one that the system runs late then holds up less),
+  // fewer where the bands would be thin: every band pays for each move it
+  // meets, and the run controller merges each move's bands.
+  const int64_t rows = static_cast<int64_t>(mb.r1) - mb.r0 + 1;
+  const int64_t slices = std::max(1, cut_pool.slices);
+  const int n = static_cast<int>(
+      std::min<int64_t>({cut_pool_range_count(), rows, std::clamp<int64_t>(rows / 8, slices, 2 * slices)}));
   cut_pool_split_by_weight(weight, total, mb.r0, mb.r1, n);
   mb.bands = n;
   if (mb.results.size() < static_cast<size_t>(n) * MAX_BATCH_MOVES) mb.results.resize(static_cast<size_t>(n) * MAX_BATCH_MOVES);
@@ -179,8 +186,7 @@ void cut_from(MoveBatch& mb, int from, bool wait) {
 }
 
 void finish_flight() {
-  if (!in_flight) return;
-  cut_pool_join_ranges(flight_job);
+  if (in_flight) cut_pool_join_ranges(flight_job);
   in_flight = false;
 }
 
@@ -205,7 +211,7 @@ int cut_moves_possible(int32_t update_mode) {
 }
 
 void cut_moves_begin() {
-  filling = taken == &batches[0] ? &batches[1] : &batches[0];
+  filling = cutting == &batches[0] ? &batches[1] : &batches[0];
   MoveBatch& mb = *filling;
   mb.count = 0;
   mb.from = 0;
@@ -224,7 +230,7 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
     m.kind = SweptMove::NONE;
     m.r0 = 0, m.r1 = -1;
   }
-  if (m.kind != SweptMove::NONE) {
+  if (m.kind == SweptMove::BALL_ARC) {
     // The arcs that the swept kernel steps instead are found by a sweep of no rows.
     SweptMove probe = m;
     CutSliceResult none;
@@ -267,22 +273,24 @@ int cut_moves_count() { return filling->count; }
 
 void cut_moves_start(int keep) {
   finish_flight();
-  taken = filling;
-  if (keep) taken->keep = true;
-  cut_from(*taken, 0, false);
+  cutting = filling;
+  if (keep) cutting->keep = true;
+  cut_from(*cutting, 0, false);
 }
 
-void cut_moves_finish() { finish_flight(); }
+void cut_moves_finish() {
+  finish_flight();
+  taken = cutting;
+}
 
 void cut_moves_cut(int keep) {
   cut_moves_start(keep);
-  finish_flight();
+  cut_moves_finish();
 }
 
 int cut_moves_undoable() { return taken->keep; }
 
 void cut_moves_take(int k) {
-  finish_flight();
   MoveBatch& mb = *taken;
   if (k < 0 || k >= mb.count) return;
   CutResult& res = cut_result;
@@ -316,7 +324,14 @@ void cut_moves_take(int k) {
 }
 
 void cut_moves_end_after(int k) {
-  finish_flight();
+  if (cutting != taken) {
+    // The next batch was started early (it follows only batches that keep
+    // no copy, which cannot end the run): it goes with the rest.
+    finish_flight();
+    if (cutting->kept && cutting->bands > 0) copy_rows(*cutting, cutting->r0, cutting->r1, true);
+    cutting->bands = 0;
+    cutting = taken;
+  }
   MoveBatch& mb = *taken;
   if (k + 1 >= mb.count) return;
   if (k < mb.from) {

@@ -108,7 +108,8 @@ int after_sweep(PlatWindow window) {
   app_update_move_state();
   if (r.run_mode == RUN_SKIP) app_run_redraw_step(r.move_state == MOVE_ALARM);
   if (r.move_state == MOVE_ALARM && app_collect_interference_kinds()) return RUN_END;
-  if (plat_key_down(r.abort_key) && sync_settings.mode == SYNC_NONE && window != 0 && plat_get_focus() == window) {
+  // The key is read only for a window (no backend poll while workers cut).
+  if (window != 0 && plat_key_down(r.abort_key) && sync_settings.mode == SYNC_NONE && plat_get_focus() == window) {
     app_abort_running_run();
     return RUN_END;
   }
@@ -293,8 +294,8 @@ int sweep_batches(PlatWindow window) {
       a->items.push_back(std::move(first));
     }
     read_ahead_moves(*a, window);
-    for (;;) {
-      cut_moves_start(a->keep);
+    cut_moves_start(a->keep);
+    for (int round = 1;; ++round) {
       b->clear();
       if (!a->has_next && !a->held && cut_moves_possible(mode) && app_run_may_read_ahead()) {
         // The next batch is read while the workers cut this one. No message
@@ -307,6 +308,11 @@ int sweep_batches(PlatWindow window) {
       }
       cut_moves_finish();
       const bool more = a->has_next || !b->items.empty() || b->has_next;
+      // A batch that cannot end the run is taken while the workers cut the
+      // next one. Messages wait meanwhile: every so many batches the next
+      // starts after the pump instead.
+      const bool early = !cut_moves_undoable() && !b->items.empty() && (!app_state.pump_enabled || round % 64 != 0);
+      if (early) cut_moves_start(b->keep);
       if (take_batch(*a, window, !more) == RUN_END) return RUN_END;
       if (b->items.empty()) {
         FastBatch& t = a->has_next ? *a : *b;
@@ -323,7 +329,10 @@ int sweep_batches(PlatWindow window) {
       }
       // The next batch's turn: the state the interpreter left after reading it.
       b->after.restore();
-      if (app_state.pump_enabled) app_pump_messages();
+      if (!early) {
+        if (app_state.pump_enabled) app_pump_messages();
+        cut_moves_start(b->keep);
+      }
       std::swap(a, b);
     }
   }

@@ -316,7 +316,9 @@ int app_run_block_checks(PlatWindow window) {
   RunState& r = run_state;
   bool step_now = false;
   // 1. Abort key.
-  if (r.run_mode >= RUN_SHOW_RESULT && plat_key_down(r.abort_key) && !sync_configured() && window_in_front(window)) {
+  // No window (blocks taken while the workers cut): no key is read.
+  if (r.run_mode >= RUN_SHOW_RESULT && window != 0 && plat_key_down(r.abort_key) && !sync_configured() &&
+      window_in_front(window)) {
     app_abort_running_run();
     return RUN_END;
   }
