@@ -167,6 +167,11 @@ const Case kAheadCases[] = {
      std::string(kBall) + surface(30, 30, 30) + "G01 X37. Z-44. F100.\nX39.\nX40. Z-1.\n" + surface(40, 30, 30) +
          "M30\n",
      -100},
+    // The spindle stops (the M code waits for the moves before it); the
+    // batch after it begins in the air and cuts further on.
+    {"cut with the spindle stopped among short moves", [] { run_state.spindle_check = SPINDLE_STOP; },
+     "G90 G54\nT2 M06\nG00 X30. Y30. Z5. S1000 M03\n" + surface(30, 30, 30) +
+         "M05\nG01 Z1.\nX40. Y32.\nX42. Y33.\nX44. Y34. Z-1.\nX46. Y35.\nX48. Y36.\nM30\n"},
     {"holder contact on a ramp among short moves", [] {
        run_state.arbor_check = ARBOR_STOP;
        run_state.length_check = LENGTH_FORCE;
@@ -351,7 +356,10 @@ TEST_F(RunWorkersTest, TheCasesStopAndPause) {
     const Outcome ball_swept_rapid = run(kAheadCases[10], fast, 8, RUN_SHOW_RESULT, true);
     EXPECT_EQ(ball_swept_rapid.interference_code, ALARM_G00) << fast;
     EXPECT_EQ(ball_swept_rapid.line, 53) << fast;
-    for (int k : {11, 12}) {
+    const Outcome spindle = run(kAheadCases[12], fast, 8, RUN_SHOW_RESULT, true);
+    EXPECT_NE(spindle.interference_code, 0) << fast;
+    EXPECT_EQ(spindle.line, 47) << fast;
+    for (int k : {11, 13}) {
       const Outcome ball_holder = run(kAheadCases[k], fast, 8, RUN_SHOW_RESULT, true);
       EXPECT_NE(ball_holder.interference_code, 0) << fast << " " << k;
       // The swept ramp leaves the holder to the move after it.
