@@ -428,6 +428,16 @@ void BM_Batch(benchmark::State& state, const Job* job, int64_t batch_nodes) {
   cut_pool.batch_nodes = saved;
 }
 
+// Batches of whole moves of about sweep_nodes box nodes
+// (CutPool.batch_sweep_nodes) on 8 workers: the fast engine on the dome's
+// first 25 passes (0: each move split over the pool on its own).
+void BM_MoveBatch(benchmark::State& state, const Job* job, double pitch, int64_t sweep_nodes) {
+  const int64_t saved = cut_pool.batch_sweep_nodes;
+  cut_pool.batch_sweep_nodes = sweep_nodes < 0 ? saved : sweep_nodes;
+  BM_Run(state, job, pitch, true, sweep_nodes < 0 ? 1 : 8);
+  cut_pool.batch_sweep_nodes = saved;
+}
+
 void register_all() {
   Folder& f = folder();
   const std::vector<double> pitches = full_run ? std::vector<double>{0.2, 0.1, 0.05} : std::vector<double>{0.2};
@@ -445,6 +455,17 @@ void register_all() {
     }
     if (job.name == "dome_strip") {
       if (!full_run) continue;
+      for (double p : {0.05, 0.02})
+        for (int64_t n : {int64_t(-1), int64_t(0), int64_t(1) << 20, int64_t(1) << 22, int64_t(1) << 23,
+                          int64_t(1) << 24}) {
+          char name[128];
+          if (n < 0) std::snprintf(name, sizeof name, "movebatch/dome_strip/fast/%g/workers:1", p);
+          else std::snprintf(name, sizeof name, "movebatch/dome_strip/fast/%g/nodes:%lld/workers:8", p, static_cast<long long>(n));
+          benchmark::RegisterBenchmark(name, BM_MoveBatch, &job, p, n)
+              ->Iterations(1)
+              ->Unit(benchmark::kMillisecond)
+              ->UseRealTime();
+        }
       for (int64_t n : {int64_t(-1), int64_t(1) << 40, int64_t(262144), int64_t(65536), int64_t(16384),
                         int64_t(4096)}) {
         const std::string name = n < 0 ? "threshold/dome_strip/fast/0.05/workers:1"

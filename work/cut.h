@@ -256,7 +256,10 @@ struct CutPool {
   // Nodes a batch of whole moves (the fast engine) is meant to cover, counted
   // over the moves' boxes (0: no batches of moves): most of a box costs a
   // compare only, so a batch holds far more box nodes than a batch of steps.
-  int64_t batch_sweep_nodes = 1 << 23;
+  // The whole-run benchmark (bench_run, the movebatch cases) chooses it: on
+  // the dome's passes at pitch 0.05 and 0.02, 2^20 to 2^23 are alike on 8
+  // workers, 2^24 loses (the batches' rows outgrow the caches).
+  int64_t batch_sweep_nodes = 1 << 22;
   int64_t move_batches_cut = 0;  // batches of whole moves cut since the program started (figures)
   int64_t moves_batched = 0;     // moves those batches held
   int chunks = 0;                   // row ranges of the current step (slot[0 .. chunks-1] hold them)

@@ -561,7 +561,7 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
   res.cut = res.tip_hit = res.length_hit = res.taper_hit = res.arbor_hit = res.attachment_hit = 0;
   res.volume = res.volume_moment = 0;
   if (update_mode == 2) dirty_rect = DirtyRect{};
-  static thread_local SweptMove m;
+  SweptMove m;
   if (!cut_sweep_prepare(m, z, attr, line, nx, ny, last_col, last_row, pitch, update_mode)) return 0;
   if (cut_sweep_prepared(m) < 0) return -1;
   // 7.

@@ -69,6 +69,19 @@ int cut_sweep_prepare(SweptMove& m, float* z, uint8_t* attr, int32_t* line, int3
 // 0, or -1 for an arc it cannot sweep (nothing cut).
 int cut_sweep_prepared(SweptMove& m);
 
+// One range of rows a .. b of a sweep into res, with its own copies of the
+// context and of the closure: what a closure captures by value then lives
+// on this range's stack, where no store to the grid layers can alias it, and
+// stays in registers through the loops. The only call of rows: it is
+// compiled into this function.
+template <class Rows>
+void cut_sweep_one_range(const SweepContext& base, const Rows& rows, CutSliceResult* res, int32_t a, int32_t b) {
+  SweepContext local = base;
+  local.res = res;
+  Rows own = rows;
+  own(local, a, b);
+}
+
 // Runs rows(x, a, b) over the rows (or columns across the move) v0 .. v1,
 // split into ranges over the cutting workers when the move touches enough
 // nodes, each range with its own copy of x whose res is the range's result;
@@ -77,8 +90,10 @@ int cut_sweep_prepared(SweptMove& m);
 // rows; the result is the same for any number of workers.
 // columns: v runs over columns (a move along Y): the ranges keep to whole
 // cache lines of the grid rows.
-// rows is called directly (inlined into the range's entry), so that the
-// node update of its loops is compiled into them; it captures by value.
+// rows is called directly (inlined into cut_sweep_one_range, the one
+// entry of both the pool's ranges and a band), so that the node update of
+// its loops is compiled into them; it captures by value.
+// With x.band set: only the band's rows, on this thread, into x.res.
 template <class Rows>
 void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool columns, const Rows& rows) {
   if (v1 < v0) return;
@@ -87,10 +102,7 @@ void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool
     // columns clip their own runs along the rows (cut_sweep_band_clip).
     if (x.band_hi < x.band_lo) return;
     const int32_t a = columns ? v0 : std::max(v0, x.band_lo), b = columns ? v1 : std::min(v1, x.band_hi);
-    if (a > b) return;
-    SweepContext local = x;
-    Rows own = rows;
-    own(local, a, b);
+    if (a <= b) cut_sweep_one_range(x, rows, x.res, a, b);
     return;
   }
   struct Job {
@@ -99,13 +111,7 @@ void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool
   } job{&x, &rows};
   auto range = [](void* ctx, CutWorkerSlot* slot) {
     const Job& j = *static_cast<const Job*>(ctx);
-    SweepContext local = *j.base;
-    local.res = &slot->result;
-    // The range's own copy of the closure: what a closure captures by value
-    // then lives on this range's stack, where no store to the grid layers
-    // can alias it, and stays in registers through the loops.
-    Rows own = *j.rows;
-    own(local, slot->first_row, slot->last_row);
+    cut_sweep_one_range(*j.base, *j.rows, &slot->result, slot->first_row, slot->last_row);
   };
   cut_run_row_job(v0, v1, nodes, x.nx, columns ? 64 : 1, range, &job);
 }
