@@ -298,28 +298,25 @@ void cut_moves_take(int k) {
   res.volume = res.volume_moment = 0;
   const SweptMove& m = mb.moves[k];
   if (k < mb.from || mb.bands == 0 || m.r1 < m.r0) return;
-  const CutSliceResult* parts[256];
-  int n = 0;
+  static std::vector<const CutSliceResult*> parts;
+  parts.clear();
   bool marked = false;
-  for (int b = 0; b < mb.bands && n < 256; ++b) {
+  for (int b = 0; b < mb.bands; ++b) {
     if (m.r1 < mb.band_first[b] || m.r0 > mb.band_last[b]) continue;
-    parts[n] = &band_result(mb, b, k);
-    marked = marked || !parts[n]->marks.empty();
-    ++n;
+    parts.push_back(&band_result(mb, b, k));
+    marked = marked || !parts.back()->marks.empty();
   }
-  cut_pool_merge(n, parts, mb.nx, false);
+  const int n = static_cast<int>(parts.size());
+  cut_pool_merge(n, parts.data(), mb.nx, false);
   if (res.cut) work_grid.state = WORK_CHANGED;
   if (!marked) return;
   // The marks go after this move and before the next: the later moves' cuts
   // are undone, the marks set, and the later moves swept again.
-  std::vector<CutSliceResult> kept(n);
-  for (int i = 0; i < n; ++i) kept[i].marks = parts[i]->marks;
+  std::vector<int64_t> marks;
+  for (const CutSliceResult* part : parts) marks.insert(marks.end(), part->marks.begin(), part->marks.end());
   back_and_sweep_to(mb, k);
-  const CutSliceResult* marks[256];
-  for (int i = 0; i < n; ++i) marks[i] = &kept[i];
-  for (int i = 0; i < n; ++i)
-    for (int64_t idx : marks[i]->marks)
-      cut_mark_neighbourhood(idx, static_cast<int32_t>(idx % mb.nx), static_cast<int32_t>(idx / mb.nx));
+  for (int64_t idx : marks)
+    cut_mark_neighbourhood(idx, static_cast<int32_t>(idx % mb.nx), static_cast<int32_t>(idx / mb.nx));
   if (k + 1 < mb.count) cut_from(mb, k + 1, true);
 }
 
