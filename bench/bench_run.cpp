@@ -245,7 +245,7 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
   (void)f;
   const Job& job = *job_ptr;
   double seconds = 0, volume = 0;
-  int64_t nodes = 0, batches = 0, ahead = 0;
+  int64_t nodes = 0, batches = 0, ahead = 0, move_batches = 0, moves_batched = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!run_driver_define_box(job.lo, job.hi, pitch, pitch)) {
@@ -255,7 +255,8 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
     cut_pool.slices = workers;
     cut_pool.workers = workers - 1;
     const int64_t before = cut_nodes_visited, batches_before = cut_pool.batches_cut,
-                  ahead_before = app_run_moves_read_ahead;
+                  ahead_before = app_run_moves_read_ahead, move_batches_before = cut_pool.move_batches_cut,
+                  moves_batched_before = cut_pool.moves_batched;
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     run_job(job, fast);
@@ -264,6 +265,8 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
     nodes = cut_nodes_visited - before;
     batches = cut_pool.batches_cut - batches_before;
     ahead = app_run_moves_read_ahead - ahead_before;
+    move_batches = cut_pool.move_batches_cut - move_batches_before;
+    moves_batched = cut_pool.moves_batched - moves_batched_before;
     volume = removed_volume();
     state.ResumeTiming();
   }
@@ -280,6 +283,11 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
   if (batches > 0) {
     state.counters["batches"] = static_cast<double>(batches);
     state.counters["ahead/batch"] = static_cast<double>(ahead) / static_cast<double>(batches);
+  }
+  // Batches of whole moves (the fast engine) and the moves they held.
+  if (move_batches > 0) {
+    state.counters["move_batches"] = static_cast<double>(move_batches);
+    state.counters["moves/batch"] = static_cast<double>(moves_batched) / static_cast<double>(move_batches);
   }
   if (job.analytic > 0) state.counters["mm3_analytic"] = job.analytic;
   auto it = single_times().find(key);
@@ -429,6 +437,16 @@ void BM_Batch(benchmark::State& state, const Job* job, int64_t batch_nodes) {
   cut_pool.batch_nodes = saved;
 }
 
+// Batches of whole moves of about sweep_nodes box nodes
+// (CutPool.batch_sweep_nodes) on 8 workers: the fast engine on the dome's
+// first 25 passes (0: each move split over the pool on its own).
+void BM_MoveBatch(benchmark::State& state, const Job* job, double pitch, int64_t sweep_nodes) {
+  const int64_t saved = cut_pool.batch_sweep_nodes;
+  cut_pool.batch_sweep_nodes = sweep_nodes < 0 ? saved : sweep_nodes;
+  BM_Run(state, job, pitch, true, sweep_nodes < 0 ? 1 : 8);
+  cut_pool.batch_sweep_nodes = saved;
+}
+
 void register_all() {
   Folder& f = folder();
   const std::vector<double> pitches = full_run ? std::vector<double>{0.2, 0.1, 0.05} : std::vector<double>{0.2};
@@ -446,6 +464,17 @@ void register_all() {
     }
     if (job.name == "dome_strip") {
       if (!full_run) continue;
+      for (double p : {0.05, 0.02})
+        for (int64_t n : {int64_t(-1), int64_t(0), int64_t(1) << 20, int64_t(1) << 22, int64_t(1) << 23,
+                          int64_t(1) << 24}) {
+          char name[128];
+          if (n < 0) std::snprintf(name, sizeof name, "movebatch/dome_strip/fast/%g/workers:1", p);
+          else std::snprintf(name, sizeof name, "movebatch/dome_strip/fast/%g/nodes:%lld/workers:8", p, static_cast<long long>(n));
+          benchmark::RegisterBenchmark(name, BM_MoveBatch, &job, p, n)
+              ->Iterations(1)
+              ->Unit(benchmark::kMillisecond)
+              ->UseRealTime();
+        }
       for (int64_t n : {int64_t(-1), int64_t(1) << 40, int64_t(262144), int64_t(65536), int64_t(16384),
                         int64_t(4096)}) {
         const std::string name = n < 0 ? "threshold/dome_strip/fast/0.05/workers:1"

@@ -236,6 +236,9 @@ bool plat_read_line(FILE* f, char* buf, int size) {
   }
   int n = 0;
   bool any = false;
+  // One lock for the line, not one per character: the run reads its
+  // program a line per block, and a locked read of each character was a
+  // good part of the block loop.
   flockfile(f);
   while (n < size - 1) {
     int c = getc_unlocked(f);

@@ -253,6 +253,15 @@ struct CutPool {
   // pitch 0.05) the raster's passes gain no more on 8 workers.
   int64_t batch_nodes = 1 << 20;
   int64_t batches_cut = 0;  // batches of steps cut since the program started (figures)
+  // Nodes a batch of whole moves (the fast engine) is meant to cover, counted
+  // over the moves' boxes (0: no batches of moves): most of a box costs a
+  // compare only, so a batch holds far more box nodes than a batch of steps.
+  // The whole-run benchmark (bench_run, the movebatch cases) chooses it: on
+  // the dome's passes at pitch 0.05 and 0.02, 2^20 to 2^23 are alike on 8
+  // workers, 2^24 loses (the batches' rows outgrow the caches).
+  int64_t batch_sweep_nodes = 1 << 22;
+  int64_t move_batches_cut = 0;  // batches of whole moves cut since the program started (figures)
+  int64_t moves_batched = 0;     // moves those batches held
   int chunks = 0;                   // row ranges of the current step (slot[0 .. chunks-1] hold them)
   void (*range_fn)(void*, CutWorkerSlot*) = nullptr;  // what a claimed range runs, with range_ctx
   void* range_ctx = nullptr;
@@ -338,6 +347,52 @@ void cut_batch_drop_after(int k);
 void cut_batch_recut_after(int k);
 // Steps that may still be added to the batch.
 int cut_batch_room();
+// ---- Batches of whole moves (the fast engine on the workers) -------------------------------
+//
+// Several consecutive moves of a result-only run are swept together: each
+// thread takes a band of rows and sweeps every move of the batch clipped to
+// it, in program order, keeping each move's result per band; the run
+// controller then takes the moves' results one by one in program order, as
+// the swept kernel leaves them for one whole move on one worker.
+
+// 1 when whole moves may be swept in batches in this run mode.
+int cut_moves_possible(int32_t update_mode);
+// Starts an empty batch of moves (the one cut last keeps its results).
+void cut_moves_begin();
+// Adds the current move (cut_move_info) as cut_sweep_move would sweep it;
+// nothing is cut yet. 1 when added; 0 when the batch has no room for it
+// (its work or the nodes it may write), -1 when the swept kernel does not
+// take it (cut_sweep_move would return -1): nothing is added then. An arc's
+// negative radius is made positive in cut_move_info on the way, as there.
+int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                  int32_t last_row, double pitch, int32_t update_mode);
+// Moves in the batch.
+int cut_moves_count();
+// Sweeps every move of the batch. keep: the run may end inside the batch for
+// a reason the kernel cannot see (the batch keeps what it needs to undo the
+// later moves; it does so anyway when a move may raise an alarm or paint).
+void cut_moves_cut(int keep);
+// The same in two halves: the workers start on the batch, and the calling
+// thread may meanwhile begin the next batch and add its moves (it must not
+// cut, nor read or write the grid layers, until cut_moves_finish); then it
+// cuts what is left of the batch and waits; its results are the ones
+// taken from then on. The next batch may start before they are taken only
+// when the batch cannot end the run (cut_moves_undoable is 0): the results
+// are then taken while the workers cut the next batch.
+void cut_moves_start(int keep);
+void cut_moves_finish();
+// 1 when the batch can end after any of its moves (cut_moves_end_after);
+// else the run must not end before the batch's last move.
+int cut_moves_undoable();
+// Move k's results (0 = the first move added) into the records, as
+// cut_sweep_move leaves them. Paint marks of the move are set as a sweep of
+// the moves one by one sets them (the later moves are put back and swept
+// again after them).
+void cut_moves_take(int k);
+// The run ends after move k (-1: before the first): the nodes are left as
+// the moves up to k leave them, the later moves' cuts undone.
+void cut_moves_end_after(int k);
+
 int32_t cut_compute_disc_range(const double* pos, double radius, double pitch, int32_t nx, int32_t ny,
                                int32_t sweep, double back_x, double back_y, int32_t* col_lo, int32_t* col_hi,
                                int32_t* row_lo, int32_t* row_hi);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "work/current_tool.h"
 #include "work/cut.h"
@@ -134,3 +135,17 @@ void cut_run_row_job(int32_t lo, int32_t hi, int64_t nodes, int32_t nx, int32_t 
 void cut_note_changed_nodes(const CutStepContext& c, int32_t row_lo, int32_t row_hi);
 // Runs the rows of a step: inline or split over the pool; merges the results.
 void cut_run_rows(int32_t row_lo, int32_t row_hi);
+// The pool's parts that the batches of whole moves share with the batches
+// of steps: the number of ranges a job is split into; a split of rows
+// row_lo .. row_hi into n slots of equal weight; the hand-out of slot[0 ..
+// n-1] to fn on the workers and the calling thread (with the join); the
+// merge of results into the step's records (without needed values), in
+// order, with their paint marks when marks is set.
+int cut_pool_range_count();
+void cut_pool_split_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi, int n);
+void cut_pool_run_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx);
+// The hand-out alone (the calling thread goes on with other work: nothing
+// that uses the pool), and the join that cuts what is left and waits.
+uint32_t cut_pool_start_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx);
+void cut_pool_join_ranges(uint32_t job);
+void cut_pool_merge(int count, const CutSliceResult* const* results, int32_t nx, bool marks);

@@ -423,21 +423,30 @@ CutWorkerSlot* inline_slot(CutPool& p, int32_t lo, int32_t hi) {
 // thread as well and waits until every range is done. The join waits for the
 // ranges, not for the threads: a worker that the system runs late finds
 // nothing left and goes back to sleep.
-void run_ranges(CutPool& p, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
+// Publishes slot[0 .. chunks-1] to the workers: the step they cut.
+uint32_t publish_ranges(CutPool& p, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
   p.range_fn = fn;
   p.range_ctx = ctx;
-  std::atomic_ref<int32_t> done(p.done);
-  done.store(0, std::memory_order_relaxed);
+  std::atomic_ref<int32_t>(p.done).store(0, std::memory_order_relaxed);
   std::atomic_ref<uint32_t> step(p.step);
   const uint32_t g = step.load(std::memory_order_relaxed) + 1;
   std::atomic_ref<uint64_t>(p.claim).store((static_cast<uint64_t>(g) << 32) | (static_cast<uint64_t>(p.chunks) << 16),
                                            std::memory_order_release);
   step.store(g, std::memory_order_release);
   if (p.running && p.workers > 0) step.notify_all();
+  return g;
+}
+
+// Takes the ranges of step g that are left on the calling thread and waits
+// until every range is done.
+void join_ranges(CutPool& p, uint32_t g) {
   take_ranges(g);
+  std::atomic_ref<int32_t> done(p.done);
   for (int32_t v = done.load(std::memory_order_acquire); v != p.chunks; v = done.load(std::memory_order_acquire))
     wait_for_change(&p.done, v);
 }
+
+void run_ranges(CutPool& p, void (*fn)(void*, CutWorkerSlot*), void* ctx) { join_ranges(p, publish_ranges(p, fn, ctx)); }
 
 }  // namespace
 
@@ -651,4 +660,32 @@ void cut_batch_drop_after(int k) {
     }
   }
   batch.dropped_after = k;
+}
+
+// ---- What the batches of whole moves use (work/cut_pool_moves.cpp) ---------------------------
+
+int cut_pool_range_count() { return range_count(cut_pool); }
+
+void cut_pool_split_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi, int n) {
+  split_by_weight(weight, total, row_lo, row_hi, cut_pool.slot, n);
+}
+
+void cut_pool_run_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
+  CutPool& p = cut_pool;
+  p.chunks = n;
+  run_ranges(p, fn, ctx);
+}
+
+uint32_t cut_pool_start_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
+  CutPool& p = cut_pool;
+  p.chunks = n;
+  return publish_ranges(p, fn, ctx);
+}
+
+void cut_pool_join_ranges(uint32_t job) { join_ranges(cut_pool, job); }
+
+void cut_pool_merge(int count, const CutSliceResult* const* results, int32_t nx, bool marks) {
+  auto result = [results](int i) -> const CutSliceResult& { return *results[i]; };
+  merge_results(count, result, false);
+  if (marks) apply_marks(count, result, nx);
 }

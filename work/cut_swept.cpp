@@ -135,14 +135,18 @@ int cut_sweep_axis_line(SweepContext& x) {
     SweepNodes nodes(x);
     const double* coord = nodes.coord;
     const float* z = nodes.z;
-    const int32_t u_end = plus ? u1 + 1 : u0 - 1;
+    // Along Y the runs are rows: a band keeps to its own.
+    int32_t ua0 = u0, ua1 = u1;
+    if (along_y && !cut_sweep_band_clip(x, ua0, ua1)) return;
+    const int32_t u_first = plus ? ua0 : ua1;
+    const int32_t u_end = plus ? ua1 + 1 : ua0 - 1;
     for (int32_t v = v0; v <= v1; ++v) {
       const double dv = sv - coord[v], dv2 = dv * dv;
       if (dv2 > rs2) continue;
       const double zl = cut_eval_envelope(s_tip, h, std::fabs(dv), dv2);
       const float zlf = static_cast<float>(zl);
       const int64_t base = v * sv_stride;
-      int32_t u = plus ? u0 : u1;
+      int32_t u = u_first;
       // Under the band swept by the tool's axis: every node at the row's height.
       for (; u != u_end && (plus ? !(coord[u] > eu) : !(coord[u] < eu)); u += ustep) {
         const int64_t idx = base + u * su_stride;
@@ -152,7 +156,7 @@ int cut_sweep_axis_line(SweepContext& x) {
       }
       // Beyond the end point, the end disc: the envelope rises away from the
       // axis, so a node at or below the last evaluated height is not cut.
-      bool evaluated = u != (plus ? u0 : u1);
+      bool evaluated = u != u_first;
       double run = zl;
       for (; u != u_end; u += ustep) {
         const double du = coord[u] - eu;
@@ -395,16 +399,15 @@ void cut_compute_arc_box(int32_t i, int32_t j, int32_t k, int32_t direction, con
 
 // ---- Entry ----------------------------------------------------------------------------------
 
-int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
-                       int32_t last_row, double pitch, int32_t update_mode) {
-  // 1. Reset.
-  CutResult& res = cut_result;
-  res.cut = res.tip_hit = res.length_hit = res.taper_hit = res.arbor_hit = res.attachment_hit = 0;
-  res.volume = res.volume_moment = 0;
+int cut_sweep_prepare(SweptMove& m, float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                      int32_t last_row, double pitch, int32_t update_mode) {
+  m.kind = SweptMove::NONE;
+  m.r0 = 0, m.r1 = -1;
   CutMoveInfo& mv = cut_move_info;
   const WorkGrid& g = work_grid;
   // 2. Tool tips in grid coordinates.
-  SweepContext x;
+  SweepContext& x = m.x;
+  x = SweepContext{};
   const double* off = work_placement.work_offset;
   const double origin[3] = {g.origin_x, g.origin_y, static_cast<double>(current_tool.length_offset)};
   for (int i = 0; i < 3; ++i) {
@@ -413,7 +416,6 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
     x.c[i] = mv.move_centre[i] + off[i] - origin[i];
   }
   // 3.
-  if (update_mode == 2) dirty_rect = DirtyRect{};
   if (!z || !attr || !g.coord || nx < 1 || ny < 1 || last_col < 0 || last_row < 0 || !(pitch > 0) ||
       !finite3(x.s) || !finite3(x.e))
     return 0;
@@ -457,18 +459,26 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
   if ((!arc || normal == 2) && x.s[2] == x.e[2]) x.reach = sweep_reach(x.s[2]);
   if (!(x.reach >= 0) || !std::isfinite(x.reach)) x.reach = 0;
   x.reach2 = x.reach * x.reach;
-  int rc = 0;
+  m.motion = motion;
+  m.normal = normal;
+  // The farthest any case reaches from the move's path.
+  const double far = std::max(x.reach, std::max(x.r, 0.0));
+  double lo[2], hi[2];
   if (!arc) {
     // 5. Straight moves.
     if (x.s[2] > g.top_z && x.e[2] > g.top_z) return 0;
     x.straight = 1;
     if (x.s[2] != x.e[2]) {
-      rc = (x.s[1] == x.e[1] || x.s[0] == x.e[0]) ? cut_sweep_ball_axis(x) : cut_sweep_ball_oblique(x);
+      m.kind = (x.s[1] == x.e[1] || x.s[0] == x.e[0]) ? SweptMove::BALL_AXIS : SweptMove::BALL_OBLIQUE;
     } else if (x.s[0] == x.e[0] || x.s[1] == x.e[1]) {
       if (x.s[0] == x.e[0] && x.s[1] == x.e[1]) return 0;  // no motion: the previous move cut it
-      rc = cut_sweep_axis_line(x);
+      m.kind = SweptMove::AXIS_LINE;
     } else {
-      rc = cut_sweep_oblique_line(x);
+      m.kind = SweptMove::OBLIQUE_LINE;
+    }
+    for (int i = 0; i < 2; ++i) {
+      lo[i] = std::min(x.s[i], x.e[i]) - far;
+      hi[i] = std::max(x.s[i], x.e[i]) + far;
     }
   } else {
     // 6. Arcs: the sign of the radius is normalised; the geometry stays.
@@ -482,11 +492,15 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
     }
     const double r1 = mv.arc_start_radius;
     if (!std::isfinite(r1) || !finite3(x.c)) return 0;
+    m.radius = r1;
+    m.sweep = mv.arc_sweep;
+    for (int i = 0; i < 3; ++i) m.start_dir[i] = mv.arc_start_dir[i];
     if (normal == 2) {
       if (x.s[2] > g.top_z) return 0;
       // An arc whose start lies on its centre is practically a point: the box
       // stays the disc around the centre.
-      double bmin[2], bmax[2];
+      double* bmin = m.box_min;
+      double* bmax = m.box_max;
       for (int i = 0; i < 2; ++i) {
         bmin[i] = mv.move_centre[i] - (r1 + x.reach);
         bmax[i] = mv.move_centre[i] + (r1 + x.reach);
@@ -497,18 +511,59 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
         bmin[i] += off[i] - origin[i];
         bmax[i] += off[i] - origin[i];
       }
-      rc = cut_sweep_arc_xy(x, motion, mv.arc_start_dir, r1, mv.arc_sweep, bmin, bmax);
+      m.kind = SweptMove::ARC_XY;
     } else {
       const int* pa = mv.plane_axes;
-      double bmin[3], bmax[3];
       cut_compute_arc_box(pa[0], pa[1], pa[2], motion, mv.move_start, mv.move_end, mv.move_centre, r1, mv.arc_sweep,
-                          bmin, bmax);
-      double shift[3];
-      for (int i = 0; i < 3; ++i) shift[i] = off[i] - origin[i];
-      rc = cut_sweep_ball_arc(x, motion, normal, r1, mv.arc_sweep, bmin, bmax, shift, mv.move_start, mv.move_end);
+                          m.box_min, m.box_max);
+      for (int i = 0; i < 3; ++i) {
+        m.shift[i] = off[i] - origin[i];
+        m.start_nc[i] = mv.move_start[i];
+        m.end_nc[i] = mv.move_end[i];
+      }
+      m.kind = SweptMove::BALL_ARC;
+    }
+    // Every node an arc's case may write lies within its radii and reach of
+    // the centre, or within reach of its ends.
+    const double rr = std::max(std::fabs(r1), std::isfinite(mv.arc_end_radius) ? std::fabs(mv.arc_end_radius) : 0.0);
+    for (int i = 0; i < 2; ++i) {
+      lo[i] = std::min({x.c[i] - (rr + far), x.s[i] - far, x.e[i] - far});
+      hi[i] = std::max({x.c[i] + (rr + far), x.s[i] + far, x.e[i] + far});
     }
   }
-  if (rc < 0) return -1;
+  // The nodes the case may write, one node wider on each side.
+  int32_t a, b;
+  if (cut_sweep_range(lo[0] - pitch, hi[0] + pitch, pitch, last_col, &a, &b)) m.c0 = a, m.c1 = b;
+  else return 1;
+  if (cut_sweep_range(lo[1] - pitch, hi[1] + pitch, pitch, last_row, &a, &b)) m.r0 = a, m.r1 = b;
+  return 1;
+}
+
+int cut_sweep_prepared(SweptMove& m) {
+  SweepContext& x = m.x;
+  switch (m.kind) {
+    case SweptMove::AXIS_LINE: return cut_sweep_axis_line(x);
+    case SweptMove::OBLIQUE_LINE: return cut_sweep_oblique_line(x);
+    case SweptMove::BALL_AXIS: return cut_sweep_ball_axis(x);
+    case SweptMove::BALL_OBLIQUE: return cut_sweep_ball_oblique(x);
+    case SweptMove::ARC_XY: return cut_sweep_arc_xy(x, m.motion, m.start_dir, m.radius, m.sweep, m.box_min, m.box_max);
+    case SweptMove::BALL_ARC:
+      return cut_sweep_ball_arc(x, m.motion, m.normal, m.radius, m.sweep, m.box_min, m.box_max, m.shift, m.start_nc,
+                                m.end_nc);
+    default: return 0;
+  }
+}
+
+int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                       int32_t last_row, double pitch, int32_t update_mode) {
+  // 1. Reset.
+  CutResult& res = cut_result;
+  res.cut = res.tip_hit = res.length_hit = res.taper_hit = res.arbor_hit = res.attachment_hit = 0;
+  res.volume = res.volume_moment = 0;
+  if (update_mode == 2) dirty_rect = DirtyRect{};
+  SweptMove m;
+  if (!cut_sweep_prepare(m, z, attr, line, nx, ny, last_col, last_row, pitch, update_mode)) return 0;
+  if (cut_sweep_prepared(m) < 0) return -1;
   // 7.
   if (res.cut) work_grid.state = WORK_CHANGED;
   return 0;

@@ -3,6 +3,7 @@
 // the straight, ball and arc cases.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "work/cut.h"
@@ -38,7 +39,48 @@ struct SweepContext {
   // Where the rows being cut leave their flags, contacts, marks and redraw
   // rectangle (one result per range of rows, merged in row order).
   CutSliceResult* res = nullptr;
+  // A band of grid rows band_lo .. band_hi: the sweep cuts only the nodes of
+  // these rows, in one range on the calling thread, into res (a batch of
+  // moves gives each thread a band). Outside batches the sweep takes every
+  // row and splits it over the pool.
+  bool band = false;
+  int32_t band_lo = 0, band_hi = INT32_MAX;
 };
+
+// A move made ready for the swept kernel: its context (taken from the
+// current move, tool and modes when it was prepared) and the case with its
+// arguments, so that it can be swept later, whole or by bands of rows.
+struct SweptMove {
+  SweepContext x;
+  enum Kind { NONE, AXIS_LINE, OBLIQUE_LINE, BALL_AXIS, BALL_OBLIQUE, ARC_XY, BALL_ARC } kind = NONE;
+  int motion = 0, normal = 2;
+  double radius = 0, sweep = 0;
+  double start_dir[3] = {};
+  double box_min[3] = {}, box_max[3] = {}, shift[3] = {}, start_nc[3] = {}, end_nc[3] = {};
+  // Grid nodes the sweep may write (columns c0 .. c1, rows r0 .. r1; none when r1 < r0).
+  int32_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+};
+// Fills m from the current move (cut_move_info) and the globals: 1 when it
+// has a case to sweep, 0 when it cuts nothing. An arc's negative radius is
+// made positive in cut_move_info.
+int cut_sweep_prepare(SweptMove& m, float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                      int32_t last_row, double pitch, int32_t update_mode);
+// Sweeps a prepared move with its context m.x (whole, or the band it names):
+// 0, or -1 for an arc it cannot sweep (nothing cut).
+int cut_sweep_prepared(SweptMove& m);
+
+// One range of rows a .. b of a sweep into res, with its own copies of the
+// context and of the closure: what a closure captures by value then lives
+// on this range's stack, where no store to the grid layers can alias it, and
+// stays in registers through the loops. The only call of rows: it is
+// compiled into this function.
+template <class Rows>
+void cut_sweep_one_range(const SweepContext& base, const Rows& rows, CutSliceResult* res, int32_t a, int32_t b) {
+  SweepContext local = base;
+  local.res = res;
+  Rows own = rows;
+  own(local, a, b);
+}
 
 // Runs rows(x, a, b) over the rows (or columns across the move) v0 .. v1,
 // split into ranges over the cutting workers when the move touches enough
@@ -48,26 +90,38 @@ struct SweepContext {
 // rows; the result is the same for any number of workers.
 // columns: v runs over columns (a move along Y): the ranges keep to whole
 // cache lines of the grid rows.
-// rows is called directly (inlined into the range's entry), so that the
-// node update of its loops is compiled into them; it captures by value.
+// rows is called directly (inlined into cut_sweep_one_range, the one
+// entry of both the pool's ranges and a band), so that the node update of
+// its loops is compiled into them; it captures by value.
+// With x.band set: only the band's rows, on this thread, into x.res.
 template <class Rows>
 void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool columns, const Rows& rows) {
   if (v1 < v0) return;
+  if (x.band) {
+    // One band of rows on this thread: rows are clipped here, ranges of
+    // columns clip their own runs along the rows (cut_sweep_band_clip).
+    if (x.band_hi < x.band_lo) return;
+    const int32_t a = columns ? v0 : std::max(v0, x.band_lo), b = columns ? v1 : std::min(v1, x.band_hi);
+    if (a <= b) cut_sweep_one_range(x, rows, x.res, a, b);
+    return;
+  }
   struct Job {
     SweepContext* base;
     const Rows* rows;
   } job{&x, &rows};
   auto range = [](void* ctx, CutWorkerSlot* slot) {
     const Job& j = *static_cast<const Job*>(ctx);
-    SweepContext local = *j.base;
-    local.res = &slot->result;
-    // The range's own copy of the closure: what a closure captures by value
-    // then lives on this range's stack, where no store to the grid layers
-    // can alias it, and stays in registers through the loops.
-    Rows own = *j.rows;
-    own(local, slot->first_row, slot->last_row);
+    cut_sweep_one_range(*j.base, *j.rows, &slot->result, slot->first_row, slot->last_row);
   };
   cut_run_row_job(v0, v1, nodes, x.nx, columns ? 64 : 1, range, &job);
+}
+
+// Clips a run of rows u0 .. u1 (a sweep whose ranges are columns) to the
+// band of x: false when nothing is left.
+inline bool cut_sweep_band_clip(const SweepContext& x, int32_t& u0, int32_t& u1) {
+  u0 = std::max(u0, x.band_lo);
+  u1 = std::min(u1, x.band_hi);
+  return u0 <= u1;
 }
 
 // Lowers node (col, row) to zt when it lies above it. d2 is the squared

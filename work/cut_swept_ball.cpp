@@ -82,6 +82,7 @@ int cut_sweep_ball_axis(SweepContext& x) {
   cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * static_cast<int64_t>(row_nodes), !along_x, [=](SweepContext& x, int32_t v0, int32_t v1) {
     SweepNodes nodes(x);
     const double* coord = nodes.coord;
+    const int32_t band_lo = along_x ? 0 : x.band_lo, band_hi = along_x ? INT32_MAX : x.band_hi;
     for (int32_t v = v0; v <= v1; ++v) {
       const double dv = sv - coord[v], dv2 = dv * dv;
       if (dv2 > R2) continue;
@@ -94,6 +95,10 @@ int cut_sweep_ball_axis(SweepContext& x) {
       else lo = plus ? su + q : eu - w, hi = plus ? eu + w : su - q;
       int32_t u0, u1;
       if (!cut_sweep_range(lo, hi, p, last_u, &u0, &u1)) continue;
+      // Along Y the runs are rows: a band keeps to its own.
+      u0 = std::max(u0, band_lo);
+      u1 = std::min(u1, band_hi);
+      if (u0 > u1) continue;
       auto height = [&](double U) {
         if (m > 0) {
           if (desc && plus && U < eu - q) return L0 - (U - (su - q)) / m;
@@ -270,7 +275,10 @@ int cut_sweep_ball_arc(SweepContext& x, int motion, int normal_axis, double radi
       const double x1 = transition(p_min), x2 = transition(p_max);
       const double ri = radius - g, ro = radius + g;
       bool seen = false;
-      for (int32_t u = u0; u <= u1; ++u) {
+      // In the YZ plane the runs are rows: a band keeps to its own.
+      int32_t ub0 = u0, ub1 = u1;
+      if (ua != 0 && !cut_sweep_band_clip(x, ub0, ub1)) continue;
+      for (int32_t u = ub0; u <= ub1; ++u) {
         const double X = coord[u];
         double zt;
         if (X < x_min - g || !(X < x_max + g)) {

@@ -75,6 +75,14 @@ extern int64_t app_run_moves_read_ahead;
 int app_run_may_read_ahead();
 // 1 when a block read ahead is the next block; it becomes the current one.
 int app_run_take_read_block();
+// The block just read ahead waits for the moves before it: its state is
+// kept for app_run_take_read_block. app_run_drop_read_block forgets it (the
+// run ends before it).
+void app_run_hold_read_block();
+void app_run_drop_read_block();
+// 1 when app_run_move_steps would cut nothing of the current move (a move
+// in the air, too short, or an ignored G00).
+int app_run_move_cuts_nothing();
 // Opens the NC program of a run: through the selected reader plug-in (its
 // tool and start point are taken) or as the program file.
 void app_open_run_program();

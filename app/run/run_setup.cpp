@@ -316,7 +316,9 @@ int app_run_block_checks(PlatWindow window) {
   RunState& r = run_state;
   bool step_now = false;
   // 1. Abort key.
-  if (r.run_mode >= RUN_SHOW_RESULT && plat_key_down(r.abort_key) && !sync_configured() && window_in_front(window)) {
+  // No window (blocks taken while the workers cut): no key is read.
+  if (r.run_mode >= RUN_SHOW_RESULT && window != 0 && plat_key_down(r.abort_key) && !sync_configured() &&
+      window_in_front(window)) {
     app_abort_running_run();
     return RUN_END;
   }
@@ -533,7 +535,7 @@ int app_run_may_read_ahead() {
   // synchronisation, no wait file) and draw nothing while they cut: the
   // tests before each block then only clear flags or end the run.
   return run_unattended() && !sync_configured() && !r.wait_pending && !r.paused && !r.stopped_by_alarm &&
-         r.run_mode == RUN_SHOW_RESULT && !r.optimise_output && !r.fast_engine && !nc_reader_plugin_active() &&
+         r.run_mode == RUN_SHOW_RESULT && !r.optimise_output && !nc_reader_plugin_active() &&
          nc_step_flags.end_state == 0 && nc_alarm.code == 0 && comp_off() &&
          controller_def.g00_mode != G00_UNKNOWN;
 }

@@ -4,7 +4,9 @@
 # engine (-X6f): a rapid move into the material stops both runs in the middle
 # of the moves, and the runs leave the same run-log line and a model file
 # that is byte for byte the same; so do runs to the end of a program with a
-# tool change among its short moves, and of every sample program.
+# tool change among its short moves, of a ball over a surface of short 3-D
+# moves, and of every sample program; and a swept rapid move at depth among
+# the ball's moves stops both runs there.
 set -euo pipefail
 milvex=$1
 src=$2
@@ -33,13 +35,38 @@ zigzag() {
   zigzag 20 50 -2 60
   printf 'G00 Z5.\nM30\n%%\n'
 } > change.nc
+# Short 3-D moves of the R3 ball over a wavy surface from X$1 Y$2, $3 moves:
+# along X, along Y and obliquely, each with a change of height (the fast
+# engine sweeps them in batches of many moves on the workers).
+surface() {
+  awk -v x="$1" -v y="$2" -v n="$3" 'BEGIN {
+    printf "G01 Z-1. F300.\n"
+    for (k = 1; k <= n; ++k) {
+      if (k % 7 == 0) y += 0.4; else if (k % 7 == 3) { x += 0.5; y += 0.2 } else x += (int(k / 7) % 2) ? -0.5 : 0.5
+      printf "X%.3f Y%.3f Z%.3f\n", x, y, -1 - 0.4 * sin(0.7 * k)
+    }
+  }'
+}
+{
+  printf '%%\nG90 G54\nT2 M06\nG00 X20. Y20. Z5.\n'
+  surface 20 20 300
+  printf 'G00 Z5.\nM30\n%%\n'
+} > surface.nc
+# A rapid move at depth that the fast engine sweeps among the short moves (line 106).
+{
+  printf '%%\nG90 G54\nT2 M06\nG00 X20. Y20. Z5.\n'
+  surface 20 20 100
+  printf 'G00 X45. Y45. Z-1.2\n'
+  surface 45 45 100
+  printf 'G00 Z5.\nM30\n%%\n'
+} > rapid.nc
 for n in 1 8; do
   sed "s/^threadnc=.*/threadnc=$n/" milvex.ini > "w$n.ini"
   grep -q "^threadnc=$n$" "w$n.ini" || { echo "no threadnc in the sample settings"; exit 1; }
 done
 samples=$(cd "$src"/samples && ls *.nc | sed 's/\.nc$//')
 for engine in "" f; do
-  for job in stop change $samples; do
+  for job in stop change surface rapid $samples; do
     for n in 1 8; do
       rm -f milvex.log
       cp "w$n.ini" milvex.ini
@@ -59,4 +86,6 @@ for engine in "" f; do
   # The stop job stopped with the G00 alarm at the rapid move (line 66).
   grep -q "stop\.nc(66) - " "stop${engine}1.log" || { echo "-X6$engine: the stop job did not stop at the rapid move"; cat "stop${engine}1.log"; exit 1; }
   ! grep -q " - " "change${engine}1.log" || { echo "-X6$engine: the tool change job stopped"; cat "change${engine}1.log"; exit 1; }
+  ! grep -q " - " "surface${engine}1.log" || { echo "-X6$engine: the surface job stopped"; cat "surface${engine}1.log"; exit 1; }
+  grep -q "rapid\.nc(106) - " "rapid${engine}1.log" || { echo "-X6$engine: the rapid job did not stop at its rapid move"; cat "rapid${engine}1.log"; exit 1; }
 done

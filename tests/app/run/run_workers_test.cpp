@@ -4,6 +4,8 @@
 // model file that is byte for byte the same. The rows are split over the
 // workers from the first node on, so that every step and every move is cut
 // by all of them.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -91,6 +93,35 @@ std::string zigzag(double x0, double y, double z, int moves) {
   return s;
 }
 
+// Short moves of the R3 ball over a wavy surface, each with a change of
+// height: along X, along Y and obliquely; then moves at one height along Y
+// and X, and arcs in the three planes. The fast engine sweeps them whole,
+// with every case of its swept kernel.
+std::string surface(double x0, double y0, int moves) {
+  std::string s = "G01 Z-1. F300.\n";
+  double x = x0, y = y0;
+  char buf[96];
+  for (int k = 1; k <= moves; ++k) {
+    if (k % 7 == 0) {
+      y += 0.4;
+    } else if (k % 7 == 3) {
+      x += 0.5;
+      y += 0.2;
+    } else {
+      x += (k / 7) % 2 ? -0.5 : 0.5;
+    }
+    std::snprintf(buf, sizeof buf, "X%.3f Y%.3f Z%.3f\n", x, y, -1 - 0.4 * std::sin(0.7 * k));
+    s += buf;
+  }
+  std::snprintf(buf, sizeof buf, "Z-1.5\nY%.3f\nX%.3f\n", y + 3, x + 3);
+  s += buf;
+  std::snprintf(buf, sizeof buf, "G02 X%.3f Y%.3f R2.\nG18 G02 X%.3f Z-1.5 R2.\nG19 G03 Y%.3f Z-1.5 R2.\nG17\n", x + 7,
+                y + 3, x + 11, y + 7);
+  s += buf;
+  return s;
+}
+const char* kBall = "G90 G54\nT2 M06\nG00 X30. Y30. Z5.\n";
+
 // Runs that stop, or log and go on, in the middle of a batch of many moves.
 const Case kAheadCases[] = {
     {"rapid into the material after short moves", [] { run_state.rapid_check = RAPID_STOP; },
@@ -120,6 +151,34 @@ const Case kAheadCases[] = {
     {"stop modes act as non-stop", [] { run_state.stop_mode = STOP_SINGLE_BLOCK; },
      std::string(kFace) + zigzag(50, 40, -1, 20) + "X70. M00\nG02 X50. Y40. R14.142\n" + zigzag(50, 40, -1.5, 20) +
          "M30\n"},
+    {"ball over a surface of short moves", [] {}, std::string(kBall) + surface(30, 30, 80) + "M30\n"},
+    // Rapid moves into the material: a plunge (stepped) and a move that the
+    // fast engine sweeps in the middle of a batch.
+    {"rapid into the material after a surface of short moves", [] { run_state.rapid_check = RAPID_STOP; },
+     std::string(kBall) + surface(30, 30, 60) + "G00 Z-3.\n" + surface(50, 30, 20) + "M30\n"},
+    {"swept rapid move into the material among short moves", [] { run_state.rapid_check = RAPID_STOP; },
+     std::string(kBall) + surface(30, 30, 40) + "G00 X45. Y45. Z-1.2\n" + surface(45, 45, 20) + "M30\n"},
+    // The holder touches on a ramp among short moves, logged, and on a ramp
+    // that stops the run.
+    {"logged holder contact among short moves", [] {
+       run_state.arbor_check = ARBOR_PAUSE_LOG;
+       run_state.length_check = LENGTH_FORCE;
+     },
+     std::string(kBall) + surface(30, 30, 30) + "G01 X37. Z-44. F100.\nX39.\nX40. Z-1.\n" + surface(40, 30, 30) +
+         "M30\n",
+     -100},
+    // The spindle stops (the M code waits for the moves before it); the
+    // batch after it begins in the air and cuts further on.
+    {"cut with the spindle stopped among short moves", [] { run_state.spindle_check = SPINDLE_STOP; },
+     "G90 G54\nT2 M06\nG00 X30. Y30. Z5. S1000 M03\n" + surface(30, 30, 30) +
+         "M05\nG01 Z1.\nX40. Y32.\nX42. Y33.\nX44. Y34. Z-1.\nX46. Y35.\nX48. Y36.\nM30\n"},
+    {"holder contact on a ramp among short moves", [] {
+       run_state.arbor_check = ARBOR_STOP;
+       run_state.length_check = LENGTH_FORCE;
+     },
+     std::string(kBall) + surface(30, 30, 30) + "G01 X37. Z-44. F100.\nX39.\nX40. Z-1.\n" + surface(40, 30, 30) +
+         "M30\n",
+     -100},
 };
 
 class RunWorkersTest : public RunTest {
@@ -211,8 +270,21 @@ TEST_F(RunWorkersTest, UnattendedRunsStopInsideBatchesOfManyMovesAsOnOneWorker) 
       for (int workers : {2, 4, 8, 15}) {
         SCOPED_TRACE(workers);
         const int64_t ahead = app_run_moves_read_ahead;
+        const int64_t move_batches = cut_pool.move_batches_cut, moves = cut_pool.moves_batched;
         EXPECT_EQ(run(c, fast, workers, RUN_SHOW_RESULT, true), one);
-        if (!fast) EXPECT_GT(app_run_moves_read_ahead, ahead + 5);
+        EXPECT_GT(app_run_moves_read_ahead, ahead + 5);
+        // The fast engine swept its moves in batches of many.
+        if (fast) {
+          EXPECT_GT(cut_pool.move_batches_cut, move_batches);
+          EXPECT_GT(cut_pool.moves_batched - moves, 5 * (cut_pool.move_batches_cut - move_batches));
+          // Small batches: the next batch is read while the workers cut one.
+          const int64_t saved = cut_pool.batch_sweep_nodes;
+          cut_pool.batch_sweep_nodes = 20000;
+          const int64_t before = cut_pool.move_batches_cut;
+          EXPECT_EQ(run(c, fast, workers, RUN_SHOW_RESULT, true), one);
+          EXPECT_GT(cut_pool.move_batches_cut, before + 1);
+          cut_pool.batch_sweep_nodes = saved;
+        }
       }
     }
   }
@@ -276,6 +348,24 @@ TEST_F(RunWorkersTest, TheCasesStopAndPause) {
   const Outcome ahead_nc_alarm = run(kAheadCases[5], false, 8, RUN_SHOW_RESULT, true);
   EXPECT_EQ(ahead_nc_alarm.nc_alarm_code, NC_ALARM_IJK_ERROR);
   EXPECT_EQ(ahead_nc_alarm.line, 26);
+  // The ball's cases: a rapid stop after many short moves, a logged holder contact.
+  for (bool fast : {false, true}) {
+    const Outcome ball_rapid = run(kAheadCases[9], fast, 8, RUN_SHOW_RESULT, true);
+    EXPECT_EQ(ball_rapid.interference_code, ALARM_G00) << fast;
+    EXPECT_EQ(ball_rapid.line, 73) << fast;
+    const Outcome ball_swept_rapid = run(kAheadCases[10], fast, 8, RUN_SHOW_RESULT, true);
+    EXPECT_EQ(ball_swept_rapid.interference_code, ALARM_G00) << fast;
+    EXPECT_EQ(ball_swept_rapid.line, 53) << fast;
+    const Outcome spindle = run(kAheadCases[12], fast, 8, RUN_SHOW_RESULT, true);
+    EXPECT_NE(spindle.interference_code, 0) << fast;
+    EXPECT_EQ(spindle.line, 47) << fast;
+    for (int k : {11, 13}) {
+      const Outcome ball_holder = run(kAheadCases[k], fast, 8, RUN_SHOW_RESULT, true);
+      EXPECT_NE(ball_holder.interference_code, 0) << fast << " " << k;
+      // The swept ramp leaves the holder to the move after it.
+      EXPECT_EQ(ball_holder.line, fast ? 44 : 43) << fast << " " << k;
+    }
+  }
 }
 
 }  // namespace
