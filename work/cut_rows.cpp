@@ -373,6 +373,19 @@ void cut_process_slice(CutWorkerSlot* slot) {
 }
 
 void cut_process_rows_of(const CutStepContext& c, int32_t first_row, int32_t last_row, CutSliceResult* res) {
+  // Distances only grow along a half-row. Without a contact test and with
+  // the arbor check off, a node beyond the cutting edge can neither be cut
+  // nor flag anything (the neck, holder and box zones then only raise the
+  // running height): the half-row ends at the edge.
+  const double end2 = !c.contact_only && c.arbor_mode == 0 ? c.env.edge_radius2 : HUGE_VAL;
+  // No node stands above the work's top. Once the running height of a
+  // half-row reaches it, every further node is skipped: the half-row ends
+  // there too, unless each node must be tested (a contact test) or measured
+  // (the needed values of arbor check mode 1).
+  const double top = work_grid.top_z;
+  const double ceiling = !c.contact_only && c.arbor_mode != 1 && std::isfinite(top)
+                             ? std::max(top, static_cast<double>(static_cast<float>(top))) + 1e-6 * (1 + std::fabs(top))
+                             : HUGE_VAL;
   for (int32_t row = first_row; row <= last_row; ++row) {
     RowState rs;
     rs.c = &c;
@@ -392,7 +405,7 @@ void cut_process_rows_of(const CutStepContext& c, int32_t first_row, int32_t las
       for (int32_t col = c.left_start; col >= c.left_end; --col) {
         double dx = c.x - c.coord[col];
         double r2 = behind ? dy2 : x_only ? dx * dx : dx * dx + dy2;
-        if (!process_node(rs, col, dx, r2, h)) break;
+        if (r2 > end2 || !process_node(rs, col, dx, r2, h) || h >= ceiling) break;
       }
     }
     if (c.right_half) {
@@ -401,7 +414,7 @@ void cut_process_rows_of(const CutStepContext& c, int32_t first_row, int32_t las
       for (int32_t col = c.right_start; col <= c.right_end; ++col) {
         double dx = c.x - c.coord[col];
         double r2 = behind ? dy2 : x_only ? dx * dx : dx * dx + dy2;
-        if (!process_node(rs, col, dx, r2, h)) break;
+        if (r2 > end2 || !process_node(rs, col, dx, r2, h) || h >= ceiling) break;
       }
     }
   }
