@@ -458,11 +458,13 @@ void run_ranges(CutPool& p, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
 // step keeps its own result per band; the run controller takes the steps'
 // results one by one in program order (cut_batch_take_step), merged in row
 // order like the slices of a single step, so that it sees what one worker
-// gives. Every node that a step of the batch lowers is logged with what it
-// held before: when the run stops at a step, or a step leaves paint marks
-// (which a later cut of the node must clear), the nodes of the later steps
-// are put back and the batch ends after that step, or (paint marks) the
-// later steps are cut again after the marks. In unattended runs the run
+// gives. Each band first copies the nodes of its rows that the batch can
+// reach: when the run stops at a step, or a step leaves paint marks (which a
+// later cut of the node must clear), the bands are put back and cut again up
+// to that step, and the batch ends after it, or (paint marks) the later
+// steps are cut again after the marks. A node is lowered by many steps of a
+// batch, so the copy is far smaller than a log of every cut. In unattended
+// runs the run
 // controller reads blocks ahead of the cut, so that a batch holds the steps
 // of many short moves (app/run/run_step.cpp).
 
