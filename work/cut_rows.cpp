@@ -312,7 +312,19 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
 // The common case inline: a node under the cutting edge, no contact test.
 [[gnu::always_inline]] inline bool process_node(const RowState& rs, int32_t col, double dx, double r2, double& h) {
   const CutStepContext& c = *rs.c;
-  if (c.contact_only || r2 > c.env.edge_radius2) return process_node_full(rs, col, dx, r2, h);
+  if (c.contact_only || r2 > c.env.edge_radius2) {
+    // Beyond the cutting edge without a contact test and without the needed
+    // values of arbor check mode 1, a node at or below the running height
+    // is passed over whatever its zone.
+    if (!c.contact_only && c.arbor_mode != 1) {
+      if (!c.box_on && r2 > c.holder_limit2) return false;
+      if (c.z[rs.row_index + col] <= h) {
+        ++rs.res->nodes_visited;
+        return true;
+      }
+    }
+    return process_node_full(rs, col, dx, r2, h);
+  }
   ++rs.res->nodes_visited;
   const int64_t idx = rs.row_index + col;
   const float old = c.z[idx];
