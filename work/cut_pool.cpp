@@ -479,7 +479,7 @@ struct BatchStep {
 };
 
 // What a band's rows held, over the columns that the steps of a cut can
-// reach, before the cut.
+// reach in each row, before the cut.
 struct BandCopy {
   int32_t row0 = 0, row1 = -1;
   std::vector<float> z;
@@ -496,12 +496,15 @@ struct Batch {
   int from = 0, until = 0;              // the steps that the bands cut: from .. until-1
   int32_t nx = 0;
   // The rows of each band, and the nodes that the bands' cut of steps
-  // from .. count-1 may change (rows lo .. hi, columns col0 .. col1): each
-  // band keeps a copy of its part before it cuts (copy_before), so that the
-  // batch can be put back and cut again up to any step.
+  // from .. count-1 may change (rows lo .. hi, in each the columns
+  // span[row - lo]): each band keeps a copy of its part before it cuts
+  // (copy_before), so that the batch can be put back and cut again up to
+  // any step. Spans per row keep the copy near the nodes that the steps
+  // reach, also for a batch along a diagonal.
   std::vector<std::pair<int32_t, int32_t>> band_rows;
   std::vector<BandCopy> copies;
-  int32_t lo = 0, hi = -1, col0 = 0, col1 = -1;
+  int32_t lo = 0, hi = -1;
+  std::vector<std::pair<int32_t, int32_t>> span;
   bool copy_before = false;
   bool copied = false;  // the copies hold what the nodes held before the current cut
   bool with_line = false, with_screen = false;
@@ -512,44 +515,40 @@ constexpr int MAX_BATCH_STEPS = 1024;
 
 CutSliceResult& batch_result(int band, int k) { return batch.results[static_cast<size_t>(band) * batch.count + k]; }
 
-// Copies the band's part of the nodes that the cut may change.
+// Copies the band's part of the nodes that the cut may change (back: puts
+// the copy back).
+void copy_band(int band, bool back) {
+  BandCopy& c = batch.copies[static_cast<size_t>(band)];
+  const WorkLayers& L = work_layers;
+  size_t at = 0;
+  for (int32_t row = c.row0; row <= c.row1; ++row) {
+    const std::pair<int32_t, int32_t>& sp = batch.span[static_cast<size_t>(row - batch.lo)];
+    if (sp.second < sp.first) continue;
+    const size_t w = static_cast<size_t>(sp.second - sp.first + 1);
+    const int64_t idx = static_cast<int64_t>(row) * batch.nx + sp.first;
+    if (!back) {
+      c.z.resize(at + w);
+      c.attr.resize(at + w);
+      if (batch.with_line) c.line.resize(at + w);
+      if (batch.with_screen) c.screen.resize(2 * (at + w));
+    }
+    auto copy = [back](void* node, void* kept, size_t bytes) {
+      if (back) std::memcpy(node, kept, bytes);
+      else std::memcpy(kept, node, bytes);
+    };
+    copy(L.z + idx, &c.z[at], w * sizeof(float));
+    copy(L.attr + idx, &c.attr[at], w);
+    if (batch.with_line) copy(L.line + idx, &c.line[at], w * sizeof(int32_t));
+    if (batch.with_screen) copy(L.screen_xy + 2 * idx, &c.screen[2 * at], 2 * w * sizeof(int32_t));
+    at += w;
+  }
+}
+
 void save_band(int band, const CutWorkerSlot* slot) {
   BandCopy& c = batch.copies[static_cast<size_t>(band)];
   c.row0 = std::max(slot->first_row, batch.lo);
   c.row1 = std::min(slot->last_row, batch.hi);
-  if (c.row1 < c.row0 || batch.col1 < batch.col0) {
-    c.row1 = c.row0 - 1;
-    return;
-  }
-  const size_t w = static_cast<size_t>(batch.col1 - batch.col0 + 1), n = w * static_cast<size_t>(c.row1 - c.row0 + 1);
-  c.z.resize(n);
-  c.attr.resize(n);
-  c.line.resize(batch.with_line ? n : 0);
-  c.screen.resize(batch.with_screen ? 2 * n : 0);
-  const WorkLayers& L = work_layers;
-  for (int32_t row = c.row0; row <= c.row1; ++row) {
-    const size_t at = static_cast<size_t>(row - c.row0) * w;
-    const int64_t idx = static_cast<int64_t>(row) * batch.nx + batch.col0;
-    std::memcpy(&c.z[at], L.z + idx, w * sizeof(float));
-    std::memcpy(&c.attr[at], L.attr + idx, w);
-    if (batch.with_line) std::memcpy(&c.line[at], L.line + idx, w * sizeof(int32_t));
-    if (batch.with_screen) std::memcpy(&c.screen[2 * at], L.screen_xy + 2 * idx, 2 * w * sizeof(int32_t));
-  }
-}
-
-// Puts the band's copy back.
-void restore_band(int band) {
-  const BandCopy& c = batch.copies[static_cast<size_t>(band)];
-  const size_t w = static_cast<size_t>(batch.col1 - batch.col0 + 1);
-  const WorkLayers& L = work_layers;
-  for (int32_t row = c.row0; row <= c.row1; ++row) {
-    const size_t at = static_cast<size_t>(row - c.row0) * w;
-    const int64_t idx = static_cast<int64_t>(row) * batch.nx + batch.col0;
-    std::memcpy(L.z + idx, &c.z[at], w * sizeof(float));
-    std::memcpy(L.attr + idx, &c.attr[at], w);
-    if (batch.with_line) std::memcpy(L.line + idx, &c.line[at], w * sizeof(int32_t));
-    if (batch.with_screen) std::memcpy(L.screen_xy + 2 * idx, &c.screen[2 * at], 2 * w * sizeof(int32_t));
-  }
+  copy_band(band, false);
 }
 
 // A band's rows cut through the steps from .. until-1 of the batch, in order.
@@ -618,15 +617,13 @@ namespace {
 void cut_batch_from(int from) {
   CutPool& p = cut_pool;
   batch.copied = false;
-  int32_t lo = INT32_MAX, hi = -1, col0 = INT32_MAX, col1 = -1;
+  int32_t lo = INT32_MAX, hi = -1;
   bool with_screen = false;
   for (int k = from; k < batch.count; ++k) {
     const BatchStep& s = batch.steps[k];
     if (!s.active || s.row_hi < s.row_lo) continue;
     lo = std::min(lo, s.row_lo);
     hi = std::max(hi, s.row_hi);
-    col0 = std::min(col0, s.ctx.left_end);
-    col1 = std::max(col1, s.ctx.right_end);
     with_screen = with_screen || (s.ctx.reproject && s.ctx.screen_xy);
     // Also the steps that the batch may drop: their nodes are put back.
     cut_note_changed_nodes(s.ctx, s.row_lo, s.row_hi);
@@ -634,8 +631,18 @@ void cut_batch_from(int from) {
   if (hi < lo) return;
   batch.lo = lo;
   batch.hi = hi;
-  batch.col0 = std::max(col0, 0);
-  batch.col1 = col1;
+  // The columns each row's nodes may change in: those of the steps that reach it.
+  batch.span.assign(static_cast<size_t>(hi - lo + 1), {INT32_MAX, -1});
+  for (int k = from; k < batch.count; ++k) {
+    const BatchStep& s = batch.steps[k];
+    if (!s.active || s.row_hi < s.row_lo) continue;
+    const int32_t c0 = std::max(s.ctx.left_end, 0), c1 = s.ctx.right_end;
+    for (int32_t row = s.row_lo; row <= s.row_hi; ++row) {
+      std::pair<int32_t, int32_t>& sp = batch.span[static_cast<size_t>(row - lo)];
+      sp.first = std::min(sp.first, c0);
+      sp.second = std::max(sp.second, c1);
+    }
+  }
   batch.with_line = work_layers.line != nullptr;
   batch.with_screen = with_screen && work_layers.screen_xy;
   // Bands of equal expected work over all the steps.
@@ -720,7 +727,7 @@ void cut_batch_drop_after(int k) {
   // (each band's nodes see the same steps in the same order: the same
   // heights, and the same results for those steps).
   batch.copied = false;
-  for (int b = 0; b < batch.bands; ++b) restore_band(b);
+  for (int b = 0; b < batch.bands; ++b) copy_band(b, true);
   if (k < batch.from) return;
   CutPool& p = cut_pool;
   for (int b = 0; b < batch.bands; ++b) {
