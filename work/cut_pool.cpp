@@ -14,6 +14,7 @@
 #include <vector>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "config/state.h"
 #include "work/cut_internal.h"
@@ -333,6 +334,11 @@ void cut_split_rows(int32_t row_lo, int32_t row_hi, CutWorkerSlot* slots, int n)
   // Rows of a disc differ in length: the slices get equal shares of the
   // expected nodes rather than equal numbers of rows, so that no slice keeps
   // the others waiting.
+  if (n == 1) {
+    slots[0].first_row = row_lo;
+    slots[0].last_row = row_hi;
+    return;
+  }
   const CutStepContext& c = cut_step_context;
   static thread_local std::vector<double> weight;
   weight.resize(static_cast<size_t>(std::max(0, row_hi - row_lo + 1)));
@@ -461,11 +467,13 @@ void run_ranges(CutPool& p, void (*fn)(void*, CutWorkerSlot*), void* ctx) { join
 // step keeps its own result per band; the run controller takes the steps'
 // results one by one in program order (cut_batch_take_step), merged in row
 // order like the slices of a single step, so that it sees what one worker
-// gives. Every node that a step of the batch lowers is logged with what it
-// held before: when the run stops at a step, or a step leaves paint marks
-// (which a later cut of the node must clear), the nodes of the later steps
-// are put back and the batch ends after that step, or (paint marks) the
-// later steps are cut again after the marks. In unattended runs the run
+// gives. Each band first copies the nodes of its rows that the batch can
+// reach: when the run stops at a step, or a step leaves paint marks (which a
+// later cut of the node must clear), the bands are put back and cut again up
+// to that step, and the batch ends after it, or (paint marks) the later
+// steps are cut again after the marks. A node is lowered by many steps of a
+// batch, so the copy is far smaller than a log of every cut. In unattended
+// runs the run
 // controller reads blocks ahead of the cut, so that a batch holds the steps
 // of many short moves (app/run/run_step.cpp).
 
@@ -479,14 +487,36 @@ struct BatchStep {
   bool active = false;  // the step reaches nodes
 };
 
+// What a band's rows held, over the columns that the steps of a cut can
+// reach in each row, before the cut.
+struct BandCopy {
+  int32_t row0 = 0, row1 = -1;
+  std::vector<float> z;
+  std::vector<uint8_t> attr;
+  std::vector<int32_t> line, screen;
+};
+
 struct Batch {
   std::vector<BatchStep> steps;
   int count = 0;
   int bands = 0;
   std::vector<CutSliceResult> results;  // results[band * count + step]
   int dropped_after = -1;               // the nodes of the steps after this one are back (-1 none)
-  int from = 0;                         // the first step that the bands cut
+  int from = 0, until = 0;              // the steps that the bands cut: from .. until-1
   int32_t nx = 0;
+  // The rows of each band, and the nodes that the bands' cut of steps
+  // from .. count-1 may change (rows lo .. hi, in each the columns
+  // span[row - lo]): each band keeps a copy of its part before it cuts
+  // (copy_before), so that the batch can be put back and cut again up to
+  // any step. Spans per row keep the copy near the nodes that the steps
+  // reach, also for a batch along a diagonal.
+  std::vector<std::pair<int32_t, int32_t>> band_rows;
+  std::vector<BandCopy> copies;
+  int32_t lo = 0, hi = -1;
+  std::vector<std::pair<int32_t, int32_t>> span;
+  bool copy_before = false;
+  bool copied = false;  // the copies hold what the nodes held before the current cut
+  bool with_line = false, with_screen = false;
 };
 Batch batch;
 
@@ -494,10 +524,47 @@ constexpr int MAX_BATCH_STEPS = 1024;
 
 CutSliceResult& batch_result(int band, int k) { return batch.results[static_cast<size_t>(band) * batch.count + k]; }
 
-// A band's rows cut through every step of the batch, in order.
+// Copies the band's part of the nodes that the cut may change (back: puts
+// the copy back).
+void copy_band(int band, bool back) {
+  BandCopy& c = batch.copies[static_cast<size_t>(band)];
+  const WorkLayers& L = work_layers;
+  size_t at = 0;
+  for (int32_t row = c.row0; row <= c.row1; ++row) {
+    const std::pair<int32_t, int32_t>& sp = batch.span[static_cast<size_t>(row - batch.lo)];
+    if (sp.second < sp.first) continue;
+    const size_t w = static_cast<size_t>(sp.second - sp.first + 1);
+    const int64_t idx = static_cast<int64_t>(row) * batch.nx + sp.first;
+    if (!back) {
+      c.z.resize(at + w);
+      c.attr.resize(at + w);
+      if (batch.with_line) c.line.resize(at + w);
+      if (batch.with_screen) c.screen.resize(2 * (at + w));
+    }
+    auto copy = [back](void* node, void* kept, size_t bytes) {
+      if (back) std::memcpy(node, kept, bytes);
+      else std::memcpy(kept, node, bytes);
+    };
+    copy(L.z + idx, &c.z[at], w * sizeof(float));
+    copy(L.attr + idx, &c.attr[at], w);
+    if (batch.with_line) copy(L.line + idx, &c.line[at], w * sizeof(int32_t));
+    if (batch.with_screen) copy(L.screen_xy + 2 * idx, &c.screen[2 * at], 2 * w * sizeof(int32_t));
+    at += w;
+  }
+}
+
+void save_band(int band, const CutWorkerSlot* slot) {
+  BandCopy& c = batch.copies[static_cast<size_t>(band)];
+  c.row0 = std::max(slot->first_row, batch.lo);
+  c.row1 = std::min(slot->last_row, batch.hi);
+  copy_band(band, false);
+}
+
+// A band's rows cut through the steps from .. until-1 of the batch, in order.
 void batch_band(void*, CutWorkerSlot* slot) {
   const int band = static_cast<int>(slot - cut_pool.slot);
-  for (int k = batch.from; k < batch.count; ++k) {
+  if (batch.copy_before) save_band(band, slot);
+  for (int k = batch.from; k < batch.until; ++k) {
     const BatchStep& s = batch.steps[k];
     if (!s.active) continue;
     // Each band clears its own results (on its thread, alongside the others).
@@ -550,7 +617,6 @@ void cut_batch_add_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int3
                                     step_index, dx, dy, dz, &s.row_lo, &s.row_hi) != 0;
   if (!s.active) return;
   s.ctx = cut_step_context;
-  s.ctx.keep_undo = 1;
   batch.nx = nx;
 }
 
@@ -559,16 +625,35 @@ namespace {
 // Cuts steps from .. count-1 of the batch.
 void cut_batch_from(int from) {
   CutPool& p = cut_pool;
+  batch.copied = false;
   int32_t lo = INT32_MAX, hi = -1;
+  bool with_screen = false;
   for (int k = from; k < batch.count; ++k) {
     const BatchStep& s = batch.steps[k];
     if (!s.active || s.row_hi < s.row_lo) continue;
     lo = std::min(lo, s.row_lo);
     hi = std::max(hi, s.row_hi);
+    with_screen = with_screen || (s.ctx.reproject && s.ctx.screen_xy);
     // Also the steps that the batch may drop: their nodes are put back.
     cut_note_changed_nodes(s.ctx, s.row_lo, s.row_hi);
   }
   if (hi < lo) return;
+  batch.lo = lo;
+  batch.hi = hi;
+  // The columns each row's nodes may change in: those of the steps that reach it.
+  batch.span.assign(static_cast<size_t>(hi - lo + 1), {INT32_MAX, -1});
+  for (int k = from; k < batch.count; ++k) {
+    const BatchStep& s = batch.steps[k];
+    if (!s.active || s.row_hi < s.row_lo) continue;
+    const int32_t c0 = std::max(s.ctx.left_end, 0), c1 = s.ctx.right_end;
+    for (int32_t row = s.row_lo; row <= s.row_hi; ++row) {
+      std::pair<int32_t, int32_t>& sp = batch.span[static_cast<size_t>(row - lo)];
+      sp.first = std::min(sp.first, c0);
+      sp.second = std::max(sp.second, c1);
+    }
+  }
+  batch.with_line = work_layers.line != nullptr;
+  batch.with_screen = with_screen && work_layers.screen_xy;
   // Bands of equal expected work over all the steps.
   static thread_local std::vector<double> weight;
   weight.assign(static_cast<size_t>(hi - lo + 1), 0.0);
@@ -600,10 +685,16 @@ void cut_batch_from(int from) {
   split_by_weight(weight, total, lo, hi, p.slot, n);
   batch.bands = n;
   batch.results.resize(static_cast<size_t>(n) * batch.count);
+  batch.band_rows.resize(static_cast<size_t>(n));
+  for (int b = 0; b < n; ++b) batch.band_rows[static_cast<size_t>(b)] = {p.slot[b].first_row, p.slot[b].last_row};
+  if (batch.copies.size() < static_cast<size_t>(n)) batch.copies.resize(static_cast<size_t>(n));
   p.chunks = n;
   ++p.batches_cut;
   batch.from = from;
+  batch.until = batch.count;
+  batch.copy_before = true;
   run_ranges(p, batch_band, nullptr);
+  batch.copied = true;
 }
 
 }  // namespace
@@ -639,27 +730,23 @@ int cut_batch_take_step(int k) {
 
 void cut_batch_drop_after(int k) {
   if (batch.dropped_after >= 0 && batch.dropped_after <= k) return;
-  const int from = batch.dropped_after >= 0 ? batch.dropped_after : batch.count - 1;
-  float* z = work_layers.z;
-  uint8_t* attr = work_layers.attr;
-  for (int j = from; j > k; --j) {
-    if (!batch.steps[j].active) continue;
-    const CutStepContext& c = batch.steps[j].ctx;
-    int32_t* screen = c.reproject ? c.screen_xy : nullptr;
-    for (int b = 0; b < batch.bands; ++b) {
-      const std::vector<CutUndo>& u = batch_result(b, j).undo;
-      for (auto it = u.rbegin(); it != u.rend(); ++it) {
-        z[it->index] = it->z;
-        attr[it->index] = it->attr;
-        if (c.line) c.line[it->index] = it->line;
-        if (screen) {
-          screen[2 * it->index] = it->screen[0];
-          screen[2 * it->index + 1] = it->screen[1];
-        }
-      }
-    }
-  }
   batch.dropped_after = k;
+  if (!batch.copied || k + 1 >= batch.until) return;
+  // The nodes as they were before the cut, and the steps up to k cut again
+  // (each band's nodes see the same steps in the same order: the same
+  // heights, and the same results for those steps).
+  batch.copied = false;
+  for (int b = 0; b < batch.bands; ++b) copy_band(b, true);
+  if (k < batch.from) return;
+  CutPool& p = cut_pool;
+  for (int b = 0; b < batch.bands; ++b) {
+    p.slot[b].first_row = batch.band_rows[static_cast<size_t>(b)].first;
+    p.slot[b].last_row = batch.band_rows[static_cast<size_t>(b)].second;
+  }
+  p.chunks = batch.bands;
+  batch.until = k + 1;
+  batch.copy_before = false;
+  run_ranges(p, batch_band, nullptr);
 }
 
 // ---- What the batches of whole moves use (work/cut_pool_moves.cpp) ---------------------------

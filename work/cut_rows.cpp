@@ -310,10 +310,25 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
 }
 
 // The common case inline: a node under the cutting edge, no contact test.
-[[gnu::always_inline]] inline bool process_node(const RowState& rs, int32_t col, double dx, double r2, double& h) {
+// visited counts the nodes it passes over or cuts here (the full test counts
+// its own in the result).
+[[gnu::always_inline]] inline bool process_node(const RowState& rs, int32_t col, double dx, double r2, double& h,
+                                                int64_t& visited) {
   const CutStepContext& c = *rs.c;
-  if (c.contact_only || r2 > c.env.edge_radius2) return process_node_full(rs, col, dx, r2, h);
-  ++rs.res->nodes_visited;
+  if (c.contact_only || r2 > c.env.edge_radius2) {
+    // Beyond the cutting edge without a contact test and without the needed
+    // values of arbor check mode 1, a node at or below the running height
+    // is passed over whatever its zone.
+    if (!c.contact_only && c.arbor_mode != 1) {
+      if (!c.box_on && r2 > c.holder_limit2) return false;
+      if (c.z[rs.row_index + col] <= h) {
+        ++visited;
+        return true;
+      }
+    }
+    return process_node_full(rs, col, dx, r2, h);
+  }
+  ++visited;
   const int64_t idx = rs.row_index + col;
   const float old = c.z[idx];
   if (old <= h) return true;  // running-height skip
@@ -373,6 +388,19 @@ void cut_process_slice(CutWorkerSlot* slot) {
 }
 
 void cut_process_rows_of(const CutStepContext& c, int32_t first_row, int32_t last_row, CutSliceResult* res) {
+  // Distances only grow along a half-row. Without a contact test and with
+  // the arbor check off, a node beyond the cutting edge can neither be cut
+  // nor flag anything (the neck, holder and box zones then only raise the
+  // running height): the half-row ends at the edge.
+  const double end2 = !c.contact_only && c.arbor_mode == 0 ? c.env.edge_radius2 : HUGE_VAL;
+  // No node stands above the work's top. Once the running height of a
+  // half-row reaches it, every further node is skipped: the half-row ends
+  // there too, unless each node must be tested (a contact test) or measured
+  // (the needed values of arbor check mode 1).
+  const double top = work_grid.top_z;
+  const double ceiling = !c.contact_only && c.arbor_mode != 1 && std::isfinite(top)
+                             ? std::max(top, static_cast<double>(static_cast<float>(top))) + 1e-6 * (1 + std::fabs(top))
+                             : HUGE_VAL;
   for (int32_t row = first_row; row <= last_row; ++row) {
     RowState rs;
     rs.c = &c;
@@ -386,13 +414,14 @@ void cut_process_rows_of(const CutStepContext& c, int32_t first_row, int32_t las
     const double dy2 = rs.dy * rs.dy;
     // Rows behind a Y sweep use the distance along X alone.
     const bool x_only = (c.sweep == SWEEP_PLUS_Y && rs.dy >= 0) || (c.sweep == SWEEP_MINUS_Y && rs.dy <= 0);
+    int64_t visited = 0;
     if (c.left_half) {
       double h = c.tip;
       const bool behind = c.sweep == SWEEP_PLUS_X;
       for (int32_t col = c.left_start; col >= c.left_end; --col) {
         double dx = c.x - c.coord[col];
         double r2 = behind ? dy2 : x_only ? dx * dx : dx * dx + dy2;
-        if (!process_node(rs, col, dx, r2, h)) break;
+        if (r2 > end2 || !process_node(rs, col, dx, r2, h, visited) || h >= ceiling) break;
       }
     }
     if (c.right_half) {
@@ -401,9 +430,10 @@ void cut_process_rows_of(const CutStepContext& c, int32_t first_row, int32_t las
       for (int32_t col = c.right_start; col <= c.right_end; ++col) {
         double dx = c.x - c.coord[col];
         double r2 = behind ? dy2 : x_only ? dx * dx : dx * dx + dy2;
-        if (!process_node(rs, col, dx, r2, h)) break;
+        if (r2 > end2 || !process_node(rs, col, dx, r2, h, visited) || h >= ceiling) break;
       }
     }
+    res->nodes_visited += visited;
   }
 }
 

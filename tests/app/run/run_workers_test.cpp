@@ -82,6 +82,16 @@ const Case kCases[] = {
      std::string(kFace) + "G01 Z-1. F300.\nX70. M00\nY60.\nG02 X50. Y40. R14.142 M00\nM30\n"},
     {"single block", [] { run_state.stop_mode = STOP_SINGLE_BLOCK; },
      std::string(kFace) + "G01 Z-1. F300.\nX70.\nG03 X50. Y60. R20.\nG01 X30. Y30. Z-2.\nM30\n"},
+    // Each step of the rapid marks its contact, so the rest of its batch is
+    // cut again after the marks; the run pauses after it, and the holder
+    // contact later stops it in the middle of a move.
+    {"logged rapid contact, then a holder contact", [] {
+       run_state.rapid_check = RAPID_PAUSE_LOG;
+       run_state.any_check_pauses = 1;
+       run_state.arbor_check = ARBOR_STOP;
+       run_state.length_check = LENGTH_FORCE;
+     },
+     std::string(kFace) + "G01 Z-1. F300.\nX60.\nG00 X70. Z-2.\nG01 X75.\nG01 Z-70. F100.\nX20.\nM30\n", -100},
 };
 
 // Zigzags of short moves (0.5 mm), each a few steps, so that one batch of
@@ -327,6 +337,10 @@ TEST_F(RunWorkersTest, TheCasesStopAndPause) {
   EXPECT_EQ(m00.pause_lines.size(), 2u) << m00;
   const Outcome single = run(kCases[4], false, 8);
   EXPECT_GE(single.pause_lines.size(), 6u) << single;
+  const Outcome logged = run(kCases[5], false, 8);
+  EXPECT_FALSE(logged.pause_lines.empty()) << logged;
+  EXPECT_TRUE(logged.interference_code == ALARM_ARBOR || logged.interference_code == ALARM_TAPER) << logged;
+  EXPECT_EQ(logged.line, 9) << logged;
   // The unattended cases stop in the middle of their moves.
   const Outcome ahead_rapid = run(kAheadCases[0], false, 8, RUN_SHOW_RESULT, true);
   EXPECT_EQ(ahead_rapid.interference_code, ALARM_G00);
