@@ -534,8 +534,7 @@ void read_ahead(PlatWindow window, int budget) {
     app_run_read_block();
     const int prepared = app_run_prepare_move(window, true);
     if (prepared == RUN_BLOCK_WAITS || prepared == RUN_END) {
-      ahead.waiting.capture();
-      ahead.block_waits = true;
+      app_run_hold_read_block();
       return;
     }
     BatchMove bm;
