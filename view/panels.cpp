@@ -121,35 +121,39 @@ std::string view_format_value(double value) {
   }
 }
 
+// The rectangle and the caption of a panel button; no rectangle for a number
+// that names no button.
+static std::string panel_button(int button, const PanelRect** r) {
+  const PanelLayout& p = panel_layout;
+  *r = nullptr;
+  switch (button) {
+    case PANEL_CONTROL_POINT: *r = &p.control_point; return app_text("\tControl Point", "\t制御点座標値");
+    case PANEL_D_CODE: *r = &p.d_code; return app_text("\tD-Code", "\t径補正値");
+    case PANEL_H_CODE: *r = &p.h_code; return app_text("\tH-Code", "\t長補正値");
+    case PANEL_WORKPIECE: *r = &p.workpiece; return app_text("\tWorkpiece", "\tﾜｰｸ座標");
+    case PANEL_GET: *r = &p.get; return "\tGET";
+    case PANEL_PUT: *r = &p.put; return "\tPUT";
+    case PANEL_WORK: *r = &p.work; return app_text("\tWork\t", "\t被切削材\t");
+    case PANEL_PITCH:
+      *r = &p.pitch;
+      return app_state.english_ui ? plat_format("\tPitch:%5.3f\t", work_grid.pitch)
+                                  : plat_format("\t精度:%5.3f\t", work_grid.pitch);
+    default: {
+      if (button < PANEL_X_MINUS || button > PANEL_Z_PLUS) return {};
+      const int k = (button - PANEL_X_MINUS) / 2;
+      const bool plus = (button - PANEL_X_MINUS) % 2 == 1;
+      *r = plus ? &p.plus[k] : &p.minus[k];
+      return plus ? "\t+" : "\t-";
+    }
+  }
+}
+
 void view_paint_panel_button(int button, int pressed) {
   const PlatDC dc = panel_dc();
   if (!dc) return;
-  const PanelLayout& p = panel_layout;
-  const PanelRect* r = nullptr;
-  std::string text;
-  switch (button) {
-    case PANEL_CONTROL_POINT: r = &p.control_point, text = app_text("\tControl Point", "\t制御点座標値"); break;
-    case PANEL_D_CODE: r = &p.d_code, text = app_text("\tD-Code", "\t径補正値"); break;
-    case PANEL_H_CODE: r = &p.h_code, text = app_text("\tH-Code", "\t長補正値"); break;
-    case PANEL_WORKPIECE: r = &p.workpiece, text = app_text("\tWorkpiece", "\tﾜｰｸ座標"); break;
-    case PANEL_GET: r = &p.get, text = "\tGET"; break;
-    case PANEL_PUT: r = &p.put, text = "\tPUT"; break;
-    case PANEL_WORK: r = &p.work, text = app_text("\tWork\t", "\t被切削材\t"); break;
-    case PANEL_PITCH:
-      r = &p.pitch;
-      text = app_state.english_ui ? plat_format("\tPitch:%5.3f\t", work_grid.pitch)
-                                  : plat_format("\t精度:%5.3f\t", work_grid.pitch);
-      break;
-    default:
-      if (button < PANEL_X_MINUS || button > PANEL_Z_PLUS) return;
-      {
-        const int k = (button - PANEL_X_MINUS) / 2;
-        const bool plus = (button - PANEL_X_MINUS) % 2 == 1;
-        r = plus ? &p.plus[k] : &p.minus[k];
-        text = plus ? "\t+" : "\t-";
-      }
-      break;
-  }
+  const PanelRect* r;
+  const std::string text = panel_button(button, &r);
+  if (!r) return;
   cell(dc, *r, text, pressed ? kSunken : kRaised);
 }
 

@@ -30,7 +30,9 @@ TEST(NcAlarmReport, ClosingTheListOpensItOnlyWhenItIsShown) {
     app_state.automatic_mode = c.automatic;
     nc_alarm.radius_alarm_raised = 1;
     nc_alarm.alarm_file = c.file_open ? std::tmpfile() : nullptr;
-    if (c.file_open) ASSERT_NE(nc_alarm.alarm_file, nullptr);
+    if (c.file_open) {
+      ASSERT_NE(nc_alarm.alarm_file, nullptr);
+    }
     nc_close_alarm_report();
     EXPECT_EQ(nc_alarm.radius_alarm_raised, 0);
     EXPECT_EQ(nc_alarm.alarm_file, nullptr);

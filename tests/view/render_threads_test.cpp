@@ -100,7 +100,9 @@ TEST_F(RenderThreadsTest, ProjectionOnManyThreadsEqualsOneThread) {
       EXPECT_EQ(screen_grid.visible_col_last, one.visible_col_last);
       EXPECT_EQ(screen_grid.visible_row_first, one.visible_row_first);
       EXPECT_EQ(screen_grid.visible_row_last, one.visible_row_last);
-      if (zoom > 1) EXPECT_GT(screen_grid.visible_col_first + screen_grid.visible_row_first, 0);
+      if (zoom > 1) {
+        EXPECT_GT(screen_grid.visible_col_first + screen_grid.visible_row_first, 0);
+      }
     }
   }
 }

@@ -91,7 +91,9 @@ TEST_F(OptionDialogs, SwatchesShowTheirColours) {
     SCOPED_TRACE(number);
     run(number, [number](PlatWindow d) {
       EXPECT_EQ(plat_dlg_control(d, 1043)->fill, static_cast<int32_t>(color_set.pen_colour[7]));
-      if (number == 272) EXPECT_EQ(plat_dlg_control(d, 1029)->fill, static_cast<int32_t>(color_set.penki));
+      if (number == 272) {
+        EXPECT_EQ(plat_dlg_control(d, 1029)->fill, static_cast<int32_t>(color_set.penki));
+      }
       cancel(d);
     });
   }

@@ -74,7 +74,9 @@ TEST_F(RunFarTest, HugeCoordinatesEndTheirRun) {
     ASSERT_NO_FATAL_FAILURE(run_bounded(std::string(kFace) + c.moves + "M30\n"));
     EXPECT_EQ(run_state.interference_code, 0);
     for (int k = 0; k < 3; ++k)
-      if (!std::isnan(c.end[k])) EXPECT_NEAR(run_state.control_point[k], c.end[k], std::fabs(c.end[k]) * 1e-12) << k;
+      if (!std::isnan(c.end[k])) {
+        EXPECT_NEAR(run_state.control_point[k], c.end[k], std::fabs(c.end[k]) * 1e-12) << k;
+      }
     EXPECT_NEAR(run_driver_height_at(c.cut_x, c.cut_y), c.cut_depth, std::fabs(c.cut_depth) * 1e-6);
   }
 }

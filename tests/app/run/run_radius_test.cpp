@@ -108,7 +108,9 @@ TEST_F(RadiusEnginesTest, BothEnginesCutTheEnvelopeOfTheRing) {
       const std::vector<float> z = run(program, fast);
       ASSERT_EQ(z.size(), static_cast<size_t>(work_grid.cell_count));
       // The fast engine steps a RADIUS tool's moves: the same work.
-      if (fast) EXPECT_TRUE(z == stepped);
+      if (fast) {
+        EXPECT_TRUE(z == stepped);
+      }
       stepped = z;
       int above = 0, below = 0;
       double worst_above = 0, worst_below = 0;
