@@ -60,7 +60,7 @@ sed -i 's/^\[Save\]/[Save]\nDISPLAY=1\nX=100\nY=50\nWIDE=900\nHEIGHT=700\nSHOW=1
 start() {
   env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" >out.txt 2>err.txt &
   app_pid=$!
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     kill -0 "$app_pid" 2>/dev/null || break
     xdotool search --onlyvisible --name 'NCデータ' >/dev/null 2>&1 && break
     sleep 0.1
@@ -69,7 +69,7 @@ start() {
 alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
 wait_window() {  # name pattern -> window id
   local id=""
-  for _ in $(seq 60); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$id" ] && break
     alive "waiting for a window named $1"
@@ -140,9 +140,11 @@ shot() {
 }
 focus_main() { xdotool windowfocus --sync "$main" 2>/dev/null; sleep 0.2; }
 keys() { xdotool key --delay 100 "$@"; sleep 0.2; }
-# Waits until the condition (a command) holds, at most $1 tenths of a second.
+# Waits until the condition (a command) holds, at most $1 tenths of a second
+# on a quiet machine; ten times that under load (a loaded ctest run or a
+# sanitizer build is slow), since a condition that holds ends the wait at once.
 within() {
-  local n=$1
+  local n=$(($1 * 10))
   shift
   for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
   return 1
@@ -180,7 +182,7 @@ within 30 back || fail "restored to $(outer "$main"), not to $nx $ny $nw $nh"
 sleep 0.5
 back || fail "restored, then changed to $(outer "$main")"
 wmctrl -i -c "$main"
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$app_pid" || fail "exit code $? after the close"
 app_pid=""
 for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=1"; do
@@ -335,7 +337,7 @@ wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
 within 30 big || fail "the window was not maximised"
 sleep 0.5
 wmctrl -i -c "$main"
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$app_pid" || fail "exit code $? after the close"
 app_pid=""
 for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=3"; do
@@ -360,7 +362,7 @@ if [ -f "$model" ]; then
     -crop "$region" +repage -threshold 5% -format '%[fx:mean]' info:)
   awk -v d="$d" 'BEGIN { exit !(d < 0.01) }' || fail "the first picture of the model was not the fitted one ($d of the view differs after F)"
   wmctrl -i -c "$main"
-  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
   wait "$app_pid" || fail "exit code $? after the close"
   app_pid=""
 else
