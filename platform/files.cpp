@@ -270,7 +270,11 @@ bool plat_read_file(const std::string& path, std::string* out) {
   if (!f) return false;
   char buf[65536];
   size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  // A short read is the end (or an error): no further read to find it.
+  do {
+    n = fread(buf, 1, sizeof buf, f);
+    out->append(buf, n);
+  } while (n == sizeof buf);
   bool ok = !ferror(f);
   fclose(f);
   if (!ok) out->clear();

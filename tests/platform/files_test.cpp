@@ -93,6 +93,24 @@ TEST(Files, LinesKeepEveryByteAtEveryBufferSize) {
   }
 }
 
+// A whole file comes back byte for byte at the sizes around the reader's
+// 64 kB chunk, where one read more or less would lose or repeat bytes.
+TEST(Files, WholeFilesReadAtEverySizeAroundTheChunk) {
+  TempDir d;
+  const std::string path = d / "whole.bin";
+  for (size_t size : {0u, 1u, 65535u, 65536u, 65537u, 131072u, 200000u}) {
+    SCOPED_TRACE(size);
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(i * 7 + i / 251);
+    write_text(path, text);
+    std::string got = "left over";
+    ASSERT_TRUE(plat_read_file(path, &got));
+    EXPECT_EQ(got, text);
+  }
+  std::string got = "left over";
+  EXPECT_FALSE(plat_read_file(d / "none.bin", &got));
+}
+
 // The line budget counts the lines of every file together, ends them all as
 // at end of file once spent, and a negative budget lifts it.
 TEST(Files, LineBudgetEndsEveryFile) {
