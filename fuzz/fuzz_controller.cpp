@@ -14,11 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_next_input();
-  // Named relative to the input's folder, the current one: the reads and the
-  // write-backs' dozen calls on the file system each look up one name
-  // rather than every folder of a long path (a fifth of an execution).
-  fuzz_write_input("fuzz.ctl", data, size);
-  definition_files.ctl.path = "fuzz.ctl";
+  definition_files.ctl.path = fuzz_write_input("fuzz.ctl", data, size);
   nc_read_controller();
   offset_memory.d_geometry[3] = 1.5f;
   offset_memory.h_wear[7] = -0.25f;
