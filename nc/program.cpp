@@ -9,6 +9,7 @@
 // [SUB]      entering and leaving sub-programs
 // [STOP]     stop test
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -403,22 +404,23 @@ void nc_apply_substitutions(int* length, char* line) {
   int match_pos[NC_MAX_REPLACE_MATCHES];
   int match_pair[NC_MAX_REPLACE_MATCHES];
   int matches = 0;
-  // The first bytes of the texts to replace, in either case: a position that
-  // starts none of them is passed over with one lookup.
-  bool starts[256] = {};
+  // The first bytes of the texts to replace, in either case: strcspn passes
+  // over the positions that start none of them in one call. It also stops at
+  // a NUL byte, which is then a position of its own (a text may begin with one).
+  char starts[2 * CTL_MAX_REPLACE + 1];
+  int start_count = 0;
   for (int k = 0; k < count; ++k) {
-    if (c.replace_from[k].empty()) continue;
+    if (c.replace_from[k].empty() || c.replace_from[k][0] == '\0') continue;
     const char first = plat_ascii_upper(c.replace_from[k][0]);
-    starts[static_cast<unsigned char>(first)] = true;
-    if (first >= 'A' && first <= 'Z') starts[static_cast<unsigned char>(first - 'A' + 'a')] = true;
+    starts[start_count++] = first;
+    if (first >= 'A' && first <= 'Z') starts[start_count++] = static_cast<char>(first - 'A' + 'a');
   }
+  starts[start_count] = '\0';
   int i = 0;
   // Matching runs on the original text, so a replacement is never scanned again.
   while (i < len && matches < NC_MAX_REPLACE_MATCHES) {
-    if (!starts[static_cast<unsigned char>(line[i])]) {
-      ++i;
-      continue;
-    }
+    i += static_cast<int>(std::strcspn(line + i, starts));
+    if (i >= len) break;
     int found = -1;
     for (int k = 0; k < count; ++k) {
       const std::string& from = c.replace_from[k];
@@ -454,39 +456,76 @@ void nc_apply_substitutions(int* length, char* line) {
   *length = len;
 }
 
+namespace {
+
+// The bytes the code check allows: digits and those of CHECK CHAR (all of
+// them when it is empty, which turns the character check off). Built again
+// only when the text changes, not for every line.
+const bool* check_char_table(const std::string& chars) {
+  thread_local std::string built_for;
+  thread_local bool allowed[256];
+  thread_local bool built = false;
+  if (!built || built_for != chars) {
+    for (int ch = 0; ch < 256; ++ch)
+      allowed[ch] = chars.empty() || (ch >= '0' && ch <= '9') ||
+                    (ch != 0 && chars.find(static_cast<char>(ch)) != std::string::npos);
+    built_for = chars;
+    built = true;
+  }
+  return allowed;
+}
+
+// What a byte does to the check: opens a comment, is a decimal point, or
+// ends a value (an upper-case letter or '#': the point count starts again).
+enum CheckByte : unsigned char { CHECK_OTHER, CHECK_OPEN, CHECK_POINT, CHECK_RESET };
+constexpr std::array<CheckByte, 256> kCheckBytes = [] {
+  std::array<CheckByte, 256> t{};
+  for (int ch = 'A'; ch <= 'Z'; ++ch) t[ch] = CHECK_RESET;
+  t['#'] = CHECK_RESET;
+  t['('] = CHECK_OPEN;
+  t['.'] = CHECK_POINT;
+  return t;
+}();
+
+}  // namespace
+
 int nc_check_line_syntax(const char* line, int* position) {
   const ControllerDef& c = controller_def;
   int len = static_cast<int>(strnlen(line, NC_BLOCK_TEXT_SIZE));
   for (int k = 0; k < 2 && len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'); ++k) --len;
-  bool in_comment = false;
+  const bool* allowed = check_char_table(c.check_char);
   int points = 0;
   for (int i = 0; i < len; ++i) {
     unsigned char ch = static_cast<unsigned char>(line[i]);
-    if (in_comment) {
-      if (ch != ')') continue;
-      in_comment = false;
+    if (!allowed[ch]) {
+      nc_alarm.code = NC_ALARM_INVALID_CHAR;
+      nc_alarm.char_pos = i + 1;
+      nc_alarm.bad_char = static_cast<char>(ch);
+      *position = i + 1;
+      return 1;
     }
-    if (!c.check_char.empty()) {
-      bool allowed = (ch >= '0' && ch <= '9') || (ch != 0 && c.check_char.find(static_cast<char>(ch)) != std::string::npos);
-      if (!allowed) {
-        nc_alarm.code = NC_ALARM_INVALID_CHAR;
-        nc_alarm.char_pos = i + 1;
-        nc_alarm.bad_char = static_cast<char>(ch);
-        *position = i + 1;
-        return 1;
+    switch (kCheckBytes[ch]) {
+      case CHECK_OPEN: {
+        // A comment's text is not examined: on to its closing parenthesis,
+        // which is (a line without one ends in the comment).
+        const void* close = std::memchr(line + i + 1, ')', static_cast<size_t>(len - i - 1));
+        if (!close) return 0;
+        i = static_cast<int>(static_cast<const char*>(close) - line) - 1;
+        break;
       }
-    }
-    if (ch == '(') {
-      in_comment = true;
-    } else if (ch == '.') {
-      if (++points >= 2) {
-        nc_alarm.code = NC_ALARM_DOUBLE_POINT;
-        nc_alarm.char_pos = i + 1;
-        *position = i + 1;
-        return 1;
-      }
-    } else if ((ch >= 'A' && ch <= 'Z') || ch == '#') {
-      points = 0;
+      case CHECK_POINT:
+        if (++points >= 2) {
+          nc_alarm.code = NC_ALARM_DOUBLE_POINT;
+          nc_alarm.char_pos = i + 1;
+          *position = i + 1;
+          return 1;
+        }
+        break;
+      case CHECK_RESET:
+        points = 0;
+        break;
+      case CHECK_OTHER:
+        break;
     }
   }
   return 0;

@@ -226,36 +226,42 @@ FILE* plat_open_read(const std::string& path) {
   return fopen(p.c_str(), "rbe");
 }
 
-// The stream is locked once for the line rather than by every getc.
+// fgets copies the line out of the stream's buffer in one pass (a read
+// of each character through getc was a good part of the run's block loop).
+// A line may hold NUL bytes, so its length comes from filler: the buffer is
+// filled with LF first, and the first LF after the copy is either the line's
+// own last byte (followed by the terminator fgets writes) or filler (just
+// after that terminator); no LF at all is a full buffer.
 bool plat_read_line(FILE* f, char* buf, int size) {
   if (size <= 0) return false;
   const long left = line_budget.load(std::memory_order_relaxed);
-  if (left == 0) {
+  if (left == 0 || size == 1) {
     buf[0] = '\0';
     return false;
   }
-  int n = 0;
-  bool any = false;
-  // One lock for the line, not one per character: the run reads its
-  // program a line per block, and a locked read of each character was a
-  // good part of the block loop.
-  flockfile(f);
-  while (n < size - 1) {
-    int c = getc_unlocked(f);
-    if (c == EOF) break;
-    any = true;
-    if (c == '\r') {
-      int d = getc_unlocked(f);
-      if (d == '\n') c = '\n';
-      else if (d != EOF) ungetc(d, f);
-    }
-    buf[n++] = static_cast<char>(c);
-    if (c == '\n') break;
+  std::memset(buf, '\n', static_cast<size_t>(size));
+  if (!fgets(buf, size, f)) {
+    buf[0] = '\0';
+    return false;
   }
-  funlockfile(f);
-  buf[n] = '\0';
-  if (any && left > 0) line_budget.store(left - 1, std::memory_order_relaxed);
-  return any;
+  const char* lf = static_cast<const char*>(std::memchr(buf, '\n', static_cast<size_t>(size)));
+  int n = size - 1;
+  if (lf) {
+    const int at = static_cast<int>(lf - buf);
+    n = at + 1 < size && buf[at + 1] == '\0' ? at + 1 : at - 1;
+  }
+  // CR LF ends a line as LF does; a lone CR stays a byte of the line. A CR
+  // that filled the buffer is followed up in the stream.
+  if (n >= 2 && buf[n - 1] == '\n' && buf[n - 2] == '\r') {
+    buf[n - 2] = '\n';
+    buf[--n] = '\0';
+  } else if (n == size - 1 && buf[n - 1] == '\r') {
+    const int d = getc(f);
+    if (d == '\n') buf[n - 1] = '\n';
+    else if (d != EOF) ungetc(d, f);
+  }
+  if (left > 0) line_budget.store(left - 1, std::memory_order_relaxed);
+  return true;
 }
 
 bool plat_read_file(const std::string& path, std::string* out) {
@@ -264,7 +270,11 @@ bool plat_read_file(const std::string& path, std::string* out) {
   if (!f) return false;
   char buf[65536];
   size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  // A short read is the end (or an error): no further read to find it.
+  do {
+    n = fread(buf, 1, sizeof buf, f);
+    out->append(buf, n);
+  } while (n == sizeof buf);
   bool ok = !ferror(f);
   fclose(f);
   if (!ok) out->clear();

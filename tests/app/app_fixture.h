@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/machine.h"
 #include "config/scan.h"
 #include "config/settings.h"
 
@@ -33,6 +34,7 @@ class AppFixture : public ::testing::Test {
     app_system_info = AppSystemInfo{};
     run_state = RunState{};
     definition_files = DefinitionFiles{};  // the title names them
+    machine_def = MachineDef{};            // and the machine
     progress_state = ProgressState{};
     output_settings.log_dir.clear();
     define_settings.ime_new = 1;

@@ -88,6 +88,7 @@ TEST(NcLineSource, Substitutions) {
       {{{"g5.1", "G05"}}, "G5.1 g5.1 G5.2\n", "G05 G05 G5.2\n"},  // folded from either side
       {{{"G5", "A"}, {"G6", "B"}, {"G", "C"}}, "G5G6G7\n", "ABC7\n"},  // one first byte, three texts
       {{{"\xC3\xA4", "ae"}}, "X\xC3\xA4\xC3\x84\n", "Xae\xC3\x84\n"},  // bytes above 0x7F as they are
+      {{{"x", "Y"}}, std::string("X1\0x2\n", 6), std::string("Y1\0Y2\n", 6)},  // past a NUL byte of the line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -101,8 +102,9 @@ TEST(NcLineSource, Substitutions) {
     std::memcpy(buf, c.in.data(), c.in.size());
     int len = static_cast<int>(c.in.size());
     nc_apply_substitutions(&len, buf);
-    EXPECT_EQ(c.out, std::string(buf));
-    EXPECT_EQ(static_cast<int>(c.out.size()), len);
+    ASSERT_EQ(static_cast<int>(c.out.size()), len);
+    EXPECT_EQ(c.out, std::string(buf, c.out.size()));
+    EXPECT_EQ('\0', buf[len]);
   }
 }
 
@@ -122,6 +124,10 @@ TEST(NcLineSource, CodeCheck) {
       {"GX.", "G01(A)\n", 4, 4, '('},       // its parentheses are
       {"", "(1.2.3)X1.\n", 0, 0, 0},
       {"G", "\n", 0, 0, 0},
+      {"G(X", "G(X)X\n", 4, 4, ')'},          // the closing parenthesis is checked
+      {"", "X1.(A)2.\n", 5, 8, 0},            // a comment does not reset the count
+      {"GX.(", "G01(A.B.C\n", 0, 0, 0},       // an open comment runs to the line end
+      {"G ", "G01 \r\n", 0, 0, 0},           // the line end is not checked
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -40,6 +40,77 @@ TEST(Files, LongLinesComeInPieces) {
   EXPECT_EQ(lines[5], "end\n");
 }
 
+// Lines read as the character-by-character reader the line reader replaced:
+// CR LF becomes LF, a lone CR stays, a full buffer ends a piece, NUL bytes
+// are bytes of the line. Every text of up to 6 bytes from {a, CR, LF, NUL}
+// at every buffer size from 1 to 5 comes out the same, pieces and all.
+std::vector<std::string> reference_pieces(const std::string& text, int size) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (;;) {
+    std::string piece;
+    bool any = false;
+    while (static_cast<int>(piece.size()) < size - 1 && at < text.size()) {
+      char c = text[at++];
+      any = true;
+      if (c == '\r' && at < text.size() && text[at] == '\n') c = text[at++];
+      piece += c;
+      if (c == '\n') break;
+    }
+    if (!any) return out;
+    out.push_back(piece);
+  }
+}
+
+TEST(Files, LinesKeepEveryByteAtEveryBufferSize) {
+  TempDir d;
+  const std::string path = d / "bytes.txt";
+  const char alphabet[] = {'a', '\r', '\n', '\0'};
+  std::vector<std::string> texts = {""};
+  for (size_t begin = 0, length = 0; length < 6; ++length) {
+    const size_t end = texts.size();
+    for (size_t i = begin; i < end; ++i)
+      for (char c : alphabet) texts.push_back(texts[i] + c);
+    begin = end;
+  }
+  for (const std::string& text : texts) {
+    write_text(path, text);
+    for (int size = 1; size <= 5; ++size) {
+      SCOPED_TRACE(testing::Message() << "size " << size << ", text of " << text.size() << " bytes");
+      const std::vector<std::string> want = reference_pieces(text, size);
+      FILE* f = plat_open_read(path);
+      ASSERT_NE(f, nullptr);
+      std::string buf(static_cast<size_t>(size), 'z');
+      size_t count = 0;
+      for (; plat_read_line(f, buf.data(), size); ++count) {
+        ASSERT_LT(count, want.size());
+        // The piece's bytes, NUL bytes and all, then the terminator.
+        EXPECT_EQ(buf.substr(0, want[count].size() + 1), want[count] + '\0');
+      }
+      fclose(f);
+      EXPECT_EQ(count, want.size());
+    }
+  }
+}
+
+// A whole file comes back byte for byte at the sizes around the reader's
+// 64 kB chunk, where one read more or less would lose or repeat bytes.
+TEST(Files, WholeFilesReadAtEverySizeAroundTheChunk) {
+  TempDir d;
+  const std::string path = d / "whole.bin";
+  for (size_t size : {0u, 1u, 65535u, 65536u, 65537u, 131072u, 200000u}) {
+    SCOPED_TRACE(size);
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(i * 7 + i / 251);
+    write_text(path, text);
+    std::string got = "left over";
+    ASSERT_TRUE(plat_read_file(path, &got));
+    EXPECT_EQ(got, text);
+  }
+  std::string got = "left over";
+  EXPECT_FALSE(plat_read_file(d / "none.bin", &got));
+}
+
 // The line budget counts the lines of every file together, ends them all as
 // at end of file once spent, and a negative budget lifts it.
 TEST(Files, LineBudgetEndsEveryFile) {

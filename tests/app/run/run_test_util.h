@@ -24,6 +24,7 @@
 #include "platform/window.h"
 #include "tests/app/run/run_driver.h"
 #include "tests/test_util.h"
+#include "view/view.h"
 #include "work/current_tool.h"
 #include "work/work.h"
 
@@ -40,6 +41,9 @@ inline void reset_run_records() {
   startup_options = StartupOptions{};
   controller_def = ControllerDef{};
   machine_def = MachineDef{};
+  // The camera decides the display step the title shows (an earlier test
+  // in the same process may have zoomed).
+  view_state = ViewState{};
   nc_program.nc_path.clear();
   nc_block_state = NcBlockState{};
   nc_modal_state = NcModalState{};
