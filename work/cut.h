@@ -381,6 +381,13 @@ void cut_moves_cut(int keep);
 // are then taken while the workers cut the next batch.
 void cut_moves_start(int keep);
 void cut_moves_finish();
+// 1 when the batch started last is still being cut and cannot end the run:
+// the next batch may then be queued behind it (cut_moves_queue) before it
+// is finished. Its workers go on with the next batch's rows as soon as they
+// are done with theirs; cut_moves_finish then waits for the older batch,
+// whose results are taken while the newer one is cut.
+int cut_moves_can_queue();
+void cut_moves_queue(int keep);
 // 1 when the batch can end after any of its moves (cut_moves_end_after);
 // else the run must not end before the batch's last move.
 int cut_moves_undoable();

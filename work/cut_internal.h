@@ -137,15 +137,27 @@ void cut_note_changed_nodes(const CutStepContext& c, int32_t row_lo, int32_t row
 void cut_run_rows(int32_t row_lo, int32_t row_hi);
 // The pool's parts that the batches of whole moves share with the batches
 // of steps: the number of ranges a job is split into; a split of rows
-// row_lo .. row_hi into n slots of equal weight; the hand-out of slot[0 ..
-// n-1] to fn on the workers and the calling thread (with the join); the
-// merge of results into the step's records (without needed values), in
-// order, with their paint marks when marks is set.
+// row_lo .. row_hi into n ranges first[i] .. last[i] of equal weight; the
+// hand-out of slot[0 .. n-1] to fn on the workers (the calling thread goes
+// on with other work: nothing that uses the pool), and the join that cuts
+// what is left on the calling thread and waits; the merge of results into
+// the step's records (without needed values), in order, with their paint
+// marks when marks is set.
 int cut_pool_range_count();
-void cut_pool_split_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi, int n);
-void cut_pool_run_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx);
-// The hand-out alone (the calling thread goes on with other work: nothing
-// that uses the pool), and the join that cuts what is left and waits.
+void cut_pool_split_rows_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi,
+                                   int n, int32_t* first, int32_t* last);
 uint32_t cut_pool_start_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx);
 void cut_pool_join_ranges(uint32_t job);
+// A pause in a polling loop (the core runs the other thread, or saves power).
+inline void cut_cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+// Closes the queue of batches of moves (work/cut_pool_moves.cpp) when it is
+// open: the workers cut what is queued and return to the pool. Whatever
+// else hands work to the pool, or stops it, closes it first.
+void cut_moves_close_stream();
 void cut_pool_merge(int count, const CutSliceResult* const* results, int32_t nx, bool marks);

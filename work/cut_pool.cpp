@@ -33,14 +33,6 @@ void set_state(CutWorkerSlot* s, int32_t v) {
   s->state.notify_all();
 }
 
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
 // How long a waiter polls the state word before it goes to sleep on it:
 // steps follow each other within microseconds during a run, and a short poll
 // saves the sleep and wake-up of both sides. After this the thread sleeps in
@@ -80,7 +72,7 @@ T wait_for_change(T* word, T old) {
   if (v == old) {
     const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
     for (int i = 1; v == old; ++i) {
-      cpu_relax();
+      cut_cpu_relax();
       v = a.load(std::memory_order_acquire);
       if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
     }
@@ -283,6 +275,7 @@ void cut_start_workers() {
 void cut_stop_workers() {
   CutPool& p = cut_pool;
   if (!p.slot) return;
+  cut_moves_close_stream();
   std::atomic_ref<int32_t>(p.stop).store(1, std::memory_order_release);
   std::atomic_ref<uint32_t> step(p.step);
   step.fetch_add(1, std::memory_order_acq_rel);
@@ -311,22 +304,34 @@ static double row_weight(const CutStepContext& c, int32_t row) {
   return w;
 }
 
-// Splits rows row_lo .. row_hi over n slots in equal shares of the rows'
-// weights (weight[row - row_lo], summing to total).
-static void split_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi,
-                            CutWorkerSlot* slots, int n) {
+// Splits rows row_lo .. row_hi into n ranges (first[i] .. last[i]) in equal
+// shares of the rows' weights (weight[row - row_lo], summing to total).
+static void split_rows_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi,
+                                 int n, int32_t* first, int32_t* last) {
   int32_t row = row_lo;
   double acc = 0;
   for (int i = 0; i < n; ++i) {
-    CutWorkerSlot* s = &slots[i];
-    s->first_row = row;
+    first[i] = row;
     if (i == n - 1) {
-      s->last_row = row_hi;
+      last[i] = row_hi;
       continue;
     }
     const double target = total * (i + 1) / n;
     while (row <= row_hi && acc + weight[row - row_lo] / 2 < target) acc += weight[row++ - row_lo];
-    s->last_row = row - 1;
+    last[i] = row - 1;
+  }
+}
+
+// The same into slots[0 .. n-1].
+static void split_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi,
+                            CutWorkerSlot* slots, int n) {
+  static thread_local std::vector<int32_t> first, last;
+  first.resize(static_cast<size_t>(n));
+  last.resize(static_cast<size_t>(n));
+  split_rows_by_weight(weight, total, row_lo, row_hi, n, first.data(), last.data());
+  for (int i = 0; i < n; ++i) {
+    slots[i].first_row = first[i];
+    slots[i].last_row = last[i];
   }
 }
 
@@ -431,6 +436,11 @@ CutWorkerSlot* inline_slot(CutPool& p, int32_t lo, int32_t hi) {
 // nothing left and goes back to sleep.
 // Publishes slot[0 .. chunks-1] to the workers: the step they cut.
 uint32_t publish_ranges(CutPool& p, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
+  // The workers leave the queue of batches of moves first (it holds them
+  // until it is closed).
+  const int chunks = p.chunks;
+  cut_moves_close_stream();
+  p.chunks = chunks;
   p.range_fn = fn;
   p.range_ctx = ctx;
   std::atomic_ref<int32_t>(p.done).store(0, std::memory_order_relaxed);
@@ -753,14 +763,9 @@ void cut_batch_drop_after(int k) {
 
 int cut_pool_range_count() { return range_count(cut_pool); }
 
-void cut_pool_split_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi, int n) {
-  split_by_weight(weight, total, row_lo, row_hi, cut_pool.slot, n);
-}
-
-void cut_pool_run_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx) {
-  CutPool& p = cut_pool;
-  p.chunks = n;
-  run_ranges(p, fn, ctx);
+void cut_pool_split_rows_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi,
+                                   int n, int32_t* first, int32_t* last) {
+  split_rows_by_weight(weight, total, row_lo, row_hi, n, first, last);
 }
 
 uint32_t cut_pool_start_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx) {

@@ -18,8 +18,19 @@
 // swept again as a batch of their own. A batch whose moves can neither stop
 // the run nor paint keeps no copy: the copy costs about as much memory
 // traffic as the sweeps themselves.
+//
+// The bands reach the workers through a queue of batches that stays open
+// while batches follow each other: a batch that cannot end the run lets the
+// next one be queued behind it while it is cut, and a worker that is done
+// with its band of one batch takes a band of the next at once. A band of the
+// next batch starts only when every band of the batch before that shares
+// rows with it is done, so that each node still sees the moves in program
+// order. A worker sleeps (on a futex) only when no band is left to take.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "config/state.h"
@@ -33,6 +44,13 @@ namespace {
 constexpr int MAX_BATCH_MOVES = 512;
 // Grid nodes whose copy a batch may keep (all layers: some 9 bytes each).
 constexpr int64_t MAX_KEPT_NODES = int64_t{1} << 22;
+// Bands one batch is split into at most.
+constexpr int MAX_BANDS = 256;
+// How long an idle worker, or the run controller waiting for a batch, polls
+// before it sleeps in the kernel: batches follow each other within a
+// millisecond, but a longer poll costs CPU that other work on a loaded
+// machine needs.
+constexpr auto SPIN_TIME = std::chrono::microseconds(60);
 
 struct MoveBatch {
   std::vector<SweptMove> moves;
@@ -55,6 +73,22 @@ struct MoveBatch {
   uint8_t* grid_attr = nullptr;
   int32_t* grid_line = nullptr;
   int32_t nx = 0;
+  // The queue's hand-out, accessed atomically: claim packs (seq << 32) |
+  // (bands << 16) | next band, so that a band is only ever claimed for the
+  // cut it belongs to; seq numbers the cuts handed to the queue.
+  alignas(64) uint64_t claim = 0;
+  alignas(64) int32_t done_count = 0;  // bands of the current cut finished
+  uint32_t seq = 0;
+  bool waited = true;  // the run controller saw every band of the current cut finished
+  // The batch queued before this one and not finished when this one was
+  // (its cut seq dep_seq), and for each band of this one the bands of that
+  // one that share rows with it: dep_lo[b] .. dep_hi[b].
+  const MoveBatch* dep = nullptr;
+  uint32_t dep_seq = 0;
+  int32_t dep_lo[MAX_BANDS] = {}, dep_hi[MAX_BANDS] = {};
+  // The seq of the last cut whose band b is finished (accessed atomically;
+  // it only grows, so that a band queued behind may test it at any time).
+  uint32_t band_done[MAX_BANDS] = {};
 };
 // Two batches: one that the workers cut (or whose results the run
 // controller takes), and the next, whose moves the run controller adds
@@ -63,8 +97,19 @@ MoveBatch batches[2];
 MoveBatch* filling = &batches[0];  // the batch moves are added to
 MoveBatch* cutting = &batches[1];  // the batch started last
 MoveBatch* taken = &batches[1];    // the batch finished last: its results are taken
-uint32_t flight_job = 0;           // the pool's job of the batch being cut
-bool in_flight = false;            // the workers may still be cutting it
+MoveBatch* older = nullptr;        // a batch started before `cutting`, not finished yet
+
+// The queue of batches: every worker runs queue_loop while it is open.
+struct Queue {
+  bool open = false;  // the pool's job (job, of `ranges` ranges) runs the workers' loops
+  uint32_t job = 0;
+  int ranges = 0;
+  uint32_t next_seq = 0;
+  alignas(64) uint32_t published = 0;  // counts hand-outs and the close: idle workers sleep on it
+  alignas(64) int32_t sleepers = 0;    // workers asleep (or about to be) on published
+  int32_t closing = 0;
+};
+Queue queue;
 
 CutSliceResult& band_result(MoveBatch& mb, int band, int k) { return mb.results[static_cast<size_t>(band) * MAX_BATCH_MOVES + k]; }
 
@@ -115,26 +160,166 @@ void sweep_band(const SweptMove& m, int32_t first, int32_t last, CutSliceResult*
   cut_sweep_prepared(local);
 }
 
-// A band's rows: kept, then swept through every move of the batch in order.
-void moves_band(void* ctx, CutWorkerSlot* slot) {
-  MoveBatch& mb = *static_cast<MoveBatch*>(ctx);
-  const int band = static_cast<int>(slot - cut_pool.slot);
-  if (mb.kept) copy_rows(mb, slot->first_row, slot->last_row, false);
+// Band `band` of the `bands` of cut seq of batch mb: once the bands of the
+// batch before that share its rows are done, its rows kept, then swept
+// through every move of the batch in order. Once the count of finished
+// bands is up, the run controller may reuse the batch.
+void run_band(MoveBatch& mb, int band, int bands, uint32_t seq) {
+  if (mb.dep) {
+    for (int i = mb.dep_lo[band]; i <= mb.dep_hi[band]; ++i) {
+      std::atomic_ref<const uint32_t> d(mb.dep->band_done[i]);
+      for (int spins = 1; d.load(std::memory_order_acquire) < mb.dep_seq; ++spins) {
+        cut_cpu_relax();
+        if ((spins & 1023) == 0) std::this_thread::yield();  // its thread may not be running
+      }
+    }
+  }
+  const int32_t first = mb.band_first[band], last = mb.band_last[band];
+  if (mb.kept) copy_rows(mb, first, last, false);
   for (int k = mb.from; k < mb.count; ++k) {
     const SweptMove& m = mb.moves[k];
-    if (m.r1 < slot->first_row || m.r0 > slot->last_row) continue;
-    sweep_band(m, slot->first_row, slot->last_row, &band_result(mb, band, k));
+    if (m.r1 < first || m.r0 > last) continue;
+    sweep_band(m, first, last, &band_result(mb, band, k));
+  }
+  std::atomic_ref<uint32_t>(mb.band_done[band]).store(seq, std::memory_order_release);
+  std::atomic_ref<int32_t> done(mb.done_count);
+  if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) done.notify_all();
+}
+
+// Claims and runs one band of mb: false when none is left to claim.
+bool claim_band(MoveBatch& mb) {
+  std::atomic_ref<uint64_t> claim(mb.claim);
+  uint64_t w = claim.load(std::memory_order_acquire);
+  for (;;) {
+    const uint32_t bands = (w >> 16) & 0xFFFF, next = w & 0xFFFF;
+    if (next >= bands) return false;
+    if (claim.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      run_band(mb, static_cast<int>(next), static_cast<int>(bands), static_cast<uint32_t>(w >> 32));
+      return true;
+    }
   }
 }
 
+// Runs one band of the queued batches, the older batch first: false when
+// none is left to claim. A band is claimed from the newer batch only once
+// every band of the older one is claimed, so that the bands a band waits
+// for are all being cut.
+bool claim_any() {
+  MoveBatch* a = &batches[0];
+  MoveBatch* b = &batches[1];
+  const uint64_t wa = std::atomic_ref<uint64_t>(a->claim).load(std::memory_order_acquire);
+  const uint64_t wb = std::atomic_ref<uint64_t>(b->claim).load(std::memory_order_acquire);
+  if ((wb >> 32) < (wa >> 32)) std::swap(a, b);
+  return claim_band(*a) || claim_band(*b);
+}
+
+// What every worker runs while the queue is open.
+void queue_loop(void*, CutWorkerSlot*) {
+  std::atomic_ref<uint32_t> published(queue.published);
+  std::atomic_ref<int32_t> sleepers(queue.sleepers);
+  std::atomic_ref<int32_t> closing(queue.closing);
+  for (;;) {
+    const uint32_t seen = published.load(std::memory_order_acquire);
+    if (claim_any()) continue;
+    if (closing.load(std::memory_order_acquire)) {
+      if (claim_any()) continue;
+      return;
+    }
+    // Idle: a short poll, then asleep until the next hand-out.
+    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+    bool changed = false;
+    for (int i = 1; !changed; ++i) {
+      cut_cpu_relax();
+      changed = published.load(std::memory_order_acquire) != seen;
+      if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    if (changed) continue;
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (published.load(std::memory_order_seq_cst) == seen) published.wait(seen, std::memory_order_acquire);
+    sleepers.fetch_sub(1, std::memory_order_seq_cst);
+  }
+}
+
+// Tells the idle workers that the queue changed.
+void wake_workers() {
+  std::atomic_ref<uint32_t> published(queue.published);
+  published.fetch_add(1, std::memory_order_seq_cst);
+  if (std::atomic_ref<int32_t>(queue.sleepers).load(std::memory_order_seq_cst) > 0) published.notify_all();
+}
+
+// Hands the current cut of mb (its bands set) to the queue, behind the
+// batch not yet finished, if any.
+void hand_out(MoveBatch& mb) {
+  MoveBatch& other = &mb == &batches[0] ? batches[1] : batches[0];
+  mb.dep = nullptr;
+  if (!other.waited && other.bands > 0) {
+    // The bands of the other batch that share rows with each band of this
+    // one (the bands of a batch are contiguous runs of rows, in order).
+    mb.dep = &other;
+    mb.dep_seq = other.seq;
+    int i = 0;
+    for (int b = 0; b < mb.bands; ++b) {
+      while (i < other.bands - 1 && other.band_last[i] < mb.band_first[b]) ++i;
+      mb.dep_lo[b] = i;
+      int j = i;
+      while (j < other.bands - 1 && other.band_first[j + 1] <= mb.band_last[b]) ++j;
+      mb.dep_hi[b] = j;  // (band i alone when none shares rows: waiting for it costs little)
+    }
+  }
+  if (!queue.open) {
+    // Every worker enters the queue's loop; the calling thread does not.
+    queue.ranges = cut_pool.workers;
+    queue.job = cut_pool_start_ranges(queue.ranges, queue_loop, nullptr);
+    queue.open = true;
+  }
+  mb.seq = ++queue.next_seq;
+  mb.waited = false;
+  std::atomic_ref<int32_t>(mb.done_count).store(0, std::memory_order_relaxed);
+  std::atomic_ref<uint64_t>(mb.claim)
+      .store((static_cast<uint64_t>(mb.seq) << 32) | (static_cast<uint64_t>(mb.bands) << 16), std::memory_order_release);
+  wake_workers();
+}
+
+// Waits until every band of mb's current cut is finished, cutting bands of
+// it meanwhile.
+void finish_batch(MoveBatch& mb) {
+  if (mb.waited) return;
+  while (claim_band(mb)) {
+  }
+  std::atomic_ref<int32_t> done(mb.done_count);
+  int32_t v = done.load(std::memory_order_acquire);
+  if (v != mb.bands) {
+    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+    for (int i = 1; v != mb.bands; ++i) {
+      cut_cpu_relax();
+      v = done.load(std::memory_order_acquire);
+      if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    while (v != mb.bands) {
+      done.wait(v, std::memory_order_acquire);
+      v = done.load(std::memory_order_acquire);
+    }
+  }
+  mb.waited = true;
+}
+
+void finish_all() {
+  if (older) finish_batch(*older);
+  older = nullptr;
+  finish_batch(*cutting);
+}
+
 // Sweeps moves from .. count-1 in bands; wait: until they are cut, else
-// the workers cut them while the calling thread goes on (in_flight).
+// the workers cut them while the calling thread goes on.
 void cut_from(MoveBatch& mb, int from, bool wait) {
   mb.from = from;
   mb.bands = 0;
   mb.kept = false;
   batch_rectangle(mb, from, mb.c0, mb.c1, mb.r0, mb.r1);
-  if (mb.r1 < mb.r0) return;
+  if (mb.r1 < mb.r0) {
+    mb.waited = true;
+    return;
+  }
   if (mb.keep) {
     const size_t kept = (static_cast<size_t>(mb.r1) - mb.r0 + 1) * (static_cast<size_t>(mb.c1) - mb.c0 + 1);
     if (mb.z.size() < kept) {
@@ -164,30 +349,17 @@ void cut_from(MoveBatch& mb, int from, bool wait) {
   // meets, and the run controller merges each move's bands.
   const int64_t rows = static_cast<int64_t>(mb.r1) - mb.r0 + 1;
   const int64_t slices = std::max(1, cut_pool.slices);
-  const int n = static_cast<int>(
-      std::min<int64_t>({cut_pool_range_count(), rows, std::clamp<int64_t>(rows / 8, slices, 2 * slices)}));
-  cut_pool_split_by_weight(weight, total, mb.r0, mb.r1, n);
-  mb.bands = n;
-  if (mb.results.size() < static_cast<size_t>(n) * MAX_BATCH_MOVES) mb.results.resize(static_cast<size_t>(n) * MAX_BATCH_MOVES);
+  const int n = static_cast<int>(std::min<int64_t>(
+      {cut_pool_range_count(), rows, std::clamp<int64_t>(rows / 8, slices, 2 * slices), MAX_BANDS}));
   mb.band_first.resize(n);
   mb.band_last.resize(n);
-  for (int b = 0; b < n; ++b) {
-    mb.band_first[b] = cut_pool.slot[b].first_row;
-    mb.band_last[b] = cut_pool.slot[b].last_row;
-  }
+  cut_pool_split_rows_by_weight(weight, total, mb.r0, mb.r1, n, mb.band_first.data(), mb.band_last.data());
+  mb.bands = n;
+  if (mb.results.size() < static_cast<size_t>(n) * MAX_BATCH_MOVES) mb.results.resize(static_cast<size_t>(n) * MAX_BATCH_MOVES);
   ++cut_pool.move_batches_cut;
   cut_pool.moves_batched += mb.count - from;
-  if (wait) {
-    cut_pool_run_ranges(n, moves_band, &mb);
-  } else {
-    flight_job = cut_pool_start_ranges(n, moves_band, &mb);
-    in_flight = true;
-  }
-}
-
-void finish_flight() {
-  if (in_flight) cut_pool_join_ranges(flight_job);
-  in_flight = false;
+  hand_out(mb);
+  if (wait) finish_batch(mb);
 }
 
 // Puts the rectangle back and sweeps moves from .. k again on this thread.
@@ -208,6 +380,18 @@ int cut_moves_possible(int32_t update_mode) {
   // optimised output writes beyond a move's own rows.
   return update_mode == 3 && p.running && p.workers > 0 && p.slot && p.slot_capacity >= p.slices &&
          p.batch_sweep_nodes > 0 && r.fast_engine && !r.optimise_output;
+}
+
+void cut_moves_close_stream() {
+  if (!queue.open) return;
+  // The workers cut what is queued, then leave the loop.
+  std::atomic_ref<int32_t>(queue.closing).store(1, std::memory_order_release);
+  wake_workers();
+  queue.open = false;
+  cut_pool.chunks = queue.ranges;
+  cut_pool_join_ranges(queue.job);
+  std::atomic_ref<int32_t>(queue.closing).store(0, std::memory_order_relaxed);
+  for (MoveBatch& mb : batches) mb.waited = true;
 }
 
 void cut_moves_begin() {
@@ -272,14 +456,33 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
 int cut_moves_count() { return filling->count; }
 
 void cut_moves_start(int keep) {
-  finish_flight();
+  finish_all();
+  cutting = filling;
+  if (keep) cutting->keep = true;
+  cut_from(*cutting, 0, false);
+}
+
+int cut_moves_can_queue() { return !cutting->waited && !cutting->keep && older == nullptr; }
+
+void cut_moves_queue(int keep) {
+  if (!cut_moves_can_queue()) {
+    cut_moves_start(keep);
+    return;
+  }
+  older = cutting;
   cutting = filling;
   if (keep) cutting->keep = true;
   cut_from(*cutting, 0, false);
 }
 
 void cut_moves_finish() {
-  finish_flight();
+  if (older) {
+    finish_batch(*older);
+    taken = older;
+    older = nullptr;
+    return;
+  }
+  finish_batch(*cutting);
   taken = cutting;
 }
 
@@ -324,7 +527,7 @@ void cut_moves_end_after(int k) {
   if (cutting != taken) {
     // The next batch was started early (it follows only batches that keep
     // no copy, which cannot end the run): it goes with the rest.
-    finish_flight();
+    finish_batch(*cutting);
     if (cutting->kept && cutting->bands > 0) copy_rows(*cutting, cutting->r0, cutting->r1, true);
     cutting->bands = 0;
     cutting = taken;

@@ -178,15 +178,25 @@ int add_current_move() {
 // the batch is full. Then what may end the run inside the batch that the
 // kernel does not see: a cut with the spindle stopped under its check, an
 // overload already noted.
-void read_ahead_moves(FastBatch& b, PlatWindow window) {
+// carry: the move that did not fit into the batch before (its state before
+// the fast engine's part) is the first one read, as the block loop would
+// take it after that batch.
+void read_ahead_moves(FastBatch& b, PlatWindow window, const MoveRecord* carry) {
   const int mode = run_state.run_mode;
   while (b.items.size() < MAX_BATCH_ITEMS && app_run_may_read_ahead() && cut_moves_possible(mode)) {
-    app_run_read_block();
-    const int prepared = app_run_prepare_move(window, true);
-    if (prepared == RUN_BLOCK_WAITS || prepared == RUN_END) {
-      app_run_hold_read_block();
-      b.held = true;
-      break;
+    int prepared = RUN_MOVE;
+    if (carry) {
+      carry->restore();
+      cut_result.direction = CUT_DIR_NONE;
+      tool_need_stats.pending = 1;
+    } else {
+      app_run_read_block();
+      prepared = app_run_prepare_move(window, true);
+      if (prepared == RUN_BLOCK_WAITS || prepared == RUN_END) {
+        app_run_hold_read_block();
+        b.held = true;
+        break;
+      }
     }
     BatchItem it;
     if (prepared == RUN_MOVE) {
@@ -214,11 +224,21 @@ void read_ahead_moves(FastBatch& b, PlatWindow window) {
     }
     it.record.capture();
     b.items.push_back(std::move(it));
-    ++app_run_moves_read_ahead;
+    if (!carry) ++app_run_moves_read_ahead;
+    carry = nullptr;
   }
   b.after.capture();
   const RunState& r = run_state;
   b.keep = (r.spindle_check >= 1 && nc_modal_state.spindle_dir == 0) || r.overload;
+}
+
+// A key that the block loop's tests read with a window (abort, stop, Tab)
+// is down: the batch after the current one then waits until the current one
+// is taken, so that the tests before its first block see the key.
+bool run_keys_down(PlatWindow window) {
+  if (window == 0) return false;
+  const RunState& r = run_state;
+  return plat_key_down(r.abort_key) || plat_key_down(r.stop_key) || plat_key_down(PLAT_VK_TAB);
 }
 
 // Takes the blocks of batch b (the one cut last) in program order; last:
@@ -293,26 +313,32 @@ int sweep_batches(PlatWindow window) {
       first.record.capture();
       a->items.push_back(std::move(first));
     }
-    read_ahead_moves(*a, window);
+    read_ahead_moves(*a, window, nullptr);
     cut_moves_start(a->keep);
     for (int round = 1;; ++round) {
       b->clear();
-      if (!a->has_next && !a->held && cut_moves_possible(mode) && app_run_may_read_ahead()) {
+      // A move that did not fit into this batch begins the next one, unless
+      // it cannot be swept in a batch: it then has its own turn after this
+      // batch (see below).
+      const bool carry = a->has_next && !run_keys_down(window);
+      if ((!a->has_next || carry) && !a->held && cut_moves_possible(mode) && app_run_may_read_ahead()) {
         // The next batch is read while the workers cut this one. No message
         // is dispatched meanwhile: nothing may look at the grid.
         const int pump = app_state.pump_enabled;
         app_state.pump_enabled = 0;
         cut_moves_begin();
-        read_ahead_moves(*b, window);
+        read_ahead_moves(*b, window, carry ? &a->next : nullptr);
         app_state.pump_enabled = pump;
+        if (carry && !b->items.empty()) a->has_next = false;
       }
+      // A batch that cannot end the run has the next one queued behind it,
+      // so that the workers go on to it without a pause, and is taken while
+      // they cut it. Messages wait meanwhile: every so many batches the next
+      // starts after the pump instead.
+      const bool early = cut_moves_can_queue() && !b->items.empty() && (!app_state.pump_enabled || round % 64 != 0);
+      if (early) cut_moves_queue(b->keep);
       cut_moves_finish();
       const bool more = a->has_next || !b->items.empty() || b->has_next;
-      // A batch that cannot end the run is taken while the workers cut the
-      // next one. Messages wait meanwhile: every so many batches the next
-      // starts after the pump instead.
-      const bool early = !cut_moves_undoable() && !b->items.empty() && (!app_state.pump_enabled || round % 64 != 0);
-      if (early) cut_moves_start(b->keep);
       if (take_batch(*a, window, !more) == RUN_END) return RUN_END;
       if (b->items.empty()) {
         FastBatch& t = a->has_next ? *a : *b;

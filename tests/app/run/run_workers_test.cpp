@@ -189,6 +189,11 @@ const Case kAheadCases[] = {
      std::string(kBall) + surface(30, 30, 30) + "G01 X37. Z-44. F100.\nX39.\nX40. Z-1.\n" + surface(40, 30, 30) +
          "M30\n",
      -100},
+    // A rapid move into the material in the middle of a later batch, after
+    // batches that cannot stop the run (with small batches, the batch of the
+    // rapid move is queued while the one before it is cut).
+    {"rapid into the material in the middle of a later batch", [] { run_state.rapid_check = RAPID_STOP; },
+     std::string(kBall) + zigzag(20, 30, -1, 120) + "G00 X80.5 Z-1.6\n" + zigzag(80.5, 30, -1.6, 20) + "M30\n"},
 };
 
 class RunWorkersTest : public RunTest {
@@ -373,6 +378,9 @@ TEST_F(RunWorkersTest, TheCasesStopAndPause) {
     const Outcome spindle = run(kAheadCases[12], fast, 8, RUN_SHOW_RESULT, true);
     EXPECT_NE(spindle.interference_code, 0) << fast;
     EXPECT_EQ(spindle.line, 47) << fast;
+    const Outcome later_rapid = run(kAheadCases[14], fast, 8, RUN_SHOW_RESULT, true);
+    EXPECT_EQ(later_rapid.interference_code, ALARM_G00) << fast;
+    EXPECT_EQ(later_rapid.line, 126) << fast;
     for (int k : {11, 13}) {
       const Outcome ball_holder = run(kAheadCases[k], fast, 8, RUN_SHOW_RESULT, true);
       EXPECT_NE(ball_holder.interference_code, 0) << fast << " " << k;
