@@ -73,7 +73,9 @@ TEST(Ini, IndexAnswersAsTheScan) {
         const std::string v = plat_ini_lookup(text, section, key, &found);
         const std::string* indexed = plat_ini_find(index, section, key);
         ASSERT_EQ(indexed != nullptr, found);
-        if (found) EXPECT_EQ(*indexed, v);
+        if (found) {
+          EXPECT_EQ(*indexed, v);
+        }
       }
   }
 }

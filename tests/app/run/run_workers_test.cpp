@@ -265,7 +265,9 @@ TEST_F(RunWorkersTest, StopsPausesAndFilesAreTheSameForAnyNumberOfWorkers) {
         const int64_t batches = cut_pool.batches_cut;
         EXPECT_EQ(run(c, fast, workers), one);
         // The per-step engine cut its moves in batches of steps on the workers.
-        if (!fast) EXPECT_GT(cut_pool.batches_cut, batches);
+        if (!fast) {
+          EXPECT_GT(cut_pool.batches_cut, batches);
+        }
       }
     }
   }
