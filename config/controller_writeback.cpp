@@ -45,9 +45,9 @@ void reader_view(const std::string& text, size_t begin, size_t end, char* buf) {
 int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& append) {
   DefinitionFile& def = definition_files.ctl;
   if (def.path.empty()) return 0;
-  std::string path = plat_find_file(def.path);
+  std::string path;  // the file as found, read once
   std::string old_text;
-  if (path.empty() || !plat_read_file(path, &old_text)) return 0;
+  if (!plat_read_file(def.path, &old_text, &path)) return 0;
 
   size_t first_lf = old_text.find('\n');
   std::string eol = first_lf != std::string::npos && first_lf > 0 && old_text[first_lf - 1] == '\r' ? "\r\n" : "\n";
@@ -77,7 +77,7 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   // copy) made first, then one rename puts the new file in place. A link is
   // written through to the file it names, and the mode of the file stays.
   const std::string target = plat_save_target(path);
-  if (plat_replace_file(target, out, target + ".new", target + ".bak") != PLAT_WRITE_OK) return 0;
+  if (plat_replace_target(target, out, target + ".new", target + ".bak") != PLAT_WRITE_OK) return 0;
   // The watcher compares this time: the system's own write is no change.
   plat_file_time(path, &def.file_time);
   return 1;

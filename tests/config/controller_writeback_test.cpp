@@ -242,4 +242,59 @@ TEST_F(ControllerWriteback, BadLinesAreCopiedNotParsedAway) {
   EXPECT_EQ(read_text(path_), garbage + "\nMEMORY D99999999999= 1\nMEMORY D1e12= 1\nMEMORY D01= 2.000000,0.000000\n");
 }
 
+// The three write-backs in a row, as the offsets pane saves them, each on the
+// file the one before it left: a controller file named in another case is
+// found and rewritten under its own name, every step backs up the file it
+// replaces, and the recorded time is that of the last file.
+TEST_F(ControllerWriteback, WritebacksInARowEachBackUpTheFileBefore) {
+  const std::string upper = dir_ / "TEST.CTL";
+  write_text(upper, "MEMORY D01= 1.000000,0.000000\nMEMORY WK1= (1.000000,0.000000,0.000000)\n");
+  definition_files.ctl.path = path_;  // test.ctl: found as TEST.CTL
+  cfg_read_ctl();
+  ASSERT_EQ(definition_files.ctl.state, DEF_LOADED);
+  offset_memory.d_geometry[1] = 2.0f;
+  offset_memory.h_geometry[4] = 3.0f;
+  controller_def.work_offset[1][1] = 5.0;
+  const std::string original = read_text(upper);
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  const std::string after_d = read_text(upper);
+  EXPECT_EQ(after_d, "MEMORY D01= 2.000000,0.000000\nMEMORY WK1= (1.000000,0.000000,0.000000)\n");
+  EXPECT_EQ(read_text(upper + ".bak"), original);
+  ASSERT_EQ(cfg_writeback_offset_memory(1), 1);
+  const std::string after_h = read_text(upper);
+  EXPECT_EQ(after_h, after_d + "MEMORY H04= 3.000000,0.000000\n");
+  EXPECT_EQ(read_text(upper + ".bak"), after_d);
+  ASSERT_EQ(cfg_writeback_work_offsets(), 1);
+  EXPECT_EQ(read_text(upper),
+            "MEMORY D01= 2.000000,0.000000\nMEMORY WK1= (1.000000,5.000000,0.000000)\nMEMORY H04= 3.000000,0.000000\n");
+  EXPECT_EQ(read_text(upper + ".bak"), after_h);
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_FALSE(std::filesystem::exists(upper + ".new"));
+  PlatFileTime t = 0;
+  ASSERT_TRUE(plat_file_time(upper, &t));
+  EXPECT_EQ(definition_files.ctl.file_time, t);
+}
+
+// A failure in the middle of the row: the file and its backup stay as the
+// write-back before it left them, and the next write-back works on that file.
+TEST_F(ControllerWriteback, AFailedWritebackInARowLeavesTheFileBefore) {
+  read_ctl("MEMORY D01= 1.000000,0.000000\n");
+  offset_memory.d_geometry[1] = 2.0f;
+  offset_memory.h_geometry[2] = 3.0f;
+  controller_def.work_offset[1][0] = 4.0;
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  const std::string after_d = read_text(path_);
+  const PlatFileTime time_d = definition_files.ctl.file_time;
+  plat_fault_set(PLAT_FAULT_RENAME, 2);  // the backup is made, the new file not put in place
+  EXPECT_EQ(cfg_writeback_offset_memory(1), 0);
+  plat_fault_clear_all();
+  EXPECT_EQ(read_text(path_), after_d);
+  EXPECT_EQ(read_text(path_ + ".bak"), after_d);
+  EXPECT_EQ(definition_files.ctl.file_time, time_d);
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".new"));
+  ASSERT_EQ(cfg_writeback_work_offsets(), 1);
+  EXPECT_EQ(read_text(path_), after_d + "MEMORY G54= (4.000000,0.000000,0.000000)\n");  // G54: the usual dialect
+  EXPECT_EQ(read_text(path_ + ".bak"), after_d);
+}
+
 }  // namespace
