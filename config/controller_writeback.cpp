@@ -63,7 +63,10 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
     std::string replacement;
     LineAction act = ctl_is_memory_line(buf) ? on_memory_line(buf, &replacement) : LINE_KEEP;
     if (act == LINE_KEEP) out.append(old_text, begin, end - begin);
-    else if (act == LINE_REPLACE) out += replacement + eol;
+    else if (act == LINE_REPLACE) {
+      out += replacement;
+      out += eol;
+    }
     begin = end;
   }
 
@@ -71,7 +74,10 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   append(&added);
   // Every MEMORY line begins a line, also after a last line without a line end.
   if (!added.empty() && !out.empty() && out.back() != '\n') out += eol;
-  for (const std::string& l : added) out += l + eol;
+  for (const std::string& l : added) {
+    out += l;
+    out += eol;
+  }
 
   // The file keeps its name throughout: the backup is a second link (or a
   // copy) made first, then one rename puts the new file in place. A link is
@@ -83,13 +89,39 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   return 1;
 }
 
+// The lines are put together piece by piece (plat_append_fixed writes what
+// "%f" writes): the same text as "MEMORY %c%02d= %f,%f" and
+// "MEMORY %s%d= (%f,%f,%f)", without a format string read for every line.
+void append_entry_number(std::string* out, int n, int min_digits) {
+  const std::string digits = std::to_string(n);
+  if (n >= 0 && static_cast<int>(digits.size()) < min_digits) out->append(min_digits - digits.size(), '0');
+  *out += digits;
+}
+
 std::string tool_offset_form(char letter, int n, float geometry, float wear, bool one_value) {
-  if (one_value) return plat_format("MEMORY %c%02d= %f", letter, n, static_cast<double>(geometry));
-  return plat_format("MEMORY %c%02d= %f,%f", letter, n, static_cast<double>(geometry), static_cast<double>(wear));
+  std::string out = "MEMORY ";
+  out += letter;
+  append_entry_number(&out, n, 2);
+  out += "= ";
+  plat_append_fixed(&out, static_cast<double>(geometry), 6);
+  if (!one_value) {
+    out += ',';
+    plat_append_fixed(&out, static_cast<double>(wear), 6);
+  }
+  return out;
 }
 
 std::string work_offset_form(const char* word, int n, const double* xyz) {
-  return plat_format("MEMORY %s%d= (%f,%f,%f)", word, n, xyz[0], xyz[1], xyz[2]);
+  std::string out = "MEMORY ";
+  out += word;
+  append_entry_number(&out, n, 1);
+  out += "= (";
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) out += ',';
+    plat_append_fixed(&out, xyz[i], 6);
+  }
+  out += ')';
+  return out;
 }
 
 bool all_zero(const double* xyz) { return xyz[0] == 0.0 && xyz[1] == 0.0 && xyz[2] == 0.0; }

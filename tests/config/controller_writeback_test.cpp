@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "platform/numbers.h"
 #include "tests/config/controller_test_util.h"
@@ -295,6 +297,48 @@ TEST_F(ControllerWriteback, AFailedWritebackInARowLeavesTheFileBefore) {
   ASSERT_EQ(cfg_writeback_work_offsets(), 1);
   EXPECT_EQ(read_text(path_), after_d + "MEMORY G54= (4.000000,0.000000,0.000000)\n");  // G54: the usual dialect
   EXPECT_EQ(read_text(path_ + ".bak"), after_d);
+}
+
+// The lines the write-backs form read as "%02d" / "%d" and "%f" write them,
+// for entry numbers of one to three digits and for values of every kind
+// (negative zero, huge, tiny, not finite), under one value (type A) and two.
+TEST_F(ControllerWriteback, WrittenLinesReadAsPrintfWritesThem) {
+  const float values[] = {1.0f / 3, -0.0f, 1e30f, -2.5e-7f, 123456.789f, std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  const int entries[] = {1, 9, 10, 42, 99, 100, 537, 999};
+  for (int type : {OFFSET_MEMORY_A, OFFSET_MEMORY_C}) {
+    SCOPED_TRACE(type);
+    read_ctl("KEEP\n");
+    controller_def.offset_memory_type = static_cast<OffsetMemoryType>(type);
+    std::string want = "KEEP\n";
+    for (int i = 0; i < 8; ++i) {
+      const int n = entries[i];
+      offset_memory.d_geometry[n] = values[i];
+      offset_memory.d_wear[n] = values[7 - i];
+      if (type == OFFSET_MEMORY_A) {
+        if (values[i] == 0.0f) continue;  // geometry zero: the entry is not used
+        want += plat_format("MEMORY D%02d= %f\n", n, static_cast<double>(values[i]));
+      } else {
+        want += plat_format("MEMORY D%02d= %f,%f\n", n, static_cast<double>(values[i]), static_cast<double>(values[7 - i]));
+      }
+    }
+    ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+    EXPECT_EQ(read_text(path_), want);
+    offset_memory = OffsetMemory{};
+  }
+  read_ctl("MEMORY WK150= (1,2,3)\n");
+  controller_def.dialect = DIALECT_OSP;
+  const double xyz[][3] = {{1.0 / 3, -0.0, 1e300}, {-2.5e-7, std::numeric_limits<double>::infinity(), 7.0},
+                           {std::nan(""), -1e-9, 0.0}};
+  const int works[] = {3, 12, 150};
+  std::string want;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) controller_def.work_offset[works[i]][k] = xyz[i][k];
+  want = plat_format("MEMORY WK150= (%f,%f,%f)\n", xyz[2][0], xyz[2][1], xyz[2][2]) +
+         plat_format("MEMORY WK3= (%f,%f,%f)\n", xyz[0][0], xyz[0][1], xyz[0][2]) +
+         plat_format("MEMORY WK12= (%f,%f,%f)\n", xyz[1][0], xyz[1][1], xyz[1][2]);
+  ASSERT_EQ(cfg_writeback_work_offsets(), 1);
+  EXPECT_EQ(read_text(path_), want);
 }
 
 }  // namespace
