@@ -39,6 +39,18 @@ void reader_view(const std::string& text, size_t begin, size_t end, char* buf) {
   buf[n] = '\0';
 }
 
+// Whether the line can be a MEMORY line, from its first bytes alone: the
+// reader's view of a line differs from its bytes only at its end (CR LF,
+// the length limit), never within the keyword, so most lines need no copy.
+bool may_be_memory_line(const std::string& text, size_t begin, size_t end) {
+  static const size_t kWord = strlen("MEMORY");
+  char head[8];
+  const size_t n = std::min(kWord, end - begin);
+  memcpy(head, text.data() + begin, n);
+  head[n] = '\0';
+  return ctl_is_memory_line(head);
+}
+
 // The common frame of both write-backs. Lines keep their own bytes and line
 // ends; written lines take the line end of the file (CR LF when its first line
 // ends so, else LF). Returns 1 when the new file is in place.
@@ -59,9 +71,12 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   while (begin < old_text.size()) {
     size_t lf = old_text.find('\n', begin);
     size_t end = lf == std::string::npos ? old_text.size() : lf + 1;
-    reader_view(old_text, begin, end, buf);
     std::string replacement;
-    LineAction act = ctl_is_memory_line(buf) ? on_memory_line(buf, &replacement) : LINE_KEEP;
+    LineAction act = LINE_KEEP;
+    if (may_be_memory_line(old_text, begin, end)) {
+      reader_view(old_text, begin, end, buf);
+      if (ctl_is_memory_line(buf)) act = on_memory_line(buf, &replacement);
+    }
     if (act == LINE_KEEP) out.append(old_text, begin, end - begin);
     else if (act == LINE_REPLACE) {
       out += replacement;

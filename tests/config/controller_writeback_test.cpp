@@ -341,4 +341,18 @@ TEST_F(ControllerWriteback, WrittenLinesReadAsPrintfWritesThem) {
   EXPECT_EQ(read_text(path_), want);
 }
 
+// Lines that only begin like a MEMORY line, or that are one in another case,
+// with CR LF, cut short at the end of the file or at a NUL: only the table's
+// own MEMORY lines change, every other line keeps its bytes.
+TEST_F(ControllerWriteback, OnlyMemoryLinesAreTakenForTheTable) {
+  using namespace std::string_literals;
+  const std::string kept = "MEM\0ORY D03= 1\r\nMEMORx D04= 1\r\nM\r\n\r\n"s;
+  read_ctl("MEMOR\r\nMEMORYD01= 1\r\nmemory d02= 1\r\n"s + kept + "mEmOrY D05=1\r\nMEMORY"s);
+  for (int n = 1; n <= 5; ++n) offset_memory.d_geometry[n] = 2.0f;
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  EXPECT_EQ(read_text(path_), "MEMOR\r\nMEMORY D01= 2.000000,0.000000\r\nMEMORY D02= 2.000000,0.000000\r\n"s + kept +
+                                  "MEMORY D05= 2.000000,0.000000\r\nMEMORY\r\nMEMORY D03= 2.000000,0.000000\r\n"
+                                  "MEMORY D04= 2.000000,0.000000\r\n");
+}
+
 }  // namespace
