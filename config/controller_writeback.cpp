@@ -39,15 +39,27 @@ void reader_view(const std::string& text, size_t begin, size_t end, char* buf) {
   buf[n] = '\0';
 }
 
+// Whether the line can be a MEMORY line, from its first bytes alone: the
+// reader's view of a line differs from its bytes only at its end (CR LF,
+// the length limit), never within the keyword, so most lines need no copy.
+bool may_be_memory_line(const std::string& text, size_t begin, size_t end) {
+  static const size_t kWord = strlen("MEMORY");
+  char head[8];
+  const size_t n = std::min(kWord, end - begin);
+  memcpy(head, text.data() + begin, n);
+  head[n] = '\0';
+  return ctl_is_memory_line(head);
+}
+
 // The common frame of both write-backs. Lines keep their own bytes and line
 // ends; written lines take the line end of the file (CR LF when its first line
 // ends so, else LF). Returns 1 when the new file is in place.
 int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& append) {
   DefinitionFile& def = definition_files.ctl;
   if (def.path.empty()) return 0;
-  std::string path = plat_find_file(def.path);
+  std::string path;  // the file as found, read once
   std::string old_text;
-  if (path.empty() || !plat_read_file(path, &old_text)) return 0;
+  if (!plat_read_file(def.path, &old_text, &path)) return 0;
 
   size_t first_lf = old_text.find('\n');
   std::string eol = first_lf != std::string::npos && first_lf > 0 && old_text[first_lf - 1] == '\r' ? "\r\n" : "\n";
@@ -59,11 +71,17 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   while (begin < old_text.size()) {
     size_t lf = old_text.find('\n', begin);
     size_t end = lf == std::string::npos ? old_text.size() : lf + 1;
-    reader_view(old_text, begin, end, buf);
     std::string replacement;
-    LineAction act = ctl_is_memory_line(buf) ? on_memory_line(buf, &replacement) : LINE_KEEP;
+    LineAction act = LINE_KEEP;
+    if (may_be_memory_line(old_text, begin, end)) {
+      reader_view(old_text, begin, end, buf);
+      if (ctl_is_memory_line(buf)) act = on_memory_line(buf, &replacement);
+    }
     if (act == LINE_KEEP) out.append(old_text, begin, end - begin);
-    else if (act == LINE_REPLACE) out += replacement + eol;
+    else if (act == LINE_REPLACE) {
+      out += replacement;
+      out += eol;
+    }
     begin = end;
   }
 
@@ -71,25 +89,54 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   append(&added);
   // Every MEMORY line begins a line, also after a last line without a line end.
   if (!added.empty() && !out.empty() && out.back() != '\n') out += eol;
-  for (const std::string& l : added) out += l + eol;
+  for (const std::string& l : added) {
+    out += l;
+    out += eol;
+  }
 
   // The file keeps its name throughout: the backup is a second link (or a
   // copy) made first, then one rename puts the new file in place. A link is
   // written through to the file it names, and the mode of the file stays.
   const std::string target = plat_save_target(path);
-  if (plat_replace_file(target, out, target + ".new", target + ".bak") != PLAT_WRITE_OK) return 0;
+  if (plat_replace_target(target, out, target + ".new", target + ".bak") != PLAT_WRITE_OK) return 0;
   // The watcher compares this time: the system's own write is no change.
   plat_file_time(path, &def.file_time);
   return 1;
 }
 
+// The lines are put together piece by piece (plat_append_fixed writes what
+// "%f" writes): the same text as "MEMORY %c%02d= %f,%f" and
+// "MEMORY %s%d= (%f,%f,%f)", without a format string read for every line.
+void append_entry_number(std::string* out, int n, int min_digits) {
+  const std::string digits = std::to_string(n);
+  if (n >= 0 && static_cast<int>(digits.size()) < min_digits) out->append(min_digits - digits.size(), '0');
+  *out += digits;
+}
+
 std::string tool_offset_form(char letter, int n, float geometry, float wear, bool one_value) {
-  if (one_value) return plat_format("MEMORY %c%02d= %f", letter, n, static_cast<double>(geometry));
-  return plat_format("MEMORY %c%02d= %f,%f", letter, n, static_cast<double>(geometry), static_cast<double>(wear));
+  std::string out = "MEMORY ";
+  out += letter;
+  append_entry_number(&out, n, 2);
+  out += "= ";
+  plat_append_fixed(&out, static_cast<double>(geometry), 6);
+  if (!one_value) {
+    out += ',';
+    plat_append_fixed(&out, static_cast<double>(wear), 6);
+  }
+  return out;
 }
 
 std::string work_offset_form(const char* word, int n, const double* xyz) {
-  return plat_format("MEMORY %s%d= (%f,%f,%f)", word, n, xyz[0], xyz[1], xyz[2]);
+  std::string out = "MEMORY ";
+  out += word;
+  append_entry_number(&out, n, 1);
+  out += "= (";
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) out += ',';
+    plat_append_fixed(&out, xyz[i], 6);
+  }
+  out += ')';
+  return out;
 }
 
 bool all_zero(const double* xyz) { return xyz[0] == 0.0 && xyz[1] == 0.0 && xyz[2] == 0.0; }

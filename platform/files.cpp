@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // ---- Fault injection -------------------------------------------------------
@@ -264,20 +265,31 @@ bool plat_read_line(FILE* f, char* buf, int size) {
   return true;
 }
 
-bool plat_read_file(const std::string& path, std::string* out) {
+bool plat_read_file(const std::string& path, std::string* out, std::string* found) {
   out->clear();
-  FILE* f = plat_open_read(path);
-  if (!f) return false;
+  if (fault_fires(PLAT_FAULT_READ_OPEN)) return false;
+  std::string p = plat_find_file(path);
+  if (p.empty()) return false;
+  // Straight from the descriptor: no stream, whose buffer and size query
+  // cost more than the read itself on a small file.
+  int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   char buf[65536];
-  size_t n;
-  // A short read is the end (or an error): no further read to find it.
-  do {
-    n = fread(buf, 1, sizeof buf, f);
-    out->append(buf, n);
-  } while (n == sizeof buf);
-  bool ok = !ferror(f);
-  fclose(f);
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    out->append(buf, static_cast<size_t>(n));
+    // A short read of a regular file is its end: no further read to find it.
+    if (static_cast<size_t>(n) < sizeof buf) break;
+  }
+  close(fd);
   if (!ok) out->clear();
+  else if (found) *found = std::move(p);
   return ok;
 }
 
@@ -307,14 +319,19 @@ struct SaveMode {
   bool exact = false;  // set it with fchmod, past the umask
 };
 
-static SaveMode save_mode_of(const std::string& target) {
+// From a stat of the file replaced (nullptr: there is none).
+static SaveMode save_mode_from(const struct stat* st) {
   SaveMode m;
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    m.mode = st.st_mode & 07777;
+  if (st && S_ISREG(st->st_mode)) {
+    m.mode = st->st_mode & 07777;
     m.exact = true;
   }
   return m;
+}
+
+static SaveMode save_mode_of(const std::string& target) {
+  struct stat st;
+  return save_mode_from(stat(target.c_str(), &st) == 0 ? &st : nullptr);
 }
 
 static int open_error() {
@@ -433,10 +450,13 @@ int plat_write_file_atomic(const std::string& path, const std::string& content) 
 
 // Keeps the file's present content under backup: a second hard link where the
 // file system has them, else a copy; either replaces an older backup in one
-// rename, so that a kill leaves the old or the new backup, never none.
-static bool make_backup(const std::string& target, const std::string& backup, bool stale_removed) {
-  struct stat st;
-  if (stat(target.c_str(), &st) != 0) return true;  // nothing to keep
+// rename, so that a kill leaves the old or the new backup, never none. The
+// caller stat-ed the target already (target_st, nullptr when it did not
+// exist): the link needs no second look; only when it cannot be made is the
+// target looked at again, and a target gone by then has nothing to keep.
+static bool make_backup(const std::string& target, const struct stat* target_st, const std::string& backup,
+                        bool stale_removed) {
+  if (!target_st) return true;  // nothing to keep
   if (!stale_removed) plat_remove_stale_temporaries(backup);
   std::string tmp = plat_temporary_name(backup);
   bool linked = link(target.c_str(), tmp.c_str()) == 0;
@@ -445,6 +465,8 @@ static bool make_backup(const std::string& target, const std::string& backup, bo
     linked = link(target.c_str(), tmp.c_str()) == 0;
   }
   if (!linked) {
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0) return true;  // gone meanwhile: nothing to keep
     std::string old;
     if (!plat_read_file(target, &old)) return false;
     SaveMode mode{static_cast<mode_t>(st.st_mode & 07777), true};
@@ -459,7 +481,11 @@ static bool make_backup(const std::string& target, const std::string& backup, bo
 
 int plat_replace_file(const std::string& path, const std::string& content, const std::string& new_path_in,
                       const std::string& backup_in) {
-  const std::string target = plat_save_target(path);
+  return plat_replace_target(plat_save_target(path), content, new_path_in, backup_in);
+}
+
+int plat_replace_target(const std::string& target, const std::string& content, const std::string& new_path_in,
+                        const std::string& backup_in) {
   const std::string backup = backup_in.empty() ? std::string() : plat_normalize_path(backup_in);
   // A backup beside the file (the usual case) has its stale temporaries
   // removed in the same scan of the folder as the file's.
@@ -468,9 +494,12 @@ int plat_replace_file(const std::string& path, const std::string& content, const
   if (backup_beside) remove_stale_temporaries_of(dir, {plat_base_name(target), plat_base_name(backup)});
   else plat_remove_stale_temporaries(target);
   const std::string tmp = new_path_in.empty() ? plat_temporary_name(target) : plat_normalize_path(new_path_in);
-  int r = write_new_file(tmp, content, save_mode_of(target), true);
+  // One look at the target serves the new file's mode and the backup.
+  struct stat st;
+  const struct stat* target_st = stat(target.c_str(), &st) == 0 ? &st : nullptr;
+  int r = write_new_file(tmp, content, save_mode_from(target_st), true);
   if (r != PLAT_WRITE_OK) return r;
-  if (!backup.empty() && !make_backup(target, backup, backup_beside)) {
+  if (!backup.empty() && !make_backup(target, target_st, backup, backup_beside)) {
     unlink(tmp.c_str());
     return PLAT_WRITE_FAILED;
   }

@@ -75,8 +75,9 @@ FILE* plat_open_read(const std::string& path);
 // at end of file with nothing read. buf is always terminated.
 bool plat_read_line(FILE* f, char* buf, int size);
 
-// Whole file into out. False (out cleared) when it cannot be read.
-bool plat_read_file(const std::string& path, std::string* out);
+// Whole file into out. False (out cleared) when it cannot be read. With
+// found, the path it was read from (as plat_find_file finds it) goes there.
+bool plat_read_file(const std::string& path, std::string* out, std::string* found = nullptr);
 
 // ---- Writing ---------------------------------------------------------------
 
@@ -109,6 +110,11 @@ int plat_write_file_atomic(const std::string& path, const std::string& content);
 // file keeps its name throughout and the backup is the old one or the new one.
 int plat_replace_file(const std::string& path, const std::string& content, const std::string& new_path,
                       const std::string& backup);
+
+// The same for a target that is plat_save_target's result already (a caller
+// that needed it first): the chain of links is not walked a second time.
+int plat_replace_target(const std::string& target, const std::string& content, const std::string& new_path,
+                        const std::string& backup);
 
 // The file that a save of path replaces: the end of a chain of symbolic links
 // (relative links taken from the link's folder), else the path itself.

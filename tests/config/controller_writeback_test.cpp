@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "platform/numbers.h"
 #include "tests/config/controller_test_util.h"
@@ -240,6 +242,117 @@ TEST_F(ControllerWriteback, BadLinesAreCopiedNotParsedAway) {
   offset_memory.d_geometry[7] = 0;  // the long line is for entry 7: it goes
   ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
   EXPECT_EQ(read_text(path_), garbage + "\nMEMORY D99999999999= 1\nMEMORY D1e12= 1\nMEMORY D01= 2.000000,0.000000\n");
+}
+
+// The three write-backs in a row, as the offsets pane saves them, each on the
+// file the one before it left: a controller file named in another case is
+// found and rewritten under its own name, every step backs up the file it
+// replaces, and the recorded time is that of the last file.
+TEST_F(ControllerWriteback, WritebacksInARowEachBackUpTheFileBefore) {
+  const std::string upper = dir_ / "TEST.CTL";
+  write_text(upper, "MEMORY D01= 1.000000,0.000000\nMEMORY WK1= (1.000000,0.000000,0.000000)\n");
+  definition_files.ctl.path = path_;  // test.ctl: found as TEST.CTL
+  cfg_read_ctl();
+  ASSERT_EQ(definition_files.ctl.state, DEF_LOADED);
+  offset_memory.d_geometry[1] = 2.0f;
+  offset_memory.h_geometry[4] = 3.0f;
+  controller_def.work_offset[1][1] = 5.0;
+  const std::string original = read_text(upper);
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  const std::string after_d = read_text(upper);
+  EXPECT_EQ(after_d, "MEMORY D01= 2.000000,0.000000\nMEMORY WK1= (1.000000,0.000000,0.000000)\n");
+  EXPECT_EQ(read_text(upper + ".bak"), original);
+  ASSERT_EQ(cfg_writeback_offset_memory(1), 1);
+  const std::string after_h = read_text(upper);
+  EXPECT_EQ(after_h, after_d + "MEMORY H04= 3.000000,0.000000\n");
+  EXPECT_EQ(read_text(upper + ".bak"), after_d);
+  ASSERT_EQ(cfg_writeback_work_offsets(), 1);
+  EXPECT_EQ(read_text(upper),
+            "MEMORY D01= 2.000000,0.000000\nMEMORY WK1= (1.000000,5.000000,0.000000)\nMEMORY H04= 3.000000,0.000000\n");
+  EXPECT_EQ(read_text(upper + ".bak"), after_h);
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_FALSE(std::filesystem::exists(upper + ".new"));
+  PlatFileTime t = 0;
+  ASSERT_TRUE(plat_file_time(upper, &t));
+  EXPECT_EQ(definition_files.ctl.file_time, t);
+}
+
+// A failure in the middle of the row: the file and its backup stay as the
+// write-back before it left them, and the next write-back works on that file.
+TEST_F(ControllerWriteback, AFailedWritebackInARowLeavesTheFileBefore) {
+  read_ctl("MEMORY D01= 1.000000,0.000000\n");
+  offset_memory.d_geometry[1] = 2.0f;
+  offset_memory.h_geometry[2] = 3.0f;
+  controller_def.work_offset[1][0] = 4.0;
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  const std::string after_d = read_text(path_);
+  const PlatFileTime time_d = definition_files.ctl.file_time;
+  plat_fault_set(PLAT_FAULT_RENAME, 2);  // the backup is made, the new file not put in place
+  EXPECT_EQ(cfg_writeback_offset_memory(1), 0);
+  plat_fault_clear_all();
+  EXPECT_EQ(read_text(path_), after_d);
+  EXPECT_EQ(read_text(path_ + ".bak"), after_d);
+  EXPECT_EQ(definition_files.ctl.file_time, time_d);
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".new"));
+  ASSERT_EQ(cfg_writeback_work_offsets(), 1);
+  EXPECT_EQ(read_text(path_), after_d + "MEMORY G54= (4.000000,0.000000,0.000000)\n");  // G54: the usual dialect
+  EXPECT_EQ(read_text(path_ + ".bak"), after_d);
+}
+
+// The lines the write-backs form read as "%02d" / "%d" and "%f" write them,
+// for entry numbers of one to three digits and for values of every kind
+// (negative zero, huge, tiny, not finite), under one value (type A) and two.
+TEST_F(ControllerWriteback, WrittenLinesReadAsPrintfWritesThem) {
+  const float values[] = {1.0f / 3, -0.0f, 1e30f, -2.5e-7f, 123456.789f, std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  const int entries[] = {1, 9, 10, 42, 99, 100, 537, 999};
+  for (int type : {OFFSET_MEMORY_A, OFFSET_MEMORY_C}) {
+    SCOPED_TRACE(type);
+    read_ctl("KEEP\n");
+    controller_def.offset_memory_type = static_cast<OffsetMemoryType>(type);
+    std::string want = "KEEP\n";
+    for (int i = 0; i < 8; ++i) {
+      const int n = entries[i];
+      offset_memory.d_geometry[n] = values[i];
+      offset_memory.d_wear[n] = values[7 - i];
+      if (type == OFFSET_MEMORY_A) {
+        if (values[i] == 0.0f) continue;  // geometry zero: the entry is not used
+        want += plat_format("MEMORY D%02d= %f\n", n, static_cast<double>(values[i]));
+      } else {
+        want += plat_format("MEMORY D%02d= %f,%f\n", n, static_cast<double>(values[i]), static_cast<double>(values[7 - i]));
+      }
+    }
+    ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+    EXPECT_EQ(read_text(path_), want);
+    offset_memory = OffsetMemory{};
+  }
+  read_ctl("MEMORY WK150= (1,2,3)\n");
+  controller_def.dialect = DIALECT_OSP;
+  const double xyz[][3] = {{1.0 / 3, -0.0, 1e300}, {-2.5e-7, std::numeric_limits<double>::infinity(), 7.0},
+                           {std::nan(""), -1e-9, 0.0}};
+  const int works[] = {3, 12, 150};
+  std::string want;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) controller_def.work_offset[works[i]][k] = xyz[i][k];
+  want = plat_format("MEMORY WK150= (%f,%f,%f)\n", xyz[2][0], xyz[2][1], xyz[2][2]) +
+         plat_format("MEMORY WK3= (%f,%f,%f)\n", xyz[0][0], xyz[0][1], xyz[0][2]) +
+         plat_format("MEMORY WK12= (%f,%f,%f)\n", xyz[1][0], xyz[1][1], xyz[1][2]);
+  ASSERT_EQ(cfg_writeback_work_offsets(), 1);
+  EXPECT_EQ(read_text(path_), want);
+}
+
+// Lines that only begin like a MEMORY line, or that are one in another case,
+// with CR LF, cut short at the end of the file or at a NUL: only the table's
+// own MEMORY lines change, every other line keeps its bytes.
+TEST_F(ControllerWriteback, OnlyMemoryLinesAreTakenForTheTable) {
+  using namespace std::string_literals;
+  const std::string kept = "MEM\0ORY D03= 1\r\nMEMORx D04= 1\r\nM\r\n\r\n"s;
+  read_ctl("MEMOR\r\nMEMORYD01= 1\r\nmemory d02= 1\r\n"s + kept + "mEmOrY D05=1\r\nMEMORY"s);
+  for (int n = 1; n <= 5; ++n) offset_memory.d_geometry[n] = 2.0f;
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  EXPECT_EQ(read_text(path_), "MEMOR\r\nMEMORY D01= 2.000000,0.000000\r\nMEMORY D02= 2.000000,0.000000\r\n"s + kept +
+                                  "MEMORY D05= 2.000000,0.000000\r\nMEMORY\r\nMEMORY D03= 2.000000,0.000000\r\n"
+                                  "MEMORY D04= 2.000000,0.000000\r\n");
 }
 
 }  // namespace

@@ -227,4 +227,31 @@ TEST(Files, ReadAndWriteOpenFaultsAreSeparate) {
   plat_fault_clear_all();
 }
 
+// Whole files of sizes around the read size come back byte for byte; the path
+// they were read from is the one found (another case of the name); a missing
+// file reads as nothing and leaves that path alone.
+TEST(Files, WholeFilesReadByteForByteFromTheNameFound) {
+  TempDir d;
+  for (size_t size : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(3 * 65536 + 7)}) {
+    SCOPED_TRACE(size);
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(i * 7 + i / 251);
+    write_text(d / "Whole.BIN", text);
+    std::string out = "stale", found;
+    ASSERT_TRUE(plat_read_file(d / "whole.bin", &out, &found));
+    EXPECT_EQ(out, text);
+    EXPECT_EQ(found, d / "Whole.BIN");
+    ASSERT_TRUE(plat_read_file(d / "Whole.BIN", &out));
+    EXPECT_EQ(out, text);
+  }
+  std::string out = "stale", found = "kept";
+  EXPECT_FALSE(plat_read_file(d / "absent.bin", &out, &found));
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(found, "kept");
+  plat_fault_set(PLAT_FAULT_READ_OPEN, 1);
+  EXPECT_FALSE(plat_read_file(d / "Whole.BIN", &out, &found));
+  plat_fault_clear_all();
+  EXPECT_EQ(found, "kept");
+}
+
 }  // namespace

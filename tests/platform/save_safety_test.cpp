@@ -224,4 +224,38 @@ TEST(SaveSafety, AReplacementWithBackupClearsWhatEarlierSavesLeft) {
             std::vector<std::string>{});
 }
 
+// A replacement with a backup of a file that does not exist yet creates it
+// and keeps no backup; one whose backup cannot be made (its folder is
+// missing) fails and leaves the file as it was.
+TEST(SaveSafety, AReplacementKeepsABackupOnlyOfAFileThatExists) {
+  TempDir dir;
+  const std::string path = dir / "e.ctl";
+  ASSERT_EQ(plat_replace_file(path, "one\n", path + ".new", path + ".bak"), PLAT_WRITE_OK);
+  EXPECT_EQ(read_text(path), "one\n");
+  EXPECT_EQ(other_files(dir, {"e.ctl"}), std::vector<std::string>{});
+  EXPECT_EQ(plat_replace_file(path, "two\n", path + ".new", dir / "missing/e.ctl.bak"), PLAT_WRITE_FAILED);
+  EXPECT_EQ(read_text(path), "one\n");
+  EXPECT_EQ(other_files(dir, {"e.ctl"}), std::vector<std::string>{});
+}
+
+// plat_replace_target on plat_save_target's result does what plat_replace_file
+// does on the link: the file at the end is replaced and backed up, the link
+// stays, the mode stays.
+TEST(SaveSafety, AReplacementOfTheTargetFoundFirstActsAsThroughTheLink) {
+  TempDir dir;
+  const std::string real = dir / "real.ctl";
+  write_text(real, "one\n");
+  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  fs::create_symlink("real.ctl", dir / "link.ctl");
+  const std::string target = plat_save_target(dir / "link.ctl");
+  ASSERT_EQ(target, real);
+  ASSERT_EQ(plat_replace_target(target, "two\n", target + ".new", target + ".bak"), PLAT_WRITE_OK);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.ctl"));
+  EXPECT_EQ(read_text(dir / "link.ctl"), "two\n");
+  EXPECT_EQ(read_text(real + ".bak"), "one\n");
+  EXPECT_EQ(mode_of(real), 0640u);
+  EXPECT_EQ(mode_of(real + ".bak"), 0640u);
+  EXPECT_EQ(other_files(dir, {"real.ctl", "real.ctl.bak", "link.ctl"}), std::vector<std::string>{});
+}
+
 }  // namespace
