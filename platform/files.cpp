@@ -267,7 +267,18 @@ bool plat_read_line(FILE* f, char* buf, int size) {
 bool plat_read_file(const std::string& path, std::string* out) {
   out->clear();
   FILE* f = plat_open_read(path);
-  if (!f) return false;
+  return f && plat_read_open_file(f, out);
+}
+
+bool plat_read_found_file(const std::string& found, std::string* out) {
+  out->clear();
+  if (fault_fires(PLAT_FAULT_READ_OPEN)) return false;
+  FILE* f = found.empty() ? nullptr : fopen(found.c_str(), "rbe");
+  return f && plat_read_open_file(f, out);
+}
+
+bool plat_read_open_file(FILE* f, std::string* out) {
+  out->clear();
   char buf[65536];
   size_t n;
   // A short read is the end (or an error): no further read to find it.
@@ -376,19 +387,36 @@ static void sync_folder_of(const std::string& path) {
   close(fd);
 }
 
-std::string plat_save_target(const std::string& path_in) {
+// plat_save_target, and into *mode the save mode of the file it names: the
+// lstat that ends the chain of links is that file's stat (save_mode_of), so
+// that it is not asked for twice.
+static std::string save_target_of(const std::string& path_in, SaveMode* mode) {
   std::string path = plat_normalize_path(path_in);
   // Follows a chain of links to the file they name (bounded, as the system is).
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (lstat(path.c_str(), &st) != 0) {
+      *mode = SaveMode{};  // no file there: stat would find none either
+      return path;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *mode = SaveMode{};
+      if (S_ISREG(st.st_mode)) *mode = SaveMode{static_cast<mode_t>(st.st_mode & 07777), true};
+      return path;
+    }
     std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
     ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<size_t>(n) >= link.size()) return path;
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
     link.resize(static_cast<size_t>(n));
     path = link[0] == '/' ? link : plat_dir_name(path) + link;
   }
+  *mode = save_mode_of(path);  // still a link: the system follows what is left
   return path;
+}
+
+std::string plat_save_target(const std::string& path_in) {
+  SaveMode mode;
+  return save_target_of(path_in, &mode);
 }
 
 std::string plat_temporary_name(const std::string& target) { return target + ".tmp" + std::to_string(getpid()); }
@@ -459,7 +487,8 @@ static bool make_backup(const std::string& target, const std::string& backup, bo
 
 int plat_replace_file(const std::string& path, const std::string& content, const std::string& new_path_in,
                       const std::string& backup_in) {
-  const std::string target = plat_save_target(path);
+  SaveMode mode;
+  const std::string target = save_target_of(path, &mode);
   const std::string backup = backup_in.empty() ? std::string() : plat_normalize_path(backup_in);
   // A backup beside the file (the usual case) has its stale temporaries
   // removed in the same scan of the folder as the file's.
@@ -468,7 +497,7 @@ int plat_replace_file(const std::string& path, const std::string& content, const
   if (backup_beside) remove_stale_temporaries_of(dir, {plat_base_name(target), plat_base_name(backup)});
   else plat_remove_stale_temporaries(target);
   const std::string tmp = new_path_in.empty() ? plat_temporary_name(target) : plat_normalize_path(new_path_in);
-  int r = write_new_file(tmp, content, save_mode_of(target), true);
+  int r = write_new_file(tmp, content, mode, true);
   if (r != PLAT_WRITE_OK) return r;
   if (!backup.empty() && !make_backup(target, backup, backup_beside)) {
     unlink(tmp.c_str());
@@ -489,10 +518,11 @@ static constexpr size_t kAtomicBufferSize = 1 << 16;
 int plat_atomic_open(PlatAtomicFile* f, const std::string& path_in) {
   if (f->fd >= 0) plat_atomic_abort(f);  // a file still open is given up first
   *f = PlatAtomicFile{};
-  f->path = plat_save_target(path_in);
+  SaveMode mode;
+  f->path = save_target_of(path_in, &mode);
   plat_remove_stale_temporaries(f->path);
   f->tmp = plat_temporary_name(f->path);
-  f->fd = create_new_file(f->tmp, save_mode_of(f->path));
+  f->fd = create_new_file(f->tmp, mode);
   if (f->fd < 0) f->result = open_error();
   f->buffer.reserve(kAtomicBufferSize);
   return f->result;
