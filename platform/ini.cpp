@@ -100,7 +100,9 @@ void plat_ini_build_index(const std::string& t, PlatIniIndex* index) {
     }
     if (indexing && key_of(t, ln, &k, &v)) {
       index_name(section, k, &name);
-      if (index->values.find(name) == index->values.end()) index->values.emplace(name, unquote(v));
+      // One probe: the first match of a key wins, later ones find it there.
+      auto [at, added] = index->values.try_emplace(name);
+      if (added) at->second = unquote(v);
     }
   }
 }
