@@ -224,7 +224,9 @@ void locate_help_file() {
 }
 
 // Steps 1 to 4 of the lookup: the folders and the settings file's path.
-void locate_settings_file(const std::string& program_file) {
+// The file that opens at the first place is read from that same opening into
+// text (true); else the path moves to the program folder, still unread.
+bool locate_settings_file(const std::string& program_file, std::string* text) {
   app_state.start_dir = plat_current_dir();
   std::string name = plat_normalize_path(startup_options.ini_name);
   app_state.ini_path = plat_path_has_folder(name) ? name : app_state.start_dir + name;
@@ -233,10 +235,13 @@ void locate_settings_file(const std::string& program_file) {
   std::string dir = plat_dir_name(plat_normalize_path(program_file));
   app_state.program_dir = dir.size() > 2 ? dir : app_state.start_dir;
 
-  if (!plat_can_read(app_state.ini_path)) {
-    // An absolute name cannot sit below the program folder: it stays as given.
-    if (name.empty() || name[0] != '/') app_state.ini_path = app_state.program_dir + name;
+  if (FILE* f = plat_open_read(app_state.ini_path)) {
+    plat_read_open_file(f, text);  // a read error leaves it empty: all defaults
+    return true;
   }
+  // An absolute name cannot sit below the program folder: it stays as given.
+  if (name.empty() || name[0] != '/') app_state.ini_path = app_state.program_dir + name;
+  return false;
 }
 
 // The colour-scheme file of the command line, read after every colour key.
@@ -254,7 +259,9 @@ void apply_startup_colour_file() {
 // ---- The reader -------------------------------------------------------------------------
 
 void cfg_read_ini_for(const std::string& program_file) {
-  locate_settings_file(program_file);
+  SettingsText ini;
+  // A missing file reads as empty: all defaults.
+  if (!locate_settings_file(program_file, &ini.text)) plat_read_file(app_state.ini_path, &ini.text);
   locate_help_file();
   view_settings.perspective = 1;
   work_settings.box_read = 0;
@@ -262,8 +269,6 @@ void cfg_read_ini_for(const std::string& program_file) {
   editor_settings.select_open = 0;
   editor_settings.close_end = 0;
 
-  SettingsText ini;
-  plat_read_file(app_state.ini_path, &ini.text);  // a missing file reads as empty: all defaults
   plat_ini_build_index(ini.text, &ini.index);
 
   read_table_folders(ini);

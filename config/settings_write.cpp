@@ -72,10 +72,16 @@ void write_colours(std::vector<PlatIniEdit>* edits, int first, int last) {
 
 int cfg_write_settings_placed(const CfgWindowPlacement& placement, const double box_min[3],
                               const double box_max[3]) {
+  // A path plat_find_file gives names a file it has just found: that file is
+  // read without a second lookup.
   std::string path = plat_find_file(app_state.ini_path);
-  if (path.empty()) path = app_state.ini_path;
   std::string text;
-  if (plat_file_exists(path) && !plat_read_file(path, &text)) return PLAT_WRITE_FAILED;  // never overwrite what we could not read
+  if (!path.empty()) {
+    if (!plat_read_found_file(path, &text)) return PLAT_WRITE_FAILED;  // never overwrite what we could not read
+  } else {
+    path = app_state.ini_path;
+    if (plat_file_exists(path) && !plat_read_file(path, &text)) return PLAT_WRITE_FAILED;
+  }
 
   std::vector<PlatIniEdit> edits;
   WindowSettings& w = window_settings;

@@ -265,15 +265,10 @@ bool plat_read_line(FILE* f, char* buf, int size) {
   return true;
 }
 
-bool plat_read_file(const std::string& path, std::string* out, std::string* found) {
-  out->clear();
-  if (fault_fires(PLAT_FAULT_READ_OPEN)) return false;
-  std::string p = plat_find_file(path);
-  if (p.empty()) return false;
-  // Straight from the descriptor: no stream, whose buffer and size query
-  // cost more than the read itself on a small file.
-  int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// The rest of descriptor fd into out; closes it. False (out cleared) on a
+// read error. Straight from the descriptor: no stream, whose buffer and size
+// query cost more than the read itself on a small file.
+static bool read_descriptor(int fd, std::string* out) {
   char buf[65536];
   bool ok = true;
   for (;;) {
@@ -289,7 +284,41 @@ bool plat_read_file(const std::string& path, std::string* out, std::string* foun
   }
   close(fd);
   if (!ok) out->clear();
-  else if (found) *found = std::move(p);
+  return ok;
+}
+
+bool plat_read_file(const std::string& path, std::string* out, std::string* found) {
+  out->clear();
+  if (fault_fires(PLAT_FAULT_READ_OPEN)) return false;
+  std::string p = plat_find_file(path);
+  if (p.empty()) return false;
+  int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!read_descriptor(fd, out)) return false;
+  if (found) *found = std::move(p);
+  return true;
+}
+
+bool plat_read_found_file(const std::string& found, std::string* out) {
+  out->clear();
+  if (fault_fires(PLAT_FAULT_READ_OPEN)) return false;
+  if (found.empty()) return false;
+  int fd = open(found.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd >= 0 && read_descriptor(fd, out);
+}
+
+bool plat_read_open_file(FILE* f, std::string* out) {
+  out->clear();
+  char buf[65536];
+  size_t n;
+  // A short read is the end (or an error): no further read to find it.
+  do {
+    n = fread(buf, 1, sizeof buf, f);
+    out->append(buf, n);
+  } while (n == sizeof buf);
+  bool ok = !ferror(f);
+  fclose(f);
+  if (!ok) out->clear();
   return ok;
 }
 
@@ -393,19 +422,36 @@ static void sync_folder_of(const std::string& path) {
   close(fd);
 }
 
-std::string plat_save_target(const std::string& path_in) {
+// plat_save_target, and into *mode the save mode of the file it names: the
+// lstat that ends the chain of links is that file's stat (save_mode_of), so
+// that it is not asked for twice.
+static std::string save_target_of(const std::string& path_in, SaveMode* mode) {
   std::string path = plat_normalize_path(path_in);
   // Follows a chain of links to the file they name (bounded, as the system is).
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (lstat(path.c_str(), &st) != 0) {
+      *mode = SaveMode{};  // no file there: stat would find none either
+      return path;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *mode = SaveMode{};
+      if (S_ISREG(st.st_mode)) *mode = SaveMode{static_cast<mode_t>(st.st_mode & 07777), true};
+      return path;
+    }
     std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
     ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<size_t>(n) >= link.size()) return path;
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
     link.resize(static_cast<size_t>(n));
     path = link[0] == '/' ? link : plat_dir_name(path) + link;
   }
+  *mode = save_mode_of(path);  // still a link: the system follows what is left
   return path;
+}
+
+std::string plat_save_target(const std::string& path_in) {
+  SaveMode mode;
+  return save_target_of(path_in, &mode);
 }
 
 std::string plat_temporary_name(const std::string& target) { return target + ".tmp" + std::to_string(getpid()); }
@@ -518,10 +564,11 @@ static constexpr size_t kAtomicBufferSize = 1 << 16;
 int plat_atomic_open(PlatAtomicFile* f, const std::string& path_in) {
   if (f->fd >= 0) plat_atomic_abort(f);  // a file still open is given up first
   *f = PlatAtomicFile{};
-  f->path = plat_save_target(path_in);
+  SaveMode mode;
+  f->path = save_target_of(path_in, &mode);
   plat_remove_stale_temporaries(f->path);
   f->tmp = plat_temporary_name(f->path);
-  f->fd = create_new_file(f->tmp, save_mode_of(f->path));
+  f->fd = create_new_file(f->tmp, mode);
   if (f->fd < 0) f->result = open_error();
   f->buffer.reserve(kAtomicBufferSize);
   return f->result;

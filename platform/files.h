@@ -78,6 +78,11 @@ bool plat_read_line(FILE* f, char* buf, int size);
 // Whole file into out. False (out cleared) when it cannot be read. With
 // found, the path it was read from (as plat_find_file finds it) goes there.
 bool plat_read_file(const std::string& path, std::string* out, std::string* found = nullptr);
+// The rest of a file opened by plat_open_read into out, and closes it. False
+// (out cleared) on a read error.
+bool plat_read_open_file(FILE* f, std::string* out);
+// plat_read_file of a path plat_find_file has just given (no second lookup).
+bool plat_read_found_file(const std::string& found, std::string* out);
 
 // ---- Writing ---------------------------------------------------------------
 

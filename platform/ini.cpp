@@ -100,7 +100,9 @@ void plat_ini_build_index(const std::string& t, PlatIniIndex* index) {
     }
     if (indexing && key_of(t, ln, &k, &v)) {
       index_name(section, k, &name);
-      if (index->values.find(name) == index->values.end()) index->values.emplace(name, unquote(v));
+      // One probe: the first match of a key wins, later ones find it there.
+      auto [at, added] = index->values.try_emplace(name);
+      if (added) at->second = unquote(v);
     }
   }
 }
@@ -207,16 +209,42 @@ bool plain_edit(const PlatIniEdit& e) {
          e.section.find(']') == std::string::npos;
 }
 
+// The edits [first, last) in one pass over t into *r, as plat_ini_edit one
+// after the other would make them, for plain edits (plain_edit). A final bare
+// CR of t would become part of a CRLF once a line end follows it, and the
+// edits after that would see other line ends: on such a text the pass is
+// made only when no edit reaches the last line (no replacement there, nothing
+// put at the end), else it returns false with *r untouched.
+bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const PlatIniEdit* last, std::string* r);
+
 }  // namespace
 
 std::string plat_ini_edit_all(const std::string& t, const std::vector<PlatIniEdit>& edits) {
-  bool plain = t.empty() || t.back() != '\r';  // a final bare CR could become part of a CRLF
+  bool plain = true;
   for (const PlatIniEdit& e : edits) plain = plain && plain_edit(e);
   if (!plain) {
     std::string r = t;
     for (const PlatIniEdit& e : edits) r = plat_ini_edit(r, e.section.c_str(), e.key.c_str(), e.value);
     return r;
   }
+  // While the text ends in a bare CR the edits go one at a time; the first
+  // that puts anything after it, or replaces the last line, ends that, and
+  // the rest go in one pass.
+  const PlatIniEdit* next = edits.data();
+  const PlatIniEdit* const end = next + edits.size();
+  std::string r;
+  if (edit_all_in_one_pass(t, next, end, &r)) return r;
+  r = t;
+  for (; next != end && !r.empty() && r.back() == '\r'; ++next)
+    r = plat_ini_edit(r, next->section.c_str(), next->key.c_str(), next->value);
+  std::string rest;
+  if (next == end || !edit_all_in_one_pass(r, next, end, &rest)) return r;  // (the pass cannot refuse: no final CR)
+  return rest;
+}
+
+namespace {
+
+bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const PlatIniEdit* last, std::string* out) {
   // The distinct keys in the order they were first set, with their last values.
   struct Key {
     const PlatIniEdit* first = nullptr;
@@ -235,7 +263,8 @@ std::string plat_ini_edit_all(const std::string& t, const std::vector<PlatIniEdi
   std::vector<Section> sections;
   std::unordered_map<std::string, size_t> key_at, section_at;
   std::string name;
-  for (const PlatIniEdit& e : edits) {
+  for (const PlatIniEdit* edit = first; edit != last; ++edit) {
+    const PlatIniEdit& e = *edit;
     index_name(e.section, "", &name);
     auto s = section_at.emplace(name, sections.size());
     if (s.second) {
@@ -309,6 +338,12 @@ std::string plat_ini_edit_all(const std::string& t, const std::vector<PlatIniEdi
       added[key.section] += key.first->key + "=" + *key.value + eol;
     }
   }
+  if (!t.empty() && t.back() == '\r') {
+    for (const Piece& p : pieces)
+      if (p.skip_to == t.size()) return false;  // replaces the last line, or puts a line at the end
+    for (const std::string& a : added)
+      if (!a.empty()) return false;
+  }
   std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.at < b.at; });
   const bool glue = !t.empty() && t.back() != '\n';  // the last line gets a line end before more lines
   std::string r;
@@ -333,8 +368,11 @@ std::string plat_ini_edit_all(const std::string& t, const std::vector<PlatIniEdi
     }
     r += added[i];
   }
-  return r;
+  *out = std::move(r);
+  return true;
 }
+
+}  // namespace
 
 int plat_ini_set_string(const std::string& path, const char* section, const char* key,
                         const std::string& value) {

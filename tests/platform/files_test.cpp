@@ -111,6 +111,38 @@ TEST(Files, WholeFilesReadAtEverySizeAroundTheChunk) {
   EXPECT_FALSE(plat_read_file(d / "none.bin", &got));
 }
 
+// A file opened by plat_open_read reads the same to its end from the open
+// stream, and a path plat_find_file gave reads without a second lookup; a
+// missing file and the armed read fault read as nothing.
+TEST(Files, OpenAndFoundFilesReadAsWholeFiles) {
+  TempDir d;
+  const std::string path = d / "Whole.BIN";
+  for (size_t size : {0u, 1u, 65536u, 65537u}) {
+    SCOPED_TRACE(size);
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(i * 13 + i / 97);
+    write_text(path, text);
+    FILE* f = plat_open_read(d / "whole.bin");
+    ASSERT_NE(f, nullptr);
+    std::string got = "left over";
+    ASSERT_TRUE(plat_read_open_file(f, &got));
+    EXPECT_EQ(got, text);
+    got = "left over";
+    ASSERT_TRUE(plat_read_found_file(plat_find_file(d / "whole.bin"), &got));
+    EXPECT_EQ(got, text);
+  }
+  std::string got = "left over";
+  EXPECT_FALSE(plat_read_found_file(d / "none.bin", &got));
+  EXPECT_EQ(got, "");
+  got = "left over";
+  EXPECT_FALSE(plat_read_found_file("", &got));
+  EXPECT_EQ(got, "");
+  plat_fault_set(PLAT_FAULT_READ_OPEN, 1);
+  EXPECT_FALSE(plat_read_found_file(path, &got));
+  plat_fault_clear_all();
+  EXPECT_TRUE(plat_read_found_file(path, &got));
+}
+
 // The line budget counts the lines of every file together, ends them all as
 // at end of file once spent, and a negative budget lifts it.
 TEST(Files, LineBudgetEndsEveryFile) {

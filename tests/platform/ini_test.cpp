@@ -142,6 +142,14 @@ TEST(Ini, AllEditsInOnePassAsOneAfterTheOther) {
       "[Define]\nPEN0=1\n[Save]\nX=1\nX=2\n   \n",
       "junk line\n[DMFdata]\nINITIAL SIZE=(0,0,0,1,1,1)\n[Save]\nY=3\n",
       "[Save]\r\nX=1\n[Define]\n",
+      "[Save]\nX=1\n[Other]\nA=1\r",
+      "[Save]\r\nX=1\r\n[Define]\r\nPEN0=1\r\n[Tail]\r\nB=2\r",
+      "[Define]\nPEN1=2\n[Save]\nDISPLAY=1\n\n[Tail]\r",
+      "[Other]\r",
+      "\r",
+      "[Save]\nX=1\n\r",
+      "[Save]\nX=1\n[Define]\nPEN0=(1,1,1)\r",
+      "[Tail]\nA=1\r\r",
   };
   using E = PlatIniEdit;
   const std::vector<std::vector<E>> lists = {

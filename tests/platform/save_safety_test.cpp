@@ -150,6 +150,28 @@ TEST(SaveSafety, TheReplacedFileKeepsItsMode) {
   umask(old_umask);
 }
 
+// Through a symbolic link the mode kept is that of the file at its end, not
+// the link's; a link to no file yet makes that file with the usual mode.
+TEST(SaveSafety, ASaveThroughALinkKeepsTheModeOfItsTarget) {
+  const mode_t old_umask = umask(077);
+  for (const SaveKind& kind : kSaveKinds) {
+    SCOPED_TRACE(kind.what);
+    TempDir dir;
+    const std::string target = dir / "real.ini";
+    write_text(target, "old\n");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    fs::create_symlink("real.ini", dir / "link.ini");
+    ASSERT_EQ(kind.save(dir / "link.ini", "new\n"), PLAT_WRITE_OK);
+    EXPECT_EQ(mode_of(target), 0640u);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
+    fs::create_symlink("later.ini", dir / "dangling.ini");
+    ASSERT_EQ(kind.save(dir / "dangling.ini", "first\n"), PLAT_WRITE_OK);
+    EXPECT_EQ(read_text(dir / "later.ini"), "first\n");
+    EXPECT_EQ(mode_of(dir / "later.ini"), 0600u);  // 0666 less the umask 077
+  }
+  umask(old_umask);
+}
+
 // A save through a symbolic link (relative, and a chain of two) writes the
 // file at its end; the links stay links.
 TEST(SaveSafety, ASaveThroughALinkWritesItsTarget) {
