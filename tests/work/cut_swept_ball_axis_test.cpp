@@ -160,3 +160,39 @@ TEST_F(SweptBallAxisTest, RandomMovesGiveTheNodeWalk) {
     compare(m, static_cast<Top>(k % 4), 100 + static_cast<unsigned>(k));
   }
 }
+
+// The index range of a sweep's rows and columns: the same as from the
+// library's ceil and floor, for bounds on and beside the nodes, negative,
+// huge and not numbers.
+TEST(SweptRange, RoundsLikeTheLibrary) {
+  auto expected = [](double lo, double hi, double p, int32_t last, int32_t* first, int32_t* end) {
+    const double a = std::ceil(lo / p), b = std::floor(hi / p);
+    if (!(a <= last) || !(b >= 0) || !(a <= b)) return 0;
+    *first = a < 0 ? 0 : static_cast<int32_t>(a);
+    *end = b > last ? last : static_cast<int32_t>(b);
+    return 1;
+  };
+  std::vector<double> values = {0.0, -0.0, 1e-300, -1e-300, 0.05, -0.05, 0.1, -0.1, 2.5, -2.5, 3.0, -3.0, 7.15,
+                                1e15, -1e15, 4503599627370495.5, 4503599627370497.0, -4503599627370497.0, 1e300,
+                                -1e300, HUGE_VAL, -HUGE_VAL, std::nan("")};
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<double> any(-30.0, 30.0);
+  for (int i = 0; i < 400; ++i) {
+    const double v = any(rng);
+    values.push_back(v);
+    values.push_back(std::round(v * 20) / 20);  // on a node of pitch 0.05
+    values.push_back(std::nextafter(std::round(v * 20) / 20, 1e9));
+    values.push_back(std::nextafter(std::round(v * 20) / 20, -1e9));
+  }
+  for (const double p : {0.05, 0.1, 0.02, 1.0})
+    for (size_t i = 0; i < values.size(); ++i) {
+      const double lo = values[i], hi = values[(i * 7 + 3) % values.size()];
+      int32_t f = -7, e = -7, ef = -7, ee = -7;
+      const int got = cut_sweep_range(lo, hi, p, 600, &f, &e), want = expected(lo, hi, p, 600, &ef, &ee);
+      ASSERT_EQ(got, want) << lo << " " << hi << " " << p;
+      if (want) {
+        EXPECT_EQ(f, ef) << lo << " " << p;
+        EXPECT_EQ(e, ee) << hi << " " << p;
+      }
+    }
+}
