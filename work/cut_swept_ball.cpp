@@ -87,6 +87,7 @@ struct BallArcEnvelope {
 // One row section of the ball's sweep along one axis.
 struct BallSection {
   double su, eu, q, m, L0, top, g2;  // top: the end ball's centre height
+  double pitch;
   bool desc, plus;
 };
 
@@ -244,12 +245,13 @@ bool ball_run_whole(SweepNodes& n, const double* coord, const BallSection& s, in
   const LinePart l = line_part(s);
   int32_t k = b + 1;
   if (l.any) {
-    const double* first = coord + a;
-    const double* last = coord + b + 1;
-    k = a + static_cast<int32_t>(
-                (l.low ? std::partition_point(first, last, [&](double U) { return U < l.threshold; })
-                       : std::partition_point(first, last, [&](double U) { return !(U > l.threshold); })) -
-                first);
+    // From the nearest node, stepped to the exact switch (the test below
+    // holds on a .. k - 1 and fails on k .. b).
+    auto before = [&](int32_t u) { return l.low ? coord[u] < l.threshold : !(coord[u] > l.threshold); };
+    const double near = l.threshold / s.pitch;
+    k = near >= a ? near <= b ? static_cast<int32_t>(near) : b + 1 : a;
+    while (k > a && !before(k - 1)) --k;
+    while (k <= b && before(k)) ++k;
   }
   const int32_t line_a = l.low ? a : k, line_b = l.low ? k : b + 1;  // line on line_a .. line_b - 1
   const int32_t ball_a = l.low ? k : a, ball_b = l.low ? b + 1 : k;
@@ -325,7 +327,7 @@ int cut_sweep_ball_axis(SweepContext& x) {
         return ez + H - root0(g2 - du * du);  // the end ball
       };
       const int64_t base = v * v_stride;
-      const BallSection section{su, eu, q, m, L0, ez + H, g2, desc, plus};
+      const BallSection section{su, eu, q, m, L0, ez + H, g2, p, desc, plus};
       // One run of columns along which the envelope rises.
       auto run = [&](int32_t from, int32_t to, int32_t step, double running) {
         if (whole && (step > 0 ? from <= to : to <= from)) {
