@@ -1,7 +1,7 @@
 // The swept kernel against the per-step kernel on the same whole moves: a
 // 10 mm ball at pitch 0.05 on a 30 x 30 mm block, 2.5 mm deep, along +X, +Y,
 // a diagonal, a descending diagonal ramp, a half-circle arc and a descending
-// ramp along +X (the ball's axis case of finishing passes). Each
+// ramp along +X and one along +Y (the ball's axis case of finishing passes). Each
 // iteration cuts the whole move on a fresh block (restored outside the
 // timing): the swept kernel in one call, the per-step kernel in steps of one
 // pitch (inline, no worker pool, as fast runs do). "nodes/s" counts the grid
@@ -22,7 +22,7 @@
 
 namespace {
 
-enum Path { PLUS_X, PLUS_Y, DIAGONAL, RAMP, ARC, RAMP_X };
+enum Path { PLUS_X, PLUS_Y, DIAGONAL, RAMP, ARC, RAMP_X, RAMP_Y };
 
 constexpr double kSide = 30, kPitch = 0.05, kDiameter = 10, kTop = 50, kDepth = 2.5;
 
@@ -80,6 +80,7 @@ Move make_move(Path path) {
     case DIAGONAL: set(lo, lo, z, hi, hi, z); break;
     case RAMP: set(lo, lo, kTop - 0.5, hi, hi, z); break;
     case RAMP_X: set(lo, 15, kTop - 0.5, hi, 15, z); break;
+    case RAMP_Y: set(15, lo, kTop - 0.5, 15, hi, z); break;
     case ARC:
       m.motion = CUT_MOTION_ARC_CCW;
       m.c[0] = m.c[1] = 15, m.c[2] = z;
@@ -133,7 +134,7 @@ double footprint_nodes(const Move& m) {
 
 // Seconds per move of the swept kernel on the UI thread alone, per path, for
 // the speed-up of the worker runs in the same sitting.
-double inline_seconds[RAMP_X + 1] = {};
+double inline_seconds[RAMP_Y + 1] = {};
 
 void bm_whole_move(benchmark::State& state, Path path, bool swept, int workers = 0) {
   make_block();
@@ -195,10 +196,10 @@ void bm_whole_move(benchmark::State& state, Path path, bool swept, int workers =
   state.counters["moves/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-const char* path_names[] = {"+X", "+Y", "diagonal", "ramp", "arc", "ramp+X"};
+const char* path_names[] = {"+X", "+Y", "diagonal", "ramp", "arc", "ramp+X", "ramp+Y"};
 
 int register_all() {
-  for (int p = PLUS_X; p <= RAMP_X; ++p) {
+  for (int p = PLUS_X; p <= RAMP_Y; ++p) {
     for (int swept = 1; swept >= 0; --swept) {
       std::string name = std::string(swept ? "swept/" : "per_step/") + "ball10/pitch0.05/" + path_names[p];
       benchmark::RegisterBenchmark(name.c_str(), [p, swept](benchmark::State& s) {

@@ -70,10 +70,31 @@ bool finite3(const double* p) { return std::isfinite(p[0]) && std::isfinite(p[1]
 
 }  // namespace
 
+namespace {
+
+// ceil and floor without the library calls (the baseline instruction set has
+// no rounding instruction; this runs for every row of a sweep): through the
+// integer conversion, exact below 2^52 in magnitude; the library beyond and
+// for a NaN. A zero may come out as +0 where the library gives -0, which
+// compares and converts the same.
+constexpr double kExactInt = 4503599627370496.0;
+double ceil_of(double v) {
+  if (!(std::fabs(v) < kExactInt)) return std::ceil(v);
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  return t < v ? t + 1 : t;
+}
+double floor_of(double v) {
+  if (!(std::fabs(v) < kExactInt)) return std::floor(v);
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  return t > v ? t - 1 : t;
+}
+
+}  // namespace
+
 int cut_sweep_range(double lo, double hi, double p, int32_t last, int32_t* first, int32_t* end) {
   // floor, not trunc, for the upper end: a bound between -p and 0 must not
   // bring in node 0, which lies beyond it.
-  const double a = std::ceil(lo / p), b = std::floor(hi / p);
+  const double a = ceil_of(lo / p), b = floor_of(hi / p);
   if (!(a <= last) || !(b >= 0) || !(a <= b)) return 0;
   *first = a < 0 ? 0 : static_cast<int32_t>(a);
   *end = b > last ? last : static_cast<int32_t>(b);

@@ -187,6 +187,12 @@ struct SweepNodes {
   }
 };
 
+// Case C sweeps the runs of plain cuts whose envelope heights are in order
+// by whole sections (1, with AVX2 where the processor has it; 2, the same
+// without AVX2), or walks every run node by node (0). Every setting gives
+// the same grid and counts; tests set it to compare them.
+extern int cut_swept_vector;
+
 // The cases; each returns 0, or -1 for an arc it cannot sweep.
 int cut_sweep_axis_line(SweepContext& x);     // A
 int cut_sweep_oblique_line(SweepContext& x);  // B

@@ -4,9 +4,17 @@
 // and a ball moving on an arc in the ZX or YZ plane.
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MILVEX_SWEPT_AVX2 1
+#endif
 
 #include "work/cut_swept.h"
 #include "work/work.h"
+
+int cut_swept_vector = 1;
 
 namespace {
 
@@ -59,6 +67,211 @@ struct BallArcEnvelope {
   }
 };
 
+
+// ---- Case C's runs by whole sections -------------------------------------------------------
+//
+// A run of case C walks the nodes in the direction in which the envelope
+// rises and skips a node that lies at or below the height of the last node
+// it evaluated. When the computed heights never fall along the run and the
+// run's starting height lies at or below the first of them, that walk cuts
+// exactly the nodes whose height lies above their own envelope height: a
+// skipped node lies at or below an earlier height, so at or below its own,
+// and rounding that height to float keeps it there. Such a run is swept here
+// by evaluating every node (one formula per section, no per-node case test)
+// into a buffer, checking the order of the heights, and cutting every node
+// without a data-dependent branch. Within one formula the heights are
+// monotone (each operation is correctly rounded and so monotone); where the
+// formula changes, or at the run's starting height, rounding may break the
+// order by an ulp: the check catches it and the run is walked node by node.
+
+// One row section of the ball's sweep along one axis.
+struct BallSection {
+  double su, eu, q, m, L0, top, g2;  // top: the end ball's centre height
+  double pitch;
+  bool desc, plus;
+};
+
+// The tangent line's sections: the linear formula holds on the low columns
+// (U < threshold) or on the high ones (U > threshold).
+struct LinePart {
+  bool any = false, low = false;
+  double threshold = 0;
+  double c = 0;          // L0 -+ (U - c) / m, or L0 -+ (c - U) / m
+  bool c_minus_u = false, add = false;
+};
+
+LinePart line_part(const BallSection& b) {
+  LinePart l;
+  if (!(b.m > 0)) return l;
+  l.any = true;
+  if (b.desc && b.plus) l.low = true, l.threshold = b.eu - b.q, l.c = b.su - b.q, l.c_minus_u = false, l.add = false;
+  else if (b.desc) l.low = false, l.threshold = b.eu + b.q, l.c = b.su + b.q, l.c_minus_u = true, l.add = false;
+  else if (b.plus) l.low = true, l.threshold = b.eu + b.q, l.c = b.su + b.q, l.c_minus_u = false, l.add = true;
+  else l.low = false, l.threshold = b.eu - b.q, l.c = b.su - b.q, l.c_minus_u = true, l.add = true;
+  return l;
+}
+
+// Heights of nodes a .. b - 1 into h[0 ..]: the linear formula or the end
+// ball, written exactly as cut_sweep_ball_axis's height() computes them.
+void line_heights_scalar(const double* coord, int32_t a, int32_t b, const BallSection& s, const LinePart& l, double* h) {
+  for (int32_t u = a; u < b; ++u) {
+    const double U = coord[u];
+    const double t = (l.c_minus_u ? l.c - U : U - l.c) / s.m;
+    h[u - a] = l.add ? s.L0 + t : s.L0 - t;
+  }
+}
+void ball_heights_scalar(const double* coord, int32_t a, int32_t b, const BallSection& s, double* h) {
+  for (int32_t u = a; u < b; ++u) {
+    const double du = coord[u] - s.eu;
+    h[u - a] = s.top - root0(s.g2 - du * du);
+  }
+}
+
+// Whether h[0 .. n - 1] never falls along the run (rising with u when up,
+// else falling with u), starting at or above start.
+bool heights_ordered_scalar(const double* h, int32_t n, bool up, double start) {
+  if (!(start <= (up ? h[0] : h[n - 1]))) return false;
+  bool ok = true;
+  for (int32_t i = 0; i + 1 < n; ++i) ok &= up ? h[i] <= h[i + 1] : h[i] >= h[i + 1];
+  return ok;
+}
+
+// Cuts nodes base + u * stride (u = a .. b - 1) to the heights h[u - a].
+void cut_heights_scalar(SweepNodes& n, int64_t base, int64_t stride, int32_t a, int32_t b, const double* h) {
+  for (int32_t u = a; u < b; ++u) {
+    const int64_t idx = base + u * stride;
+    const float old = n.z[idx], nz = static_cast<float>(h[u - a]);
+    if (old > nz) {
+      ++n.visited;
+      n.cut = 1;
+      n.z[idx] = nz;
+      n.attr[idx] = n.pen;
+      if (n.line) n.line[idx] = n.line_value;
+    }
+  }
+}
+
+#ifdef MILVEX_SWEPT_AVX2
+// The same with AVX2 (no FMA: every operation is the correctly rounded one
+// of the scalar code, so the heights are bit for bit the same).
+__attribute__((target("avx2"))) void line_heights_avx2(const double* coord, int32_t a, int32_t b,
+                                                        const BallSection& s, const LinePart& l, double* h) {
+  const __m256d c = _mm256_set1_pd(l.c), m = _mm256_set1_pd(s.m), L0 = _mm256_set1_pd(s.L0);
+  int32_t u = a;
+  for (; u + 4 <= b; u += 4) {
+    const __m256d U = _mm256_loadu_pd(coord + u);
+    const __m256d t = _mm256_div_pd(l.c_minus_u ? _mm256_sub_pd(c, U) : _mm256_sub_pd(U, c), m);
+    _mm256_storeu_pd(h + (u - a), l.add ? _mm256_add_pd(L0, t) : _mm256_sub_pd(L0, t));
+  }
+  line_heights_scalar(coord, u, b, s, l, h + (u - a));
+}
+__attribute__((target("avx2"))) void ball_heights_avx2(const double* coord, int32_t a, int32_t b,
+                                                        const BallSection& s, double* h) {
+  const __m256d eu = _mm256_set1_pd(s.eu), g2 = _mm256_set1_pd(s.g2), top = _mm256_set1_pd(s.top);
+  const __m256d zero = _mm256_setzero_pd();
+  int32_t u = a;
+  for (; u + 4 <= b; u += 4) {
+    const __m256d du = _mm256_sub_pd(_mm256_loadu_pd(coord + u), eu);
+    const __m256d v = _mm256_sub_pd(g2, _mm256_mul_pd(du, du));
+    // root0: the root of a positive value, else 0 (a NaN too).
+    const __m256d r = _mm256_and_pd(_mm256_sqrt_pd(v), _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
+    _mm256_storeu_pd(h + (u - a), _mm256_sub_pd(top, r));
+  }
+  ball_heights_scalar(coord, u, b, s, h + (u - a));
+}
+__attribute__((target("avx2"))) bool heights_ordered_avx2(const double* h, int32_t n, bool up, double start) {
+  if (!(start <= (up ? h[0] : h[n - 1]))) return false;
+  __m256d bad = _mm256_setzero_pd();
+  int32_t i = 0;
+  for (; i + 5 <= n; i += 4) {
+    const __m256d p = _mm256_loadu_pd(h + i), q = _mm256_loadu_pd(h + i + 1);
+    // Not in order (a NaN is never in order).
+    bad = _mm256_or_pd(bad, up ? _mm256_cmp_pd(p, q, _CMP_NLE_UQ) : _mm256_cmp_pd(p, q, _CMP_NGE_UQ));
+  }
+  if (_mm256_movemask_pd(bad)) return false;
+  return heights_ordered_scalar(h + i, n - i, up, up ? h[i] : h[n - 1]);
+}
+// Along a row (stride 1): eight nodes at a time.
+__attribute__((target("avx2"))) void cut_heights_avx2(SweepNodes& n, int64_t base, int32_t a, int32_t b,
+                                                       const double* h) {
+  const __m128i pen = _mm_set1_epi8(static_cast<char>(n.pen));
+  const __m256i lv = _mm256_set1_epi32(n.line_value);
+  int32_t u = a;
+  for (; u + 8 <= b; u += 8) {
+    const int64_t idx = base + u;
+    const double* hh = h + (u - a);
+    const __m256 nz = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_loadu_pd(hh + 4)), _mm256_cvtpd_ps(_mm256_loadu_pd(hh)));
+    const __m256 old = _mm256_loadu_ps(n.z + idx);
+    const __m256 cut = _mm256_cmp_ps(old, nz, _CMP_GT_OQ);
+    const int mask = _mm256_movemask_ps(cut);
+    if (!mask) continue;
+    n.visited += __builtin_popcount(static_cast<unsigned>(mask));
+    n.cut = 1;
+    _mm256_storeu_ps(n.z + idx, _mm256_blendv_ps(old, nz, cut));
+    const __m256i ci = _mm256_castps_si256(cut);
+    const __m128i m16 = _mm_packs_epi32(_mm256_castsi256_si128(ci), _mm256_extracti128_si256(ci, 1));
+    const __m128i m8 = _mm_packs_epi16(m16, m16);
+    uint8_t* at = n.attr + idx;
+    const __m128i a8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(a8, pen, m8));
+    if (n.line) _mm256_maskstore_epi32(n.line + idx, ci, lv);
+  }
+  cut_heights_scalar(n, base, 1, u, b, h + (u - a));
+}
+#endif
+
+bool swept_avx2() {
+#ifdef MILVEX_SWEPT_AVX2
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+// Sweeps the run of nodes a .. b (a <= b; base + u * stride) of one section
+// whose envelope rises with u when up, else falls, from the starting height
+// start, by whole sections as above: false (nothing written) when the
+// heights are not in order, for the node walk.
+bool ball_run_whole(SweepNodes& n, const double* coord, const BallSection& s, int64_t base, int64_t stride,
+                    int32_t a, int32_t b, bool up, double start) {
+  const bool vec = cut_swept_vector == 1 && swept_avx2();
+  const int32_t count = b - a + 1;
+  static thread_local std::vector<double> buffer;
+  if (buffer.size() < static_cast<size_t>(count)) buffer.resize(static_cast<size_t>(count) + 256);
+  double* h = buffer.data();
+  // The column where the formula changes: the tangent line on a .. k - 1
+  // (low) or k .. b (high), the end ball on the rest.
+  const LinePart l = line_part(s);
+  int32_t k = b + 1;
+  if (l.any) {
+    // From the nearest node, stepped to the exact switch (the test below
+    // holds on a .. k - 1 and fails on k .. b).
+    auto before = [&](int32_t u) { return l.low ? coord[u] < l.threshold : !(coord[u] > l.threshold); };
+    const double near = l.threshold / s.pitch;
+    k = near >= a ? near <= b ? static_cast<int32_t>(near) : b + 1 : a;
+    while (k > a && !before(k - 1)) --k;
+    while (k <= b && before(k)) ++k;
+  }
+  const int32_t line_a = l.low ? a : k, line_b = l.low ? k : b + 1;  // line on line_a .. line_b - 1
+  const int32_t ball_a = l.low ? k : a, ball_b = l.low ? b + 1 : k;
+#ifdef MILVEX_SWEPT_AVX2
+  if (vec) {
+    if (line_a < line_b) line_heights_avx2(coord, line_a, line_b, s, l, h + (line_a - a));
+    if (ball_a < ball_b) ball_heights_avx2(coord, ball_a, ball_b, s, h + (ball_a - a));
+    if (!heights_ordered_avx2(h, count, up, start)) return false;
+    if (stride == 1) cut_heights_avx2(n, base, a, b + 1, h);
+    else cut_heights_scalar(n, base, stride, a, b + 1, h);
+    return true;
+  }
+#endif
+  if (line_a < line_b) line_heights_scalar(coord, line_a, line_b, s, l, h + (line_a - a));
+  if (ball_a < ball_b) ball_heights_scalar(coord, ball_a, ball_b, s, h + (ball_a - a));
+  if (!heights_ordered_scalar(h, count, up, start)) return false;
+  cut_heights_scalar(n, base, stride, a, b + 1, h);
+  return true;
+}
+
 }  // namespace
 
 // ---- Case C: change of height, XY part along one axis (or none) -------------------------
@@ -83,6 +296,10 @@ int cut_sweep_ball_axis(SweepContext& x) {
     SweepNodes nodes(x);
     const double* coord = nodes.coord;
     const int32_t band_lo = along_x ? 0 : x.band_lo, band_hi = along_x ? INT32_MAX : x.band_hi;
+    // Plain cuts only (the watched node's run is walked).
+    const bool whole = cut_swept_vector != 0 && nodes.plain;
+    const int64_t watched_u = nodes.watched < 0 ? -1 : along_x ? nodes.watched % nodes.nx : nodes.watched / nodes.nx;
+    const int64_t watched_v = nodes.watched < 0 ? -1 : along_x ? nodes.watched / nodes.nx : nodes.watched % nodes.nx;
     for (int32_t v = v0; v <= v1; ++v) {
       const double dv = sv - coord[v], dv2 = dv * dv;
       if (dv2 > R2) continue;
@@ -110,8 +327,14 @@ int cut_sweep_ball_axis(SweepContext& x) {
         return ez + H - root0(g2 - du * du);  // the end ball
       };
       const int64_t base = v * v_stride;
+      const BallSection section{su, eu, q, m, L0, ez + H, g2, p, desc, plus};
       // One run of columns along which the envelope rises.
       auto run = [&](int32_t from, int32_t to, int32_t step, double running) {
+        if (whole && (step > 0 ? from <= to : to <= from)) {
+          const int32_t a = step > 0 ? from : to, b = step > 0 ? to : from;
+          const bool watched_here = nodes.watched >= 0 && watched_v == v && watched_u >= a && watched_u <= b;
+          if (!watched_here && ball_run_whole(nodes, coord, section, base, u_stride, a, b, step > 0, running)) return;
+        }
         for (int32_t u = from; step > 0 ? u <= to : u >= to; u += step) {
           const int64_t idx = base + u * u_stride;
           const float old = nodes.z[idx];
