@@ -160,8 +160,8 @@ int nc_load_program_text() {
   NcProgram& p = nc_program;
   if (nc_reader_plugin_active()) return 0;
   PlatFileTime t = 0;
-  std::string path = plat_find_file(p.nc_path);
-  if (path.empty() || !plat_file_time(path, &t)) return 0;
+  std::string path = plat_find_file_time(p.nc_path, &t);
+  if (path.empty()) return 0;
   // Kept only for the same file unchanged: two programs may well share a time.
   if (t == p.text_time && t != 0 && path == p.text_path) return 1;
 

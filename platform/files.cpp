@@ -204,6 +204,20 @@ bool plat_can_read(const std::string& path) {
 
 // ---- Times -------------------------------------------------------------------
 
+std::string plat_find_file_time(const std::string& path, PlatFileTime* out) {
+  // The name as it stands first: where it names a file, that one stat is all.
+  const std::string named = plat_normalize_path(path);
+  struct stat st;
+  if (named.empty()) return "";
+  if (stat(named.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    *out = static_cast<PlatFileTime>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return named;
+  }
+  const std::string found = plat_find_file(named);
+  if (found.empty() || !plat_file_time(found, out)) return "";
+  return found;
+}
+
 bool plat_file_time(const std::string& path, PlatFileTime* out) {
   // The name as it stands first: where it names a file, that one stat is all.
   const std::string named = plat_normalize_path(path);
@@ -268,16 +282,31 @@ bool plat_read_file(const std::string& path, std::string* out) {
   out->clear();
   FILE* f = plat_open_read(path);
   if (!f) return false;
-  char buf[65536];
-  size_t n;
-  // A short read is the end (or an error): no further read to find it.
-  do {
-    n = fread(buf, 1, sizeof buf, f);
-    out->append(buf, n);
-  } while (n == sizeof buf);
-  bool ok = !ferror(f);
+  // Read through the descriptor, into room for the whole file and a byte
+  // more: a regular file that comes back short of the room has ended, with
+  // no further read to find that out (a stream read would make one). A file
+  // that does not know its size (or grew) is read on until a read gives 0.
+  const int fd = fileno(f);
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  size_t room = regular && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  size_t have = 0;
+  bool ok = true;
+  for (;;) {
+    out->resize(have + room);
+    const ssize_t n = read(fd, out->data() + have, room);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    have += static_cast<size_t>(n);
+    if (n == 0 || (regular && static_cast<size_t>(n) < room)) break;
+    room = have < 65536 ? 65536 : have;
+  }
   fclose(f);
-  if (!ok) out->clear();
+  if (ok) out->resize(have);
+  else out->clear();
   return ok;
 }
 

@@ -63,6 +63,11 @@ using PlatFileTime = int64_t;
 // the file does not exist.
 bool plat_file_time(const std::string& path, PlatFileTime* out);
 
+// plat_find_file and plat_file_time of what it finds in one: the path found
+// (with its time in *out), or "" (*out unchanged) when there is none. A name
+// that names a file as it stands costs one stat.
+std::string plat_find_file_time(const std::string& path, PlatFileTime* out);
+
 // ---- Reading ---------------------------------------------------------------
 
 // Opens a file for reading (found as plat_find_file finds it), close-on-exec.
