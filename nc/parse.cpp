@@ -8,6 +8,7 @@
 // [PLANE]     plane selection
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "config/state.h"
@@ -34,23 +35,39 @@ double float_sum(float a, float b) { return static_cast<double>(a + b); }
 
 int clamp_offset_number(int n) { return (n < 0 || n >= NC_OFFSET_ENTRIES) ? 0 : n; }
 
-// The bytes that begin a word whatever the controller's letters (theirs are
-// asked apart): the scan passes over any other byte at once, rather than
-// through every word's test in turn. 'C' and 'c' begin a CALL.
-struct FixedWordStarts {
-  bool of[256];
-  constexpr FixedWordStarts() : of() {
-    for (const char* p = "GTMKRPQLDHFOSNCc(;"; *p; ++p) of[static_cast<unsigned char>(*p)] = true;
+// The bytes that may begin a word: the fixed letters ('C' and 'c' begin a
+// CALL) and the controller's axis and arc letters. The scan passes over any
+// other byte at once, rather than through every word's test in turn. Made
+// for each block from the controller's letters of the moment; the ASCII
+// codes are a bitmap in two words tested by shifts (no comparison per byte
+// but one), and a byte beyond them can only be one of the controller's
+// letters.
+class WordStarts {
+ public:
+  explicit WordStarts(const ControllerDef& c)
+      : letters_{c.axis_letter[0], c.axis_letter[1], c.axis_letter[2],
+                 c.arc_letter[0],  c.arc_letter[1],  c.arc_letter[2]} {
+    for (const char* p = "GTMKRPQLDHFOSNCc(;"; *p; ++p) set(static_cast<unsigned char>(*p));
+    for (const char l : letters_) set(static_cast<unsigned char>(l));
   }
-};
-constexpr FixedWordStarts kFixedWordStarts{};
+  bool of(unsigned char ch) const {
+    if (ch >= 128) {
+      const char b = static_cast<char>(ch);
+      for (const char l : letters_)
+        if (b == l) return true;
+      return false;
+    }
+    const uint64_t half = uint64_t{0} - ((ch >> 6) & 1u);
+    return ((low_ ^ ((low_ ^ high_) & half)) >> (ch & 63)) & 1;
+  }
 
-bool may_start_word(unsigned char ch, const ControllerDef& c) {
-  if (kFixedWordStarts.of[ch]) return true;
-  const char b = static_cast<char>(ch);
-  return b == c.axis_letter[0] || b == c.axis_letter[1] || b == c.axis_letter[2] || b == c.arc_letter[0] ||
-         b == c.arc_letter[1] || b == c.arc_letter[2];
-}
+ private:
+  void set(unsigned char ch) {
+    if (ch < 128) (ch < 64 ? low_ : high_) |= uint64_t{1} << (ch & 63);
+  }
+  char letters_[6];
+  uint64_t low_ = 0, high_ = 0;  // codes 0..63, 64..127
+};
 
 // ---- [PROLOGUE] -----------------------------------------------------------------
 
@@ -734,10 +751,11 @@ void nc_parse_block(const char* text) {
   const ControllerDef& c = controller_def;
   int len = static_cast<int>(strnlen(text, NC_BLOCK_TEXT_SIZE - 1));
   int limit = (len > 0 && text[len - 1] == '\n') ? len - 1 : len;  // the final LF is not scanned
+  const WordStarts starts(c);
   int pos = 0;
   while (pos < limit) {
     unsigned char ch = static_cast<unsigned char>(text[pos]);
-    if (!may_start_word(ch, c)) {
+    if (!starts.of(ch)) {
       ++pos;
       continue;
     }
