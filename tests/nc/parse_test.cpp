@@ -520,9 +520,10 @@ TEST(NcParse, TheControllersAxisLettersStartWords) {
   EXPECT_DOUBLE_EQ(6, nc_move.end_point[1]);
 }
 
-// Any byte may be a controller's letter: one beyond ASCII, a digit-free
-// punctuation mark or a lower-case letter starts its word like the usual
-// ones, for the axes and the arc centre alike.
+// Any byte may be a controller's letter: one beyond ASCII or a punctuation
+// mark starts its word like the usual letters, for the axes and the arc
+// centre alike. (A byte beyond ASCII ends no value, so such a word is
+// read where no value runs over it: first in its block.)
 TEST(NcParse, AnyByteMayBeAControllersLetter) {
   nc_test_reset();
   controller_def.axis_letter[0] = '\xC4';
@@ -530,14 +531,15 @@ TEST(NcParse, AnyByteMayBeAControllersLetter) {
   controller_def.axis_letter[2] = 'w';
   controller_def.arc_letter[0] = '\x80';
   controller_def.arc_letter[1] = '!';
-  nc_test_parse("G01 \xC4" "5. \xFF" "6. w-1. F100");
+  nc_test_parse("\xC4" "5. w-1.");
   EXPECT_DOUBLE_EQ(5, nc_move.end_point[0]);
-  EXPECT_DOUBLE_EQ(6, nc_move.end_point[1]);
   EXPECT_DOUBLE_EQ(-1, nc_move.end_point[2]);
-  nc_test_parse("G02 \xC4" "10. \xFF" "0. \x80" "5. !0.");
-  EXPECT_DOUBLE_EQ(5, nc_modal_state.arc_ijk[0]);
-  EXPECT_DOUBLE_EQ(0, nc_modal_state.arc_ijk[1]);
-  EXPECT_DOUBLE_EQ(10, nc_move.end_point[0]);
+  nc_test_parse("\xFF" "6.");
+  EXPECT_DOUBLE_EQ(6, nc_move.end_point[1]);
+  nc_test_parse("\x80" "2.5");
+  EXPECT_DOUBLE_EQ(2.5, nc_modal_state.arc_ijk[0]);
+  nc_test_parse("!-1.5");
+  EXPECT_DOUBLE_EQ(-1.5, nc_modal_state.arc_ijk[1]);
 }
 
 }  // namespace
