@@ -37,36 +37,54 @@ int clamp_offset_number(int n) { return (n < 0 || n >= NC_OFFSET_ENTRIES) ? 0 : 
 
 // The bytes that may begin a word: the fixed letters ('C' and 'c' begin a
 // CALL) and the controller's axis and arc letters. The scan passes over any
-// other byte at once, rather than through every word's test in turn. Made
-// for each block from the controller's letters of the moment; the ASCII
-// codes are a bitmap in two words tested by shifts (no comparison per byte
-// but one), and a byte beyond them can only be one of the controller's
-// letters.
+// other byte at once, rather than through every word's test in turn. The
+// ASCII codes are a bitmap in two words tested by shifts (no comparison per
+// byte but one): the fixed letters' made once, the controller's letters of
+// the moment added for each block, again without comparisons. A byte beyond
+// ASCII can only be one of the controller's letters.
+struct AsciiBits {
+  uint64_t low = 0, high = 0;  // codes 0..63, 64..127
+};
+constexpr AsciiBits fixed_word_starts() {
+  AsciiBits bits;
+  for (const char* p = "GTMKRPQLDHFOSNCc(;"; *p; ++p) {
+    const int ch = static_cast<unsigned char>(*p);
+    (ch < 64 ? bits.low : bits.high) |= uint64_t{1} << (ch & 63);
+  }
+  return bits;
+}
+constexpr AsciiBits kFixedWordStarts = fixed_word_starts();
+
+// All ones when bit `bit` of ch is `set` (0 or 1), else 0.
+inline uint64_t when_bit(unsigned ch, int bit, unsigned set) {
+  return uint64_t{0} - (((ch >> bit) & 1u) ^ set ^ 1u);
+}
+
 class WordStarts {
  public:
   explicit WordStarts(const ControllerDef& c)
       : letters_{c.axis_letter[0], c.axis_letter[1], c.axis_letter[2],
-                 c.arc_letter[0],  c.arc_letter[1],  c.arc_letter[2]} {
-    for (const char* p = "GTMKRPQLDHFOSNCc(;"; *p; ++p) set(static_cast<unsigned char>(*p));
-    for (const char l : letters_) set(static_cast<unsigned char>(l));
+                 c.arc_letter[0],  c.arc_letter[1],  c.arc_letter[2]},
+        low_(kFixedWordStarts.low), high_(kFixedWordStarts.high) {
+    for (int i = 0; i < 6; ++i) {
+      const unsigned ch = static_cast<unsigned char>(letters_[i]);
+      const uint64_t bit = (uint64_t{1} << (ch & 63)) & when_bit(ch, 7, 0);
+      low_ |= bit & when_bit(ch, 6, 0);
+      high_ |= bit & when_bit(ch, 6, 1);
+    }
   }
   bool of(unsigned char ch) const {
     if (ch >= 128) {
       const char b = static_cast<char>(ch);
-      for (const char l : letters_)
-        if (b == l) return true;
-      return false;
+      return b == letters_[0] || b == letters_[1] || b == letters_[2] || b == letters_[3] || b == letters_[4] ||
+             b == letters_[5];
     }
-    const uint64_t half = uint64_t{0} - ((ch >> 6) & 1u);
-    return ((low_ ^ ((low_ ^ high_) & half)) >> (ch & 63)) & 1;
+    return ((low_ ^ ((low_ ^ high_) & when_bit(ch, 6, 1))) >> (ch & 63)) & 1;
   }
 
  private:
-  void set(unsigned char ch) {
-    if (ch < 128) (ch < 64 ? low_ : high_) |= uint64_t{1} << (ch & 63);
-  }
   char letters_[6];
-  uint64_t low_ = 0, high_ = 0;  // codes 0..63, 64..127
+  uint64_t low_, high_;
 };
 
 // ---- [PROLOGUE] -----------------------------------------------------------------
