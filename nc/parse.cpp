@@ -8,7 +8,6 @@
 // [PLANE]     plane selection
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 #include "config/state.h"
@@ -35,57 +34,23 @@ double float_sum(float a, float b) { return static_cast<double>(a + b); }
 
 int clamp_offset_number(int n) { return (n < 0 || n >= NC_OFFSET_ENTRIES) ? 0 : n; }
 
-// The bytes that may begin a word: the fixed letters ('C' and 'c' begin a
-// CALL) and the controller's axis and arc letters. The scan passes over any
-// other byte at once, rather than through every word's test in turn. The
-// ASCII codes are a bitmap in two words tested by shifts (no comparison per
-// byte but one): the fixed letters' made once, the controller's letters of
-// the moment added for each block, again without comparisons. A byte beyond
-// ASCII can only be one of the controller's letters.
-struct AsciiBits {
-  uint64_t low = 0, high = 0;  // codes 0..63, 64..127
+// The bytes that begin a word whatever the controller's letters (theirs are
+// asked apart): the scan passes over any other byte at once, rather than
+// through every word's test in turn. 'C' and 'c' begin a CALL.
+struct FixedWordStarts {
+  bool of[256];
+  constexpr FixedWordStarts() : of() {
+    for (const char* p = "GTMKRPQLDHFOSNCc(;"; *p; ++p) of[static_cast<unsigned char>(*p)] = true;
+  }
 };
-constexpr AsciiBits fixed_word_starts() {
-  AsciiBits bits;
-  for (const char* p = "GTMKRPQLDHFOSNCc(;"; *p; ++p) {
-    const int ch = static_cast<unsigned char>(*p);
-    (ch < 64 ? bits.low : bits.high) |= uint64_t{1} << (ch & 63);
-  }
-  return bits;
+constexpr FixedWordStarts kFixedWordStarts{};
+
+bool may_start_word(unsigned char ch, const ControllerDef& c) {
+  if (kFixedWordStarts.of[ch]) return true;
+  const char b = static_cast<char>(ch);
+  return b == c.axis_letter[0] || b == c.axis_letter[1] || b == c.axis_letter[2] || b == c.arc_letter[0] ||
+         b == c.arc_letter[1] || b == c.arc_letter[2];
 }
-constexpr AsciiBits kFixedWordStarts = fixed_word_starts();
-
-// All ones when bit `bit` of ch is `set` (0 or 1), else 0.
-inline uint64_t when_bit(unsigned ch, int bit, unsigned set) {
-  return uint64_t{0} - (((ch >> bit) & 1u) ^ set ^ 1u);
-}
-
-class WordStarts {
- public:
-  explicit WordStarts(const ControllerDef& c)
-      : letters_{c.axis_letter[0], c.axis_letter[1], c.axis_letter[2],
-                 c.arc_letter[0],  c.arc_letter[1],  c.arc_letter[2]},
-        low_(kFixedWordStarts.low), high_(kFixedWordStarts.high) {
-    for (int i = 0; i < 6; ++i) {
-      const unsigned ch = static_cast<unsigned char>(letters_[i]);
-      const uint64_t bit = (uint64_t{1} << (ch & 63)) & when_bit(ch, 7, 0);
-      low_ |= bit & when_bit(ch, 6, 0);
-      high_ |= bit & when_bit(ch, 6, 1);
-    }
-  }
-  bool of(unsigned char ch) const {
-    if (ch >= 128) {
-      const char b = static_cast<char>(ch);
-      return b == letters_[0] || b == letters_[1] || b == letters_[2] || b == letters_[3] || b == letters_[4] ||
-             b == letters_[5];
-    }
-    return ((low_ ^ ((low_ ^ high_) & when_bit(ch, 6, 1))) >> (ch & 63)) & 1;
-  }
-
- private:
-  char letters_[6];
-  uint64_t low_, high_;
-};
 
 // ---- [PROLOGUE] -----------------------------------------------------------------
 
@@ -769,11 +734,10 @@ void nc_parse_block(const char* text) {
   const ControllerDef& c = controller_def;
   int len = static_cast<int>(strnlen(text, NC_BLOCK_TEXT_SIZE - 1));
   int limit = (len > 0 && text[len - 1] == '\n') ? len - 1 : len;  // the final LF is not scanned
-  const WordStarts starts(c);
   int pos = 0;
   while (pos < limit) {
     unsigned char ch = static_cast<unsigned char>(text[pos]);
-    if (!starts.of(ch)) {
+    if (!may_start_word(ch, c)) {
       ++pos;
       continue;
     }
