@@ -62,16 +62,16 @@ bool plat_parse_int(const char* s, const char** end, int* out) {
     if (end) *end = s;
     return false;
   }
-  // The value grows no further once past the int range (it only grows, so
-  // being past it at the end is the overflow): one test a digit.
-  constexpr int64_t kPast = static_cast<int64_t>(INT_MAX) + 1;
   int64_t v = 0;
+  bool overflow = false;
   while (is_digit(*p)) {
-    if (v <= kPast) v = v * 10 + (*p - '0');
+    if (!overflow) {
+      v = v * 10 + (*p - '0');
+      if (v > static_cast<int64_t>(INT_MAX) + 1) overflow = true;
+    }
     ++p;
   }
   if (end) *end = p;
-  const bool overflow = v > kPast;
   if (neg) v = -v;
   if (overflow || v > INT_MAX || v < INT_MIN) return false;
   *out = static_cast<int>(v);
