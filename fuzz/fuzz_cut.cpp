@@ -266,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cut_select_tool(1, 0, work_grid.pitch);
   budget.tool = 1;
   cut_compute_clearance_radii();
-  nc_program.nc_path = fuzz_write_input("program.nc", data, size);
+  fuzz_write_program(data, size);
   const TraceResult r = fuzz_trace_run(FUZZ_CUT_BLOCKS, cut_move, &budget, cut_point_list);
   // MILVEX_FUZZ_CUT_REPORT=1: what each input cut (replay a corpus with
   // -runs=0 to see that the engines are reached).

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_next_input();
   fuzz_restore_controller();
-  nc_program.nc_path = fuzz_write_input("program.nc", data, size);
+  fuzz_write_program(data, size);
   const long cap = FUZZ_NC_STEP_CAP;
   int curve_steps = FUZZ_NC_CURVE_STEPS;
   TraceResult r = fuzz_trace_run(cap, nullptr, &curve_steps, walk_curve);

@@ -112,6 +112,16 @@ inline void fuzz_restore_controller() {
   offset_memory = fuzz_controller.offsets;
 }
 
+// Writes the input as the program to run. The text kept in memory for the
+// sub-program calls is reloaded for every input: it is kept while the file's
+// time stays the same, and a memory file system keeps times to a clock tick,
+// so the inputs written within one tick would otherwise run with the first
+// one's text (and an input's result would depend on the input before it).
+inline void fuzz_write_program(const uint8_t* data, size_t size) {
+  nc_program.nc_path = fuzz_write_input("program.nc", data, size);
+  nc_program.text_time = 0;
+}
+
 // A point-list curve (nc_point_list) walked as the run walks it: the curve
 // code steps it at move_step, and each step (nc_move from start_point to
 // end_point, transformed) goes to on_step while *steps_left lasts; the block

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "config/state.h"
 #include "config/controller.h"
@@ -38,7 +39,7 @@ void end_of_input() {
 
 // The start of the first word of a line for the index: the first letter, '(',
 // ';' or LF; after a sequence number the next letter, '(' or LF. -1 when none.
-int first_word(const std::string& piece) {
+int first_word(std::string_view piece) {
   size_t i = 0;
   for (; i < piece.size(); ++i) {
     unsigned char c = piece[i];
@@ -55,7 +56,7 @@ int first_word(const std::string& piece) {
   return static_cast<int>(i);
 }
 
-bool digits_at(const std::string& s, size_t i, const char* two) {
+bool digits_at(std::string_view s, size_t i, const char* two) {
   return i + 2 <= s.size() && s[i] == two[0] && s[i + 1] == two[1];
 }
 
@@ -160,8 +161,8 @@ int nc_load_program_text() {
   NcProgram& p = nc_program;
   if (nc_reader_plugin_active()) return 0;
   PlatFileTime t = 0;
-  std::string path = plat_find_file(p.nc_path);
-  if (path.empty() || !plat_file_time(path, &t)) return 0;
+  std::string path = plat_find_file_time(p.nc_path, &t);
+  if (path.empty()) return 0;
   // Kept only for the same file unchanged: two programs may well share a time.
   if (t == p.text_time && t != 0 && path == p.text_path) return 1;
 
@@ -185,27 +186,32 @@ int nc_load_program_text() {
     const size_t room = std::min(static_cast<size_t>(NC_LINE_MAX), raw.size() - pos);
     const void* lf = std::memchr(raw.data() + pos, '\n', room);
     const size_t n = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (raw.data() + pos)) + 1 : room;
-    std::string piece = raw.substr(pos, n);
-    pos += n;
+    // The piece goes straight onto the text (no copy of its own) and is
+    // looked at there.
+    const size_t piece_start = p.text.size();
     ++line_number;
-    if (p.subprogram_count == 0 && state == 0) p.main_text_bytes += static_cast<int>(piece.size());
+    if (p.subprogram_count == 0 && state == 0) p.main_text_bytes += static_cast<int>(n);
     if (controller_def.replace_count > 0) {
-      int len = static_cast<int>(piece.size());
-      std::memcpy(buf, piece.data(), piece.size());
+      int len = static_cast<int>(n);
+      std::memcpy(buf, raw.data() + pos, n);
       buf[len] = '\0';
       nc_apply_substitutions(&len, buf);
-      piece.assign(buf, static_cast<size_t>(len));
+      p.text.append(buf, static_cast<size_t>(len));
+    } else {
+      p.text.append(raw, pos, n);
     }
-    if (piece.size() >= 2 && piece[piece.size() - 2] == '\r' && piece.back() == '\n') piece.pop_back();
-    size_t piece_start = p.text.size();
-    p.text += piece;
+    pos += n;
+    const size_t piece_size = p.text.size() - piece_start;
+    if (piece_size >= 2 && p.text[p.text.size() - 2] == '\r' && p.text.back() == '\n') p.text.pop_back();
+    const std::string_view piece(p.text.data() + piece_start, p.text.size() - piece_start);
 
     int w = first_word(piece);
     if (w < 0) continue;
     size_t i = static_cast<size_t>(w);
     char c = piece[i];
     if (c == 'O' && (state == 1 || state == 2)) {
-      pending_number = plat_atoi(piece.c_str() + i + 1);
+      // The text ends with the piece, terminated: the number reads as from the piece alone.
+      pending_number = plat_atoi(p.text.c_str() + piece_start + i + 1);
       pending_start = static_cast<int>(piece_start);
       pending_line = line_number;
       state = 2;

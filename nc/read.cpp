@@ -2,6 +2,7 @@
 // up to the next letter (either case), '(' or LF. Values are copied into a
 // bounded buffer of NC_VALUE_BUFFER bytes and converted locale-free.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "config/controller.h"
@@ -10,25 +11,29 @@
 
 namespace {
 
-// The bytes that end a value, one table per reading: a HEIDENHAIN ';' starts
-// a comment, so it ends a value too (otherwise the comment's letters would be
-// read as words). A lookup per character: the words of every block are
-// scanned this way, several times over.
-struct ValueEnds {
-  bool plain[256], heidenhain[256];
-  constexpr ValueEnds() : plain(), heidenhain() {
-    for (int c = 0; c < 256; ++c) {
-      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-      plain[c] = heidenhain[c] = c == 0 || c == '\n' || c == '(' || letter;
-    }
-    heidenhain[static_cast<unsigned char>(';')] = true;
+// The bytes that end a value: NUL, LF, '(' and the letters of either case;
+// for HEIDENHAIN also ';', which starts a comment there (otherwise the
+// comment's letters would be read as words). The words of every block are
+// scanned this way, several times over, so the set is a bitmap of the 128
+// ASCII codes in two words, one per half, and a byte is tested by arithmetic
+// alone: no table lookup and no comparison per byte but the loop's own test.
+struct ValueEndBits {
+  uint64_t low = 0, high = 0;  // codes 0..63, 64..127
+  constexpr void set(int c) { (c < 64 ? low : high) |= uint64_t{1} << (c & 63); }
+  constexpr ValueEndBits(bool heidenhain) {
+    for (int c = 0; c < 128; ++c)
+      if (c == 0 || c == '\n' || c == '(' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) set(c);
+    if (heidenhain) set(';');
   }
 };
-constexpr ValueEnds kValueEnds{};
+constexpr ValueEndBits kPlainEnds{false}, kHeidenhainEnds{true};
 
-// The dialect read here rather than through nc_is_heidenhain: asked at every value.
-const bool* value_ends() {
-  return controller_def.dialect == DIALECT_HEIDENHAIN ? kValueEnds.heidenhain : kValueEnds.plain;
+// 1 when byte c ends a value: the half's word picked by bit 6, shifted by the
+// low six bits, and nothing at or above 128.
+inline unsigned ends_value(unsigned c, uint64_t low, uint64_t high) {
+  const uint64_t half = uint64_t{0} - ((c >> 6) & 1);
+  const uint64_t word = low ^ ((low ^ high) & half);
+  return static_cast<unsigned>((word >> (c & 63)) & 1) & ~(c >> 7);
 }
 
 // Copies the value text at pos into buf (at most NC_VALUE_BUFFER - 1 bytes);
@@ -53,9 +58,13 @@ double convert_double(const char* buf) {
 
 int nc_value_end(int pos, const char* line) {
   if (pos < 0) pos = 0;
-  const bool* ends = value_ends();
-  while (!ends[static_cast<unsigned char>(line[pos])]) ++pos;
-  return pos;
+  // The dialect read here rather than through nc_is_heidenhain: asked at every value.
+  const ValueEndBits& ends = controller_def.dialect == DIALECT_HEIDENHAIN ? kHeidenhainEnds : kPlainEnds;
+  const uint64_t low = ends.low, high = ends.high;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(line) + pos;
+  const unsigned char* const from = p;
+  while (!ends_value(*p, low, high)) ++p;
+  return pos + static_cast<int>(p - from);
 }
 
 int nc_value_length(int pos, const char* line) { return nc_value_end(pos, line) - pos; }

@@ -205,6 +205,20 @@ bool plat_can_read(const std::string& path) {
 
 // ---- Times -------------------------------------------------------------------
 
+std::string plat_find_file_time(const std::string& path, PlatFileTime* out) {
+  // The name as it stands first: where it names a file, that one stat is all.
+  const std::string named = plat_normalize_path(path);
+  struct stat st;
+  if (named.empty()) return "";
+  if (stat(named.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    *out = static_cast<PlatFileTime>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return named;
+  }
+  const std::string found = plat_find_file(named);
+  if (found.empty() || !plat_file_time(found, out)) return "";
+  return found;
+}
+
 bool plat_file_time(const std::string& path, PlatFileTime* out) {
   // The name as it stands first: where it names a file, that one stat is all.
   const std::string named = plat_normalize_path(path);
@@ -265,25 +279,32 @@ bool plat_read_line(FILE* f, char* buf, int size) {
   return true;
 }
 
-// The rest of descriptor fd into out; closes it. False (out cleared) on a
-// read error. Straight from the descriptor: no stream, whose buffer and size
-// query cost more than the read itself on a small file.
+// The rest of descriptor fd into out (nothing read from it yet); does not
+// close it. False (out cleared) on a read error. Read into room for the whole
+// file and a byte more: a regular file that comes back short of the room has
+// ended, with no further read to find that out (a stream read would make
+// one). A file that does not know its size (or grew) is read on until a read
+// gives 0.
 static bool read_descriptor(int fd, std::string* out) {
-  char buf[65536];
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  size_t room = regular && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  size_t have = 0;
   bool ok = true;
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    out->resize(have + room);
+    const ssize_t n = read(fd, out->data() + have, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       ok = false;
       break;
     }
-    out->append(buf, static_cast<size_t>(n));
-    // A short read of a regular file is its end: no further read to find it.
-    if (static_cast<size_t>(n) < sizeof buf) break;
+    have += static_cast<size_t>(n);
+    if (n == 0 || (regular && static_cast<size_t>(n) < room)) break;
+    room = have < 65536 ? 65536 : have;
   }
-  close(fd);
-  if (!ok) out->clear();
+  if (ok) out->resize(have);
+  else out->clear();
   return ok;
 }
 
@@ -292,33 +313,31 @@ bool plat_read_file(const std::string& path, std::string* out, std::string* foun
   if (fault_fires(PLAT_FAULT_READ_OPEN)) return false;
   std::string p = plat_find_file(path);
   if (p.empty()) return false;
-  int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  if (!read_descriptor(fd, out)) return false;
-  if (found) *found = std::move(p);
-  return true;
+  const bool ok = read_descriptor(fd, out);
+  close(fd);
+  if (ok && found) *found = std::move(p);
+  return ok;
 }
 
 bool plat_read_found_file(const std::string& found, std::string* out) {
   out->clear();
   if (fault_fires(PLAT_FAULT_READ_OPEN)) return false;
   if (found.empty()) return false;
-  int fd = open(found.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd >= 0 && read_descriptor(fd, out);
+  const int fd = open(found.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = read_descriptor(fd, out);
+  close(fd);
+  return ok;
 }
 
 bool plat_read_open_file(FILE* f, std::string* out) {
   out->clear();
-  char buf[65536];
-  size_t n;
-  // A short read is the end (or an error): no further read to find it.
-  do {
-    n = fread(buf, 1, sizeof buf, f);
-    out->append(buf, n);
-  } while (n == sizeof buf);
-  bool ok = !ferror(f);
+  // Nothing has gone through the stream's buffer yet: its descriptor holds
+  // the whole file.
+  const bool ok = read_descriptor(fileno(f), out);
   fclose(f);
-  if (!ok) out->clear();
   return ok;
 }
 

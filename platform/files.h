@@ -63,6 +63,11 @@ using PlatFileTime = int64_t;
 // the file does not exist.
 bool plat_file_time(const std::string& path, PlatFileTime* out);
 
+// plat_find_file and plat_file_time of what it finds in one: the path found
+// (with its time in *out), or "" (*out unchanged) when there is none. A name
+// that names a file as it stands costs one stat.
+std::string plat_find_file_time(const std::string& path, PlatFileTime* out);
+
 // ---- Reading ---------------------------------------------------------------
 
 // Opens a file for reading (found as plat_find_file finds it), close-on-exec.
@@ -78,8 +83,8 @@ bool plat_read_line(FILE* f, char* buf, int size);
 // Whole file into out. False (out cleared) when it cannot be read. With
 // found, the path it was read from (as plat_find_file finds it) goes there.
 bool plat_read_file(const std::string& path, std::string* out, std::string* found = nullptr);
-// The rest of a file opened by plat_open_read into out, and closes it. False
-// (out cleared) on a read error.
+// A file just opened by plat_open_read (nothing read from it yet) into out,
+// and closes it. False (out cleared) on a read error.
 bool plat_read_open_file(FILE* f, std::string* out);
 // plat_read_file of a path plat_find_file has just given (no second lookup).
 bool plat_read_found_file(const std::string& found, std::string* out);

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
-inline void cut_copy_vec3(double to[3], const double from[3]) {
-  to[0] = from[0];
-  to[1] = from[1];
-  to[2] = from[2];
-}
+// One block move rather than three element copies: the interpreter copies
+// points at every step, and an element copy costs an address check for each
+// element under the sanitizers (memmove: to may be from itself).
+inline void cut_copy_vec3(double to[3], const double from[3]) { std::memmove(to, from, 3 * sizeof(double)); }
 void cut_add_vec3(const double a[3], const double b[3], double out[3]);
 void cut_sub_vec3(const double a[3], const double b[3], double out[3]);
 void cut_cross_vec3(const double a[3], const double b[3], double out[3]);

@@ -520,4 +520,26 @@ TEST(NcParse, TheControllersAxisLettersStartWords) {
   EXPECT_DOUBLE_EQ(6, nc_move.end_point[1]);
 }
 
+// Any byte may be a controller's letter: one beyond ASCII or a punctuation
+// mark starts its word like the usual letters, for the axes and the arc
+// centre alike. (A byte beyond ASCII ends no value, so such a word is
+// read where no value runs over it: first in its block.)
+TEST(NcParse, AnyByteMayBeAControllersLetter) {
+  nc_test_reset();
+  controller_def.axis_letter[0] = '\xC4';
+  controller_def.axis_letter[1] = '\xFF';
+  controller_def.axis_letter[2] = 'w';
+  controller_def.arc_letter[0] = '\x80';
+  controller_def.arc_letter[1] = '!';
+  nc_test_parse("\xC4" "5. w-1.");
+  EXPECT_DOUBLE_EQ(5, nc_move.end_point[0]);
+  EXPECT_DOUBLE_EQ(-1, nc_move.end_point[2]);
+  nc_test_parse("\xFF" "6.");
+  EXPECT_DOUBLE_EQ(6, nc_move.end_point[1]);
+  nc_test_parse("\x80" "2.5");
+  EXPECT_DOUBLE_EQ(2.5, nc_modal_state.arc_ijk[0]);
+  nc_test_parse("!-1.5");
+  EXPECT_DOUBLE_EQ(-1.5, nc_modal_state.arc_ijk[1]);
+}
+
 }  // namespace

@@ -73,6 +73,22 @@ TEST(CutVectors, Arithmetic) {
   EXPECT_DOUBLE_EQ(std::sqrt(27.0), cut_measure_distance(a, b));
 }
 
+// A point copy takes the three coordinates, leaves what follows them alone,
+// and copies a point onto itself unchanged.
+TEST(CutVector, CopyTakesThreeCoordinates) {
+  const double from[3] = {1.5, -2.25, 1e300};
+  double to[4] = {0, 0, 0, 7};
+  cut_copy_vec3(to, from);
+  EXPECT_EQ(1.5, to[0]);
+  EXPECT_EQ(-2.25, to[1]);
+  EXPECT_EQ(1e300, to[2]);
+  EXPECT_EQ(7, to[3]);
+  cut_copy_vec3(to, to);
+  EXPECT_EQ(1.5, to[0]);
+  EXPECT_EQ(-2.25, to[1]);
+  EXPECT_EQ(1e300, to[2]);
+}
+
 TEST(CutVolume, TrapezoidWeights) {
   float base[9] = {}, cut[9] = {};
   cut[4] = -2;  // interior node

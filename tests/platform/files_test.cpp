@@ -174,6 +174,33 @@ TEST(Files, ExistenceAndCaseInsensitiveLookup) {
   EXPECT_GT(t, 0);
 }
 
+// Finding a file and its time in one gives what the two calls give: the name
+// as it stands, else the match in any case, else nothing (time untouched).
+TEST(Files, FindFileWithItsTime) {
+  TempDir d;
+  write_text(d / "ATC.TTL", "x");
+  std::filesystem::create_directory(d / "folder");
+  for (const std::string& name : {d / "ATC.TTL", d / "atc.ttl", d / "none.ttl", d / "folder", std::string()}) {
+    SCOPED_TRACE(name);
+    PlatFileTime separate = 42, together = 42;
+    const std::string found = plat_find_file(name);
+    if (!found.empty()) ASSERT_TRUE(plat_file_time(found, &separate));
+    EXPECT_EQ(plat_find_file_time(name, &together), found);
+    EXPECT_EQ(together, separate);
+  }
+}
+
+// A file that does not tell its size (a kernel status file says 0) is read
+// whole all the same.
+TEST(Files, ReadWholeFileOfUnknownSize) {
+  const std::string path = "/proc/self/status";
+  if (!plat_file_exists(path)) GTEST_SKIP() << "no " << path;
+  std::string got;
+  ASSERT_TRUE(plat_read_file(path, &got));
+  EXPECT_NE(got.find("Name:"), std::string::npos);
+  EXPECT_EQ(got.back(), '\n');
+}
+
 // Whether a name may still grow into one that exists: some entry of its
 // folder begins, in any case, with its last part.
 TEST(Files, NameMayContinue) {

@@ -32,6 +32,35 @@ TEST(Numbers, ParseDoubleLikeTheCLibrary) {
   EXPECT_EQ(plat_parse_double("1e-999", &end), 0.0);
 }
 
+// The int range's edges and what lies past them, with leading zeros, long
+// runs of digits and the digits after an overflow still passed over.
+TEST(Numbers, IntegersAtTheEdgesOfTheRange) {
+  const struct {
+    const char* text;
+    bool ok;
+    int value;
+    size_t end;  // where the scan stops
+  } cases[] = {
+      {"2147483647", true, 2147483647, 10},
+      {"2147483648", false, 0, 10},
+      {"-2147483648", true, -2147483647 - 1, 11},
+      {"-2147483649", false, 0, 11},
+      {"21474836470", false, 0, 11},
+      {"+000000000002147483647;", true, 2147483647, 22},
+      {"99999999999999999999999999999X", false, 0, 29},
+      {"0", true, 0, 1},
+      {"-0", true, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int v = 77;
+    const char* end = nullptr;
+    EXPECT_EQ(plat_parse_int(c.text, &end, &v), c.ok);
+    EXPECT_EQ(v, c.ok ? c.value : 77);
+    EXPECT_EQ(static_cast<size_t>(end - c.text), c.end);
+  }
+}
+
 TEST(Numbers, IntegersRejectOverflow) {
   int v = 5;
   const char* end;
