@@ -184,7 +184,9 @@ TEST(Files, FindFileWithItsTime) {
     SCOPED_TRACE(name);
     PlatFileTime separate = 42, together = 42;
     const std::string found = plat_find_file(name);
-    if (!found.empty()) ASSERT_TRUE(plat_file_time(found, &separate));
+    if (!found.empty()) {
+      ASSERT_TRUE(plat_file_time(found, &separate));
+    }
     EXPECT_EQ(plat_find_file_time(name, &together), found);
     EXPECT_EQ(together, separate);
   }
