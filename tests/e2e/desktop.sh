@@ -161,7 +161,10 @@ tool=$(wait_window 'in atc.ttl')
 sleep 1
 shot tool_window 0.2
 edge_clear "$tool" "$shots/tool_window.png" || fail "the tool window's drawing reaches its right edge"
-[ "$(outer "$main")" = "100 50 900 700" ] || fail "the window opened at $(outer "$main"), not at 100 50 900 700"
+# The window manager may show the window at a place of its own for a moment
+# before it takes the one asked for (a loaded machine shows it).
+opened() { [ "$(outer "$main")" = "100 50 900 700" ]; }
+within 30 opened || fail "the window opened at $(outer "$main"), not at 100 50 900 700"
 read -r mx my _ _ < <(outer "$main")
 read -r tx ty _ _ < <(outer "$tool")
 wmctrl -i -r "$main" -e 0,300,200,-1,-1
