@@ -207,30 +207,18 @@ bool plat_can_read(const std::string& path) {
 
 std::string plat_find_file_time(const std::string& path, PlatFileTime* out) {
   // The name as it stands first: where it names a file, that one stat is all.
-  const std::string named = plat_normalize_path(path);
+  std::string p = plat_normalize_path(path);
   struct stat st;
-  if (named.empty()) return "";
-  if (stat(named.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    *out = static_cast<PlatFileTime>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    return named;
-  }
-  const std::string found = plat_find_file(named);
-  if (found.empty() || !plat_file_time(found, out)) return "";
-  return found;
-}
-
-bool plat_file_time(const std::string& path, PlatFileTime* out) {
-  // The name as it stands first: where it names a file, that one stat is all.
-  const std::string named = plat_normalize_path(path);
-  struct stat st;
-  if (named.empty()) return false;
-  if (stat(named.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    const std::string p = plat_find_file(named);
-    if (p.empty() || stat(p.c_str(), &st) != 0) return false;
+  if (p.empty()) return "";
+  if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    p = plat_find_file(p);
+    if (p.empty() || stat(p.c_str(), &st) != 0) return "";
   }
   *out = static_cast<PlatFileTime>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  return true;
+  return p;
 }
+
+bool plat_file_time(const std::string& path, PlatFileTime* out) { return !plat_find_file_time(path, out).empty(); }
 
 // ---- Reading -------------------------------------------------------------------
 
@@ -308,28 +296,29 @@ static bool read_descriptor(int fd, std::string* out) {
   return ok;
 }
 
-bool plat_read_file(const std::string& path, std::string* out, std::string* found) {
-  out->clear();
-  if (fault_fires(PLAT_FAULT_READ_OPEN)) return false;
-  std::string p = plat_find_file(path);
+// The file at p (a path as found; "" is none) into out.
+static bool read_path(const std::string& p, std::string* out) {
   if (p.empty()) return false;
   const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = read_descriptor(fd, out);
   close(fd);
-  if (ok && found) *found = std::move(p);
   return ok;
+}
+
+bool plat_read_file(const std::string& path, std::string* out, std::string* found) {
+  out->clear();
+  if (fault_fires(PLAT_FAULT_READ_OPEN)) return false;
+  std::string p = plat_find_file(path);
+  if (!read_path(p, out)) return false;
+  if (found) *found = std::move(p);
+  return true;
 }
 
 bool plat_read_found_file(const std::string& found, std::string* out) {
   out->clear();
   if (fault_fires(PLAT_FAULT_READ_OPEN)) return false;
-  if (found.empty()) return false;
-  const int fd = open(found.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = read_descriptor(fd, out);
-  close(fd);
-  return ok;
+  return read_path(found, out);
 }
 
 bool plat_read_open_file(FILE* f, std::string* out) {
@@ -449,13 +438,9 @@ static std::string save_target_of(const std::string& path_in, SaveMode* mode) {
   // Follows a chain of links to the file they name (bounded, as the system is).
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-      *mode = SaveMode{};  // no file there: stat would find none either
-      return path;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      *mode = SaveMode{};
-      if (S_ISREG(st.st_mode)) *mode = SaveMode{static_cast<mode_t>(st.st_mode & 07777), true};
+    const bool there = lstat(path.c_str(), &st) == 0;
+    if (!there || !S_ISLNK(st.st_mode)) {
+      *mode = save_mode_from(there ? &st : nullptr);  // no file there: stat would find none either
       return path;
     }
     std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
