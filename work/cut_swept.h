@@ -189,8 +189,10 @@ struct SweepNodes {
 
 // Case C sweeps the runs of plain cuts whose envelope heights are in order
 // by whole sections (1, with AVX2 where the processor has it; 2, the same
-// without AVX2), or walks every run node by node (0). Every setting gives
-// the same grid and counts; tests set it to compare them.
+// without AVX2), or walks every run node by node (0). 3 is 1 with every
+// other column of each group swept side by side (along Y) handed back to
+// the single-column code, as a column whose heights are out of order is.
+// Every setting gives the same grid and counts; tests set it to compare them.
 extern int cut_swept_vector;
 
 // The cases; each returns 0, or -1 for an arc it cannot sweep.

@@ -191,32 +191,175 @@ __attribute__((target("avx2"))) bool heights_ordered_avx2(const double* h, int32
   if (_mm256_movemask_pd(bad)) return false;
   return heights_ordered_scalar(h + i, n - i, up, up ? h[i] : h[n - 1]);
 }
+// Cuts the eight nodes idx .. idx + 7 to the heights nz where allow is set
+// and the node lies above its height.
+__attribute__((target("avx2"))) inline void cut8_avx2(SweepNodes& n, int64_t idx, __m256 nz, __m256 allow,
+                                                       __m128i pen, __m256i lv) {
+  const __m256 old = _mm256_loadu_ps(n.z + idx);
+  const __m256 cut = _mm256_and_ps(_mm256_cmp_ps(old, nz, _CMP_GT_OQ), allow);
+  const int mask = _mm256_movemask_ps(cut);
+  if (!mask) return;
+  n.visited += __builtin_popcount(static_cast<unsigned>(mask));
+  n.cut = 1;
+  _mm256_storeu_ps(n.z + idx, _mm256_blendv_ps(old, nz, cut));
+  const __m256i ci = _mm256_castps_si256(cut);
+  const __m128i m16 = _mm_packs_epi32(_mm256_castsi256_si128(ci), _mm256_extracti128_si256(ci, 1));
+  const __m128i m8 = _mm_packs_epi16(m16, m16);
+  uint8_t* at = n.attr + idx;
+  const __m128i a8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(a8, pen, m8));
+  if (n.line) _mm256_maskstore_epi32(n.line + idx, ci, lv);
+}
 // Along a row (stride 1): eight nodes at a time.
 __attribute__((target("avx2"))) void cut_heights_avx2(SweepNodes& n, int64_t base, int32_t a, int32_t b,
                                                        const double* h) {
   const __m128i pen = _mm_set1_epi8(static_cast<char>(n.pen));
   const __m256i lv = _mm256_set1_epi32(n.line_value);
+  const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   int32_t u = a;
   for (; u + 8 <= b; u += 8) {
-    const int64_t idx = base + u;
     const double* hh = h + (u - a);
     const __m256 nz = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_loadu_pd(hh + 4)), _mm256_cvtpd_ps(_mm256_loadu_pd(hh)));
-    const __m256 old = _mm256_loadu_ps(n.z + idx);
-    const __m256 cut = _mm256_cmp_ps(old, nz, _CMP_GT_OQ);
-    const int mask = _mm256_movemask_ps(cut);
-    if (!mask) continue;
-    n.visited += __builtin_popcount(static_cast<unsigned>(mask));
-    n.cut = 1;
-    _mm256_storeu_ps(n.z + idx, _mm256_blendv_ps(old, nz, cut));
-    const __m256i ci = _mm256_castps_si256(cut);
-    const __m128i m16 = _mm_packs_epi32(_mm256_castsi256_si128(ci), _mm256_extracti128_si256(ci, 1));
-    const __m128i m8 = _mm_packs_epi16(m16, m16);
-    uint8_t* at = n.attr + idx;
-    const __m128i a8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(a8, pen, m8));
-    if (n.line) _mm256_maskstore_epi32(n.line + idx, ci, lv);
+    cut8_avx2(n, base + u, nz, all, pen, lv);
   }
   cut_heights_scalar(n, base, 1, u, b, h + (u - a));
+}
+
+// Eight adjacent columns of a move along Y, each with its own section, swept
+// together row by row: lane j holds column v + j, and one row's eight nodes
+// are contiguous in the grid. A lane is cut only when its runs pass the same
+// checks as ball_run_whole's (heights in order along each run, starting
+// height at or below the first): then the node walk would cut exactly the
+// same nodes to the same heights.
+struct ColumnGroup {
+  BallSection s[8];
+  LinePart l[8];
+  double start[8];        // starting height of the lane's runs
+  int32_t u0[8], u1[8];   // the lane's rows (none when u1 < u0)
+  // Rows up to split fall along u (the run walked toward lower rows), rows
+  // after it rise; the pair split, split + 1 lies in no run.
+  int32_t split;
+};
+
+// The envelope height at U of section s, as line_heights_scalar or
+// ball_heights_scalar computes it on the side of the switch where U lies.
+double section_height(const BallSection& s, const LinePart& l, double U) {
+  if (l.any && (l.low ? U < l.threshold : U > l.threshold)) {
+    const double t = (l.c_minus_u ? l.c - U : U - l.c) / s.m;
+    return l.add ? s.L0 + t : s.L0 - t;
+  }
+  const double du = U - s.eu;
+  return s.top - root0(s.g2 - du * du);
+}
+
+// Sweeps the lanes of g whose runs pass the checks (columns v .. v + 7),
+// except those of hand_back: returns the lanes it cut, one bit each; the
+// others are left untouched.
+__attribute__((target("avx2"))) unsigned ball_columns_avx2(SweepNodes& n, const double* coord, const ColumnGroup& g,
+                                                            int64_t v, unsigned hand_back) {
+  int32_t umin = INT32_MAX, umax = INT32_MIN;
+  unsigned lanes = 0;
+  for (int j = 0; j < 8; ++j)
+    if (g.u0[j] <= g.u1[j]) {
+      lanes |= 1u << j;
+      umin = std::min(umin, g.u0[j]);
+      umax = std::max(umax, g.u1[j]);
+    }
+  if (!lanes) return 0;
+  // The parts common to every lane: the move's direction and slope, the end ball.
+  const BallSection& s0 = g.s[0];
+  const LinePart& l0 = g.l[0];
+  const bool any = l0.any, low = l0.low, c_minus_u = l0.c_minus_u, add = l0.add;
+  __m256d thr[2], c[2], L0[2], g2[2];
+  for (int k = 0; k < 2; ++k) {
+    const int j = 4 * k;
+    thr[k] = _mm256_setr_pd(g.l[j].threshold, g.l[j + 1].threshold, g.l[j + 2].threshold, g.l[j + 3].threshold);
+    c[k] = _mm256_setr_pd(g.l[j].c, g.l[j + 1].c, g.l[j + 2].c, g.l[j + 3].c);
+    L0[k] = _mm256_setr_pd(g.s[j].L0, g.s[j + 1].L0, g.s[j + 2].L0, g.s[j + 3].L0);
+    g2[k] = _mm256_setr_pd(g.s[j].g2, g.s[j + 1].g2, g.s[j + 2].g2, g.s[j + 3].g2);
+  }
+  const __m256d m = _mm256_set1_pd(s0.m), top = _mm256_set1_pd(s0.top), zero = _mm256_setzero_pd();
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.u0));
+  const __m256i after = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.u1)),
+                                         _mm256_set1_epi32(1));
+  const __m256 inf = _mm256_set1_ps(HUGE_VALF);
+  static thread_local std::vector<float> buffer;
+  const size_t rows = static_cast<size_t>(umax - umin) + 1;
+  if (buffer.size() < rows * 8) buffer.resize(rows * 8 + 2048);
+  float* h = buffer.data();
+  // Pass 1: the heights of every row (to float; a lane outside its rows
+  // gets infinity, which cuts nothing), and the order along the runs.
+  __m256d prev[2] = {zero, zero};
+  unsigned prev_active = 0, bad = 0;
+  for (int32_t u = umin; u <= umax; ++u) {
+    const double Ud = coord[u];
+    const __m256d U = _mm256_set1_pd(Ud);
+    __m256d lm[2] = {zero, zero};
+    unsigned line_bits = 0;
+    if (any) {
+      for (int k = 0; k < 2; ++k) lm[k] = low ? _mm256_cmp_pd(U, thr[k], _CMP_LT_OQ) : _mm256_cmp_pd(U, thr[k], _CMP_GT_OQ);
+      line_bits = static_cast<unsigned>(_mm256_movemask_pd(lm[0]) | _mm256_movemask_pd(lm[1]) << 4);
+    }
+    __m256d hv[2];
+    if (line_bits != 0xFF) {
+      const double du = Ud - s0.eu;
+      const __m256d du2 = _mm256_set1_pd(du * du);
+      for (int k = 0; k < 2; ++k) {
+        const __m256d r2 = _mm256_sub_pd(g2[k], du2);
+        // root0: the root of a positive value, else 0 (a NaN too).
+        const __m256d r = _mm256_and_pd(_mm256_sqrt_pd(r2), _mm256_cmp_pd(r2, zero, _CMP_GT_OQ));
+        hv[k] = _mm256_sub_pd(top, r);
+      }
+    }
+    if (line_bits) {
+      for (int k = 0; k < 2; ++k) {
+        const __m256d t = _mm256_div_pd(c_minus_u ? _mm256_sub_pd(c[k], U) : _mm256_sub_pd(U, c[k]), m);
+        const __m256d lh = add ? _mm256_add_pd(L0[k], t) : _mm256_sub_pd(L0[k], t);
+        hv[k] = line_bits == 0xFF ? lh : _mm256_blendv_pd(hv[k], lh, lm[k]);
+      }
+    }
+    const __m256i uu = _mm256_set1_epi32(u);
+    const __m256i act = _mm256_and_si256(_mm256_cmpgt_epi32(uu, _mm256_sub_epi32(first, _mm256_set1_epi32(1))),
+                                         _mm256_cmpgt_epi32(after, uu));
+    const unsigned active = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(act)));
+    if (u > umin && u - 1 != g.split) {
+      // Not in order (a NaN is never in order).
+      const bool rising = u - 1 > g.split;
+      unsigned out = 0;
+      for (int k = 0; k < 2; ++k)
+        out |= static_cast<unsigned>(
+                   _mm256_movemask_pd(rising ? _mm256_cmp_pd(prev[k], hv[k], _CMP_NLE_UQ)
+                                              : _mm256_cmp_pd(prev[k], hv[k], _CMP_NGE_UQ)))
+               << (4 * k);
+      bad |= out & active & prev_active;
+    }
+    prev[0] = hv[0], prev[1] = hv[1];
+    prev_active = active;
+    const __m256 nz = _mm256_set_m128(_mm256_cvtpd_ps(hv[1]), _mm256_cvtpd_ps(hv[0]));
+    _mm256_storeu_ps(h + static_cast<size_t>(u - umin) * 8, _mm256_blendv_ps(inf, nz, _mm256_castsi256_ps(act)));
+  }
+  // The starting heights: at the top of the falling run, at the foot of the rising one.
+  unsigned ok = lanes & ~bad & ~hand_back;
+  for (int j = 0; j < 8; ++j) {
+    if (!(ok >> j & 1)) continue;
+    const int32_t fall_top = std::min(g.split, g.u1[j]), rise_foot = std::max(g.split + 1, g.u0[j]);
+    if (g.u0[j] <= fall_top && !(g.start[j] <= section_height(g.s[j], g.l[j], coord[fall_top]))) ok &= ~(1u << j);
+    if (rise_foot <= g.u1[j] && !(g.start[j] <= section_height(g.s[j], g.l[j], coord[rise_foot]))) ok &= ~(1u << j);
+  }
+  if (!ok) return 0;
+  // Pass 2: the cut of the lanes in order.
+  const __m256 allow = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
+      _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(ok)), _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128)),
+      _mm256_setzero_si256()));
+  const __m128i pen = _mm_set1_epi8(static_cast<char>(n.pen));
+  const __m256i lv = _mm256_set1_epi32(n.line_value);
+  int32_t from = INT32_MAX, to = INT32_MIN;
+  for (int j = 0; j < 8; ++j)
+    if (ok >> j & 1) from = std::min(from, g.u0[j]), to = std::max(to, g.u1[j]);
+  for (int32_t u = from; u <= to; ++u)
+    cut8_avx2(n, static_cast<int64_t>(u) * n.nx + v, _mm256_loadu_ps(h + static_cast<size_t>(u - umin) * 8), allow,
+              pen, lv);
+  return ok;
 }
 #endif
 
@@ -235,7 +378,7 @@ bool swept_avx2() {
 // heights are not in order, for the node walk.
 bool ball_run_whole(SweepNodes& n, const double* coord, const BallSection& s, int64_t base, int64_t stride,
                     int32_t a, int32_t b, bool up, double start) {
-  const bool vec = cut_swept_vector == 1 && swept_avx2();
+  const bool vec = (cut_swept_vector == 1 || cut_swept_vector == 3) && swept_avx2();
   const int32_t count = b - a + 1;
   static thread_local std::vector<double> buffer;
   if (buffer.size() < static_cast<size_t>(count)) buffer.resize(static_cast<size_t>(count) + 256);
@@ -291,6 +434,9 @@ int cut_sweep_ball_axis(SweepContext& x) {
   const bool desc = ez <= sz, plus = su < eu;
   const double km = std::sqrt(m * m + 1);
   // The nodes of a row the sweep visits, at most the row's (the move may run far beyond the work).
+  // The end column, where a descending move's runs split.
+  const double ce_d = std::floor(eu / p);
+  const int32_t ce = ce_d < -1 ? -1 : ce_d > last_u ? last_u : static_cast<int32_t>(ce_d);
   const double row_nodes = std::min(static_cast<double>(last_u) + 1, (std::fabs(eu - su) + 2 * R) / p + 1);
   cut_sweep_rows(x, v0, v1, static_cast<int64_t>(v1 - v0 + 1) * static_cast<int64_t>(row_nodes), !along_x, [=](SweepContext& x, int32_t v0, int32_t v1) {
     SweepNodes nodes(x);
@@ -300,22 +446,34 @@ int cut_sweep_ball_axis(SweepContext& x) {
     const bool whole = cut_swept_vector != 0 && nodes.plain;
     const int64_t watched_u = nodes.watched < 0 ? -1 : along_x ? nodes.watched % nodes.nx : nodes.watched / nodes.nx;
     const int64_t watched_v = nodes.watched < 0 ? -1 : along_x ? nodes.watched / nodes.nx : nodes.watched % nodes.nx;
-    for (int32_t v = v0; v <= v1; ++v) {
+    // The section of column v (the ball's section in the row across the
+    // move) and its run of rows u0 .. u1: false when it has none.
+    struct Section {
+      double w, g2, q, L0;
+      int32_t u0, u1;
+    };
+    auto section_of = [&](int32_t v, Section& c) {
       const double dv = sv - coord[v], dv2 = dv * dv;
-      if (dv2 > R2) continue;
-      const double w = std::sqrt(R2 - dv2);  // half-width of the ball's section in this row
-      const double g2 = Q2 - dv2;
-      const double q = w / km;                // offset of the lower tangent point
-      const double L0 = sz + R - q * m;       // its height at the start
+      if (dv2 > R2) return false;
+      c.w = std::sqrt(R2 - dv2);  // half-width of the ball's section in this row
+      c.g2 = Q2 - dv2;
+      c.q = c.w / km;              // offset of the lower tangent point
+      c.L0 = sz + R - c.q * m;     // its height at the start
+      const double w = c.w, q = c.q;
       double lo, hi;
       if (desc) lo = plus ? su - q : eu - w, hi = plus ? eu + w : su + q;
       else lo = plus ? su + q : eu - w, hi = plus ? eu + w : su - q;
-      int32_t u0, u1;
-      if (!cut_sweep_range(lo, hi, p, last_u, &u0, &u1)) continue;
+      if (!cut_sweep_range(lo, hi, p, last_u, &c.u0, &c.u1)) return false;
       // Along Y the runs are rows: a band keeps to its own.
-      u0 = std::max(u0, band_lo);
-      u1 = std::min(u1, band_hi);
-      if (u0 > u1) continue;
+      c.u0 = std::max(c.u0, band_lo);
+      c.u1 = std::min(c.u1, band_hi);
+      return c.u0 <= c.u1;
+    };
+    auto column = [&](int32_t v) {
+      Section c;
+      if (!section_of(v, c)) return;
+      const double w = c.w, g2 = c.g2, q = c.q, L0 = c.L0;
+      const int32_t u0 = c.u0, u1 = c.u1;
       auto height = [&](double U) {
         if (m > 0) {
           if (desc && plus && U < eu - q) return L0 - (U - (su - q)) / m;
@@ -346,8 +504,6 @@ int cut_sweep_ball_axis(SweepContext& x) {
       };
       if (desc) {
         // Split at the end column: back along the tangent line and out over the end ball.
-        const double ce_d = std::floor(eu / p);
-        const int32_t ce = ce_d < -1 ? -1 : ce_d > last_u ? last_u : static_cast<int32_t>(ce_d);
         const double low = ez + H - w;
         run(std::min(ce, u1), u0, -1, low);
         run(std::max(ce + 1, u0), u1, 1, low);
@@ -356,7 +512,35 @@ int cut_sweep_ball_axis(SweepContext& x) {
       } else {
         run(u1, u0, -1, L0);
       }
+    };
+#ifdef MILVEX_SWEPT_AVX2
+    // Along Y, eight adjacent columns at a time where they have runs and
+    // hold no watched node; a lane the group leaves goes through column().
+    const bool groups = !along_x && whole && (cut_swept_vector == 1 || cut_swept_vector == 3) && swept_avx2();
+    const unsigned hand_back = cut_swept_vector == 3 ? 0xAAu : 0u;
+    for (int32_t v = v0; v <= v1; ++v) {
+      if (groups && v + 7 <= v1 && !(watched_v >= v && watched_v <= v + 7)) {
+        ColumnGroup g;
+        g.split = desc ? ce : plus ? INT32_MIN + 1 : INT32_MAX - 1;
+        for (int j = 0; j < 8; ++j) {
+          Section c;
+          if (!section_of(v + j, c)) c = Section{0, 0, 0, 0, 0, -1};
+          g.s[j] = BallSection{su, eu, c.q, m, c.L0, ez + H, c.g2, p, desc, plus};
+          g.l[j] = line_part(g.s[j]);
+          g.start[j] = desc ? ez + H - c.w : c.L0;
+          g.u0[j] = c.u0, g.u1[j] = c.u1;
+        }
+        const unsigned done = ball_columns_avx2(nodes, coord, g, v, hand_back);
+        for (int j = 0; j < 8; ++j)
+          if (!(done >> j & 1)) column(v + j);
+        v += 7;
+        continue;
+      }
+      column(v);
     }
+#else
+    for (int32_t v = v0; v <= v1; ++v) column(v);
+#endif
     nodes.flush(x);
   });
   return 0;

@@ -3,7 +3,11 @@
 // the same grid, byte for byte in every layer, and the same counts as the
 // node-by-node walk, for moves along +X, -X, +Y and -Y, descending and
 // ascending, plunges, ends inside and outside the grid, over rough and
-// smooth tops and over nodes that already lie on the envelope.
+// smooth tops and over nodes that already lie on the envelope. Along Y the
+// columns are swept side by side in groups; the setting that hands part of
+// each group back to the single-column code shows that a lane left out of a
+// group is left untouched by it.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -25,9 +29,10 @@ struct Sweep {
   std::vector<uint8_t> attr;
   std::vector<int32_t> line;
   int64_t visited = 0;
-  int cut = 0;
+  int cut = 0, watch_hit = 0;
   bool operator==(const Sweep& o) const {
-    return z == o.z && attr == o.attr && line == o.line && visited == o.visited && cut == o.cut;
+    return z == o.z && attr == o.attr && line == o.line && visited == o.visited && cut == o.cut &&
+           watch_hit == o.watch_hit;
   }
 };
 
@@ -57,9 +62,11 @@ class SweptBallAxisTest : public WorkTest {
         if (top == DEEP) z = 10 - 3 * depth(rng);  // many nodes below the envelope
         work_layers.z[i] = z;
       }
+    work_grid.watched_node = work_grid.cell_count + 1;
   }
-  // Sweeps m on this thread with the given setting of the vector switch.
-  Sweep sweep(const AxisMove& m, int setting) {
+  // Sweeps m on this thread with the given setting of the vector switch:
+  // whole, or (band > 0) by bands of that many rows, one after the other.
+  Sweep sweep(const AxisMove& m, int setting, int band = 0) {
     cut_swept_vector = setting;
     put_tool(1, TOOL_BALL, m.d);
     select(1);
@@ -82,9 +89,19 @@ class SweptBallAxisTest : public WorkTest {
       cut_reset_slice_from(&res, ToolNeedStats{});
       sm.x.band = true;
       sm.x.res = &res;
-      EXPECT_EQ(cut_sweep_prepared(sm), 0);
+      if (band <= 0) {
+        EXPECT_EQ(cut_sweep_prepared(sm), 0);
+      } else {
+        for (int32_t lo = 0; lo < g.ny; lo += band) {
+          SweptMove part = sm;
+          part.x.band_lo = lo;
+          part.x.band_hi = std::min(lo + band - 1, g.ny - 1);
+          EXPECT_EQ(cut_sweep_prepared(part), 0);
+        }
+      }
       out.visited = res.nodes_visited;
       out.cut = res.cut;
+      out.watch_hit = res.watch_hit;
     }
     const size_t n = static_cast<size_t>(work_grid.cell_count);
     out.z.assign(work_layers.z, work_layers.z + n);
@@ -94,19 +111,29 @@ class SweptBallAxisTest : public WorkTest {
   }
   // The move swept twice in a row (the second time over nodes on its own
   // envelope) with each setting, on the same top: all the same.
-  void compare(const AxisMove& m, Top top, unsigned seed) {
-    Sweep first[3], second[3];
-    for (int setting = 0; setting < 3; ++setting) {
+  // watched: the index of the watched node (none when negative), at_height:
+  // the watch fires only while the node keeps the height it has at the start.
+  // Returns the walk's first sweep.
+  Sweep compare(const AxisMove& m, Top top, unsigned seed, int band = 0, int64_t watched = -1,
+                bool at_height = false) {
+    Sweep first[4], second[4];
+    for (int setting = 0; setting < 4; ++setting) {
       setup(top, seed);
-      first[setting] = sweep(m, setting);
-      second[setting] = sweep(m, setting);
+      if (watched >= 0) {
+        work_grid.watched_node = watched;
+        work_grid.watch_at_height = at_height ? 1 : 0;
+        work_grid.watched_height = work_layers.z[watched];
+      }
+      first[setting] = sweep(m, setting, band);
+      second[setting] = sweep(m, setting, band);
     }
-    for (int setting = 1; setting < 3; ++setting) {
+    for (int setting = 1; setting < 4; ++setting) {
       SCOPED_TRACE(setting);
       EXPECT_TRUE(first[setting] == first[0]);
       EXPECT_TRUE(second[setting] == second[0]);
     }
     EXPECT_EQ(second[0].visited, 0);
+    return first[0];
   }
 };
 
@@ -159,6 +186,59 @@ TEST_F(SweptBallAxisTest, RandomMovesGiveTheNodeWalk) {
     SCOPED_TRACE(k);
     compare(m, static_cast<Top>(k % 4), 100 + static_cast<unsigned>(k));
   }
+}
+
+// Along Y the columns are swept side by side: moves whose sections span
+// fewer columns than one group and many, next to the first and the last
+// columns, centred on a node and between nodes, and the same moves swept
+// by bands of rows (runs clipped to a band, of one row too).
+TEST_F(SweptBallAxisTest, ColumnsAlongYGiveTheNodeWalk) {
+  VectorSetting keep;
+  const AxisMove moves[] = {
+      {6, {6, 1, 9}, {6, 9, 6}},             // down along +Y
+      {6, {6.03, 9, 9}, {6.03, 1, 6}},       // down along -Y, between nodes
+      {6, {6, 1, 6}, {6, 9, 9}},             // up along +Y
+      {6, {5.97, 9, 6}, {5.97, 1, 9}},       // up along -Y
+      {0.5, {4, 2, 9}, {4, 8, 7}},           // a section of a few columns
+      {0.75, {4.01, 8, 9}, {4.01, 2, 6}},    // fewer than a group, between nodes
+      {1.6, {7, 0, 9}, {7, 10, 7.5}},        // about one group of columns
+      {5, {0.3, -1, 9.2}, {0.3, 11, 6.5}},   // over the first column
+      {5, {11.8, 11, 9.2}, {11.8, -1, 7}},   // over the last column
+      {9, {6, 3, 9.5}, {6, 7, 5}},           // steep, a large ball
+      {7, {6.02, 0.5, 8.3}, {6.02, 9.5, 8.29}},  // nearly level
+      {4, {3, 5, 6}, {3, 5.1, 9}},           // nearly a lift
+  };
+  const Top tops[] = {ROUGH, SMOOTH, FLAT, DEEP};
+  for (const int band : {0, 1, 5, 13})
+    for (const Top top : tops)
+      for (size_t i = 0; i < sizeof moves / sizeof moves[0]; ++i) {
+        SCOPED_TRACE("band " + std::to_string(band) + " top " + std::to_string(top) + " move " + std::to_string(i));
+        compare(moves[i], top, 31 + static_cast<unsigned>(i), band);
+      }
+}
+
+// A watched node under a move along Y (in the middle of the section, at its
+// side, on the move's first or last rows): it is hit or not as in the walk.
+TEST_F(SweptBallAxisTest, WatchedNodeAlongYGivesTheNodeWalk) {
+  VectorSetting keep;
+  const AxisMove moves[] = {
+      {6, {6, 1, 9}, {6, 9, 6}},
+      {6, {6, 9, 6}, {6, 1, 9}},
+      {2, {3.02, 2, 8.5}, {3.02, 8, 7}},
+  };
+  const int nx = 121;
+  const int64_t nodes[] = {50 * nx + 60, 50 * nx + 61, 50 * nx + 67, 20 * nx + 58, 88 * nx + 33, 50 * nx + 29,
+                           10 * nx + 60, 95 * nx + 60};
+  for (size_t i = 0; i < sizeof moves / sizeof moves[0]; ++i)
+    for (const int64_t node : nodes)
+      for (const bool at_height : {false, true}) {
+        SCOPED_TRACE("move " + std::to_string(i) + " node " + std::to_string(node) + " at height " +
+                     std::to_string(at_height));
+        const Sweep rough = compare(moves[i], ROUGH, 77 + static_cast<unsigned>(i), 0, node, at_height);
+        compare(moves[i], SMOOTH, 77 + static_cast<unsigned>(i), 7, node, at_height);
+        // The node under the ball's path is cut, and so watched.
+        if (i < 2 && node == nodes[0]) EXPECT_EQ(rough.watch_hit, 1);
+      }
 }
 
 // The index range of a sweep's rows and columns: the same as from the
