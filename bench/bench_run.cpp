@@ -507,7 +507,9 @@ void register_all() {
       for (bool fast : {false, true}) {
         // The dome at 0.02 is a goal of the fast engine only.
         if (p < 0.05 && !fast) continue;
-        for (int w : {1, 8}) {
+        // The dome on the fast engine also on 4 workers, for machines with fewer cores.
+        for (int w : {1, 4, 8}) {
+          if (w == 4 && !(fast && job.name == "dome")) continue;
           char name[128];
           std::snprintf(name, sizeof name, "run/%s/%s/%g/workers:%d", job.name.c_str(), fast ? "fast" : "step", p, w);
           benchmark::RegisterBenchmark(name, BM_Run, &job, p, fast, w)

@@ -100,7 +100,7 @@ struct LinePart {
   bool c_minus_u = false, add = false;
 };
 
-LinePart line_part(const BallSection& b) {
+inline __attribute__((always_inline)) LinePart line_part(const BallSection& b) {
   LinePart l;
   if (!(b.m > 0)) return l;
   l.any = true;
