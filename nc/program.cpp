@@ -522,8 +522,7 @@ const CheckTables& check_tables(const std::string& chars) {
 
 }  // namespace
 
-// The scan passes over the bytes that change nothing with one table look-up
-// each. A comment's text is not examined: the scan goes on at its closing
+// The scan passes over the bytes that change nothing, eight at a time. A comment's text is not examined: the scan goes on at its closing
 // parenthesis (a line without one ends in the comment). The points of a value
 // are counted across a comment.
 int nc_check_line_syntax(const char* line, int* position) {
@@ -543,6 +542,11 @@ int nc_check_line_syntax(const char* line, int* position) {
   int points = 0;
   for (;;) {
     const CheckByte* what = points > 0 ? tables.after_point : tables.plain;
+    // Eight bytes of the line at a time while they all pass (CHECK_PASS is
+    // 0: one test for the eight), then byte by byte to the one that stops.
+    while (end - p >= 8 && (what[p[0]] | what[p[1]] | what[p[2]] | what[p[3]] | what[p[4]] | what[p[5]] | what[p[6]] |
+                            what[p[7]]) == CHECK_PASS)
+      p += 8;
     while (what[*p] == CHECK_PASS) ++p;
     if (p >= end) return 0;  // the line end and the terminator are not checked
     const int at = static_cast<int>(p - text);

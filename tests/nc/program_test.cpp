@@ -241,7 +241,7 @@ TEST(NcLineSource, CodeCheckAgreesWithBytewiseReading) {
     for (int n = 0; n < 1500; ++n) {
       SCOPED_TRACE(set);
       char line[NC_BLOCK_TEXT_SIZE] = {};
-      const int length = static_cast<int>(next() % 40);
+      const int length = static_cast<int>(next() % (n % 4 == 0 ? 250 : 40));
       for (int i = 0; i < length; ++i) line[i] = alphabet[next() % (sizeof alphabet - 1)];
       if (next() % 2) line[length] = '\n';
       nc_test_reset();
