@@ -267,7 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   budget.tool = 1;
   cut_compute_clearance_radii();
   fuzz_write_program(data, size);
-  const TraceResult r = fuzz_trace_run(FUZZ_CUT_BLOCKS, cut_move, &budget, cut_point_list);
+  const TraceResult& r = fuzz_trace_run(FUZZ_CUT_BLOCKS, cut_move, &budget, cut_point_list);
   // MILVEX_FUZZ_CUT_REPORT=1: what each input cut (replay a corpus with
   // -runs=0 to see that the engines are reached).
   static const bool report = getenv("MILVEX_FUZZ_CUT_REPORT") != nullptr;

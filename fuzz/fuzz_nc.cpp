@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_write_program(data, size);
   const long cap = FUZZ_NC_STEP_CAP;
   int curve_steps = FUZZ_NC_CURVE_STEPS;
-  TraceResult r = fuzz_trace_run(cap, nullptr, &curve_steps, walk_curve);
+  const TraceResult& r = fuzz_trace_run(cap, nullptr, &curve_steps, walk_curve);
   // MILVEX_FUZZ_NC_REPORT=1: name the inputs that reached the cap without
   // ending (replay a corpus with -runs=0 to count the programs that never end).
   static const bool report = getenv("MILVEX_FUZZ_NC_REPORT") != nullptr;

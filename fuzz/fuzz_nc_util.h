@@ -161,10 +161,15 @@ constexpr long FUZZ_NC_LINE_CAP = 1000000;
 constexpr long FUZZ_NC_LINE_CAP = 1000;
 #endif
 
-// trace_run within the line budget.
-inline TraceResult fuzz_trace_run(long max_steps, TraceMoveHook on_move, void* context, TraceMoveHook on_point_list) {
+// trace_run within the line budget, into one result kept for every input:
+// its list of moves keeps its room, rather than growing again block by block
+// for every input (the address checker fills and poisons each block it
+// hands out).
+inline const TraceResult& fuzz_trace_run(long max_steps, TraceMoveHook on_move, void* context,
+                                         TraceMoveHook on_point_list) {
+  static TraceResult r;
   plat_set_line_budget(FUZZ_NC_LINE_CAP);
-  TraceResult r = trace_run(max_steps, on_move, context, on_point_list);
+  trace_run_into(r, max_steps, on_move, context, on_point_list);
   plat_set_line_budget(-1);
   return r;
 }

@@ -8,6 +8,7 @@
 // [PLANE]     plane selection
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "config/state.h"
@@ -34,22 +35,82 @@ double float_sum(float a, float b) { return static_cast<double>(a + b); }
 
 int clamp_offset_number(int n) { return (n < 0 || n >= NC_OFFSET_ENTRIES) ? 0 : n; }
 
-// The bytes that begin a word whatever the controller's letters (theirs are
-// asked apart): the scan passes over any other byte at once, rather than
-// through every word's test in turn. 'C' and 'c' begin a CALL.
-struct FixedWordStarts {
-  bool of[256];
-  constexpr FixedWordStarts() : of() {
-    for (const char* p = "GTMKRPQLDHFOSNCc(;"; *p; ++p) of[static_cast<unsigned char>(*p)] = true;
-  }
+// What a byte of a block starts, by the first test of the parse that it
+// passes, in the parse's order: G, T, M, the controller's axis letters, K
+// (while a cycle is active), its arc letters, CALL (OSP), R, P, Q, L, D, H,
+// F, O, S, N, a comment, ';' (HEIDENHAIN). Three of the tests also ask the
+// state; a byte whose first test is one of them carries the word it starts
+// when that test fails (the first later test it passes). The table is built
+// for the controller's six letters, again only when they change: the scan
+// then takes one look-up per byte rather than a chain of tests per word.
+enum WordKind : unsigned char {
+  WORD_NONE,
+  WORD_G,
+  WORD_T,
+  WORD_M,
+  WORD_AXIS0,
+  WORD_AXIS1,
+  WORD_AXIS2,
+  WORD_K_IN_CYCLE,  // the cycle's repeat count while a cycle is active
+  WORD_ARC0,
+  WORD_ARC1,
+  WORD_ARC2,
+  WORD_CALL,  // OSP, when the text there reads CALL
+  WORD_R,
+  WORD_P,
+  WORD_Q,
+  WORD_L,
+  WORD_D,
+  WORD_H,
+  WORD_F,
+  WORD_O,
+  WORD_S,
+  WORD_N,
+  WORD_COMMENT,
+  WORD_SEMICOLON,  // HEIDENHAIN
 };
-constexpr FixedWordStarts kFixedWordStarts{};
 
-bool may_start_word(unsigned char ch, const ControllerDef& c) {
-  if (kFixedWordStarts.of[ch]) return true;
-  const char b = static_cast<char>(ch);
-  return b == c.axis_letter[0] || b == c.axis_letter[1] || b == c.axis_letter[2] || b == c.arc_letter[0] ||
-         b == c.arc_letter[1] || b == c.arc_letter[2];
+struct WordTable {
+  WordKind first[256];
+  WordKind otherwise[256];  // for the bytes whose first test asks the state
+};
+
+const WordTable& word_table(const ControllerDef& c) {
+  thread_local uint64_t built_for = 0;
+  thread_local WordTable table;
+  thread_local bool built = false;
+  const char letters[6] = {c.axis_letter[0], c.axis_letter[1], c.axis_letter[2],
+                           c.arc_letter[0],  c.arc_letter[1],  c.arc_letter[2]};
+  auto byte = [&letters](int i) { return static_cast<uint64_t>(static_cast<unsigned char>(letters[i])) << (8 * i); };
+  const uint64_t key = byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5);
+  if (built && built_for == key) return table;
+  // The tests in the parse's order, each a byte and the word it starts; the
+  // tests that ask the state pass here, and the first test after them that a
+  // byte passes is its other word.
+  struct Test {
+    char byte;
+    WordKind kind;
+  };
+  const Test tests[] = {
+      {'G', WORD_G},           {'T', WORD_T},           {'M', WORD_M},        {letters[0], WORD_AXIS0},
+      {letters[1], WORD_AXIS1}, {letters[2], WORD_AXIS2}, {'K', WORD_K_IN_CYCLE}, {letters[3], WORD_ARC0},
+      {letters[4], WORD_ARC1}, {letters[5], WORD_ARC2}, {'C', WORD_CALL},     {'c', WORD_CALL},
+      {'R', WORD_R},           {'P', WORD_P},           {'Q', WORD_Q},        {'L', WORD_L},
+      {'D', WORD_D},           {'H', WORD_H},           {'F', WORD_F},        {'O', WORD_O},
+      {'S', WORD_S},           {'N', WORD_N},           {'(', WORD_COMMENT},  {';', WORD_SEMICOLON},
+  };
+  for (int ch = 0; ch < 256; ++ch) {
+    WordKind kinds[2] = {WORD_NONE, WORD_NONE};
+    int found = 0;
+    for (const Test& t : tests)
+      if (found < 2 && t.byte == static_cast<char>(ch)) kinds[found++] = t.kind;
+    const bool asks_state = kinds[0] == WORD_K_IN_CYCLE || kinds[0] == WORD_CALL || kinds[0] == WORD_SEMICOLON;
+    table.first[ch] = kinds[0];
+    table.otherwise[ch] = asks_state ? kinds[1] : WORD_NONE;
+  }
+  built_for = key;
+  built = true;
+  return table;
 }
 
 // ---- [PROLOGUE] -----------------------------------------------------------------
@@ -734,12 +795,21 @@ void nc_parse_block(const char* text) {
   const ControllerDef& c = controller_def;
   int len = static_cast<int>(strnlen(text, NC_BLOCK_TEXT_SIZE - 1));
   int limit = (len > 0 && text[len - 1] == '\n') ? len - 1 : len;  // the final LF is not scanned
+  const WordTable& words = word_table(c);
   int pos = 0;
   while (pos < limit) {
-    unsigned char ch = static_cast<unsigned char>(text[pos]);
-    if (!may_start_word(ch, c)) {
+    const unsigned char ch = static_cast<unsigned char>(text[pos]);
+    WordKind kind = words.first[ch];
+    if (kind == WORD_NONE) {
       ++pos;
       continue;
+    }
+    if (kind == WORD_K_IN_CYCLE) {
+      if (!cycle_active()) kind = words.otherwise[ch];
+    } else if (kind == WORD_CALL) {
+      if (!(nc_is_osp() && plat_prefix_ieq(text + pos, "CALL"))) kind = words.otherwise[ch];
+    } else if (kind == WORD_SEMICOLON) {
+      if (!nc_is_heidenhain()) kind = words.otherwise[ch];
     }
     int before = pos;
     bool stop = false;
@@ -748,93 +818,94 @@ void nc_parse_block(const char* text) {
     // cost a line of many characters that start no word the square of its
     // length.
     auto empty_value = [text, before] { return nc_value_length(before + 1, text) == 0; };
-    if (ch == 'G') {
-      int p = pos + 1, code = 0;
-      nc_read_int_word(&p, text, &code);
-      if (nc_is_osp() && (code == 274 || code == 283 || code == 284)) code -= 200;
-      b.last_g = code;
-      nc_apply_g_code(code, &p, text);
-      pos = p;
-    } else if (ch == 'T') {
-      stop = t_word(&pos, text);
-    } else if (ch == 'M') {
-      int p = pos + 1, code = 0;
-      nc_read_int_word(&p, text, &code);
-      b.last_m = code;
-      stop = nc_apply_m_code(code, &p, text) != 0;
-      pos = p;
-    } else if (ch == static_cast<unsigned char>(c.axis_letter[0])) {
-      stop = empty_value();
-      axis_word(0, &pos, text);
-    } else if (ch == static_cast<unsigned char>(c.axis_letter[1])) {
-      stop = empty_value();
-      axis_word(1, &pos, text);
-    } else if (ch == static_cast<unsigned char>(c.axis_letter[2])) {
-      stop = empty_value();
-      axis_word(2, &pos, text);
-    } else if (ch == 'K' && cycle_active()) {
-      k_repeat_word(&pos, text);
-    } else if (ch == static_cast<unsigned char>(c.arc_letter[0])) {
-      stop = empty_value();
-      ijk_word(0, &pos, text);
-    } else if (ch == static_cast<unsigned char>(c.arc_letter[1])) {
-      stop = empty_value();
-      ijk_word(1, &pos, text);
-    } else if (ch == static_cast<unsigned char>(c.arc_letter[2])) {
-      stop = empty_value();
-      ijk_word(2, &pos, text);
-    } else if (nc_is_osp() && plat_prefix_ieq(text + pos, "CALL")) {
-      stop = call_word(&pos, text);
-    } else if (ch == 'R') {
-      const bool empty = empty_value();
-      stop = r_word(&pos, text) || (empty && !(nc_is_osp() && plat_prefix_ieq(text + before, "RTS")));
-    } else if (ch == 'P') {
-      stop = p_word(&pos, text);
-    } else if (ch == 'Q') {
-      int p = pos + 1;
-      double q = nc_read_coord_value(&p, text);
-      if (nc_is_heidenhain() && cycle_active()) q = std::fabs(q);
-      nc_cycle_state.cycle_depth_q = q;
-      pos = p;
-    } else if (ch == 'L') {
-      l_word(&pos, text);
-    } else if (ch == 'D') {
-      d_word(&pos, text);
-    } else if (ch == 'H') {
-      h_word(&pos, text);
-    } else if (ch == 'F') {
-      stop = empty_value();
-      f_word(&pos, text);
-    } else if (ch == 'O') {
-      int p = pos + 1;
-      nc_read_int_word(&p, text, &b.prog_no);
-      pos = p;
-    } else if (ch == 'S') {
-      int p = pos + 1;
-      if (nc_block_flags.m29) {
-        m.rigid_tap = 1;
-        m.tap_speed = nc_read_real_word(&p, text);
-      } else {
-        nc_read_int_word(&p, text, &b.spindle_speed);
-      }
-      pos = p;
-    } else if (ch == 'N') {
-      if (nc_is_osp() && plat_prefix_ieq(text + pos + 1, "CYL")) {
-        nc_cycle_state.no_cycle_block = 1;
-        pos += 4;
-      } else {
-        int p = pos + 1;
-        nc_read_int_word(&p, text, &b.seq_no);
+    switch (kind) {
+      case WORD_G: {
+        int p = pos + 1, code = 0;
+        nc_read_int_word(&p, text, &code);
+        if (nc_is_osp() && (code == 274 || code == 283 || code == 284)) code -= 200;
+        b.last_g = code;
+        nc_apply_g_code(code, &p, text);
         pos = p;
+        break;
       }
-    } else if (ch == '(') {
-      // The NC-communication plug-in is offered the line at its comment.
-      cut_exchange_plugin_tool();
-      nc_skip_comment(&pos, text);
-    } else if (ch == ';' && nc_is_heidenhain()) {
-      stop = true;
-    } else {
-      ++pos;
+      case WORD_T: stop = t_word(&pos, text); break;
+      case WORD_M: {
+        int p = pos + 1, code = 0;
+        nc_read_int_word(&p, text, &code);
+        b.last_m = code;
+        stop = nc_apply_m_code(code, &p, text) != 0;
+        pos = p;
+        break;
+      }
+      case WORD_AXIS0:
+      case WORD_AXIS1:
+      case WORD_AXIS2:
+        stop = empty_value();
+        axis_word(kind - WORD_AXIS0, &pos, text);
+        break;
+      case WORD_K_IN_CYCLE: k_repeat_word(&pos, text); break;
+      case WORD_ARC0:
+      case WORD_ARC1:
+      case WORD_ARC2:
+        stop = empty_value();
+        ijk_word(kind - WORD_ARC0, &pos, text);
+        break;
+      case WORD_CALL: stop = call_word(&pos, text); break;
+      case WORD_R: {
+        const bool empty = empty_value();
+        stop = r_word(&pos, text) || (empty && !(nc_is_osp() && plat_prefix_ieq(text + before, "RTS")));
+        break;
+      }
+      case WORD_P: stop = p_word(&pos, text); break;
+      case WORD_Q: {
+        int p = pos + 1;
+        double q = nc_read_coord_value(&p, text);
+        if (nc_is_heidenhain() && cycle_active()) q = std::fabs(q);
+        nc_cycle_state.cycle_depth_q = q;
+        pos = p;
+        break;
+      }
+      case WORD_L: l_word(&pos, text); break;
+      case WORD_D: d_word(&pos, text); break;
+      case WORD_H: h_word(&pos, text); break;
+      case WORD_F:
+        stop = empty_value();
+        f_word(&pos, text);
+        break;
+      case WORD_O: {
+        int p = pos + 1;
+        nc_read_int_word(&p, text, &b.prog_no);
+        pos = p;
+        break;
+      }
+      case WORD_S: {
+        int p = pos + 1;
+        if (nc_block_flags.m29) {
+          m.rigid_tap = 1;
+          m.tap_speed = nc_read_real_word(&p, text);
+        } else {
+          nc_read_int_word(&p, text, &b.spindle_speed);
+        }
+        pos = p;
+        break;
+      }
+      case WORD_N:
+        if (nc_is_osp() && plat_prefix_ieq(text + pos + 1, "CYL")) {
+          nc_cycle_state.no_cycle_block = 1;
+          pos += 4;
+        } else {
+          int p = pos + 1;
+          nc_read_int_word(&p, text, &b.seq_no);
+          pos = p;
+        }
+        break;
+      case WORD_COMMENT:
+        // The NC-communication plug-in is offered the line at its comment.
+        cut_exchange_plugin_tool();
+        nc_skip_comment(&pos, text);
+        break;
+      case WORD_SEMICOLON: stop = true; break;
+      case WORD_NONE: ++pos; break;
     }
     if (stop) break;
     if (pos <= before) pos = before + 1;  // every word moves the scan on

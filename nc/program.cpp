@@ -9,7 +9,6 @@
 // [SUB]      entering and leaving sub-programs
 // [STOP]     stop test
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -384,22 +383,34 @@ int nc_read_program_line() {
 
 // ==== [TEXT] ====================================================================
 
+// The new line is put together in a buffer of the line's size (the part
+// before the span, the replacement, the rest, each as far as there is room)
+// and copied back: no copy on the heap for every replacement.
 void nc_replace_span(char* line, int* length, int place, int span, const char* replacement,
                      int replacement_length) {
   int len = *length;
   if (place < 0 || span < 0 || place > len) return;
   if (place + span > len) span = len - place;
-  std::string out(line, static_cast<size_t>(place));
-  out.append(replacement, static_cast<size_t>(replacement_length));
-  out.append(line + place + span, static_cast<size_t>(len - place - span));
-  bool had_lf = len > 0 && line[len - 1] == '\n';
-  if (out.size() > static_cast<size_t>(NC_LINE_MAX)) {
-    out.resize(NC_LINE_MAX);  // the block text never overflows
-    if (had_lf) out.back() = '\n';
-  }
-  std::memcpy(line, out.data(), out.size());
-  line[out.size()] = '\0';
-  *length = static_cast<int>(out.size());
+  char out[NC_LINE_MAX];
+  size_t size = 0;
+  bool cut = false;
+  auto append = [&](const char* from, size_t n) {
+    const size_t room = sizeof out - size;
+    if (n > room) {
+      n = room;
+      cut = true;
+    }
+    std::memcpy(out + size, from, n);
+    size += n;
+  };
+  append(line, static_cast<size_t>(place));
+  append(replacement, static_cast<size_t>(replacement_length));
+  append(line + place + span, static_cast<size_t>(len - place - span));
+  const bool had_lf = len > 0 && line[len - 1] == '\n';
+  if (cut && had_lf) out[size - 1] = '\n';  // the block text never overflows
+  std::memcpy(line, out, size);
+  line[size] = '\0';
+  *length = static_cast<int>(size);
 }
 
 void nc_apply_substitutions(int* length, char* line) {
@@ -413,11 +424,18 @@ void nc_apply_substitutions(int* length, char* line) {
   // The first bytes of the texts to replace, in either case: strcspn passes
   // over the positions that start none of them in one call. It also stops at
   // a NUL byte, which is then a position of its own (a text may begin with one).
+  // Each pair's first byte (upper case) and length are kept, so that a pair
+  // whose first byte differs is passed over without a look at its text.
   char starts[2 * CTL_MAX_REPLACE + 1];
+  char first_of[CTL_MAX_REPLACE];
+  int length_of[CTL_MAX_REPLACE];
   int start_count = 0;
   for (int k = 0; k < count; ++k) {
-    if (c.replace_from[k].empty() || c.replace_from[k][0] == '\0') continue;
-    const char first = plat_ascii_upper(c.replace_from[k][0]);
+    const std::string& from = c.replace_from[k];
+    length_of[k] = static_cast<int>(from.size());
+    first_of[k] = from.empty() ? '\0' : plat_ascii_upper(from[0]);
+    if (from.empty() || from[0] == '\0') continue;
+    const char first = first_of[k];
     starts[start_count++] = first;
     if (first >= 'A' && first <= 'Z') starts[start_count++] = static_cast<char>(first - 'A' + 'a');
   }
@@ -427,15 +445,15 @@ void nc_apply_substitutions(int* length, char* line) {
   while (i < len && matches < NC_MAX_REPLACE_MATCHES) {
     i += static_cast<int>(std::strcspn(line + i, starts));
     if (i >= len) break;
+    const char here = plat_ascii_upper(line[i]);
     int found = -1;
     for (int k = 0; k < count; ++k) {
-      const std::string& from = c.replace_from[k];
-      int n = static_cast<int>(from.size());
-      if (n == 0 || i + n > len) continue;
-      bool same = true;
-      for (int j = 0; j < n && same; ++j)
-        same = plat_ascii_upper(line[i + j]) == plat_ascii_upper(from[static_cast<size_t>(j)]);
-      if (same) {
+      const int n = length_of[k];
+      if (n == 0 || first_of[k] != here || i + n > len) continue;
+      const char* from = c.replace_from[k].data();
+      int j = 1;
+      while (j < n && plat_ascii_upper(line[i + j]) == plat_ascii_upper(from[j])) ++j;
+      if (j == n) {
         found = k;
         break;
       }
@@ -444,19 +462,18 @@ void nc_apply_substitutions(int* length, char* line) {
       match_pos[matches] = i;
       match_pair[matches] = found;
       ++matches;
-      i += static_cast<int>(c.replace_from[found].size());
+      i += length_of[found];
     } else {
       ++i;
     }
   }
   int growth = 0;
   for (int m = 0; m < matches; ++m) {
-    const std::string& from = c.replace_from[match_pair[m]];
     const std::string& to = c.replace_to[match_pair[m]];
     int place = match_pos[m] + growth;
     if (place >= len) break;  // cut off by the line limit
     int before = len;
-    nc_replace_span(line, &len, place, static_cast<int>(from.size()), to.data(), static_cast<int>(to.size()));
+    nc_replace_span(line, &len, place, length_of[match_pair[m]], to.data(), static_cast<int>(to.size()));
     growth += len - before;
   }
   *length = len;
@@ -464,77 +481,106 @@ void nc_apply_substitutions(int* length, char* line) {
 
 namespace {
 
-// The bytes the code check allows: digits and those of CHECK CHAR (all of
-// them when it is empty, which turns the character check off). Built again
-// only when the text changes, not for every line.
-const bool* check_char_table(const std::string& chars) {
+// What a byte is to the code check: passed over, not allowed, opens a
+// comment, a decimal point, starts a value anew (an upper-case letter or
+// '#': the point count starts again), or the terminator.
+enum CheckByte : unsigned char { CHECK_PASS, CHECK_BAD, CHECK_OPEN, CHECK_POINT, CHECK_RESET, CHECK_END };
+
+// The bytes of a line by what they are to the check, one table while no
+// point was counted (a byte that starts a value anew changes nothing then)
+// and one after a point, so that the scan stops only where something
+// happens. Allowed are the digits and the bytes of CHECK CHAR (every byte
+// when it is empty, which turns the character check off). Built again only
+// when the text changes, not for every line.
+struct CheckTables {
+  CheckByte plain[256];
+  CheckByte after_point[256];
+};
+const CheckTables& check_tables(const std::string& chars) {
   thread_local std::string built_for;
-  thread_local bool allowed[256];
+  thread_local CheckTables tables;
   thread_local bool built = false;
   if (!built || built_for != chars) {
-    for (int ch = 0; ch < 256; ++ch)
-      allowed[ch] = chars.empty() || (ch >= '0' && ch <= '9') ||
-                    (ch != 0 && chars.find(static_cast<char>(ch)) != std::string::npos);
+    for (int ch = 0; ch < 256; ++ch) {
+      const bool allowed = chars.empty() || (ch >= '0' && ch <= '9') ||
+                           (ch != 0 && chars.find(static_cast<char>(ch)) != std::string::npos);
+      CheckByte what = CHECK_PASS;
+      bool reset = false;
+      if (ch == 0) what = CHECK_END;
+      else if (!allowed) what = CHECK_BAD;
+      else if (ch == '(') what = CHECK_OPEN;
+      else if (ch == '.') what = CHECK_POINT;
+      else reset = (ch >= 'A' && ch <= 'Z') || ch == '#';
+      tables.plain[ch] = what;
+      tables.after_point[ch] = reset ? CHECK_RESET : what;
+    }
     built_for = chars;
     built = true;
   }
-  return allowed;
+  return tables;
 }
-
-// What a byte does to the check: opens a comment, is a decimal point, or
-// ends a value (an upper-case letter or '#': the point count starts again).
-enum CheckByte : unsigned char { CHECK_OTHER, CHECK_OPEN, CHECK_POINT, CHECK_RESET };
-constexpr std::array<CheckByte, 256> kCheckBytes = [] {
-  std::array<CheckByte, 256> t{};
-  for (int ch = 'A'; ch <= 'Z'; ++ch) t[ch] = CHECK_RESET;
-  t['#'] = CHECK_RESET;
-  t['('] = CHECK_OPEN;
-  t['.'] = CHECK_POINT;
-  return t;
-}();
 
 }  // namespace
 
+// The scan passes over the bytes that change nothing, eight at a time. A comment's text is not examined: the scan goes on at its closing
+// parenthesis (a line without one ends in the comment). The points of a value
+// are counted across a comment.
 int nc_check_line_syntax(const char* line, int* position) {
   const ControllerDef& c = controller_def;
   int len = static_cast<int>(strnlen(line, NC_BLOCK_TEXT_SIZE));
+  char terminated[NC_BLOCK_TEXT_SIZE + 1];
+  if (len == NC_BLOCK_TEXT_SIZE) {  // the scan stops at a terminator
+    std::memcpy(terminated, line, NC_BLOCK_TEXT_SIZE);
+    terminated[NC_BLOCK_TEXT_SIZE] = '\0';
+    line = terminated;
+  }
   for (int k = 0; k < 2 && len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'); ++k) --len;
-  const bool* allowed = check_char_table(c.check_char);
+  const CheckTables& tables = check_tables(c.check_char);
+  const unsigned char* const text = reinterpret_cast<const unsigned char*>(line);
+  const unsigned char* p = text;
+  const unsigned char* const end = text + len;
   int points = 0;
-  for (int i = 0; i < len; ++i) {
-    unsigned char ch = static_cast<unsigned char>(line[i]);
-    if (!allowed[ch]) {
-      nc_alarm.code = NC_ALARM_INVALID_CHAR;
-      nc_alarm.char_pos = i + 1;
-      nc_alarm.bad_char = static_cast<char>(ch);
-      *position = i + 1;
-      return 1;
-    }
-    switch (kCheckBytes[ch]) {
+  for (;;) {
+    const CheckByte* what = points > 0 ? tables.after_point : tables.plain;
+    // Eight bytes of the line at a time while they all pass (CHECK_PASS is
+    // 0: one test for the eight), then byte by byte to the one that stops.
+    while (end - p >= 8 && (what[p[0]] | what[p[1]] | what[p[2]] | what[p[3]] | what[p[4]] | what[p[5]] | what[p[6]] |
+                            what[p[7]]) == CHECK_PASS)
+      p += 8;
+    while (what[*p] == CHECK_PASS) ++p;
+    if (p >= end) return 0;  // the line end and the terminator are not checked
+    const int at = static_cast<int>(p - text);
+    switch (what[*p]) {
+      case CHECK_BAD:
+        nc_alarm.code = NC_ALARM_INVALID_CHAR;
+        nc_alarm.char_pos = at + 1;
+        nc_alarm.bad_char = static_cast<char>(*p);
+        *position = at + 1;
+        return 1;
       case CHECK_OPEN: {
-        // A comment's text is not examined: on to its closing parenthesis,
-        // which is (a line without one ends in the comment).
-        const void* close = std::memchr(line + i + 1, ')', static_cast<size_t>(len - i - 1));
+        const void* close = std::memchr(p + 1, ')', static_cast<size_t>(end - p - 1));
         if (!close) return 0;
-        i = static_cast<int>(static_cast<const char*>(close) - line) - 1;
+        p = static_cast<const unsigned char*>(close);  // the closing parenthesis is checked
         break;
       }
       case CHECK_POINT:
         if (++points >= 2) {
           nc_alarm.code = NC_ALARM_DOUBLE_POINT;
-          nc_alarm.char_pos = i + 1;
-          *position = i + 1;
+          nc_alarm.char_pos = at + 1;
+          *position = at + 1;
           return 1;
         }
+        ++p;
         break;
       case CHECK_RESET:
         points = 0;
+        ++p;
         break;
-      case CHECK_OTHER:
-        break;
+      case CHECK_PASS:
+      case CHECK_END:
+        return 0;
     }
   }
-  return 0;
 }
 
 int nc_is_block_skipped() {

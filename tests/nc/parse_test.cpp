@@ -542,4 +542,43 @@ TEST(NcParse, AnyByteMayBeAControllersLetter) {
   EXPECT_DOUBLE_EQ(-1.5, nc_modal_state.arc_ijk[1]);
 }
 
+// A controller's letter that is also the byte of another word starts the
+// word whose test comes first: an axis letter before R and the arc letters,
+// an arc letter K before nothing but the cycle's repeat count (while a cycle
+// is active), C as an arc letter before an OSP CALL.
+TEST(NcParse, AControllersLetterSharingAWordsByte) {
+  nc_test_reset();
+  controller_def.axis_letter[2] = 'R';
+  nc_test_parse("G01 X1. R-2. F100");
+  EXPECT_DOUBLE_EQ(-2, nc_move.end_point[2]);
+  EXPECT_DOUBLE_EQ(0, nc_modal_state.arc_radius);
+  controller_def.axis_letter[2] = 'Z';
+  nc_test_parse("G02 X2. R-2.");
+  EXPECT_DOUBLE_EQ(-2, nc_modal_state.arc_radius);
+
+  nc_test_reset();
+  nc_test_parse("G00 Z50.");
+  nc_test_parse("G99 G81 X10. Y10. Z-5. R2. F100");
+  nc_test_parse("G83 Q3. K4 P500");
+  EXPECT_EQ(4, nc_cycle_state.cycle_repeat);  // in a cycle: the repeat count
+  controller_def.axis_letter[0] = 'K';        // an axis letter comes before the count
+  nc_test_parse("K7.");
+  EXPECT_DOUBLE_EQ(7, nc_move.end_point[0]);
+  controller_def.axis_letter[0] = 'X';
+  nc_test_parse("G80");
+  nc_test_parse("G00 X0 Y0 Z0");
+  nc_test_parse("G02 X10. I5. K2.");
+  EXPECT_DOUBLE_EQ(2, nc_modal_state.arc_ijk[2]);  // K outside a cycle: the arc letter
+
+  nc_test_reset();
+  controller_def.dialect = DIALECT_OSP;
+  controller_def.osp = 1;
+  controller_def.fanuc = 0;
+  controller_def.arc_letter[0] = 'C';
+  nc_reset_interpreter();
+  nc_test_parse("G02 X10. Y0 C5. J0");
+  EXPECT_DOUBLE_EQ(5, nc_modal_state.arc_ijk[0]);
+  EXPECT_DOUBLE_EQ(5, nc_move.arc_centre[0]);
+}
+
 }  // namespace

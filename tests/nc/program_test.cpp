@@ -2,6 +2,9 @@
 // the code check, block skip, the paused line and the stop test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,42 @@ TEST(NcLineSource, Substitutions) {
   }
 }
 
+// A span replaced as a string would replace it, cut to the line limit with
+// the line's LF kept last.
+TEST(NcLineSource, ReplaceSpanAsStrings) {
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>(seed >> 8);
+  };
+  for (int n = 0; n < 3000; ++n) {
+    const int len = next() % (NC_LINE_MAX + 1);
+    std::string line;
+    for (int i = 0; i < len; ++i) line += static_cast<char>('a' + next() % 26);
+    if (len > 0 && next() % 2) line.back() = '\n';
+    const int place = next() % (len + 2) - (next() % 8 == 0 ? 1 : 0);
+    const int span = next() % 12 - (next() % 8 == 0 ? 1 : 0);
+    const std::string replacement(static_cast<size_t>(next() % 3 == 0 ? next() % 300 : next() % 6), 'R');
+    std::string want = line;
+    if (place >= 0 && span >= 0 && place <= len) {
+      const int cut = std::min(span, len - place);
+      want = line.substr(0, static_cast<size_t>(place)) + replacement + line.substr(static_cast<size_t>(place + cut));
+      if (want.size() > static_cast<size_t>(NC_LINE_MAX)) {
+        want.resize(NC_LINE_MAX);
+        if (len > 0 && line.back() == '\n') want.back() = '\n';
+      }
+    }
+    char buf[NC_BLOCK_TEXT_SIZE] = {};
+    std::memcpy(buf, line.data(), line.size());
+    int length = len;
+    nc_replace_span(buf, &length, place, span, replacement.data(), static_cast<int>(replacement.size()));
+    SCOPED_TRACE(n);
+    ASSERT_EQ(static_cast<int>(want.size()), length);
+    EXPECT_EQ(want, std::string(buf, want.size()));
+    EXPECT_EQ('\0', buf[length]);
+  }
+}
+
 TEST(NcLineSource, CodeCheck) {
   struct Case {
     const char* check_char;
@@ -153,6 +192,86 @@ TEST(NcLineSource, CodeCheck) {
   EXPECT_EQ(0, nc_read_next_line());
   EXPECT_EQ(NC_ALARM_DOUBLE_POINT, nc_alarm.code);
   EXPECT_EQ(2, nc_block_state.line_no);
+}
+
+// The code check byte by byte, as the control reads a line: a byte not
+// allowed, a second decimal point of one value, the comments passed over.
+struct CheckVerdict {
+  int result = 0, code = 0, pos = 0, position = 0;
+  char bad = 0;
+};
+CheckVerdict check_bytewise(const std::string& chars, const char* line) {
+  CheckVerdict v;
+  int len = static_cast<int>(strnlen(line, NC_BLOCK_TEXT_SIZE));
+  for (int k = 0; k < 2 && len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'); ++k) --len;
+  int points = 0;
+  for (int i = 0; i < len; ++i) {
+    const unsigned char ch = static_cast<unsigned char>(line[i]);
+    const bool allowed = chars.empty() || (ch >= '0' && ch <= '9') ||
+                         (ch != 0 && chars.find(static_cast<char>(ch)) != std::string::npos);
+    if (!allowed) {
+      v = {1, NC_ALARM_INVALID_CHAR, i + 1, i + 1, static_cast<char>(ch)};
+      return v;
+    }
+    if (ch == '(') {
+      const char* close = static_cast<const char*>(std::memchr(line + i + 1, ')', static_cast<size_t>(len - i - 1)));
+      if (!close) return v;
+      i = static_cast<int>(close - line) - 1;
+    } else if (ch == '.') {
+      if (++points >= 2) {
+        v = {1, NC_ALARM_DOUBLE_POINT, i + 1, i + 1, 0};
+        return v;
+      }
+    } else if ((ch >= 'A' && ch <= 'Z') || ch == '#') {
+      points = 0;
+    }
+  }
+  return v;
+}
+
+TEST(NcLineSource, CodeCheckAgreesWithBytewiseReading) {
+  const char* const sets[] = {"", "GXYZ. ", "GXYZxyz.()#; ", "GX(", "GXYZ.)", "ABCDEFGHIJKLMNOPQRSTUVWXYZ.# ()\x80"};
+  const char alphabet[] = "GXYZxy.#()1 0\r\n;A\x80\xff";
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const char* set : sets) {
+    for (int n = 0; n < 1500; ++n) {
+      SCOPED_TRACE(set);
+      char line[NC_BLOCK_TEXT_SIZE] = {};
+      const int length = static_cast<int>(next() % (n % 4 == 0 ? 250 : 40));
+      for (int i = 0; i < length; ++i) line[i] = alphabet[next() % (sizeof alphabet - 1)];
+      if (next() % 2) line[length] = '\n';
+      nc_test_reset();
+      controller_def.code_check = 1;
+      controller_def.check_char = set;
+      const CheckVerdict want = check_bytewise(set, line);
+      int position = 0;
+      const int result = nc_check_line_syntax(line, &position);
+      SCOPED_TRACE(line);
+      ASSERT_EQ(want.result, result);
+      EXPECT_EQ(want.code, nc_alarm.code);
+      EXPECT_EQ(want.pos, nc_alarm.char_pos);
+      EXPECT_EQ(want.position, position);
+      if (want.code == NC_ALARM_INVALID_CHAR) {
+        EXPECT_EQ(want.bad, nc_alarm.bad_char);
+      }
+    }
+  }
+  // A full block text without a terminator is read to its end.
+  char full[NC_BLOCK_TEXT_SIZE];
+  std::memset(full, '1', sizeof full);
+  full[10] = '.';
+  full[200] = '.';
+  nc_test_reset();
+  controller_def.code_check = 1;
+  controller_def.check_char = "";
+  int position = 0;
+  EXPECT_EQ(1, nc_check_line_syntax(full, &position));
+  EXPECT_EQ(NC_ALARM_DOUBLE_POINT, nc_alarm.code);
+  EXPECT_EQ(201, position);
 }
 
 TEST(NcLineSource, OptionalBlockSkip) {

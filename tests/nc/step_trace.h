@@ -141,9 +141,15 @@ using TraceMoveHook = bool (*)(void* context);
 // nc_move.move_end until the end state reaches 2, an alarm is raised or
 // max_steps have been taken, filtering and transforming each step as the run
 // controller does.
-inline TraceResult trace_run(long max_steps = 1000000, TraceMoveHook on_move = nullptr, void* context = nullptr,
-                             TraceMoveHook on_point_list = nullptr) {
-  TraceResult r;
+//
+// trace_run_into fills r, emptied first (its lists keep their room, so that a
+// caller that runs many programs, as the fuzz targets do, does not grow them
+// again for every one).
+inline void trace_run_into(TraceResult& r, long max_steps = 1000000, TraceMoveHook on_move = nullptr,
+                           void* context = nullptr, TraceMoveHook on_point_list = nullptr) {
+  r.moves.clear();
+  r.notes.clear();
+  r.steps = r.alarm = r.started = r.end_state = r.capped = 0;
   if (nc_program.sub_in_memory) nc_load_program_text();
   nc_open_program();
   nc_reset_interpreter();
@@ -217,6 +223,12 @@ inline TraceResult trace_run(long max_steps = 1000000, TraceMoveHook on_move = n
   r.capped = r.end_state < 2 && nc_alarm.code == 0 && r.steps >= max_steps ? 1 : 0;
   for (int i = 0; i < nc_run_notes.count; ++i) r.notes.push_back(nc_run_notes.lines[i]);
   nc_close_program();
+}
+
+inline TraceResult trace_run(long max_steps = 1000000, TraceMoveHook on_move = nullptr, void* context = nullptr,
+                             TraceMoveHook on_point_list = nullptr) {
+  TraceResult r;
+  trace_run_into(r, max_steps, on_move, context, on_point_list);
   return r;
 }
 
