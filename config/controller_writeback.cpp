@@ -97,8 +97,8 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   // The file keeps its name throughout: the backup is a second link (or a
   // copy) made first, then one rename puts the new file in place. A link is
   // written through to the file it names, and the mode of the file stays.
-  const std::string target = plat_save_target(path);
-  if (plat_replace_target(target, out, target + ".new", target + ".bak") != PLAT_WRITE_OK) return 0;
+  const PlatSaveTarget target = plat_find_save_target(path);
+  if (plat_replace_found_target(target, out, target.path + ".new", target.path + ".bak") != PLAT_WRITE_OK) return 0;
   // The watcher compares this time: the system's own write is no change.
   plat_file_time(path, &def.file_time);
   return 1;
