@@ -148,6 +148,13 @@ bool all_zero_bytes(const float* values, int count) {
   return std::memcmp(values, zeros, sizeof(float) * static_cast<size_t>(count)) == 0;
 }
 
+// Whether count work offsets (at most kWorkRun) are all +0.0, compared as bytes.
+constexpr int kWorkRun = 16;
+bool all_zero_bytes(const double* xyz, int count) {
+  static const double zeros[kWorkRun * 3] = {};
+  return std::memcmp(xyz, zeros, sizeof(double) * 3 * static_cast<size_t>(count)) == 0;
+}
+
 }  // namespace
 
 int cfg_writeback_offset_memory(int table) {
@@ -206,12 +213,18 @@ int cfg_writeback_work_offsets() {
     }
     return LINE_KEEP;
   };
-  // Entry 0 (EXOFS) is never written.
+  // Entry 0 (EXOFS) is never written. As with the offset tables, a run of
+  // entries whose bytes are all zero (+0.0) holds nothing to add and is
+  // passed over whole.
   auto append = [&](std::vector<std::string>* lines) {
-    for (int i = 1; i < CTL_WORK_OFFSETS; ++i) {
-      if (written[i] || all_zero(wo[i])) continue;
-      if (controller_def.dialect == DIALECT_FANUC && i <= 6) lines->push_back(work_offset_form("G5", i + 3, wo[i]));
-      else lines->push_back(work_offset_form("WK", i, wo[i]));
+    for (int first = 1; first < CTL_WORK_OFFSETS; first += kWorkRun) {
+      const int count = std::min(kWorkRun, CTL_WORK_OFFSETS - first);
+      if (all_zero_bytes(wo[first], count)) continue;
+      for (int i = first; i < first + count; ++i) {
+        if (written[i] || all_zero(wo[i])) continue;
+        if (controller_def.dialect == DIALECT_FANUC && i <= 6) lines->push_back(work_offset_form("G5", i + 3, wo[i]));
+        else lines->push_back(work_offset_form("WK", i, wo[i]));
+      }
     }
   };
   return rewrite_controller_file(on_line, append);
