@@ -307,16 +307,36 @@ std::string plat_ini_edit_all(const std::string& t, const std::vector<PlatIniEdi
     for (const PlatIniEdit& e : edits) r = plat_ini_edit(r, e.section.c_str(), e.key.c_str(), e.value);
     return r;
   }
-  // While the text ends in a bare CR the edits go one at a time; the first
-  // that puts anything after it, or replaces the last line, ends that, and
-  // the rest go in one pass.
+  // While the text ends in a bare CR, the edits up to the first that puts
+  // anything after it or replaces the last line go in one pass (the longest
+  // run the pass takes, found by halving: a run it takes, less its last
+  // edit, it takes too), that edit alone, and so on; once the text no longer
+  // ends so, the rest go in one pass.
   const PlatIniEdit* next = edits.data();
   const PlatIniEdit* const end = next + edits.size();
   std::string r;
   if (edit_all_in_one_pass(t, next, end, &r)) return r;
   r = t;
-  for (; next != end && !r.empty() && r.back() == '\r'; ++next)
+  std::string done, best;
+  bool rest_refused = true;  // the pass refused [next, end) on r
+  while (next != end && !r.empty() && r.back() == '\r') {
+    if (!rest_refused && edit_all_in_one_pass(r, next, end, &done)) return done;
+    size_t taken = 0, refused = static_cast<size_t>(end - next);
+    while (refused - taken > 1) {
+      const size_t mid = taken + (refused - taken) / 2;
+      if (edit_all_in_one_pass(r, next, next + mid, &done)) {
+        taken = mid;
+        best.swap(done);
+      } else {
+        refused = mid;
+      }
+    }
+    if (taken > 0) r.swap(best);
+    next += taken;
     r = plat_ini_edit(r, next->section.c_str(), next->key.c_str(), next->value);
+    ++next;
+    rest_refused = false;
+  }
   std::string rest;
   if (next == end || !edit_all_in_one_pass(r, next, end, &rest)) return r;  // (the pass cannot refuse: no final CR)
   return rest;

@@ -185,6 +185,8 @@ TEST(Ini, AllEditsInOnePassAsOneAfterTheOther) {
       "[Save]\nX=1\n\r",
       "[Save]\nX=1\n[Define]\nPEN0=(1,1,1)\r",
       "[Tail]\nA=1\r\r",
+      "[Save]\nX=0\n[Define]\nPEN0=0\n[Other]\nA=0\n[Tail]\nB=0\r",
+      "[Save]\r\nX=0\r\n[Define]\r\nPEN0=0\r\n[Tail]\r\nA=0\r\nB=0\r",
   };
   using E = PlatIniEdit;
   std::vector<std::vector<E>> lists = {
@@ -205,6 +207,14 @@ TEST(Ini, AllEditsInOnePassAsOneAfterTheOther) {
   }
   many.push_back({"SAVE", "x", "again"});
   lists.push_back(many);
+  // On a text that ends in a bare CR: edits before, between and after the
+  // ones that reach its last line (the last section's last key, a key added
+  // to the last section).
+  lists.push_back({{"Save", "X", "1"}, {"Save", "Y", "2"}, {"Define", "PEN0", "3"}, {"Tail", "B", "4"},
+                   {"Save", "Z", "5"}, {"define", "PEN1", "6"}, {"Other", "A", "7"}, {"Tail", "C", "8"},
+                   {"Save", "X", "9"}, {"Define", "PEN2", "10"}});
+  lists.push_back({{"Save", "X", "1"}, {"Save", "Y", "2"}, {"Define", "PEN0", "3"}, {"Save", "Z", "4"},
+                   {"Define", "PEN1", "5"}, {"Save", "W", "6"}, {"Define", "PEN2", "7"}, {"Tail", "A", "8"}});
   for (const char* text : texts)
     for (size_t l = 0; l < lists.size(); ++l) {
       SCOPED_TRACE(std::string("text ") + text + " list " + std::to_string(l));
