@@ -263,12 +263,18 @@ TEST(SaveSafety, AReplacementKeepsABackupOnlyOfAFileThatExists) {
 // plat_replace_target on plat_save_target's result does what plat_replace_file
 // does on the link: the file at the end is replaced and backed up, the link
 // stays, the mode stays.
-TEST(SaveSafety, AReplacementOfTheTargetFoundFirstActsAsThroughTheLink) {
-  TempDir dir;
+// real.ctl holding "one\n" with the mode, and link.ctl naming it.
+std::string linked_real_file(const TempDir& dir, mode_t mode) {
   const std::string real = dir / "real.ctl";
   write_text(real, "one\n");
-  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  EXPECT_EQ(chmod(real.c_str(), mode), 0);
   fs::create_symlink("real.ctl", dir / "link.ctl");
+  return real;
+}
+
+TEST(SaveSafety, AReplacementOfTheTargetFoundFirstActsAsThroughTheLink) {
+  TempDir dir;
+  const std::string real = linked_real_file(dir, 0640);
   const std::string target = plat_save_target(dir / "link.ctl");
   ASSERT_EQ(target, real);
   ASSERT_EQ(plat_replace_target(target, "two\n", target + ".new", target + ".bak"), PLAT_WRITE_OK);
@@ -281,15 +287,12 @@ TEST(SaveSafety, AReplacementOfTheTargetFoundFirstActsAsThroughTheLink) {
 }
 
 // The target found with its look (plat_find_save_target) saves as
-// plat_replace_file does: through a link, onto a plain file with its own
-// mode, where nothing is yet (a new file, no backup), and through a chain too
-// long to follow, which the system then follows as far as it goes.
+// plat_replace_file does: through a link onto the file it names, keeping its
+// mode; where nothing is yet (a new file, no backup); and on a loop of links,
+// which the look cannot follow to an end.
 TEST(SaveSafety, AReplacementOfTheTargetFoundWithItsLookActsAsTheFileSave) {
   TempDir dir;
-  const std::string real = dir / "real.ctl";
-  write_text(real, "one\n");
-  ASSERT_EQ(chmod(real.c_str(), 0604), 0);
-  fs::create_symlink("real.ctl", dir / "link.ctl");
+  const std::string real = linked_real_file(dir, 0604);
   PlatSaveTarget t = plat_find_save_target(dir / "link.ctl");
   EXPECT_EQ(t.path, real);
   EXPECT_TRUE(t.seen);
