@@ -295,7 +295,8 @@ bool plain_edit(const PlatIniEdit& e) {
 // edits after that would see other line ends: on such a text the pass is
 // made only when no edit reaches the last line (no replacement there, nothing
 // put at the end), else it returns false with *r untouched.
-bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const PlatIniEdit* last, std::string* r);
+bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const PlatIniEdit* last, std::string* r,
+                          size_t* refused_at);
 
 }  // namespace
 
@@ -307,44 +308,39 @@ std::string plat_ini_edit_all(const std::string& t, const std::vector<PlatIniEdi
     for (const PlatIniEdit& e : edits) r = plat_ini_edit(r, e.section.c_str(), e.key.c_str(), e.value);
     return r;
   }
-  // While the text ends in a bare CR, the edits up to the first that puts
-  // anything after it or replaces the last line go in one pass (the longest
-  // run the pass takes, found by halving: a run it takes, less its last
-  // edit, it takes too), that edit alone, and so on; once the text no longer
-  // ends so, the rest go in one pass.
+  // While the text ends in a bare CR, the edits before the first that puts
+  // anything after it or replaces the last line (the pass that refused
+  // names it) go in one pass, that edit alone, and so on; once the text no
+  // longer ends so, the rest go in one pass.
   const PlatIniEdit* next = edits.data();
   const PlatIniEdit* const end = next + edits.size();
-  std::string r;
-  if (edit_all_in_one_pass(t, next, end, &r)) return r;
+  std::string r, done;
+  size_t taken = 0;
+  if (edit_all_in_one_pass(t, next, end, &r, &taken)) return r;
   r = t;
-  std::string done, best;
-  bool rest_refused = true;  // the pass refused [next, end) on r
-  while (next != end && !r.empty() && r.back() == '\r') {
-    if (!rest_refused && edit_all_in_one_pass(r, next, end, &done)) return done;
-    size_t taken = 0, refused = static_cast<size_t>(end - next);
-    while (refused - taken > 1) {
-      const size_t mid = taken + (refused - taken) / 2;
-      if (edit_all_in_one_pass(r, next, next + mid, &done)) {
-        taken = mid;
-        best.swap(done);
-      } else {
-        refused = mid;
-      }
+  for (;;) {
+    if (taken > 0) {
+      size_t again = 0;
+      if (edit_all_in_one_pass(r, next, next + taken, &done, &again)) r.swap(done);
+      else  // (not expected: none of these reaches the end)
+        for (const PlatIniEdit* e = next; e != next + taken; ++e)
+          r = plat_ini_edit(r, e->section.c_str(), e->key.c_str(), e->value);
     }
-    if (taken > 0) r.swap(best);
     next += taken;
     r = plat_ini_edit(r, next->section.c_str(), next->key.c_str(), next->value);
     ++next;
-    rest_refused = false;
+    if (next == end || r.empty() || r.back() != '\r') break;
+    if (edit_all_in_one_pass(r, next, end, &done, &taken)) return done;
   }
   std::string rest;
-  if (next == end || !edit_all_in_one_pass(r, next, end, &rest)) return r;  // (the pass cannot refuse: no final CR)
+  if (next == end || !edit_all_in_one_pass(r, next, end, &rest, &taken)) return r;  // (the pass cannot refuse: no final CR)
   return rest;
 }
 
 namespace {
 
-bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const PlatIniEdit* last, std::string* out) {
+bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const PlatIniEdit* last, std::string* out,
+                          size_t* refused_at) {
   // The distinct keys in the order they were first set, with their last values.
   struct Key {
     const PlatIniEdit* first = nullptr;
@@ -471,10 +467,20 @@ bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const 
     }
   }
   if (!t.empty() && t.back() == '\r') {
-    for (const Piece& p : pieces)
-      if (p.skip_to == t.size()) return false;  // replaces the last line, or puts a line at the end
-    for (const std::string& a : added)
-      if (!a.empty()) return false;
+    // The first key (in the order first set) that replaces the last line,
+    // puts a line at the end or goes into an added section: the edits before
+    // its first one touch none of that.
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const Key& key = keys[i];
+      const Section& s = sections[key.section];
+      const bool at_end = key.replace_begin != std::string::npos ? key.replace_end == t.size()
+                          : s.seen                                ? s.insert_at == t.size()
+                                                                  : true;
+      if (at_end) {
+        *refused_at = static_cast<size_t>(key.first - first);
+        return false;
+      }
+    }
   }
   std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.at < b.at; });
   const bool glue = !t.empty() && t.back() != '\n';  // the last line gets a line end before more lines
