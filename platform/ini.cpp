@@ -364,8 +364,12 @@ bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const 
   std::vector<std::string> key_name;  // folded key, beside keys
   std::vector<Section> sections;
   std::vector<uint32_t> key_slots;  // open addressing: key + 1, 0 empty
+  const size_t count = static_cast<size_t>(last - first);
+  keys.reserve(count);
+  key_hash.reserve(count);
+  key_name.reserve(count);
   size_t slots = 16;
-  while (slots < 2 * static_cast<size_t>(last - first)) slots *= 2;
+  while (slots < 2 * count) slots *= 2;
   key_slots.assign(slots, 0);
   const size_t mask = slots - 1;
   auto find_section = [&](uint64_t h, std::string_view spelled) -> Section* {
@@ -453,6 +457,7 @@ bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const 
     std::string text;
   };
   std::vector<Piece> pieces;
+  pieces.reserve(keys.size());
   std::vector<std::string> added(sections.size());  // the text of each section added at the end
   for (size_t i = 0; i < keys.size(); ++i) {
     const Key& key = keys[i];
