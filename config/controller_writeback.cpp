@@ -3,6 +3,8 @@
 // C + ".new"; only when that file is complete, synced and closed is the old
 // content kept as C + ".bak" and the new file renamed over C, so that C names
 // the old or the new file at every moment.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -59,7 +61,18 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   if (def.path.empty()) return 0;
   std::string path;  // the file as found, read once
   std::string old_text;
-  if (!plat_read_file(def.path, &old_text, &path)) return 0;
+  // The look that finds the save's target comes first: where the name is a
+  // plain file as it stands (no link), that look is the lookup of the file
+  // too (the file found is the name itself), and it is read without a second.
+  const std::string name = plat_normalize_path(def.path);
+  PlatSaveTarget target = plat_find_save_target(name);
+  if (target.seen && target.exists && S_ISREG(static_cast<mode_t>(target.mode)) && target.path == name) {
+    path = name;
+    if (!plat_read_found_file(path, &old_text)) return 0;
+  } else {
+    if (!plat_read_file(def.path, &old_text, &path)) return 0;
+    target = plat_find_save_target(path);
+  }
 
   size_t first_lf = old_text.find('\n');
   std::string eol = first_lf != std::string::npos && first_lf > 0 && old_text[first_lf - 1] == '\r' ? "\r\n" : "\n";
@@ -97,7 +110,6 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   // The file keeps its name throughout: the backup is a second link (or a
   // copy) made first, then one rename puts the new file in place. A link is
   // written through to the file it names, and the mode of the file stays.
-  const PlatSaveTarget target = plat_find_save_target(path);
   if (plat_replace_found_target(target, out, target.path + ".new", target.path + ".bak") != PLAT_WRITE_OK) return 0;
   // The watcher compares this time: the system's own write is no change.
   plat_file_time(path, &def.file_time);
