@@ -724,8 +724,7 @@ void cfg_map_axes() {
 void cfg_read_ctl() {
   reset_records();
   DefinitionFile& def = definition_files.ctl;
-  cfg_take_file_time(def.path, &def.file_time);
-  FILE* f = def.path.empty() ? nullptr : plat_open_read(def.path);
+  FILE* f = def.path.empty() ? nullptr : cfg_open_definition(def.path, &def.file_time);
   if (!f) {
     def.state = DEF_MISSING;
     return;

@@ -3,6 +3,8 @@
 // C + ".new"; only when that file is complete, synced and closed is the old
 // content kept as C + ".bak" and the new file renamed over C, so that C names
 // the old or the new file at every moment.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -59,7 +61,18 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   if (def.path.empty()) return 0;
   std::string path;  // the file as found, read once
   std::string old_text;
-  if (!plat_read_file(def.path, &old_text, &path)) return 0;
+  // The look that finds the save's target comes first: where the name is a
+  // plain file as it stands (no link), that look is the lookup of the file
+  // too (the file found is the name itself), and it is read without a second.
+  const std::string name = plat_normalize_path(def.path);
+  PlatSaveTarget target = plat_find_save_target(name);
+  if (target.seen && target.exists && S_ISREG(static_cast<mode_t>(target.mode)) && target.path == name) {
+    path = name;
+    if (!plat_read_found_file(path, &old_text)) return 0;
+  } else {
+    if (!plat_read_file(def.path, &old_text, &path)) return 0;
+    target = plat_find_save_target(path);
+  }
 
   size_t first_lf = old_text.find('\n');
   std::string eol = first_lf != std::string::npos && first_lf > 0 && old_text[first_lf - 1] == '\r' ? "\r\n" : "\n";
@@ -97,8 +110,7 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   // The file keeps its name throughout: the backup is a second link (or a
   // copy) made first, then one rename puts the new file in place. A link is
   // written through to the file it names, and the mode of the file stays.
-  const std::string target = plat_save_target(path);
-  if (plat_replace_target(target, out, target + ".new", target + ".bak") != PLAT_WRITE_OK) return 0;
+  if (plat_replace_found_target(target, out, target.path + ".new", target.path + ".bak") != PLAT_WRITE_OK) return 0;
   // The watcher compares this time: the system's own write is no change.
   plat_file_time(path, &def.file_time);
   return 1;
@@ -146,6 +158,13 @@ constexpr int kZeroRun = 64;
 bool all_zero_bytes(const float* values, int count) {
   static const float zeros[kZeroRun] = {};
   return std::memcmp(values, zeros, sizeof(float) * static_cast<size_t>(count)) == 0;
+}
+
+// Whether count work offsets (at most kWorkRun) are all +0.0, compared as bytes.
+constexpr int kWorkRun = 16;
+bool all_zero_bytes(const double* xyz, int count) {
+  static const double zeros[kWorkRun * 3] = {};
+  return std::memcmp(xyz, zeros, sizeof(double) * 3 * static_cast<size_t>(count)) == 0;
 }
 
 }  // namespace
@@ -206,12 +225,18 @@ int cfg_writeback_work_offsets() {
     }
     return LINE_KEEP;
   };
-  // Entry 0 (EXOFS) is never written.
+  // Entry 0 (EXOFS) is never written. As with the offset tables, a run of
+  // entries whose bytes are all zero (+0.0) holds nothing to add and is
+  // passed over whole.
   auto append = [&](std::vector<std::string>* lines) {
-    for (int i = 1; i < CTL_WORK_OFFSETS; ++i) {
-      if (written[i] || all_zero(wo[i])) continue;
-      if (controller_def.dialect == DIALECT_FANUC && i <= 6) lines->push_back(work_offset_form("G5", i + 3, wo[i]));
-      else lines->push_back(work_offset_form("WK", i, wo[i]));
+    for (int first = 1; first < CTL_WORK_OFFSETS; first += kWorkRun) {
+      const int count = std::min(kWorkRun, CTL_WORK_OFFSETS - first);
+      if (all_zero_bytes(wo[first], count)) continue;
+      for (int i = first; i < first + count; ++i) {
+        if (written[i] || all_zero(wo[i])) continue;
+        if (controller_def.dialect == DIALECT_FANUC && i <= 6) lines->push_back(work_offset_form("G5", i + 3, wo[i]));
+        else lines->push_back(work_offset_form("WK", i, wo[i]));
+      }
     }
   };
   return rewrite_controller_file(on_line, append);

@@ -161,8 +161,7 @@ void cfg_read_mtl() {
   DefinitionFile& file = definition_files.mtl;
   m.atc_type = ATC_DIRECT;
   m.atc_direct_mode = 0;
-  cfg_take_file_time(file.path, &file.file_time);
-  FILE* f = plat_open_read(file.path);
+  FILE* f = cfg_open_definition(file.path, &file.file_time);
   if (!f) {
     file.state = DEF_MISSING;
     return;

@@ -112,3 +112,7 @@ std::string cfg_resolve_definition_path(const std::string& folder, const std::st
 void cfg_take_file_time(const std::string& path, PlatFileTime* time) {
   plat_file_time(path, time);
 }
+
+FILE* cfg_open_definition(const std::string& path, PlatFileTime* time) {
+  return plat_open_found(plat_find_file_time(path, time));
+}

@@ -77,3 +77,6 @@ std::string cfg_resolve_definition_path(const std::string& folder, const std::st
 
 // Takes the file's last-write time into *time (kept when the file is missing).
 void cfg_take_file_time(const std::string& path, PlatFileTime* time);
+// The time as cfg_take_file_time takes it, then the file found in that same
+// lookup opened for reading (plat_open_read), for a reader that wants both.
+FILE* cfg_open_definition(const std::string& path, PlatFileTime* time);

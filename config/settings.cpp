@@ -151,6 +151,9 @@ void read_table_file(const SettingsText& ini, const char* key, const char* def, 
 }
 
 void read_table_files(const SettingsText& ini) {
+  // The three names are most often in one folder, where (by default) none
+  // of them is: that folder is read once for all three.
+  PlatFolderListScope lists;
   read_table_file(ini, "TOOL_TABLE", "atc.ttl", startup_options.ttl_given, &definition_files.ttl);
   read_table_file(ini, "CONTROLLER_TABLE", "hanuc.ctl", startup_options.ctl_given, &definition_files.ctl);
   read_table_file(ini, "MACHINE_TABLE", "brask.mtl", startup_options.mtl_given, &definition_files.mtl);

@@ -1,5 +1,6 @@
 // The settings sections [ExecEditor], [ExecSelf], [Mouse], [Save] and [Sync],
 // and the 24 colour keys of [Define].
+#include <array>
 #include <cstdint>
 
 #include "config/colour_file.h"
@@ -33,8 +34,19 @@ void cfg_read_ini_colour(const SettingsText& ini, const char* key, const char* d
 }
 
 void cfg_read_define_colours(const SettingsText& ini) {
-  for (int i = 0; i < COLOUR_COUNT; ++i)
-    cfg_read_ini_colour(ini, cfg_colour_keys[i].key, cfg_colour_keys[i].def, cfg_colour_slot(&color_set, i));
+  // A key the file does not have gives its default's colour, the same for
+  // every read: the defaults are parsed once, not on every read.
+  static const std::array<PlatColor, COLOUR_COUNT> defaults = [] {
+    std::array<PlatColor, COLOUR_COUNT> d{};
+    for (int i = 0; i < COLOUR_COUNT; ++i) d[i] = cfg_parse_colour(cfg_colour_keys[i].def);
+    return d;
+  }();
+  for (int i = 0; i < COLOUR_COUNT; ++i) {
+    PlatColor* slot = cfg_colour_slot(&color_set, i);
+    if (plat_ini_find(ini.index, "Define", cfg_colour_keys[i].key))
+      cfg_read_ini_colour(ini, cfg_colour_keys[i].key, cfg_colour_keys[i].def, slot);
+    else *slot = defaults[i];
+  }
 }
 
 void cfg_read_editor_sections(const SettingsText& ini) {

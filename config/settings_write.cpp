@@ -17,7 +17,7 @@
 std::string cfg_format_number(double value) {
   if (!std::isfinite(value)) return "0";
   int whole;
-  if (value == std::trunc(value) && plat_double_to_int(value, &whole)) return plat_format("%d", whole);
+  if (value == std::trunc(value) && plat_double_to_int(value, &whole)) return std::to_string(whole);
   std::string s = plat_format("%f", value);
   size_t dot = s.find('.');
   if (dot != std::string::npos) {
@@ -50,8 +50,17 @@ std::string cfg_format_initial_size2() {
   return s + ")";
 }
 
+// The values of a save are put together from their numbers (what "%d" writes)
+// rather than through a format string read for each of a few dozen keys.
 void cfg_write_colour_key(std::vector<PlatIniEdit>* edits, const char* key, PlatColor colour) {
-  edits->push_back({"Define", key, plat_format("(%d,%d,%d)", plat_red(colour), plat_green(colour), plat_blue(colour))});
+  std::string value = "(";
+  value += std::to_string(plat_red(colour));
+  value += ',';
+  value += std::to_string(plat_green(colour));
+  value += ',';
+  value += std::to_string(plat_blue(colour));
+  value += ')';
+  edits->push_back({"Define", key, std::move(value)});
 }
 
 namespace {
@@ -61,7 +70,7 @@ void set_key(std::vector<PlatIniEdit>* edits, const char* section, const char* k
 }
 
 void set_int(std::vector<PlatIniEdit>* edits, const char* section, const char* key, int value) {
-  set_key(edits, section, key, plat_format("%d", value));
+  set_key(edits, section, key, std::to_string(value));
 }
 
 void write_colours(std::vector<PlatIniEdit>* edits, int first, int last) {

@@ -520,8 +520,7 @@ void cfg_read_ttl() {
   t.file_initial_tool = 1;
 
   DefinitionFile& file = definition_files.ttl;
-  cfg_take_file_time(file.path, &file.file_time);
-  FILE* f = plat_open_read(file.path);
+  FILE* f = cfg_open_definition(file.path, &file.file_time);
   if (!f) {
     file.state = DEF_MISSING;
     return;

@@ -156,6 +156,50 @@ bool plat_dir_exists(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// ---- Folder lists of a PlatFolderListScope ----------------------------------------
+
+namespace {
+
+struct FolderList {
+  std::string dir;                 // as plat_find_file names it ("" is the current folder)
+  std::vector<std::string> names;  // in the order the folder gives them (none when it did not open)
+};
+
+struct FolderLists {
+  bool active = false;
+  std::vector<FolderList> lists;
+};
+
+thread_local FolderLists folder_lists;
+
+// The scope's list of dir, read when it has none yet.
+const FolderList& folder_list(const std::string& dir) {
+  for (const FolderList& l : folder_lists.lists)
+    if (l.dir == dir) return l;
+  FolderList& l = folder_lists.lists.emplace_back();
+  l.dir = dir;
+  if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+    while (dirent* e = readdir(d)) l.names.emplace_back(e->d_name);
+    closedir(d);
+  }
+  return l;
+}
+
+}  // namespace
+
+// Every change to a folder made here drops the lists.
+static void folders_changed() {
+  if (folder_lists.active) folder_lists.lists.clear();
+}
+
+PlatFolderListScope::PlatFolderListScope() : outer_(!folder_lists.active) { folder_lists.active = true; }
+
+PlatFolderListScope::~PlatFolderListScope() {
+  if (!outer_) return;
+  folder_lists.active = false;
+  folder_lists.lists.clear();
+}
+
 std::string plat_find_file(const std::string& path_in) {
   if (path_in.empty()) return "";
   std::string path = plat_normalize_path(path_in);
@@ -163,20 +207,29 @@ std::string plat_find_file(const std::string& path_in) {
   std::string dir = plat_dir_name(path);
   std::string base = plat_base_name(path);
   if (base.empty()) return "";
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return "";
-  std::string found;
-  while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, base.c_str()) == 0) {
-      std::string cand = dir + e->d_name;
-      if (plat_file_exists(cand)) {
-        found = cand;
-        break;
+  if (!folder_lists.active) {
+    // One pass over the folder, stopping at the first match that is a file.
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return "";
+    std::string found;
+    while (dirent* e = readdir(d)) {
+      if (strcasecmp(e->d_name, base.c_str()) == 0) {
+        std::string cand = dir + e->d_name;
+        if (plat_file_exists(cand)) {
+          found = cand;
+          break;
+        }
       }
     }
+    closedir(d);
+    return found;
   }
-  closedir(d);
-  return found;
+  for (const std::string& name : folder_list(dir).names) {
+    if (strcasecmp(name.c_str(), base.c_str()) != 0) continue;
+    std::string cand = dir + name;
+    if (plat_file_exists(cand)) return cand;
+  }
+  return "";
 }
 
 bool plat_name_may_continue(const std::string& path_in) {
@@ -227,6 +280,12 @@ FILE* plat_open_read(const std::string& path) {
   std::string p = plat_find_file(path);
   if (p.empty()) return nullptr;
   return fopen(p.c_str(), "rbe");
+}
+
+FILE* plat_open_found(const std::string& found) {
+  if (fault_fires(PLAT_FAULT_READ_OPEN)) return nullptr;
+  if (found.empty()) return nullptr;
+  return fopen(found.c_str(), "rbe");
 }
 
 // fgets copies the line out of the stream's buffer in one pass (a read
@@ -366,11 +425,6 @@ static SaveMode save_mode_from(const struct stat* st) {
   return m;
 }
 
-static SaveMode save_mode_of(const std::string& target) {
-  struct stat st;
-  return save_mode_from(stat(target.c_str(), &st) == 0 ? &st : nullptr);
-}
-
 static int open_error() {
   if (errno == ENOSPC || errno == EDQUOT) return PLAT_WRITE_DISK_FULL;
   if (errno == EROFS || errno == EACCES || errno == EPERM) return PLAT_WRITE_READ_ONLY;
@@ -381,6 +435,7 @@ static int open_error() {
 // first, and O_EXCL makes sure no link planted there is followed), or with
 // in_place the file itself, created or truncated.
 static int create_new_file(const std::string& path, SaveMode mode, bool in_place = false) {
+  folders_changed();
   if (fault_fires(PLAT_FAULT_OPEN)) {
     errno = EIO;
     return -1;
@@ -411,6 +466,7 @@ static bool finish_file(int fd, bool sync) {
 // is on the disk before the file is closed.
 static int write_new_file(const std::string& path, const std::string& content, SaveMode mode, bool sync,
                           bool in_place = false) {
+  folders_changed();
   int fd = create_new_file(path, mode, in_place);
   if (fd < 0) return open_error();
   int r = plat_write_all(fd, content.data(), content.size());
@@ -430,39 +486,49 @@ static void sync_folder_of(const std::string& path) {
   close(fd);
 }
 
-// plat_save_target, and into *mode the save mode of the file it names: the
-// lstat that ends the chain of links is that file's stat (save_mode_of), so
-// that it is not asked for twice.
-static std::string save_target_of(const std::string& path_in, SaveMode* mode) {
-  std::string path = plat_normalize_path(path_in);
+// plat_save_target with what the lstat that ends the chain of links saw: for
+// anything but a link that is the stat of the file it names, so that the
+// save (its new file's mode, its backup) need not ask for it twice.
+PlatSaveTarget plat_find_save_target(const std::string& path_in) {
+  PlatSaveTarget t;
+  t.path = plat_normalize_path(path_in);
   // Follows a chain of links to the file they name (bounded, as the system is).
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    const bool there = lstat(path.c_str(), &st) == 0;
+    const bool there = lstat(t.path.c_str(), &st) == 0;
     if (!there || !S_ISLNK(st.st_mode)) {
-      *mode = save_mode_from(there ? &st : nullptr);  // no file there: stat would find none either
-      return path;
+      t.seen = true;  // no entry there: stat would find none either
+      t.exists = there;
+      t.mode = there ? static_cast<unsigned>(st.st_mode) : 0;
+      return t;
     }
     std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-    ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    ssize_t n = readlink(t.path.c_str(), link.data(), link.size());
     if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
     link.resize(static_cast<size_t>(n));
-    path = link[0] == '/' ? link : plat_dir_name(path) + link;
+    t.path = link[0] == '/' ? link : plat_dir_name(t.path) + link;
   }
-  *mode = save_mode_of(path);  // still a link: the system follows what is left
-  return path;
+  return t;  // still a link: the system follows what is left when it is written
 }
 
-std::string plat_save_target(const std::string& path_in) {
-  SaveMode mode;
-  return save_target_of(path_in, &mode);
+// The stat a save needs of its target: the one plat_find_save_target saw, or
+// (for a chain it did not follow to its end) a look now. False: no file there.
+static bool target_stat(const PlatSaveTarget& t, struct stat* st) {
+  if (!t.seen) return stat(t.path.c_str(), st) == 0;
+  if (!t.exists) return false;
+  *st = {};
+  st->st_mode = static_cast<mode_t>(t.mode);
+  return true;
 }
+
+std::string plat_save_target(const std::string& path_in) { return plat_find_save_target(path_in).path; }
 
 std::string plat_temporary_name(const std::string& target) { return target + ".tmp" + std::to_string(getpid()); }
 
 // The stale temporaries of each of the names (base names, all in folder dir),
 // in one scan of the folder.
 static void remove_stale_temporaries_of(const std::string& dir, const std::vector<std::string>& names) {
+  folders_changed();
   std::vector<std::string> prefixes;
   for (const std::string& n : names) prefixes.push_back(n + ".tmp");
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -506,6 +572,7 @@ int plat_write_file_atomic(const std::string& path, const std::string& content) 
 // target looked at again, and a target gone by then has nothing to keep.
 static bool make_backup(const std::string& target, const struct stat* target_st, const std::string& backup,
                         bool stale_removed) {
+  folders_changed();
   if (!target_st) return true;  // nothing to keep
   if (!stale_removed) plat_remove_stale_temporaries(backup);
   std::string tmp = plat_temporary_name(backup);
@@ -531,11 +598,20 @@ static bool make_backup(const std::string& target, const struct stat* target_st,
 
 int plat_replace_file(const std::string& path, const std::string& content, const std::string& new_path_in,
                       const std::string& backup_in) {
-  return plat_replace_target(plat_save_target(path), content, new_path_in, backup_in);
+  return plat_replace_found_target(plat_find_save_target(path), content, new_path_in, backup_in);
 }
 
 int plat_replace_target(const std::string& target, const std::string& content, const std::string& new_path_in,
                         const std::string& backup_in) {
+  PlatSaveTarget t;
+  t.path = target;  // not looked at yet
+  return plat_replace_found_target(t, content, new_path_in, backup_in);
+}
+
+int plat_replace_found_target(const PlatSaveTarget& found, const std::string& content, const std::string& new_path_in,
+                              const std::string& backup_in) {
+  folders_changed();
+  const std::string& target = found.path;
   const std::string backup = backup_in.empty() ? std::string() : plat_normalize_path(backup_in);
   // A backup beside the file (the usual case) has its stale temporaries
   // removed in the same scan of the folder as the file's.
@@ -546,7 +622,7 @@ int plat_replace_target(const std::string& target, const std::string& content, c
   const std::string tmp = new_path_in.empty() ? plat_temporary_name(target) : plat_normalize_path(new_path_in);
   // One look at the target serves the new file's mode and the backup.
   struct stat st;
-  const struct stat* target_st = stat(target.c_str(), &st) == 0 ? &st : nullptr;
+  const struct stat* target_st = target_stat(found, &st) ? &st : nullptr;
   int r = write_new_file(tmp, content, save_mode_from(target_st), true);
   if (r != PLAT_WRITE_OK) return r;
   if (!backup.empty() && !make_backup(target, target_st, backup, backup_beside)) {
@@ -568,8 +644,10 @@ static constexpr size_t kAtomicBufferSize = 1 << 16;
 int plat_atomic_open(PlatAtomicFile* f, const std::string& path_in) {
   if (f->fd >= 0) plat_atomic_abort(f);  // a file still open is given up first
   *f = PlatAtomicFile{};
-  SaveMode mode;
-  f->path = save_target_of(path_in, &mode);
+  const PlatSaveTarget target = plat_find_save_target(path_in);
+  struct stat st;
+  const SaveMode mode = save_mode_from(target_stat(target, &st) ? &st : nullptr);
+  f->path = target.path;
   plat_remove_stale_temporaries(f->path);
   f->tmp = plat_temporary_name(f->path);
   f->fd = create_new_file(f->tmp, mode);
@@ -581,6 +659,7 @@ int plat_atomic_open(PlatAtomicFile* f, const std::string& path_in) {
 // At the first failure the temporary file goes at once: a long run that keeps
 // writing after a full disk leaves nothing half-written behind.
 static void atomic_failed(PlatAtomicFile* f) {
+  folders_changed();
   if (f->fd >= 0) {
     close(f->fd);
     unlink(f->tmp.c_str());
@@ -630,6 +709,7 @@ void plat_atomic_patch(PlatAtomicFile* f, uint64_t offset, const void* data, siz
 }
 
 void plat_atomic_abort(PlatAtomicFile* f) {
+  folders_changed();
   if (f->fd >= 0) {
     close(f->fd);
     unlink(f->tmp.c_str());
@@ -640,6 +720,7 @@ void plat_atomic_abort(PlatAtomicFile* f) {
 }
 
 int plat_atomic_commit(PlatAtomicFile* f) {
+  folders_changed();
   if (f->fd < 0) return f->result == PLAT_WRITE_OK ? PLAT_WRITE_FAILED : f->result;
   atomic_flush(f);
   if (f->fd < 0) return f->result;  // the flush failed and gave the file up
@@ -653,10 +734,12 @@ int plat_atomic_commit(PlatAtomicFile* f) {
 }
 
 bool plat_remove_file(const std::string& path) {
+  folders_changed();
   return unlink(plat_normalize_path(path).c_str()) == 0;
 }
 
 bool plat_rename_file(const std::string& from, const std::string& to) {
+  folders_changed();
   if (fault_fires(PLAT_FAULT_RENAME)) return false;
   return rename(plat_normalize_path(from).c_str(), plat_normalize_path(to).c_str()) == 0;
 }

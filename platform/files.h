@@ -46,6 +46,27 @@ bool plat_dir_exists(const std::string& path);
 // component in its folder. Returns the path found, or "" when neither exists.
 std::string plat_find_file(const std::string& path);
 
+// While one of these lives (on this thread), the case-insensitive search of
+// plat_find_file reads each folder's names once and looks through that list
+// for every later name of the same folder, instead of reading the folder
+// again for each: a reader that looks up several names which are all missing
+// pays one read of the folder. Whatever the file services themselves create,
+// rename or remove drops the lists, so a file the program made is found by
+// the next lookup; the name as it stands and every candidate are still
+// stat-ed at each lookup. Meant for a stretch of lookups that writes nothing
+// by other means (the settings reader's definition files); nested scopes
+// share the outer one's lists.
+class PlatFolderListScope {
+ public:
+  PlatFolderListScope();
+  ~PlatFolderListScope();
+  PlatFolderListScope(const PlatFolderListScope&) = delete;
+  PlatFolderListScope& operator=(const PlatFolderListScope&) = delete;
+
+ private:
+  bool outer_;
+};
+
 // True when the file (found as plat_find_file finds it) opens for reading.
 bool plat_can_read(const std::string& path);
 
@@ -73,6 +94,9 @@ std::string plat_find_file_time(const std::string& path, PlatFileTime* out);
 // Opens a file for reading (found as plat_find_file finds it), close-on-exec.
 // Returns nullptr when it cannot be opened.
 FILE* plat_open_read(const std::string& path);
+// plat_open_read of a path plat_find_file (or plat_find_file_time) has just
+// given: no second lookup; "" opens nothing.
+FILE* plat_open_found(const std::string& found);
 
 // Reads one line the way a text-mode line reader does: at most size-1 bytes,
 // including the '\n' when the line has one; a CR before LF is dropped, so CRLF
@@ -129,6 +153,20 @@ int plat_replace_target(const std::string& target, const std::string& content, c
 // The file that a save of path replaces: the end of a chain of symbolic links
 // (relative links taken from the link's folder), else the path itself.
 std::string plat_save_target(const std::string& path);
+
+// plat_save_target's result with what the look that ended the chain saw
+// there, which is all a save of it needs to know of the file it replaces
+// (whether there is one, its mode): plat_replace_found_target then does what
+// plat_replace_target does without looking at the file a second time.
+struct PlatSaveTarget {
+  std::string path;
+  bool seen = false;    // the chain ended at path (not at a link still unfollowed)
+  bool exists = false;  // an entry other than a link is there
+  unsigned mode = 0;    // its st_mode
+};
+PlatSaveTarget plat_find_save_target(const std::string& path);
+int plat_replace_found_target(const PlatSaveTarget& target, const std::string& content, const std::string& new_path,
+                              const std::string& backup);
 // The temporary file name of a save of target by this process.
 std::string plat_temporary_name(const std::string& target);
 // Removes regular files "target.tmp<pid>" whose process no longer runs.

@@ -1,8 +1,9 @@
 #include "platform/ini.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
-#include <unordered_set>
 
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -83,35 +84,111 @@ void index_name(std::string_view section, std::string_view key, std::string* n) 
   plat_ascii_upper_in_place(n->data(), n->size());
 }
 
+// FNV-1a over the ASCII upper case of the bytes: the same sum whether the
+// name is hashed whole or section, '\n' and key one after the other.
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+inline uint64_t hash_folded(uint64_t h, std::string_view v) {
+  for (char c : v) h = (h ^ static_cast<unsigned char>(plat_ascii_upper(c))) * 1099511628211ull;
+  return h;
+}
+inline uint64_t hash_folded(uint64_t h, const char* p) {
+  for (; *p; ++p) h = (h ^ static_cast<unsigned char>(plat_ascii_upper(*p))) * 1099511628211ull;
+  return h;
+}
+
+// Whether name (upper case) is section, '\n', key folded.
+bool is_name_of(const std::string& name, const char* section, const char* key) {
+  size_t i = 0;
+  const size_t n = name.size();
+  for (const char* p = section; *p; ++p, ++i)
+    if (i == n || name[i] != plat_ascii_upper(*p)) return false;
+  if (i == n || name[i++] != '\n') return false;
+  for (const char* p = key; *p; ++p, ++i)
+    if (i == n || name[i] != plat_ascii_upper(*p)) return false;
+  return i == n;
+}
+
+// Whether the bytes of v, folded, are upper (already folded).
+bool folded_equal(std::string_view v, const std::string& upper) {
+  if (v.size() != upper.size()) return false;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (plat_ascii_upper(v[i]) != upper[i]) return false;
+  return true;
+}
+
+// The slot of name (hash h) in the index: its entry, or the empty slot it goes to.
+uint32_t* slot_of(PlatIniIndex* index, uint64_t h, const std::string& name) {
+  const size_t mask = index->slots.size() - 1;
+  for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+    uint32_t& s = index->slots[i];
+    if (s == 0) return &s;
+    const PlatIniIndex::Entry& e = index->entries[s - 1];
+    if (e.hash == h && e.name == name) return &s;
+  }
+}
+
+void grow_slots(PlatIniIndex* index) {
+  size_t size = 16;
+  while (size < 2 * (index->entries.size() + 1)) size *= 2;
+  if (index->slots.size() >= size) return;
+  index->slots.assign(size, 0);
+  for (size_t k = 0; k < index->entries.size(); ++k)
+    *slot_of(index, index->entries[k].hash, index->entries[k].name) = static_cast<uint32_t>(k + 1);
+}
+
 }  // namespace
 
 void plat_ini_build_index(const std::string& t, PlatIniIndex* index) {
-  index->values.clear();
-  std::unordered_set<std::string> sections_seen;
+  index->entries.clear();
+  index->slots.clear();
+  index->sections.clear();
   bool indexing = false;  // in the first copy of a section
   Line ln;
   std::string_view section, k, v;
   std::string name;
+  uint64_t section_hash = 0;
+  std::vector<std::string> section_names;  // beside index->sections
   for (size_t pos = 0; next_line(t, pos, &ln); pos = ln.next) {
     if (section_of(t, ln, &section)) {
+      section_hash = hash_folded(hash_folded(kHashStart, section), "\n");
       index_name(section, "", &name);
-      indexing = sections_seen.insert(name).second;
+      indexing = true;
+      for (size_t i = 0; i < index->sections.size() && indexing; ++i)
+        indexing = !(index->sections[i] == section_hash && section_names[i] == name);
+      if (indexing) {
+        index->sections.push_back(section_hash);
+        section_names.push_back(name);
+      }
       continue;
     }
     if (indexing && key_of(t, ln, &k, &v)) {
       index_name(section, k, &name);
-      // One probe: the first match of a key wins, later ones find it there.
-      auto [at, added] = index->values.try_emplace(name);
-      if (added) at->second = unquote(v);
+      const uint64_t h = hash_folded(section_hash, k);
+      grow_slots(index);
+      uint32_t* s = slot_of(index, h, name);
+      // The first match of a key wins, later ones find it there.
+      if (*s == 0) {
+        index->entries.push_back(PlatIniIndex::Entry{h, name, unquote(v)});
+        *s = static_cast<uint32_t>(index->entries.size());
+      }
     }
   }
 }
 
 const std::string* plat_ini_find(const PlatIniIndex& index, const char* section, const char* key) {
-  thread_local std::string name;  // kept: a lookup allocates nothing
-  index_name(section, key, &name);
-  auto it = index.values.find(name);
-  return it == index.values.end() ? nullptr : &it->second;
+  if (index.entries.empty()) return nullptr;
+  uint64_t h = hash_folded(hash_folded(kHashStart, section), "\n");
+  bool have_section = false;
+  for (uint64_t s : index.sections) have_section = have_section || s == h;
+  if (!have_section) return nullptr;
+  h = hash_folded(h, key);
+  const size_t mask = index.slots.size() - 1;
+  for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+    const uint32_t s = index.slots[i];
+    if (s == 0) return nullptr;
+    const PlatIniIndex::Entry& e = index.entries[s - 1];
+    if (e.hash == h && is_name_of(e.name, section, key)) return &e.value;
+  }
 }
 
 std::string plat_ini_lookup(const std::string& t, const char* section, const char* key, bool* found) {
@@ -202,7 +279,10 @@ namespace {
 // An edit the one-pass editor takes as plat_ini_edit would: names that read
 // back as themselves from the line they make, values without line ends.
 bool plain_edit(const PlatIniEdit& e) {
-  auto clean = [](const std::string& v) { return v.find_first_of("\r\n") == std::string::npos; };
+  // (memchr looks for a byte without a comparison of each in this code)
+  auto clean = [](const std::string& v) {
+    return !std::memchr(v.data(), '\r', v.size()) && !std::memchr(v.data(), '\n', v.size());
+  };
   auto as_read = [](const std::string& v) { return trimmed(v).size() == v.size(); };
   return clean(e.section) && clean(e.key) && clean(e.value) && as_read(e.section) && as_read(e.key) &&
          !e.key.empty() && e.key.find('=') == std::string::npos && e.key[0] != '[' && e.key[0] != ';' &&
@@ -215,7 +295,8 @@ bool plain_edit(const PlatIniEdit& e) {
 // edits after that would see other line ends: on such a text the pass is
 // made only when no edit reaches the last line (no replacement there, nothing
 // put at the end), else it returns false with *r untouched.
-bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const PlatIniEdit* last, std::string* r);
+bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const PlatIniEdit* last, std::string* r,
+                          size_t* refused_at);
 
 }  // namespace
 
@@ -227,24 +308,39 @@ std::string plat_ini_edit_all(const std::string& t, const std::vector<PlatIniEdi
     for (const PlatIniEdit& e : edits) r = plat_ini_edit(r, e.section.c_str(), e.key.c_str(), e.value);
     return r;
   }
-  // While the text ends in a bare CR the edits go one at a time; the first
-  // that puts anything after it, or replaces the last line, ends that, and
-  // the rest go in one pass.
+  // While the text ends in a bare CR, the edits before the first that puts
+  // anything after it or replaces the last line (the pass that refused
+  // names it) go in one pass, that edit alone, and so on; once the text no
+  // longer ends so, the rest go in one pass.
   const PlatIniEdit* next = edits.data();
   const PlatIniEdit* const end = next + edits.size();
-  std::string r;
-  if (edit_all_in_one_pass(t, next, end, &r)) return r;
+  std::string r, done;
+  size_t taken = 0;
+  if (edit_all_in_one_pass(t, next, end, &r, &taken)) return r;
   r = t;
-  for (; next != end && !r.empty() && r.back() == '\r'; ++next)
+  for (;;) {
+    if (taken > 0) {
+      size_t again = 0;
+      if (edit_all_in_one_pass(r, next, next + taken, &done, &again)) r.swap(done);
+      else  // (not expected: none of these reaches the end)
+        for (const PlatIniEdit* e = next; e != next + taken; ++e)
+          r = plat_ini_edit(r, e->section.c_str(), e->key.c_str(), e->value);
+    }
+    next += taken;
     r = plat_ini_edit(r, next->section.c_str(), next->key.c_str(), next->value);
+    ++next;
+    if (next == end || r.empty() || r.back() != '\r') break;
+    if (edit_all_in_one_pass(r, next, end, &done, &taken)) return done;
+  }
   std::string rest;
-  if (next == end || !edit_all_in_one_pass(r, next, end, &rest)) return r;  // (the pass cannot refuse: no final CR)
+  if (next == end || !edit_all_in_one_pass(r, next, end, &rest, &taken)) return r;  // (the pass cannot refuse: no final CR)
   return rest;
 }
 
 namespace {
 
-bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const PlatIniEdit* last, std::string* out) {
+bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const PlatIniEdit* last, std::string* out,
+                          size_t* refused_at) {
   // The distinct keys in the order they were first set, with their last values.
   struct Key {
     const PlatIniEdit* first = nullptr;
@@ -254,64 +350,100 @@ bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const 
     std::string_view spelled;  // the key as that line spells it
   };
   struct Section {
-    std::string name;  // index_name(section, "")
+    uint64_t hash = 0;  // hash_folded of "SECTION\n"
+    std::string name;   // folded, without the '\n'
     const std::string* spelling = nullptr;
     bool seen = false;  // its first copy is in the text
     size_t insert_at = 0;
   };
+  // Names are matched folded and by hash (FNV-1a as the index's), with no
+  // name put together for a line of the text: the keys of a save are a few
+  // dozen, the sections a handful (looked through in turn).
   std::vector<Key> keys;
+  std::vector<uint64_t> key_hash;  // beside keys
+  std::vector<std::string> key_name;  // folded key, beside keys
   std::vector<Section> sections;
-  std::unordered_map<std::string, size_t> key_at, section_at;
-  std::string name;
+  std::vector<uint32_t> key_slots;  // open addressing: key + 1, 0 empty
+  const size_t count = static_cast<size_t>(last - first);
+  keys.reserve(count);
+  key_hash.reserve(count);
+  key_name.reserve(count);
+  size_t slots = 16;
+  while (slots < 2 * count) slots *= 2;
+  key_slots.assign(slots, 0);
+  const size_t mask = slots - 1;
+  auto find_section = [&](uint64_t h, std::string_view spelled) -> Section* {
+    for (Section& s : sections)
+      if (s.hash == h && folded_equal(spelled, s.name)) return &s;
+    return nullptr;
+  };
+  // The slot of the key (hash h, spelled in any case) of section si.
+  auto key_slot = [&](uint64_t h, size_t si, std::string_view spelled) -> uint32_t* {
+    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+      uint32_t& slot = key_slots[i];
+      if (slot == 0) return &slot;
+      const size_t n = slot - 1;
+      if (key_hash[n] == h && keys[n].section == si && folded_equal(spelled, key_name[n])) return &slot;
+    }
+  };
   for (const PlatIniEdit* edit = first; edit != last; ++edit) {
     const PlatIniEdit& e = *edit;
-    index_name(e.section, "", &name);
-    auto s = section_at.emplace(name, sections.size());
-    if (s.second) {
+    const uint64_t sh = hash_folded(hash_folded(kHashStart, std::string_view(e.section)), "\n");
+    Section* s = find_section(sh, e.section);
+    if (!s) {
       sections.emplace_back();
-      sections.back().name = name;
-      sections.back().spelling = &e.section;
+      s = &sections.back();
+      s->hash = sh;
+      s->name = e.section;
+      plat_ascii_upper_in_place(s->name.data(), s->name.size());
+      s->spelling = &e.section;
     }
-    index_name(e.section, e.key, &name);
-    auto k = key_at.emplace(name, keys.size());
-    if (k.second) {
+    const size_t si = static_cast<size_t>(s - sections.data());
+    const uint64_t kh = hash_folded(sh, std::string_view(e.key));
+    uint32_t* slot = key_slot(kh, si, e.key);
+    if (*slot == 0) {
       keys.emplace_back();
       keys.back().first = &e;
       keys.back().value = &e.value;
-      keys.back().section = s.first->second;
+      keys.back().section = si;
+      key_hash.push_back(kh);
+      key_name.push_back(e.key);
+      plat_ascii_upper_in_place(key_name.back().data(), key_name.back().size());
+      *slot = static_cast<uint32_t>(keys.size());
     } else {
-      keys[k.first->second].value = &e.value;
+      keys[*slot - 1].value = &e.value;
     }
   }
 
   // One pass: the line of each key in the first copy of its section, and
-  // where each section's missing keys go.
-  std::unordered_set<std::string> sections_seen;
+  // where each section's missing keys go. A later copy of a section, or one
+  // no edit names, takes nothing.
   Section* current = nullptr;
   Line ln;
   std::string_view section, k;
   for (size_t pos = 0; next_line(t, pos, &ln); pos = ln.next) {
     if (section_of(t, ln, &section)) {
-      index_name(section, "", &name);
-      current = nullptr;
-      if (!sections_seen.insert(name).second) continue;
-      auto it = section_at.find(name);
-      if (it == section_at.end()) continue;
-      current = &sections[it->second];
+      current = find_section(hash_folded(hash_folded(kHashStart, section), "\n"), section);
+      if (!current) continue;
+      if (current->seen) {
+        current = nullptr;
+        continue;
+      }
       current->seen = true;
       current->insert_at = ln.next;
       continue;
     }
     if (!current) continue;
     if (key_of(t, ln, &k, nullptr)) {
-      index_name(section, k, &name);
-      auto it = key_at.find(name);
-      if (it != key_at.end() && keys[it->second].replace_begin == std::string::npos) {
+      const size_t si = static_cast<size_t>(current - sections.data());
+      const uint32_t slot = *key_slot(hash_folded(current->hash, k), si, k);
+      if (slot != 0 && keys[slot - 1].replace_begin == std::string::npos) {
+        Key& key = keys[slot - 1];
         size_t a = ln.begin;
         while (a < ln.end && (t[a] == ' ' || t[a] == '\t')) ++a;
-        keys[it->second].replace_begin = a;
-        keys[it->second].replace_end = ln.end;
-        keys[it->second].spelled = k;
+        key.replace_begin = a;
+        key.replace_end = ln.end;
+        key.spelled = k;
       }
     }
     if (!trimmed(std::string_view(t).substr(ln.begin, ln.end - ln.begin)).empty()) current->insert_at = ln.next;
@@ -325,6 +457,7 @@ bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const 
     std::string text;
   };
   std::vector<Piece> pieces;
+  pieces.reserve(keys.size());
   std::vector<std::string> added(sections.size());  // the text of each section added at the end
   for (size_t i = 0; i < keys.size(); ++i) {
     const Key& key = keys[i];
@@ -339,10 +472,20 @@ bool edit_all_in_one_pass(const std::string& t, const PlatIniEdit* first, const 
     }
   }
   if (!t.empty() && t.back() == '\r') {
-    for (const Piece& p : pieces)
-      if (p.skip_to == t.size()) return false;  // replaces the last line, or puts a line at the end
-    for (const std::string& a : added)
-      if (!a.empty()) return false;
+    // The first key (in the order first set) that replaces the last line,
+    // puts a line at the end or goes into an added section: the edits before
+    // its first one touch none of that.
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const Key& key = keys[i];
+      const Section& s = sections[key.section];
+      const bool at_end = key.replace_begin != std::string::npos ? key.replace_end == t.size()
+                          : s.seen                                ? s.insert_at == t.size()
+                                                                  : true;
+      if (at_end) {
+        *refused_at = static_cast<size_t>(key.first - first);
+        return false;
+      }
+    }
   }
   std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.at < b.at; });
   const bool glue = !t.empty() && t.back() != '\n';  // the last line gets a line end before more lines

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,8 +48,19 @@ std::string plat_ini_lookup(const std::string& text, const char* section, const 
 // one file: each lookup is then one hash probe instead of a scan of the whole
 // text. The answers are those of plat_ini_lookup (first copy of a section,
 // first match of a key, trimmed and unquoted values).
+// A lookup folds and hashes the section and key as they are given, with no
+// name put together (a settings read makes some two hundred lookups, most of
+// them of keys the file does not have): a section the file does not have is
+// known after its own name, before the key is looked at.
 struct PlatIniIndex {
-  std::unordered_map<std::string, std::string> values;  // "SECTION\nKEY" (ASCII upper case) -> value
+  struct Entry {
+    uint64_t hash;      // of name
+    std::string name;   // "SECTION\nKEY" (ASCII upper case)
+    std::string value;
+  };
+  std::vector<Entry> entries;      // in the order of the text
+  std::vector<uint32_t> slots;     // open addressing: entry + 1, 0 empty (a power of two long)
+  std::vector<uint64_t> sections;  // hash of "SECTION\n" of each indexed section
 };
 void plat_ini_build_index(const std::string& text, PlatIniIndex* index);
 // The value of [section] key, or nullptr when the key is missing.

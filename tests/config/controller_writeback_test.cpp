@@ -129,6 +129,26 @@ TEST_F(ControllerWriteback, OspControllerAppendsWorkOffsetsAsWk) {
   EXPECT_EQ(read_text(path_), "PRODUCT = OSP\nMEMORY WK2= (10.000000,0.000000,0.000000)\n");
 }
 
+// Work offsets not in the file are appended wherever they sit: at the edges
+// of the runs of 16 that empty entries are passed over in, the last one, an
+// entry with only its Z set; one of -0.0 values is no value (no line). G54
+// to G59 of the default dialect take their G5 form.
+TEST_F(ControllerWriteback, AppendedWorkOffsetsFromAllOverTheTable) {
+  read_ctl("EOR = %\n");
+  const int entries[] = {1, 6, 7, 16, 17, 32, 33, 150, 199, 200};
+  for (int n : entries) controller_def.work_offset[n][0] = n;
+  controller_def.work_offset[100][2] = -2.5;
+  controller_def.work_offset[120][1] = -0.0;
+  ASSERT_EQ(cfg_writeback_work_offsets(), 1);
+  std::string expected = "EOR = %\n";
+  for (int n : {1, 6, 7, 16, 17, 32, 33, 100, 150, 199, 200}) {
+    const double x = n == 100 ? 0.0 : n, z = n == 100 ? -2.5 : 0.0;
+    if (controller_def.dialect == DIALECT_FANUC && n <= 6) expected += plat_format("MEMORY G5%d= (%f,%f,%f)\n", n + 3, x, 0.0, z);
+    else expected += plat_format("MEMORY WK%d= (%f,%f,%f)\n", n, x, 0.0, z);
+  }
+  EXPECT_EQ(read_text(path_), expected);
+}
+
 TEST_F(ControllerWriteback, CrlfFileKeepsItsLineEnds) {
   read_ctl("NAME(MAX20) = CRLF\r\nMEMORY D01= 1.000000,0.000000\r\n");
   offset_memory.d_geometry[1] = 2;

@@ -151,12 +151,28 @@ TEST_F(SettingsTest, ColourKeys) {
       {"WORK COLOR=(1,2,3)\nWORK COLOR2=(4,5,6)\n", COLOUR_WORK2, plat_rgb(4, 5, 6)},
       {"BACKGROUND=(0,0,64)\n", COLOUR_BACKGROUND, plat_rgb(0, 0, 64)},
       {"MINUS COLOR=(1e999,1,1)\n", COLOUR_MINUS, plat_rgb(255, 1, 1)},
+      {"PEN1 COLOR=\n", COLOUR_PEN0 + 1, plat_rgb(0, 0, 0)},  // present but empty: not the default
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.keys) + " #" + std::to_string(c.index));
     reset_settings_records();
     read(std::string("[Define]\n") + c.keys);
     EXPECT_EQ(*cfg_colour_slot(&color_set, c.index), c.colour);
+  }
+}
+
+// Every colour key the file lacks reads as its default's text would, also on
+// a second read after a file that set them all.
+TEST_F(SettingsTest, EveryMissingColourKeyIsItsDefault) {
+  std::string all = "[Define]\n";
+  for (int i = 0; i < COLOUR_COUNT; ++i) all += std::string(cfg_colour_keys[i].key) + "=(1,2,3)\n";
+  read(all);
+  for (int i = 0; i < COLOUR_COUNT; ++i) EXPECT_EQ(*cfg_colour_slot(&color_set, i), plat_rgb(1, 2, 3));
+  reset_settings_records();
+  read("[Define]\nOTHER=1\n");
+  for (int i = 0; i < COLOUR_COUNT; ++i) {
+    SCOPED_TRACE(cfg_colour_keys[i].key);
+    EXPECT_EQ(*cfg_colour_slot(&color_set, i), cfg_parse_colour(cfg_colour_keys[i].def));
   }
 }
 

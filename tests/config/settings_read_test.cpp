@@ -131,6 +131,39 @@ TEST_F(SettingsTest, MissingDefinitionFileGivesTheProgramFolder) {
   EXPECT_EQ(definition_files.mtl.path, program_dir() + "brask.mtl");
 }
 
+// The three definition files of one folder, found in any case each, next to
+// ones that are missing; a file made there after a read is found by the next.
+TEST_F(SettingsTest, DefinitionFilesOfOneFolderInAnyCase) {
+  make_dirs();
+  struct Case {
+    const char* on_disk[3];  // ttl, ctl, mtl as the folder spells them (nullptr: none)
+  } const cases[] = {
+      {{"ATC.TTL", "Hanuc.Ctl", nullptr}},
+      {{nullptr, nullptr, "BRASK.mtl"}},
+      {{"atc.ttl", "hanuc.ctl", "brask.mtl"}},
+      {{nullptr, "HANUC.CTL", nullptr}},
+  };
+  const char* names[3] = {"atc.ttl", "hanuc.ctl", "brask.mtl"};
+  for (const Case& c : cases) {
+    for (const auto& e : std::filesystem::directory_iterator(work_dir()))
+      if (e.is_regular_file()) std::filesystem::remove(e.path());
+    for (const char* f : c.on_disk)
+      if (f) write_text(work_dir() + f, "#\n");
+    reset_settings_records();
+    read("");
+    const std::string* paths[3] = {&definition_files.ttl.path, &definition_files.ctl.path,
+                                   &definition_files.mtl.path};
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(names[i]);
+      EXPECT_EQ(*paths[i], c.on_disk[i] ? work_dir() + c.on_disk[i] : program_dir() + names[i]);
+    }
+  }
+  write_text(work_dir() + "ATC.ttl", "#\n");
+  reset_settings_records();
+  read("");
+  EXPECT_EQ(definition_files.ttl.path, work_dir() + "ATC.ttl");
+}
+
 TEST_F(SettingsTest, CommandLineDefinitionFilesWin) {
   make_dirs();
   write_text(work_dir() + "cmd.ttl", "#\n");

@@ -174,6 +174,58 @@ TEST(Files, ExistenceAndCaseInsensitiveLookup) {
   EXPECT_GT(t, 0);
 }
 
+// Within a folder-list scope the lookups answer as without one: names in any
+// case, names missing, folders that do not exist; a file the file services
+// make, rename or remove meanwhile counts at the next lookup, and after the
+// scope a file made by any means is found.
+TEST(Files, LookupsInAFolderListScope) {
+  TempDir d;
+  write_text(d / "ATC.TTL", "x");
+  write_text(d / "Other.ctl", "y");
+  std::filesystem::create_directory(d / "folder");
+  std::filesystem::create_directory(d / "Sub");
+  write_text(d / "Sub/INNER.MTL", "z");
+  const std::vector<std::string> names = {d / "atc.ttl",      d / "ATC.TTL",     d / "other.CTL",
+                                          d / "none.ttl",     d / "FOLDER",      d / "sub/x",
+                                          d / "Sub/inner.mtl", d / "Sub/none", d.path() + "gone/a.txt"};
+  std::vector<std::string> without;
+  for (const std::string& n : names) without.push_back(plat_find_file(n));
+  {
+    PlatFolderListScope lists;
+    for (int round = 0; round < 2; ++round)
+      for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(plat_find_file(names[i]), without[i]);
+        EXPECT_EQ(plat_can_read(names[i]), !without[i].empty());
+      }
+    // Made, renamed and removed by the program: seen at once.
+    EXPECT_EQ(plat_find_file(d / "NEW.TXT"), "");
+    ASSERT_EQ(plat_write_file(d / "new.txt", "n"), PLAT_WRITE_OK);
+    EXPECT_EQ(plat_find_file(d / "NEW.TXT"), d / "new.txt");
+    ASSERT_EQ(plat_write_file_atomic(d / "saved.ini", "s"), PLAT_WRITE_OK);
+    EXPECT_EQ(plat_find_file(d / "SAVED.INI"), d / "saved.ini");
+    ASSERT_TRUE(plat_rename_file(d / "new.txt", d / "Renamed.txt"));
+    EXPECT_EQ(plat_find_file(d / "NEW.TXT"), "");
+    EXPECT_EQ(plat_find_file(d / "renamed.TXT"), d / "Renamed.txt");
+    ASSERT_TRUE(plat_remove_file(d / "Renamed.txt"));
+    EXPECT_EQ(plat_find_file(d / "renamed.TXT"), "");
+    {
+      PlatFolderListScope nested;
+      EXPECT_EQ(plat_find_file(d / "saved.INI"), d / "saved.ini");
+    }
+    // Still in the outer scope after the nested one ended.
+    EXPECT_EQ(plat_find_file(d / "atc.ttl"), d / "ATC.TTL");
+    // A name given exactly is always looked at afresh.
+    write_text(d / "exact.txt", "e");
+    EXPECT_EQ(plat_find_file(d / "exact.txt"), d / "exact.txt");
+  }
+  // A file made behind the file services' back after a lookup: the next
+  // lookup, outside the scope, finds it.
+  EXPECT_EQ(plat_find_file(d / "LATER.TXT"), "");
+  write_text(d / "later.txt", "l");
+  EXPECT_EQ(plat_find_file(d / "LATER.TXT"), d / "later.txt");
+}
+
 // Finding a file and its time in one gives what the two calls give: the name
 // as it stands, else the match in any case, else nothing (time untouched).
 TEST(Files, FindFileWithItsTime) {

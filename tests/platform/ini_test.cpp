@@ -80,6 +80,41 @@ TEST(Ini, IndexAnswersAsTheScan) {
   }
 }
 
+// Hundreds of keys over several sections (the index grows and its probes
+// run into each other), sections repeated in another case and keys of one
+// section looked up under another: every answer is still the scan's.
+TEST(Ini, LargeIndexAnswersAsTheScan) {
+  std::string text = "[Alpha]\n";
+  for (int i = 0; i < 300; ++i) text += "key" + std::to_string(i) + "=a" + std::to_string(i) + "\n";
+  text += "[beta]\r\n";
+  for (int i = 0; i < 300; i += 3) text += "KEY" + std::to_string(i) + " = 'b" + std::to_string(i) + "'\r\n";
+  text += "[ALPHA]\nkey1=late\nextra=late\n[Gamma]\n[BETA]\nkey2=late\n";
+  PlatIniIndex index;
+  plat_ini_build_index(text, &index);
+  const char* const sections[] = {"Alpha", "alpha", "BETA", "Beta", "Gamma", "Delta", "Alph", "Alpha "};
+  for (const char* section : sections)
+    for (int i = 0; i < 310; ++i)
+      for (const std::string& key : {"key" + std::to_string(i), "Key" + std::to_string(i) + "x"}) {
+        SCOPED_TRACE(std::string(section) + "/" + key);
+        bool found;
+        const std::string v = plat_ini_lookup(text, section, key.c_str(), &found);
+        const std::string* indexed = plat_ini_find(index, section, key.c_str());
+        ASSERT_EQ(indexed != nullptr, found);
+        if (found) {
+          EXPECT_EQ(*indexed, v);
+        }
+      }
+  for (const char* key : {"extra", "EXTRA", ""}) {
+    bool found;
+    plat_ini_lookup(text, "Alpha", key, &found);
+    EXPECT_EQ(plat_ini_find(index, "Alpha", key) != nullptr, found);
+  }
+  ASSERT_NE(plat_ini_find(index, "alpha", "KEY1"), nullptr);
+  EXPECT_EQ(*plat_ini_find(index, "alpha", "KEY1"), "a1");
+  EXPECT_EQ(*plat_ini_find(index, "Beta", "key3"), "b3");
+  EXPECT_EQ(plat_ini_find(index, "Beta", "key2"), nullptr);  // only in the later copy
+}
+
 TEST(Ini, FileReadsWithDefaultsAndIntegers) {
   TempDir d;
   write_text(d / "m.ini", kIni);
@@ -150,9 +185,11 @@ TEST(Ini, AllEditsInOnePassAsOneAfterTheOther) {
       "[Save]\nX=1\n\r",
       "[Save]\nX=1\n[Define]\nPEN0=(1,1,1)\r",
       "[Tail]\nA=1\r\r",
+      "[Save]\nX=0\n[Define]\nPEN0=0\n[Other]\nA=0\n[Tail]\nB=0\r",
+      "[Save]\r\nX=0\r\n[Define]\r\nPEN0=0\r\n[Tail]\r\nA=0\r\nB=0\r",
   };
   using E = PlatIniEdit;
-  const std::vector<std::vector<E>> lists = {
+  std::vector<std::vector<E>> lists = {
       {},
       {{"Save", "DISPLAY", "0"}},
       {{"Save", "X", "1"}, {"Save", "Y", "2"}, {"save", "x", "3"}},
@@ -161,6 +198,23 @@ TEST(Ini, AllEditsInOnePassAsOneAfterTheOther) {
       {{"New", "A", "1"}, {"Newer", "B", "2"}, {"NEW", "C", "3"}, {"Save", "X", "4"}},
       {{"Save", "X", "a=b"}, {"Save", "TOOL-TOP COLOR MODE", "PEN COLOR"}, {"Save", "X", "last"}},
   };
+  // A save's worth of keys: several dozen over a few sections, in both cases,
+  // some set twice.
+  std::vector<E> many;
+  for (int i = 0; i < 60; ++i) {
+    const char* section = i % 3 == 0 ? "Save" : i % 3 == 1 ? "define" : "DMFdata";
+    many.push_back({section, (i % 2 ? "pen" : "PEN") + std::to_string(i % 25), std::to_string(i)});
+  }
+  many.push_back({"SAVE", "x", "again"});
+  lists.push_back(many);
+  // On a text that ends in a bare CR: edits before, between and after the
+  // ones that reach its last line (the last section's last key, a key added
+  // to the last section).
+  lists.push_back({{"Save", "X", "1"}, {"Save", "Y", "2"}, {"Define", "PEN0", "3"}, {"Tail", "B", "4"},
+                   {"Save", "Z", "5"}, {"define", "PEN1", "6"}, {"Other", "A", "7"}, {"Tail", "C", "8"},
+                   {"Save", "X", "9"}, {"Define", "PEN2", "10"}});
+  lists.push_back({{"Save", "X", "1"}, {"Save", "Y", "2"}, {"Define", "PEN0", "3"}, {"Save", "Z", "4"},
+                   {"Define", "PEN1", "5"}, {"Save", "W", "6"}, {"Define", "PEN2", "7"}, {"Tail", "A", "8"}});
   for (const char* text : texts)
     for (size_t l = 0; l < lists.size(); ++l) {
       SCOPED_TRACE(std::string("text ") + text + " list " + std::to_string(l));

@@ -263,12 +263,18 @@ TEST(SaveSafety, AReplacementKeepsABackupOnlyOfAFileThatExists) {
 // plat_replace_target on plat_save_target's result does what plat_replace_file
 // does on the link: the file at the end is replaced and backed up, the link
 // stays, the mode stays.
-TEST(SaveSafety, AReplacementOfTheTargetFoundFirstActsAsThroughTheLink) {
-  TempDir dir;
+// real.ctl holding "one\n" with the mode, and link.ctl naming it.
+std::string linked_real_file(const TempDir& dir, mode_t mode) {
   const std::string real = dir / "real.ctl";
   write_text(real, "one\n");
-  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  EXPECT_EQ(chmod(real.c_str(), mode), 0);
   fs::create_symlink("real.ctl", dir / "link.ctl");
+  return real;
+}
+
+TEST(SaveSafety, AReplacementOfTheTargetFoundFirstActsAsThroughTheLink) {
+  TempDir dir;
+  const std::string real = linked_real_file(dir, 0640);
   const std::string target = plat_save_target(dir / "link.ctl");
   ASSERT_EQ(target, real);
   ASSERT_EQ(plat_replace_target(target, "two\n", target + ".new", target + ".bak"), PLAT_WRITE_OK);
@@ -278,6 +284,43 @@ TEST(SaveSafety, AReplacementOfTheTargetFoundFirstActsAsThroughTheLink) {
   EXPECT_EQ(mode_of(real), 0640u);
   EXPECT_EQ(mode_of(real + ".bak"), 0640u);
   EXPECT_EQ(other_files(dir, {"real.ctl", "real.ctl.bak", "link.ctl"}), std::vector<std::string>{});
+}
+
+// The target found with its look (plat_find_save_target) saves as
+// plat_replace_file does: through a link onto the file it names, keeping its
+// mode; where nothing is yet (a new file, no backup); and on a loop of links,
+// which the look cannot follow to an end.
+TEST(SaveSafety, AReplacementOfTheTargetFoundWithItsLookActsAsTheFileSave) {
+  TempDir dir;
+  const std::string real = linked_real_file(dir, 0604);
+  PlatSaveTarget t = plat_find_save_target(dir / "link.ctl");
+  EXPECT_EQ(t.path, real);
+  EXPECT_TRUE(t.seen);
+  EXPECT_TRUE(t.exists);
+  ASSERT_EQ(plat_replace_found_target(t, "two\n", t.path + ".new", t.path + ".bak"), PLAT_WRITE_OK);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.ctl"));
+  EXPECT_EQ(read_text(real), "two\n");
+  EXPECT_EQ(read_text(real + ".bak"), "one\n");
+  EXPECT_EQ(mode_of(real), 0604u);
+  EXPECT_EQ(mode_of(real + ".bak"), 0604u);
+
+  t = plat_find_save_target(dir / "fresh.ctl");
+  EXPECT_TRUE(t.seen);
+  EXPECT_FALSE(t.exists);
+  ASSERT_EQ(plat_replace_found_target(t, "new\n", t.path + ".new", t.path + ".bak"), PLAT_WRITE_OK);
+  EXPECT_EQ(read_text(dir / "fresh.ctl"), "new\n");
+  EXPECT_FALSE(fs::exists(dir / "fresh.ctl.bak"));  // nothing to keep
+  EXPECT_EQ(other_files(dir, {"real.ctl", "real.ctl.bak", "link.ctl", "fresh.ctl"}), std::vector<std::string>{});
+
+  // A loop of links is never followed to its end: the save looks again, and
+  // the system refuses it; nothing is left behind.
+  fs::create_symlink("loop2", dir / "loop1");
+  fs::create_symlink("loop1", dir / "loop2");
+  t = plat_find_save_target(dir / "loop1");
+  EXPECT_FALSE(t.seen);
+  EXPECT_EQ(plat_replace_found_target(t, "x\n", "", ""), plat_replace_file(dir / "loop1", "x\n", "", ""));
+  EXPECT_EQ(other_files(dir, {"real.ctl", "real.ctl.bak", "link.ctl", "fresh.ctl", "loop1", "loop2"}),
+            std::vector<std::string>{});
 }
 
 }  // namespace
