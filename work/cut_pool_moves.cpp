@@ -149,15 +149,12 @@ void copy_rows(MoveBatch& mb, int32_t first, int32_t last, bool back) {
   }
 }
 
-// Sweeps move m clipped to rows first .. last into res.
-void sweep_band(const SweptMove& m, int32_t first, int32_t last, CutSliceResult* res) {
+// Sweeps move m (a move of a batch: its context has thread_band set)
+// clipped to rows first .. last into res: 0, or -1 for an arc it cannot sweep.
+int sweep_band(SweptMove& m, int32_t first, int32_t last, CutSliceResult* res) {
   cut_reset_slice_from(res, ToolNeedStats{});
-  SweptMove local = m;
-  local.x.band = true;
-  local.x.band_lo = first;
-  local.x.band_hi = last;
-  local.x.res = res;
-  cut_sweep_prepared(local);
+  cut_sweep_this_band = SweepBand{first, last, res};
+  return cut_sweep_prepared(m);
 }
 
 // Band `band` of the `bands` of cut seq of batch mb: once the bands of the
@@ -177,7 +174,7 @@ void run_band(MoveBatch& mb, int band, int bands, uint32_t seq) {
   const int32_t first = mb.band_first[band], last = mb.band_last[band];
   if (mb.kept) copy_rows(mb, first, last, false);
   for (int k = mb.from; k < mb.count; ++k) {
-    const SweptMove& m = mb.moves[k];
+    SweptMove& m = mb.moves[k];
     if (m.r1 < first || m.r0 > last) continue;
     sweep_band(m, first, last, &band_result(mb, band, k));
   }
@@ -414,15 +411,12 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
     m.kind = SweptMove::NONE;
     m.r0 = 0, m.r1 = -1;
   }
+  // The bands' threads share the move: each sweeps it in its own band.
+  m.x.thread_band = true;
   if (m.kind == SweptMove::BALL_ARC) {
     // The arcs that the swept kernel steps instead are found by a sweep of no rows.
-    SweptMove probe = m;
     CutSliceResult none;
-    probe.x.band = true;
-    probe.x.band_lo = 0;
-    probe.x.band_hi = -1;
-    probe.x.res = &none;
-    if (cut_sweep_prepared(probe) < 0) return -1;
+    if (sweep_band(m, 0, -1, &none) < 0) return -1;
   }
   const int64_t nodes = box_nodes(m);
   if (mb.count == 0) {

@@ -560,6 +560,8 @@ int cut_sweep_prepare(SweptMove& m, float* z, uint8_t* attr, int32_t* line, int3
   return 1;
 }
 
+thread_local SweepBand cut_sweep_this_band;
+
 int cut_sweep_prepared(SweptMove& m) {
   SweepContext& x = m.x;
   switch (m.kind) {

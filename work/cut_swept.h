@@ -45,7 +45,19 @@ struct SweepContext {
   // row and splits it over the pool.
   bool band = false;
   int32_t band_lo = 0, band_hi = INT32_MAX;
+  // The same, but this thread's band and result are in cut_sweep_this_band
+  // (copied into the range's own context): a batch's move is shared by the
+  // threads that sweep it, each in a band of its own.
+  bool thread_band = false;
 };
+
+// The band of rows, and its result, that this thread sweeps a batch's move
+// (one whose context has thread_band set) in.
+struct SweepBand {
+  int32_t lo = 0, hi = -1;
+  CutSliceResult* res = nullptr;
+};
+extern thread_local SweepBand cut_sweep_this_band;
 
 // A move made ready for the swept kernel: its context (taken from the
 // current move, tool and modes when it was prepared) and the case with its
@@ -75,9 +87,11 @@ int cut_sweep_prepared(SweptMove& m);
 // stays in registers through the loops. The only call of rows: it is
 // compiled into this function.
 template <class Rows>
-void cut_sweep_one_range(const SweepContext& base, const Rows& rows, CutSliceResult* res, int32_t a, int32_t b) {
+void cut_sweep_one_range(const SweepContext& base, const Rows& rows, CutSliceResult* res, int32_t a, int32_t b,
+                         const SweepBand* band = nullptr) {
   SweepContext local = base;
   local.res = res;
+  if (band) local.band_lo = band->lo, local.band_hi = band->hi;
   Rows own = rows;
   own(local, a, b);
 }
@@ -93,16 +107,18 @@ void cut_sweep_one_range(const SweepContext& base, const Rows& rows, CutSliceRes
 // rows is called directly (inlined into cut_sweep_one_range, the one
 // entry of both the pool's ranges and a band), so that the node update of
 // its loops is compiled into them; it captures by value.
-// With x.band set: only the band's rows, on this thread, into x.res.
+// With x.band set: only the band's rows, on this thread, into x.res; with
+// x.thread_band the same for this thread's band (cut_sweep_this_band).
 template <class Rows>
 void cut_sweep_rows(SweepContext& x, int32_t v0, int32_t v1, int64_t nodes, bool columns, const Rows& rows) {
   if (v1 < v0) return;
-  if (x.band) {
+  if (x.band || x.thread_band) {
     // One band of rows on this thread: rows are clipped here, ranges of
     // columns clip their own runs along the rows (cut_sweep_band_clip).
-    if (x.band_hi < x.band_lo) return;
-    const int32_t a = columns ? v0 : std::max(v0, x.band_lo), b = columns ? v1 : std::min(v1, x.band_hi);
-    if (a <= b) cut_sweep_one_range(x, rows, x.res, a, b);
+    const SweepBand band = x.thread_band ? cut_sweep_this_band : SweepBand{x.band_lo, x.band_hi, x.res};
+    if (band.hi < band.lo) return;
+    const int32_t a = columns ? v0 : std::max(v0, band.lo), b = columns ? v1 : std::min(v1, band.hi);
+    if (a <= b) cut_sweep_one_range(x, rows, band.res, a, b, &band);
     return;
   }
   struct Job {
