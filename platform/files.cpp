@@ -601,13 +601,6 @@ int plat_replace_file(const std::string& path, const std::string& content, const
   return plat_replace_found_target(plat_find_save_target(path), content, new_path_in, backup_in);
 }
 
-int plat_replace_target(const std::string& target, const std::string& content, const std::string& new_path_in,
-                        const std::string& backup_in) {
-  PlatSaveTarget t;
-  t.path = target;  // not looked at yet
-  return plat_replace_found_target(t, content, new_path_in, backup_in);
-}
-
 int plat_replace_found_target(const PlatSaveTarget& found, const std::string& content, const std::string& new_path_in,
                               const std::string& backup_in) {
   folders_changed();

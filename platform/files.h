@@ -145,11 +145,6 @@ int plat_write_file_atomic(const std::string& path, const std::string& content);
 int plat_replace_file(const std::string& path, const std::string& content, const std::string& new_path,
                       const std::string& backup);
 
-// The same for a target that is plat_save_target's result already (a caller
-// that needed it first): the chain of links is not walked a second time.
-int plat_replace_target(const std::string& target, const std::string& content, const std::string& new_path,
-                        const std::string& backup);
-
 // The file that a save of path replaces: the end of a chain of symbolic links
 // (relative links taken from the link's folder), else the path itself.
 std::string plat_save_target(const std::string& path);
@@ -157,7 +152,8 @@ std::string plat_save_target(const std::string& path);
 // plat_save_target's result with what the look that ended the chain saw
 // there, which is all a save of it needs to know of the file it replaces
 // (whether there is one, its mode): plat_replace_found_target then does what
-// plat_replace_target does without looking at the file a second time.
+// plat_replace_file does, without walking the chain or looking at the file a
+// second time. A target with seen unset (a path only) is looked at when saved.
 struct PlatSaveTarget {
   std::string path;
   bool seen = false;    // the chain ended at path (not at a link still unfollowed)

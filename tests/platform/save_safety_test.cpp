@@ -260,8 +260,8 @@ TEST(SaveSafety, AReplacementKeepsABackupOnlyOfAFileThatExists) {
   EXPECT_EQ(other_files(dir, {"e.ctl"}), std::vector<std::string>{});
 }
 
-// plat_replace_target on plat_save_target's result does what plat_replace_file
-// does on the link: the file at the end is replaced and backed up, the link
+// A save of plat_save_target's result (the path alone, looked at when saved)
+// does what plat_replace_file does on the link: the file at the end is replaced and backed up, the link
 // stays, the mode stays.
 // real.ctl holding "one\n" with the mode, and link.ctl naming it.
 std::string linked_real_file(const TempDir& dir, mode_t mode) {
@@ -277,7 +277,8 @@ TEST(SaveSafety, AReplacementOfTheTargetFoundFirstActsAsThroughTheLink) {
   const std::string real = linked_real_file(dir, 0640);
   const std::string target = plat_save_target(dir / "link.ctl");
   ASSERT_EQ(target, real);
-  ASSERT_EQ(plat_replace_target(target, "two\n", target + ".new", target + ".bak"), PLAT_WRITE_OK);
+  ASSERT_EQ(plat_replace_found_target(PlatSaveTarget{target}, "two\n", target + ".new", target + ".bak"),
+            PLAT_WRITE_OK);
   EXPECT_TRUE(fs::is_symlink(dir / "link.ctl"));
   EXPECT_EQ(read_text(dir / "link.ctl"), "two\n");
   EXPECT_EQ(read_text(real + ".bak"), "one\n");
