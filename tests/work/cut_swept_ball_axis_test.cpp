@@ -237,7 +237,9 @@ TEST_F(SweptBallAxisTest, WatchedNodeAlongYGivesTheNodeWalk) {
         const Sweep rough = compare(moves[i], ROUGH, 77 + static_cast<unsigned>(i), 0, node, at_height);
         compare(moves[i], SMOOTH, 77 + static_cast<unsigned>(i), 7, node, at_height);
         // The node under the ball's path is cut, and so watched.
-        if (i < 2 && node == nodes[0]) EXPECT_EQ(rough.watch_hit, 1);
+        if (i < 2 && node == nodes[0]) {
+          EXPECT_EQ(rough.watch_hit, 1);
+        }
       }
 }
 
