@@ -522,7 +522,8 @@ const CheckTables& check_tables(const std::string& chars) {
 
 }  // namespace
 
-// The scan passes over the bytes that change nothing, eight at a time. A comment's text is not examined: the scan goes on at its closing
+// The scan passes over the bytes that change nothing, eight at a time. A
+// comment's text is not examined: the scan goes on at its closing
 // parenthesis (a line without one ends in the comment). The points of a value
 // are counted across a comment.
 int nc_check_line_syntax(const char* line, int* position) {
