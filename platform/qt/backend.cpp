@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -298,7 +299,29 @@ struct Mirror {
   QPointer<SurfaceWidget> panel;            // a dialog's panel under its controls
   std::vector<QPointer<QWidget>> controls;  // dialog controls in template order
   bool built = false;                       // the dialog's controls exist
+  // A window just shown waits for the window manager's frame: the corner
+  // asked for is the frame's. A window manager that framed the window late
+  // (a loaded machine) may have put the client area at that corner, or the
+  // window may have been moved before its frame was known: once the frame is
+  // known it goes to the corner asked for.
+  bool settling = false;
+  QPoint asked;
+  int settle_moves = 0;
+  QElapsedTimer shown_at;
 };
+
+// Whether a window just shown still waits for its frame (until then the
+// widget's frame geometry is its client area). The wait ends at the frame, at
+// a maximise, or after a few seconds: a display without a window manager
+// never gives a frame.
+bool awaiting_frame(Mirror& m) {
+  if (!m.settling) return false;
+  if (m.top->isMaximized() || m.shown_at.elapsed() > 10000 || m.settle_moves >= 2) {
+    m.settling = false;
+    return false;
+  }
+  return m.top->frameGeometry() == m.top->geometry();
+}
 std::map<PlatWindow, Mirror> mirrors;
 
 // What choosing a menu item does: the menu bar posts the command, a popup
@@ -611,7 +634,10 @@ void apply_geometry(PlatWindow w, Mirror& m) {
   QWidget* client = client_widget(m);
   reporting = true;
   const QPoint corner = m.top->isVisible() ? m.top->frameGeometry().topLeft() : m.top->pos();
-  if (corner != QPoint(r.left, r.top)) m.top->move(r.left, r.top);
+  if (corner != QPoint(r.left, r.top)) {
+    m.top->move(r.left, r.top);
+    m.asked = QPoint(r.left, r.top);
+  }
   if (m.view) m.view->setMinimumSize(0, 0);
   const QSize want(c.right, c.bottom + (m.view ? menu_height(m, client) : 0));
   if (m.top->size() != want) m.top->resize(want);
@@ -631,6 +657,16 @@ void report_placement(PlatWindow w) {
   QWidget* client = client_widget(m);
   if (!m.top || !client || !m.top->isVisible() || m.top->isMinimized() || !plat_is_window_visible(w)) return;
   const QRect f = m.top->frameGeometry();
+  if (m.settling && !awaiting_frame(m)) {
+    if (f.topLeft() != m.asked) {
+      // Placed by its client area, or before the frame was known: the frame
+      // goes to the corner asked for, now that its size is known.
+      ++m.settle_moves;
+      m.top->move(m.asked);
+      return;
+    }
+    m.settling = false;
+  }
   const QPoint o = client->mapToGlobal(QPoint(0, 0));
   plat_input_placement(w, PlatRect{f.left(), f.top(), f.left() + f.width(), f.top() + f.height()},
                        PlatRect{o.x(), o.y(), o.x() + client->width(), o.y() + client->height()});
@@ -834,6 +870,13 @@ void plat_backend_window_changed(PlatWindow w) {
     m.top->setAttribute(Qt::WA_ShowWithoutActivating, plat_is_dialog(w) && !plat_is_modal_dialog(w));
     // A modal dialog blocks the other windows (their menus too) while it shows.
     if (plat_is_modal_dialog(w)) m.top->setWindowModality(Qt::ApplicationModal);
+    if (m.top->isHidden()) {
+      const PlatRect r = plat_get_window_rect(w);
+      m.settling = true;
+      m.asked = QPoint(r.left, r.top);
+      m.settle_moves = 0;
+      m.shown_at.start();
+    }
     m.top->showNormal();
     // An owned window shows above its owner, also when it does not take the
     // keyboard (a window manager may put such a window under the active one).

@@ -11,7 +11,9 @@
 # - no dialog text crosses the frame of its group box;
 # - a menu closed with Esc leaves the keys with the window (G goes on with
 #   a paused run);
-# - started with a model file, the first picture is the fitted work.
+# - started with a model file, the first picture is the fitted work;
+# - a window manager that frames the window late still puts it at the stored
+#   place.
 # Pictures go to $MILVEX_TEST_OUTPUT/milvex-desktop for a look (without it,
 # to a folder of this run that is removed at the end).
 set -uo pipefail
@@ -28,14 +30,18 @@ wm_pid=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill -CONT "$wm_pid" 2>/dev/null && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+# To standard error, so that a failure inside $(...) is seen too (its caller
+# then ends with "|| exit 1").
 fail() {
-  echo "desktop test failed: $*"
-  [ -f "$work/err.txt" ] && tail -20 "$work/err.txt"
+  {
+    echo "desktop test failed: $*"
+    [ -f "$work/err.txt" ] && tail -20 "$work/err.txt"
+  } >&2
   exit 1
 }
 cd "$work"
@@ -140,6 +146,13 @@ shot() {
 }
 focus_main() { xdotool windowfocus --sync "$main" 2>/dev/null; sleep 0.2; }
 keys() { xdotool key --delay 100 "$@"; sleep 0.2; }
+# Closes the main window from the desktop; the program must end with exit code 0.
+close_main() {
+  wmctrl -i -c "$main"
+  for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$app_pid" || fail "exit code $? after the close"
+  app_pid=""
+}
 # Waits until the condition (a command) holds, at most $1 tenths of a second
 # on a quiet machine; ten times that under load (a loaded ctest run or a
 # sanitizer build is slow), since a condition that holds ends the wait at once.
@@ -156,8 +169,8 @@ if ! kill -0 "$app_pid" 2>/dev/null && grep -q '^plat_backend_init headless$' de
   echo "program built without a display library: desktop test skipped"
   exit 0
 fi
-main=$(wait_window 'NCデータ')
-tool=$(wait_window 'in atc.ttl')
+main=$(wait_window 'NCデータ') || exit 1
+tool=$(wait_window 'in atc.ttl') || exit 1
 sleep 1
 shot tool_window 0.2
 edge_clear "$tool" "$shots/tool_window.png" || fail "the tool window's drawing reaches its right edge"
@@ -184,17 +197,14 @@ back() { [ "$(outer "$main")" = "$nx $ny $nw $nh" ]; }
 within 30 back || fail "restored to $(outer "$main"), not to $nx $ny $nw $nh"
 sleep 0.5
 back || fail "restored, then changed to $(outer "$main")"
-wmctrl -i -c "$main"
-for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$app_pid" || fail "exit code $? after the close"
-app_pid=""
+close_main
 for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=1"; do
   [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "after a move and a restore: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
 done
 
 # ---- 2. the program opens where it was stored; a pick and a weld land under the pointer
 start
-main=$(wait_window 'NCデータ')
+main=$(wait_window 'NCデータ') || exit 1
 # The frame's size comes from the window manager after the window shows; on
 # a loaded machine the placement settles a little later.
 within 50 back || fail "the window reopened at $(outer "$main"), not at $nx $ny $nw $nh"
@@ -261,7 +271,7 @@ mode 1  # back to turning the view
 # ---- 3. a modal dialog refuses the main window's menu
 focus_main
 keys alt+o p
-pitch=$(wait_window 'ピッチの設定')
+pitch=$(wait_window 'ピッチの設定') || exit 1
 shot pitch_dialog 0.5
 # The menu again (a second dialog), and the NC menu's exit.
 xdotool windowfocus "$main" 2>/dev/null
@@ -282,7 +292,7 @@ alive "the pitch dialog closed"
 # their group boxes (the boxes grow, the box beside them moves)
 focus_main
 keys alt+o i
-startup=$(wait_window '起動時の状態設定')
+startup=$(wait_window '起動時の状態設定') || exit 1
 shot startup_dialog 0.5
 edge_clear "$startup" "$shots/startup_dialog.png" || fail "a text of the start-up state dialog reaches its right edge"
 frames_clear "$startup" "$shots/startup_dialog.png" || fail "a text of the start-up state dialog crosses a group box's frame"
@@ -293,7 +303,7 @@ within 30 bash -c "! xdotool search --onlyvisible --name '起動時の状態設�
 # ---- 4. a click on a dialog's button acts at once, with no later input
 focus_main
 keys alt+r o
-opt=$(wait_window 'NCデータ最適化')
+opt=$(wait_window 'NCデータ最適化') || exit 1
 shot optimise_dialog 0.8
 edge_clear "$opt" "$shots/optimise_dialog.png" || fail "a text of the optimise dialog reaches its right edge"
 frames_clear "$opt" "$shots/optimise_dialog.png" || fail "a text of the optimise dialog crosses a group box's frame"
@@ -339,10 +349,7 @@ alive "the paused run ended"
 wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
 within 30 big || fail "the window was not maximised"
 sleep 0.5
-wmctrl -i -c "$main"
-for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$app_pid" || fail "exit code $? after the close"
-app_pid=""
+close_main
 for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=3"; do
   [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "after closing maximised: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
 done
@@ -352,7 +359,7 @@ model=${MILVEX_TESTDATA_DIR:-$src/../shared/testdata}/stl/ktoolcav.stl
 if [ -f "$model" ]; then
   env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" "$model" >out.txt 2>err.txt &
   app_pid=$!
-  main=$(wait_window 'ktoolcav')
+  main=$(wait_window 'ktoolcav') || exit 1
   shot model_first 3
   focus_main
   keys f
@@ -364,11 +371,26 @@ if [ -f "$model" ]; then
   d=$(convert "$shots/model_first.png" "$shots/model_fitted.png" -compose difference -composite \
     -crop "$region" +repage -threshold 5% -format '%[fx:mean]' info:)
   awk -v d="$d" 'BEGIN { exit !(d < 0.01) }' || fail "the first picture of the model was not the fitted one ($d of the view differs after F)"
-  wmctrl -i -c "$main"
-  for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$app_pid" || fail "exit code $? after the close"
-  app_pid=""
+  close_main
 else
   echo "no shared test data: the first picture of a model file is not checked"
 fi
+# ---- 7. a window manager that frames the window late (a loaded machine): the
+# window's frame still goes to the stored corner, which is stored again
+sed -i '/^\[Save\]/,/^\[/{/^\(DISPLAY\|X\|Y\|WIDE\|HEIGHT\|SHOW\)=/d}' milvex.ini
+sed -i 's/^\[Save\]/[Save]\nDISPLAY=1\nX=100\nY=50\nWIDE=900\nHEIGHT=700\nSHOW=1/' milvex.ini
+kill -STOP "$wm_pid"
+env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" >out.txt 2>err.txt &
+app_pid=$!
+sleep 2.5
+kill -CONT "$wm_pid"
+main=$(wait_window 'NCデータ') || exit 1
+at_corner() { [ "$(outer "$main" | cut -d' ' -f1-2)" = "100 50" ]; }
+within 50 at_corner || fail "framed late, the window opened at $(outer "$main"), not at 100 50"
+sleep 1
+at_corner || fail "framed late, the window opened at 100 50, then moved to $(outer "$main")"
+close_main
+for kv in X=100 Y=50 SHOW=1; do
+  [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "framed late: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
+done
 echo "moves, maximise, picks, welds and modal dialogs behave as on a desktop"
