@@ -33,10 +33,12 @@
 namespace {
 
 // An input's work: the engines' kernel calls, then the interpreter's blocks,
-// take most of an execution; these bounds keep one near half a millisecond.
-// A longer program mostly takes the kernel paths of its first moves again.
+// take most of an execution; these bounds keep one under half a millisecond.
+// A longer program mostly takes the kernel paths of its first moves again: a
+// two-minute run from the seeds reached as many edges with 30 kernel calls an
+// engine as with 50, at half as many executions again a second.
 constexpr long FUZZ_CUT_BLOCKS = 250;
-constexpr int FUZZ_CUT_STEPS = 50;  // per engine
+constexpr int FUZZ_CUT_STEPS = 30;  // per engine
 constexpr int kNodes = 64;
 constexpr double kPitch = 1.6;
 constexpr double kMin[3] = {-10, -10, -30};  // the block: 100.8 x 100.8 x 30 mm, top at Z0

@@ -6,7 +6,8 @@
 // execution well under a millisecond (the programs that reach the cap, most
 // of them loops that never end, would take most of the time otherwise, and a
 // loop run longer only counts the same code more often), the full variant
-// allows 20,000. A point-list curve is walked as the run walks it, at a move
+// allows 20,000 and the *_alt targets 250 (with their line budget,
+// fuzz_nc_util.h). A point-list curve is walked as the run walks it, at a move
 // step of FUZZ_NC_MOVE_STEP, for at most FUZZ_NC_CURVE_STEPS steps an input.
 // The programs are kept to FUZZ_MAX_LEN bytes (the full variant: the longest
 // seed's).
@@ -17,8 +18,10 @@
 #include "fuzz/fuzz_nc_util.h"
 #include "tests/nc/step_trace.h"
 
-#ifdef FUZZ_FULL_LIMITS
+#if defined(FUZZ_FULL_LIMITS)
 #define FUZZ_NC_STEP_CAP 20000
+#elif defined(FUZZ_CONTROLLER_ALT)
+#define FUZZ_NC_STEP_CAP 250
 #else
 #define FUZZ_NC_STEP_CAP 500
 #endif

@@ -150,13 +150,24 @@ inline void fuzz_walk_point_list(double move_step, int* steps_left, void (*on_st
 // blocks expands to the number of calls to the power of the nesting depth,
 // and under cutter compensation the search for the next move in the plane
 // reads the whole expansion within one block step (a 6 kB input ran for three
-// minutes). 1,000 lines are two for each block step of the NC targets' cap
-// (four of the cutting targets'): most block steps read one line, so a
-// program reaches the budget by reading ahead or expanding. A line costs about 4 us under the sanitizers; with 5,000, the
-// 5 % of a grown corpus that read more than 1,000 lines took half of its
-// time. The full variant allows a million.
-#ifdef FUZZ_FULL_LIMITS
+// minutes). 1,000 lines are two for each block step of the NC targets' cap:
+// most block steps read one line, so a program reaches the budget by reading
+// ahead or expanding. A line costs about 4 us under the sanitizers; with
+// 5,000, the 5 % of a grown corpus that read more than 1,000 lines took half
+// of its time.
+//
+// The *_alt targets read their sub-programs from files, and every line of
+// those counts (a sub-program in memory does not): 14 % of a grown corpus
+// reached 1,000 lines and took 40 % of its time. Their budget is 250 lines
+// and 250 block steps: the paths their settings open (the file calls, the
+// code check, the replacements) are reached within the first blocks, and a
+// two-minute run from the seeds reached as many edges at a quarter of the
+// budget as at the whole, at twice the executions a second. The full variant
+// allows a million lines.
+#if defined(FUZZ_FULL_LIMITS)
 constexpr long FUZZ_NC_LINE_CAP = 1000000;
+#elif defined(FUZZ_CONTROLLER_ALT)
+constexpr long FUZZ_NC_LINE_CAP = 250;
 #else
 constexpr long FUZZ_NC_LINE_CAP = 1000;
 #endif
