@@ -496,8 +496,10 @@ QWidget* make_control(PlatWindow dlg, const PlatControlTemplate& c, QWidget* par
       QObject::connect(sb, &QScrollBar::actionTriggered, sb, [sb, dlg, id](int action) {
         sb->setSliderPosition(1);
         // A box the line opened holds the mouse: the arrow's repeat ends
-        // there, as it does when a held arrow loses the mouse.
-        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        // there, as it does when a held arrow loses the mouse. The arrow's
+        // own dialog is modal itself and does not count.
+        QWidget* modal = QApplication::activeModalWidget();
+        if ((modal && modal != sb->window()) || QApplication::activePopupWidget()) {
           sb->stop_repeating();
           return;
         }

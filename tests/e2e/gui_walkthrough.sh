@@ -26,9 +26,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# To standard error, so that a failure inside $(...) is seen; such calls end
+# the test themselves (|| exit 1).
 fail() {
-  echo "walk-through failed: $*"
-  [ -f "$work/err.txt" ] && tail -20 "$work/err.txt"
+  echo "walk-through failed: $*" >&2
+  [ -f "$work/err.txt" ] && tail -20 "$work/err.txt" >&2
   exit 1
 }
 cd "$work"
@@ -101,7 +103,7 @@ if ! kill -0 "$app_pid" 2>/dev/null && grep -q '^plat_backend_init headless$' de
   echo "program built without a display library: walk-through skipped"
   exit 0
 fi
-main=$(wait_window 'NCデータ')
+main=$(wait_window 'NCデータ') || exit 1
 shot start 1.5
 not_blank start
 # The title begins with the machine's name.
@@ -129,7 +131,7 @@ done
 # ---- an NC program through the file dialog, the work fitted to it (NC menu, W)
 focus_main
 keys alt+n w
-dlg=$(wait_window '.')
+dlg=$(wait_window '.') || exit 1
 sleep 1
 xdotool type --delay 20 "$work/box_sample.nc"
 keys Return
@@ -154,23 +156,23 @@ view_digest() {  # the view area of the main window's picture $1
 }
 view_settled() {  # the view's digest once two pictures in a row agree
   local a b
-  a=$(view_digest "$1")
+  a=$(view_digest "$1") || exit 1
   for _ in $(seq 10); do
     sleep 0.3
-    b=$(view_digest "$1")
+    b=$(view_digest "$1") || exit 1
     [ "$a" = "$b" ] && break
     a=$b
   done
   echo "$b"
 }
-last=$(view_settled clicked_view)
+last=$(view_settled clicked_view) || exit 1
 for k in 8 2 4 6 5 1 3 7 9 0 D U; do
   keys "$k"
   alive "view key $k"
-  after=$(view_settled "key_$k")
+  after=$(view_settled "key_$k") || exit 1
   [ "$after" != "$last" ] || fail "view key $k left the view as it was"
   xdotool key --delay 200 at at
-  fresh=$(view_settled "key_${k}_fresh")
+  fresh=$(view_settled "key_${k}_fresh") || exit 1
   [ "$after" = "$fresh" ] || fail "view key $k: the view differs from a fresh render of its camera (key_$k, key_${k}_fresh)"
   last=$fresh
 done
@@ -251,7 +253,7 @@ use_xyz_cut() {
   sleep 0.4
   xdotool mousemove --window "$1" 169 107 click 1
   local box
-  box=$(wait_window 'MILVEX2000')
+  box=$(wait_window 'MILVEX2000') || exit 1
   shot xyz_cut_refused 0.4
   changed dialog_xyz_cut xyz_cut_refused
   # Enter answers it once the box has the keyboard (taken a moment after it shows).
@@ -269,7 +271,7 @@ toggle_window tool_window alt+p c Return
 # The command bar: shown with its size at the main window's lower right corner.
 bar_at_corner() {  # the bar's title pattern
   local bar main_right main_bottom
-  bar=$(wait_window "$1")
+  bar=$(wait_window "$1") || exit 1
   sleep 0.4
   eval "$(xdotool getwindowgeometry --shell "$main")"
   main_right=$((X + WIDTH)) main_bottom=$((Y + HEIGHT))
@@ -417,7 +419,7 @@ close_app "the window"
 cp "$(dirname "$milvex")/english/milvex.mes" . || fail "no English UI text file beside the program"
 sed -i 's/^VIEW_P=.*/VIEW_P=1/' milvex.ini
 start_app
-main=$(wait_window '^BRASK VMC-650 - Not Selected')
+main=$(wait_window '^BRASK VMC-650 - Not Selected') || exit 1
 case $(xdotool getwindowname "$main") in "BRASK VMC-650 - Not Selected(atc,hanuc,brask)Check-"*) ;;
   *) fail "English title: $(xdotool getwindowname "$main")" ;; esac
 bar_at_corner '^Menu$'
