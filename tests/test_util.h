@@ -66,12 +66,23 @@ inline std::string testdata_dir() {
   return "";
 }
 
-// Runs `body` on a thread and waits at most `seconds` for it. A body that has
-// not returned by then is a hang inside one call, which no step limit can
-// catch: the test program reports the test by name and ends at once, so the
-// hang fails the test instead of holding up the whole run.
+// How much slower the code runs under the address or thread checker: a run
+// bounded at a minute in the plain build may take three or four there (a
+// point list through huge points: 15 s plain, 55 s with the address checker).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSanitizerSlowdown = 4;
+#else
+constexpr int kSanitizerSlowdown = 1;
+#endif
+
+// Runs `body` on a thread and waits at most `seconds` for it (times
+// kSanitizerSlowdown). A body that has not returned by then is a hang inside
+// one call, which no step limit can catch: the test program reports the test
+// by name and ends at once, so the hang fails the test instead of holding up
+// the whole run.
 template <typename Body>
 void run_within_seconds(int seconds, const char* what, Body body) {
+  seconds *= kSanitizerSlowdown;
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
