@@ -102,10 +102,15 @@ std::string cfg_resolve_definition_path(const std::string& folder, const std::st
   std::string name = plat_normalize_path(name_in);
   if (plat_path_has_folder(name)) return plat_absolute_path(name);
   const std::string in_folder = cfg_join_path(folder, name);
-  if (plat_can_read(in_folder)) return plat_find_file(in_folder);
-  // The folder is most often the current one: the same name is not looked up twice.
+  std::string found = plat_find_file(in_folder);
+  if (!found.empty() && plat_can_read_found(found)) return found;
+  // The folder is most often the current one (named by it, or by no folder
+  // at all): the same file is not looked up twice.
   const std::string in_current = plat_absolute_path(name);
-  if (in_current != in_folder && plat_can_read(in_current)) return plat_find_file(in_current);
+  if (in_current != plat_absolute_path(in_folder)) {
+    found = plat_find_file(in_current);
+    if (!found.empty() && plat_can_read_found(found)) return found;
+  }
   return cfg_join_path(app_state.program_dir, name);
 }
 

@@ -11,7 +11,10 @@
 
 struct SettingsText {
   std::string text;    // the whole settings file ("" when it is missing)
-  PlatIniIndex index;  // its keys, indexed once after the read
+  PlatIniIndex index;  // its keys, indexed once after the read (it points into text)
+  SettingsText() = default;
+  SettingsText(const SettingsText&) = delete;  // a copy's index would point into this text
+  SettingsText& operator=(const SettingsText&) = delete;
 };
 
 // [section] key, or def when the file, section or key is missing; cut to

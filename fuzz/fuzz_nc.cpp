@@ -2,12 +2,13 @@
 // (block step, the after-step filters, the transform), under the sample
 // controller switched to one dialect (FUZZ_DIALECT, set per target). A run is
 // cut off after FUZZ_NC_STEP_CAP block steps so that a program that never
-// ends shows as a slow input rather than a hang of the harness: 500 keep an
+// ends shows as a slow input rather than a hang of the harness: 250 keep an
 // execution well under a millisecond (the programs that reach the cap, most
 // of them loops that never end, would take most of the time otherwise, and a
-// loop run longer only counts the same code more often), the full variant
-// allows 20,000 and the *_alt targets 250 (with their line budget,
-// fuzz_nc_util.h). A point-list curve is walked as the run walks it, at a move
+// loop run longer only counts the same code more often: at 500, a quarter of
+// a grown corpus reached the cap and took half of its time, and a two-minute
+// run from the seeds reached fewer edges than at 250). The full variant
+// allows 20,000. A point-list curve is walked as the run walks it, at a move
 // step of FUZZ_NC_MOVE_STEP, for at most FUZZ_NC_CURVE_STEPS steps an input.
 // The programs are kept to FUZZ_MAX_LEN bytes (the full variant: the longest
 // seed's).
@@ -20,10 +21,8 @@
 
 #if defined(FUZZ_FULL_LIMITS)
 #define FUZZ_NC_STEP_CAP 20000
-#elif defined(FUZZ_CONTROLLER_ALT)
-#define FUZZ_NC_STEP_CAP 250
 #else
-#define FUZZ_NC_STEP_CAP 500
+#define FUZZ_NC_STEP_CAP 250
 #endif
 constexpr int FUZZ_NC_CURVE_STEPS = 1000;
 constexpr double FUZZ_NC_MOVE_STEP = 1.0;  // mm

@@ -150,9 +150,9 @@ inline void fuzz_walk_point_list(double move_step, int* steps_left, void (*on_st
 // blocks expands to the number of calls to the power of the nesting depth,
 // and under cutter compensation the search for the next move in the plane
 // reads the whole expansion within one block step (a 6 kB input ran for three
-// minutes). 1,000 lines are two for each block step of the NC targets' cap:
-// most block steps read one line, so a program reaches the budget by reading
-// ahead or expanding. A line costs about 4 us under the sanitizers; with
+// minutes). 1,000 lines are four for each block step of the NC targets' cap
+// (250): most block steps read one line, so a program reaches the budget by
+// reading ahead or expanding. A line costs about 4 us under the sanitizers; with
 // 5,000, the 5 % of a grown corpus that read more than 1,000 lines took half
 // of its time.
 //

@@ -256,6 +256,15 @@ bool plat_can_read(const std::string& path) {
   return true;
 }
 
+bool plat_can_read_found(const std::string& found) {
+  if (fault_fires(PLAT_FAULT_READ_OPEN)) return false;
+  if (found.empty()) return false;
+  const int fd = open(found.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 // ---- Times -------------------------------------------------------------------
 
 std::string plat_find_file_time(const std::string& path, PlatFileTime* out) {

@@ -69,6 +69,9 @@ class PlatFolderListScope {
 
 // True when the file (found as plat_find_file finds it) opens for reading.
 bool plat_can_read(const std::string& path);
+// The same for a path plat_find_file has just given ("" never opens): no
+// second lookup, and nothing but the opening itself.
+bool plat_can_read_found(const std::string& found);
 
 // True when the folder of path holds an entry whose name begins, in any case,
 // with path's last component: only then can a name made longer at its end

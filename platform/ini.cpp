@@ -54,16 +54,19 @@ bool section_of(const std::string& t, const Line& ln, std::string_view* name) {
   size_t a = ln.begin;
   while (a < ln.end && (t[a] == ' ' || t[a] == '\t')) ++a;
   if (a >= ln.end || t[a] != '[') return false;
-  size_t b = t.find(']', a);
-  if (b == std::string::npos || b > ln.end) b = ln.end;
+  // Looked for within the line only: a text of many lines without one would
+  // otherwise be searched to its end from every line.
+  const void* close = std::memchr(t.data() + a, ']', ln.end - a);
+  const size_t b = close ? static_cast<size_t>(static_cast<const char*>(close) - t.data()) : ln.end;
   *name = trimmed(std::string_view(t).substr(a + 1, b - a - 1));
   return true;
 }
 
 // Key and value of a "key=value" line.
 bool key_of(const std::string& t, const Line& ln, std::string_view* key, std::string_view* value) {
-  size_t eq = t.find('=', ln.begin);
-  if (eq == std::string::npos || eq >= ln.end) return false;
+  const void* found = std::memchr(t.data() + ln.begin, '=', ln.end - ln.begin);  // (as section_of)
+  if (!found) return false;
+  const size_t eq = static_cast<size_t>(static_cast<const char*>(found) - t.data());
   const std::string_view all(t);
   *key = trimmed(all.substr(ln.begin, eq - ln.begin));
   if (value) *value = trimmed(all.substr(eq + 1, ln.end - eq - 1));
@@ -73,15 +76,6 @@ bool key_of(const std::string& t, const Line& ln, std::string_view* key, std::st
 std::string unquote(std::string_view v) {
   if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
   return std::string(v);
-}
-
-// The index's name of [section] key, into *n: no line, hence neither name,
-// holds a '\n'.
-void index_name(std::string_view section, std::string_view key, std::string* n) {
-  n->assign(section);
-  n->push_back('\n');
-  n->append(key);
-  plat_ascii_upper_in_place(n->data(), n->size());
 }
 
 // FNV-1a over the ASCII upper case of the bytes: the same sum whether the
@@ -96,16 +90,12 @@ inline uint64_t hash_folded(uint64_t h, const char* p) {
   return h;
 }
 
-// Whether name (upper case) is section, '\n', key folded.
-bool is_name_of(const std::string& name, const char* section, const char* key) {
+// Whether v is the name c, ASCII case folded.
+bool same_name(std::string_view v, const char* c) {
   size_t i = 0;
-  const size_t n = name.size();
-  for (const char* p = section; *p; ++p, ++i)
-    if (i == n || name[i] != plat_ascii_upper(*p)) return false;
-  if (i == n || name[i++] != '\n') return false;
-  for (const char* p = key; *p; ++p, ++i)
-    if (i == n || name[i] != plat_ascii_upper(*p)) return false;
-  return i == n;
+  for (; *c; ++c, ++i)
+    if (i == v.size() || plat_ascii_upper(v[i]) != plat_ascii_upper(*c)) return false;
+  return i == v.size();
 }
 
 // Whether the bytes of v, folded, are upper (already folded).
@@ -116,24 +106,28 @@ bool folded_equal(std::string_view v, const std::string& upper) {
   return true;
 }
 
-// The slot of name (hash h) in the index: its entry, or the empty slot it goes to.
-uint32_t* slot_of(PlatIniIndex* index, uint64_t h, const std::string& name) {
+// The slot of [section] key (hash h) in the index: its entry, or the empty
+// slot it goes to.
+uint32_t* slot_of(PlatIniIndex* index, uint64_t h, std::string_view section, std::string_view key) {
   const size_t mask = index->slots.size() - 1;
   for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
     uint32_t& s = index->slots[i];
     if (s == 0) return &s;
     const PlatIniIndex::Entry& e = index->entries[s - 1];
-    if (e.hash == h && e.name == name) return &s;
+    if (e.hash == h && ieq(e.key, key) && ieq(e.section, section)) return &s;
   }
 }
 
+// Room in the slots for one more entry (at most half of them taken).
 void grow_slots(PlatIniIndex* index) {
   size_t size = 16;
   while (size < 2 * (index->entries.size() + 1)) size *= 2;
   if (index->slots.size() >= size) return;
   index->slots.assign(size, 0);
-  for (size_t k = 0; k < index->entries.size(); ++k)
-    *slot_of(index, index->entries[k].hash, index->entries[k].name) = static_cast<uint32_t>(k + 1);
+  for (size_t k = 0; k < index->entries.size(); ++k) {
+    const PlatIniIndex::Entry& e = index->entries[k];
+    *slot_of(index, e.hash, e.section, e.key) = static_cast<uint32_t>(k + 1);
+  }
 }
 
 }  // namespace
@@ -142,33 +136,37 @@ void plat_ini_build_index(const std::string& t, PlatIniIndex* index) {
   index->entries.clear();
   index->slots.clear();
   index->sections.clear();
+  index->section_names.clear();
+  // Room for the keys of a usual file at once (one per line at most), so
+  // that the entries and the slots are not grown key by key.
+  const size_t lines = static_cast<size_t>(std::count(t.begin(), t.end(), '\n')) + 1;
+  index->entries.reserve(std::min<size_t>(lines, 512));
+  size_t slots = 16;
+  while (slots < 2 * (index->entries.capacity() + 1)) slots *= 2;
+  index->slots.assign(slots, 0);
   bool indexing = false;  // in the first copy of a section
   Line ln;
   std::string_view section, k, v;
-  std::string name;
   uint64_t section_hash = 0;
-  std::vector<std::string> section_names;  // beside index->sections
   for (size_t pos = 0; next_line(t, pos, &ln); pos = ln.next) {
     if (section_of(t, ln, &section)) {
       section_hash = hash_folded(hash_folded(kHashStart, section), "\n");
-      index_name(section, "", &name);
       indexing = true;
       for (size_t i = 0; i < index->sections.size() && indexing; ++i)
-        indexing = !(index->sections[i] == section_hash && section_names[i] == name);
+        indexing = !(index->sections[i] == section_hash && ieq(index->section_names[i], section));
       if (indexing) {
         index->sections.push_back(section_hash);
-        section_names.push_back(name);
+        index->section_names.push_back(section);
       }
       continue;
     }
     if (indexing && key_of(t, ln, &k, &v)) {
-      index_name(section, k, &name);
       const uint64_t h = hash_folded(section_hash, k);
       grow_slots(index);
-      uint32_t* s = slot_of(index, h, name);
+      uint32_t* s = slot_of(index, h, section, k);
       // The first match of a key wins, later ones find it there.
       if (*s == 0) {
-        index->entries.push_back(PlatIniIndex::Entry{h, name, unquote(v)});
+        index->entries.push_back(PlatIniIndex::Entry{h, section, k, unquote(v)});
         *s = static_cast<uint32_t>(index->entries.size());
       }
     }
@@ -187,7 +185,7 @@ const std::string* plat_ini_find(const PlatIniIndex& index, const char* section,
     const uint32_t s = index.slots[i];
     if (s == 0) return nullptr;
     const PlatIniIndex::Entry& e = index.entries[s - 1];
-    if (e.hash == h && is_name_of(e.name, section, key)) return &e.value;
+    if (e.hash == h && same_name(e.key, key) && same_name(e.section, section)) return &e.value;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The value of [section] key, or def when the file, the section or the key is
@@ -53,14 +54,19 @@ std::string plat_ini_lookup(const std::string& text, const char* section, const 
 // known after its own name, before the key is looked at.
 struct PlatIniIndex {
   struct Entry {
-    uint64_t hash;      // of name
-    std::string name;   // "SECTION\nKEY" (ASCII upper case)
+    uint64_t hash;             // of "SECTION\nKEY" folded
+    std::string_view section;  // the names as the text spells them (trimmed)
+    std::string_view key;
     std::string value;
   };
   std::vector<Entry> entries;      // in the order of the text
   std::vector<uint32_t> slots;     // open addressing: entry + 1, 0 empty (a power of two long)
   std::vector<uint64_t> sections;  // hash of "SECTION\n" of each indexed section
+  std::vector<std::string_view> section_names;  // beside sections
 };
+// The names in the index are views into text (no name is copied: a settings
+// file's hundred or more keys each cost an allocation otherwise), so the text
+// must outlive the index unchanged.
 void plat_ini_build_index(const std::string& text, PlatIniIndex* index);
 // The value of [section] key, or nullptr when the key is missing.
 const std::string* plat_ini_find(const PlatIniIndex& index, const char* section, const char* key);

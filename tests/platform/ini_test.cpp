@@ -51,6 +51,34 @@ TEST(Ini, LookupRules) {
 // The index answers every lookup the way the scan does, on texts with the
 // awkward lines (keys before any section, a header with a value, an unclosed
 // header, blank and bare names, repeated sections of another case, NUL bytes).
+// A header's ']' and a key's '=' count only on their own line: a header
+// without one ends at its line end, and a line without '=' holds no key even
+// when the next line has one.
+TEST(Ini, NamesEndOnTheirOwnLine) {
+  const std::string text = "[S\nA\nA=1\n[U]]\nB]=2\n[V\r\nC=3";
+  struct Case {
+    const char* section;
+    const char* key;
+    bool found;
+    const char* value;
+  } cases[] = {
+      {"S", "A", true, "1"}, {"U", "B]", true, "2"}, {"V", "C", true, "3"}, {"S", "A=1", false, ""},
+  };
+  PlatIniIndex index;
+  plat_ini_build_index(text, &index);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    bool found;
+    EXPECT_EQ(plat_ini_lookup(text, c.section, c.key, &found), c.value);
+    EXPECT_EQ(found, c.found);
+    const std::string* indexed = plat_ini_find(index, c.section, c.key);
+    ASSERT_EQ(indexed != nullptr, c.found);
+    if (indexed) {
+      EXPECT_EQ(*indexed, c.value);
+    }
+  }
+}
+
 TEST(Ini, IndexAnswersAsTheScan) {
   using namespace std::string_literals;
   const std::string texts[] = {
