@@ -90,14 +90,6 @@ inline uint64_t hash_folded(uint64_t h, const char* p) {
   return h;
 }
 
-// Whether v is the name c, ASCII case folded.
-bool same_name(std::string_view v, const char* c) {
-  size_t i = 0;
-  for (; *c; ++c, ++i)
-    if (i == v.size() || plat_ascii_upper(v[i]) != plat_ascii_upper(*c)) return false;
-  return i == v.size();
-}
-
 // Whether the bytes of v, folded, are upper (already folded).
 bool folded_equal(std::string_view v, const std::string& upper) {
   if (v.size() != upper.size()) return false;
@@ -185,7 +177,7 @@ const std::string* plat_ini_find(const PlatIniIndex& index, const char* section,
     const uint32_t s = index.slots[i];
     if (s == 0) return nullptr;
     const PlatIniIndex::Entry& e = index.entries[s - 1];
-    if (e.hash == h && same_name(e.key, key) && same_name(e.section, section)) return &e.value;
+    if (e.hash == h && ieq(e.key, key) && ieq(e.section, section)) return &e.value;
   }
 }
 

@@ -22,13 +22,16 @@ const char* kIni =
     "[Define]\r\n"
     "EXTRA=1\r\n";
 
+// [section] key, whether the file has it and its value.
+struct LookupCase {
+  const char* section;
+  const char* key;
+  bool found;
+  const char* value;
+};
+
 TEST(Ini, LookupRules) {
-  struct Case {
-    const char* section;
-    const char* key;
-    bool found;
-    const char* value;
-  } cases[] = {
+  const LookupCase cases[] = {
       {"Table", "TOOL_TABLE", true, "atc.ttl"},
       {"TABLE", "tool_table", true, "atc.ttl"},            // case-insensitive
       {"Table", "Target_TTLdir", true, "C:\\tools\\"},     // trimmed, bytes kept
@@ -56,12 +59,7 @@ TEST(Ini, LookupRules) {
 // when the next line has one.
 TEST(Ini, NamesEndOnTheirOwnLine) {
   const std::string text = "[S\nA\nA=1\n[U]]\nB]=2\n[V\r\nC=3";
-  struct Case {
-    const char* section;
-    const char* key;
-    bool found;
-    const char* value;
-  } cases[] = {
+  const LookupCase cases[] = {
       {"S", "A", true, "1"}, {"U", "B]", true, "2"}, {"V", "C", true, "3"}, {"S", "A=1", false, ""},
   };
   PlatIniIndex index;
