@@ -8,6 +8,8 @@
 #include "config/state.h"
 #include "app/run/menus.h"
 #include "app/commands/options_cmd.h"
+#include "app/dialogs/dlg_edit.h"
+#include "app/dialogs/dlg_options.h"
 #include "app/services/progress.h"
 #include "app/services/sounds.h"
 #include "config/startup_options.h"
@@ -24,8 +26,6 @@
 #include "work/grid_edit.h"
 #include "work/vector.h"
 #include "work/work.h"
-
-EditCommandSettings edit_command_settings;
 
 int app_choose_file(PlatWindow owner, int kind, std::string* path) {
   if (!app_file_chooser) return 0;
@@ -165,7 +165,7 @@ void app_merge_work(PlatWindow window, intptr_t lparam) {
     path = startup_options.merge_path;
     if (!app_choose_file(window, EDIT_FILE_MERGE, &path)) return;
     if (!dialog_ok(window, DLG_MERGE_DIRECTION)) return;
-    direction = edit_command_settings.merge_direction > 0 ? 1 : -1;
+    direction = interactive_merge_direction > 0 ? 1 : -1;
   }
   if (path.empty()) return;
   basic_model.merging = 1;
@@ -246,7 +246,7 @@ void app_offset_work(PlatWindow window, intptr_t lparam) {
   int32_t code = static_cast<int32_t>(lparam);
   if (code == 0) {
     if (!dialog_ok(window, DLG_OFFSET)) return;
-    code = edit_command_settings.offset_mode;
+    code = dlg_work_offset_mode();
   }
   const int kind = work_offset_mode_kind(code);
   if (kind == 0) return;
@@ -364,7 +364,7 @@ void app_strip_pen(PlatWindow window, intptr_t lparam) {
     pen = static_cast<int>(lparam);
   } else {
     if (!dialog_ok(window, DLG_STRIP_PEN)) return;
-    pen = edit_command_settings.strip_pen;
+    pen = strip_pen_choice;
   }
   if (pen < 1 || pen > 8 || !work_layers.attr) return;
   uint8_t* attr = work_layers.attr;
@@ -382,10 +382,10 @@ void app_emphasize_marks(PlatWindow window, intptr_t lparam) {
     code = static_cast<int>(lparam);
   } else {
     if (!dialog_ok(window, DLG_EMPHASIS)) return;
-    code = edit_command_settings.emphasis_code;
+    code = emphasis_code;
   }
   if (!((code >= 1 && code <= 7) || code == 99)) return;
-  const double radius = edit_command_settings.emphasis_radius;
+  const double radius = emphasis_width;
   if (!(radius >= 0) || !std::isfinite(radius)) return;
   {
     WaitCursor wait;

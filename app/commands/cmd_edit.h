@@ -26,16 +26,6 @@ enum {
   DLG_THIN = 274,
 };
 
-// What the edit dialogs write and the commands read.
-struct EditCommandSettings {
-  int32_t offset_mode = 1;      // OffsetMode code chosen in the offset dialog
-  int32_t merge_direction = 1;  // +1 higher, -1 lower (merge dialog)
-  int32_t strip_pen = 8;        // 1..7 one pen, 8 every pen (strip pen dialog)
-  int32_t emphasis_code = 1;    // pen 1..7, or 99 for the paint mark (emphasis dialog)
-  double emphasis_radius = 1.0; // mm
-};
-extern EditCommandSettings edit_command_settings;
-
 int app_choose_file(PlatWindow owner, int kind, std::string* path);
 
 // Keys B (take the undo copy) and C (swap the work with the undo copy; a second

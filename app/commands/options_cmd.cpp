@@ -1,8 +1,10 @@
 #include "app/commands/options_cmd.h"
 
 #include "config/state.h"
+#include "app/dialogs/dlg_options.h"
 #include "app/panes/dlg_tool.h"
 #include "app/run/menus.h"
+#include "app/services/control_point.h"
 #include "app/services/progress.h"
 #include "app/services/sounds.h"
 #include "app/services/title.h"
@@ -232,8 +234,12 @@ int app_on_option_command(PlatWindow window, int command) {
     case CMD_BLOCK_SKIP: app_run_modal_dialog(window, 236); return 1;
     case CMD_PITCH_SETTINGS: take_pitch(window); break;
     case CMD_CONTROL_POINT:
-      // The dialog edits a copy and takes it on OK itself.
-      if (app_run_modal_dialog(window, 155)) plat_invalidate(window, nullptr);
+      // The dialog edits a copy of the tool's control point; OK moves the tool there.
+      for (int k = 0; k < 3; ++k) control_point_edit[k] = run_state.control_point[k];
+      if (app_run_modal_dialog(window, 155)) {
+        app_set_control_point(control_point_edit);
+        plat_invalidate(window, nullptr);
+      }
       repaint_panel(window);
       break;
     case CMD_D_OFFSETS:

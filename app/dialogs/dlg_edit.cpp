@@ -20,6 +20,19 @@
 int offset_painted_only = 0;
 int offset_beyond_boundary = 0;
 
+int dlg_work_offset_mode() {
+  int direction = 0;
+  switch (offset_job.kind) {
+    case OFFSET_KIND_NORMAL: direction = 0; break;
+    case OFFSET_KIND_Z: direction = 1; break;
+    case OFFSET_KIND_HORIZONTAL: direction = 2; break;
+    default: return 0;
+  }
+  int scope = 1;
+  if (offset_painted_only) scope = offset_beyond_boundary && offset_job.kind != OFFSET_KIND_Z ? 3 : 2;
+  return 10 * direction + scope;
+}
+
 namespace {
 
 #define COUNT(a) static_cast<int>(sizeof(a) / sizeof((a)[0]))

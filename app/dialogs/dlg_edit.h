@@ -23,6 +23,10 @@ void dlg_register_edit_dialogs();
 // only the painted nodes, and (with it) beyond the painted boundary.
 extern int offset_painted_only;
 extern int offset_beyond_boundary;
+// The OffsetMode code of what the offset dialog holds: its direction
+// (OffsetJob.kind) with its scope switches. The boundary switch counts only
+// beside "painted only" and never for the Z direction, as the dialog offers it.
+int dlg_work_offset_mode();
 
 // Wparam of WM_VSCROLL from a dialog's scroll bar (lparam: the control id).
 enum { DLG_SB_LINEUP = 0, DLG_SB_LINEDOWN = 1 };

@@ -14,7 +14,6 @@
 #include "platform/window.h"
 
 PlatWindow dlg_active = 0;
-double dlg_control_point_buffer[3] = {};
 AppModalDialogRunner app_modal_dialog_runner = nullptr;
 int app_offset_table_kind = 0;
 

@@ -85,6 +85,3 @@ void app_install_dialogs();
 extern PlatWindow dlg_active;
 void dlg_opened(PlatWindow dialog);
 
-// The point that the control point dialog (155) edits: a dialog that lets the
-// person set a point copies it here before opening 155 and takes it back after OK.
-extern double dlg_control_point_buffer[3];

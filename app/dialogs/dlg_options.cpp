@@ -5,12 +5,10 @@
 #include "app/dialogs/dlg_options.h"
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "config/state.h"
 #include "app/dialogs/dlg_fields.h"
-#include "app/services/control_point.h"
 #include "app/services/shell.h"
 #include "config/controller.h"
 #include "config/settings.h"
@@ -451,12 +449,7 @@ int dlg_run_option_dialog(PlatWindow owner, int number) {
     if (e.number != number) continue;
     const PlatDialogTemplate* t = res_option_dialog(number);
     if (!t) return 0;
-    // The control point dialog opened by its command edits a copy of the
-    // control point and takes it on OK.
-    if (number == 155) std::memcpy(control_point_edit, run_state.control_point, sizeof control_point_edit);
-    const intptr_t r = plat_dialog_box(t, owner, e.proc);
-    if (r == 1 && number == 155) app_set_control_point(control_point_edit);
-    return r == 1 ? 1 : 0;
+    return plat_dialog_box(t, owner, e.proc) == 1 ? 1 : 0;
   }
   return 0;
 }

@@ -14,7 +14,10 @@
 extern int strip_pen_choice;          // 1..7 a pen, 8 all pens (clear paint)
 extern int emphasis_code;             // 1..7 a pen, 99 the paint mark
 extern double emphasis_width;         // emphasis range (mm)
-extern double control_point_edit[3];  // the control point dialog's buffer
+// The point that the control point dialog (155) shows and fills on OK. Its
+// opener copies a point in and takes it back: the control point command the
+// tool's point, the define dialogs (148, 275) the specified point.
+extern double control_point_edit[3];
 extern PlatColor colour_custom[16];   // the colour chooser's custom colours
 extern int auto_resize_work;          // a window resize also resizes the work view
 extern int modify_ctl_file;           // table OKs also rewrite the controller file

@@ -4,6 +4,7 @@
 
 #include "config/state.h"
 #include "app/dialogs/dlg_fields.h"
+#include "app/dialogs/dlg_options.h"
 #include "config/settings.h"
 #include "platform/dialog.h"
 #include "platform/ini.h"
@@ -82,9 +83,9 @@ void on_detail(PlatWindow d) {
 }
 
 void on_set_point(PlatWindow d, const ControlPointRefs& refs) {
-  for (int k = 0; k < 3; ++k) dlg_control_point_buffer[k] = refs.point[k];
+  for (int k = 0; k < 3; ++k) control_point_edit[k] = refs.point[k];
   if (!app_run_modal_dialog(d, 155)) return;
-  for (int k = 0; k < 3; ++k) refs.point[k] = dlg_control_point_buffer[k];
+  for (int k = 0; k < 3; ++k) refs.point[k] = control_point_edit[k];
   const std::string text = plat_format("(%.3f,%.3f,%.3f)", refs.point[0], refs.point[1], refs.point[2]);
   plat_set_dlg_item_text(d, ID_CP_TEXT, text);
   if (!app_state.ini_path.empty()) plat_ini_set_string(app_state.ini_path, "Define", refs.key, text);

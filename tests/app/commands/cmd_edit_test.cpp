@@ -7,6 +7,7 @@
 
 #include "app/commands/cmd_edit.h"
 #include "app/commands/options_cmd.h"
+#include "app/dialogs/dlg_edit.h"
 #include "config/startup_options.h"
 #include "app/window/window.h"
 #include "files/basic_model.h"
@@ -34,7 +35,7 @@ class CmdEditTest : public ViewTest {
     startup_options = StartupOptions{};
     move_work_options = MoveWorkOptions{};
     xyz_cut_settings = XyzCutSettings{};
-    edit_command_settings = EditCommandSettings{};
+    offset_painted_only = offset_beyond_boundary = 0;
     difference_settings = DifferenceSettings{};
     offset_job.amount = 1.0f;
     offset_job.threads = 0;
@@ -114,7 +115,7 @@ TEST_F(CmdEditTest, OffsetDialogCancelledChangesNothing) {
   ASSERT_EQ(dialogs_run, std::vector<int>{DLG_OFFSET});
   EXPECT_FLOAT_EQ(z(5, 3), 10.0f);
   dialog_answer = 1;
-  edit_command_settings.offset_mode = OFFSET_Z_ALL;
+  offset_job.kind = OFFSET_KIND_Z;  // what the dialog stored
   offset_job.amount = -1.5f;
   app_on_command(window, CMD_WORK_OFFSET, 0);
   EXPECT_FLOAT_EQ(z(5, 3), 8.5f);

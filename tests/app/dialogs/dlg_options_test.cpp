@@ -199,7 +199,7 @@ TEST_F(OptionDialogs, SimpleFieldDialogsStoreOnOkOnly) {
       {162, 164, "2.5", [] { return view_state.expand_rate; }, 2.5},
       {137, 131, "0.75", [] { return double(hand_tool_settings.grinder_depth); }, 0.75},
       {137, 136, "4", [] { return double(hand_tool_settings.hera_width); }, 4},
-      {155, 157, "-12.5", [] { return run_state.control_point[1]; }, -12.5},
+      {155, 157, "-12.5", [] { return control_point_edit[1]; }, -12.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);

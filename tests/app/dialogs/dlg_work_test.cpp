@@ -1,7 +1,9 @@
 // The work definition dialogs opened through the commands' hook.
 #include <gtest/gtest.h>
 
+#include "app/dialogs/dlg_options.h"
 #include "app/dialogs/dlg_work.h"
+#include "app/services/control_point.h"
 #include "tests/app/app_fixture.h"
 #include "config/settings.h"
 #include "dlg_script_util.h"
@@ -111,24 +113,48 @@ TEST_F(DlgWorkTest, DetailChangesTheWorkPitchOnlyWithoutAWork) {
   }
 }
 
+// "Control Point" in either define dialog opens the control point dialog on
+// the specified point; its OK stores the point (in the settings file too) and
+// leaves the tool where it is. A cancel in it changes nothing.
 TEST_F(DlgWorkTest, ControlPointButtonEditsAndSavesTheSpecifiedPoint) {
-  TempDir dir;
-  app_state.ini_path = dir.path() + "/milvex.ini";
-  write_text(app_state.ini_path, "[Define]\nSPECIFIED POINT=(0.0,0.0,100.0)\n");
-  dlg_register_modal(155, [](PlatWindow) {
-    EXPECT_DOUBLE_EQ(dlg_control_point_buffer[2], 100);
-    dlg_control_point_buffer[0] = 1.5, dlg_control_point_buffer[1] = -2, dlg_control_point_buffer[2] = 30;
-    return 1;
-  });
-  std::string shown;
-  dlg_test_run(275, [&](PlatWindow d) {
-    plat_dlg_user_click(d, 1245);
-    shown = plat_get_dlg_item_text(d, 1246);
-    dlg_test_cancel(d);
-  });
-  EXPECT_EQ(shown, "(1.500,-2.000,30.000)");
-  EXPECT_DOUBLE_EQ(define_settings.specified_point[0], 1.5);
-  EXPECT_NE(read_text(app_state.ini_path).find("SPECIFIED POINT=(1.500,-2.000,30.000)"), std::string::npos);
+  dlg_register_option_dialogs();
+  for (int number : {148, 275}) {
+    SCOPED_TRACE(number);
+    TempDir dir;
+    app_state.ini_path = dir.path() + "/milvex.ini";
+    write_text(app_state.ini_path, "[Define]\nSPECIFIED POINT=(0.0,0.0,100.0)\n");
+    define_settings.specified_point[0] = 0, define_settings.specified_point[1] = 0;
+    define_settings.specified_point[2] = 100;
+    const double tool[3] = {7, 8, 9};
+    app_set_control_point(tool);
+    std::string opened_z, shown;
+    dlg_test_run_steps(number, {
+        [&](PlatWindow d) { plat_dlg_user_click(d, 1245); },
+        [&](PlatWindow d) {  // the control point dialog, on the specified point
+          opened_z = plat_get_dlg_item_text(d, 158);
+          plat_dlg_user_edit(d, 156, "1.5");
+          plat_dlg_user_edit(d, 157, "-2");
+          plat_dlg_user_edit(d, 158, "30");
+          dlg_test_ok(d);
+        },
+        [&](PlatWindow d) {  // back in the define dialog
+          shown = plat_get_dlg_item_text(d, 1246);
+          plat_dlg_user_click(d, 1245);
+        },
+        [&](PlatWindow d) {  // a second time, cancelled
+          plat_dlg_user_edit(d, 156, "99");
+          dlg_test_cancel(d);
+        },
+        [&](PlatWindow d) { dlg_test_cancel(d); },
+    });
+    EXPECT_EQ(opened_z, "  100.000");
+    EXPECT_EQ(shown, "(1.500,-2.000,30.000)");
+    EXPECT_DOUBLE_EQ(define_settings.specified_point[0], 1.5);
+    EXPECT_DOUBLE_EQ(define_settings.specified_point[1], -2);
+    EXPECT_DOUBLE_EQ(define_settings.specified_point[2], 30);
+    EXPECT_NE(read_text(app_state.ini_path).find("SPECIFIED POINT=(1.500,-2.000,30.000)"), std::string::npos);
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(run_state.control_point[k], tool[k]);
+  }
 }
 
 TEST_F(DlgWorkTest, OriginDialogStoresSidesAndValues) {
