@@ -35,6 +35,26 @@ void set_automatic_title(double percent) {
   plat_set_window_text(progress_state.window, t);
 }
 
+// The title of automatic mode is about 700 ms apart from the one before.
+constexpr int64_t kTitlePeriodMs = 700;
+
+// Shows the position in the title and adapts the number of increases to wait
+// for to the rate of the increases since the last refresh.
+void refresh_automatic_title() {
+  ProgressState& p = progress_state;
+  set_automatic_title(p.position * 0.1);
+  p.title_position = p.position;
+  const int64_t now = plat_clock_ms();
+  int64_t e = now - p.last_clock;
+  if (e < 1) e = 1;
+  // The increases counted, not the capacity: a refresh for a large step, for
+  // 100 % or for the time comes before the capacity is reached.
+  const int64_t cap = kTitlePeriodMs * (p.refresh_count > 0 ? p.refresh_count : 1) / e;
+  p.refresh_capacity = cap < 1 ? 1 : cap > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(cap);
+  p.refresh_count = 0;
+  p.last_clock = now;
+}
+
 }  // namespace
 
 int32_t app_progress_position() {
@@ -87,6 +107,8 @@ void app_start_progress(PlatWindow window, int total_kind, uint32_t count, const
     // never idles.
     plat_set_window_text(window, p.caption);
     p.last_shown = 0;
+    p.title_position = 0;
+    p.title_open = 1;
     p.refresh_count = 0;
     p.refresh_capacity = 1;
     p.last_clock = plat_clock_ms();
@@ -167,23 +189,28 @@ void app_update_progress() {
   }
   if (p.position > p.last_shown) {
     ++p.refresh_count;
-    if (p.refresh_count >= p.refresh_capacity || p.position - p.last_shown > 200 || p.position >= 1000) {
-      set_automatic_title(p.position * 0.1);
-      p.refresh_count = 0;
-      int64_t now = plat_clock_ms();
-      int64_t e = now - p.last_clock;
-      if (e < 1) e = 1;
-      int64_t cap = 700LL * p.refresh_capacity / e;
-      p.refresh_capacity = cap < 1 ? 1 : cap > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(cap);
-      p.last_clock = now;
-    }
+    // A capacity estimated from a burst of quick increases must not hold the
+    // title: a step of more than 20 % since the title, or the period passed
+    // since it, shows the position too.
+    if (p.refresh_count >= p.refresh_capacity || p.position - p.title_position > 200 || p.position >= 1000 ||
+        plat_clock_ms() - p.last_clock >= kTitlePeriodMs)
+      refresh_automatic_title();
   }
   p.last_shown = p.position;
 }
 
 void app_close_progress() {
   ProgressState& p = progress_state;
-  if (app_state.automatic_mode) return;
+  if (app_state.automatic_mode) {
+    // The title keeps the percentage reached: the units added after the last
+    // update (the program's last lines, which move nothing) count too.
+    if (p.title_open && plat_is_window(p.window) && (p.zero_shown || p.title_position > 0)) {
+      p.position = app_progress_position();
+      if (p.position > p.title_position) refresh_automatic_title();
+    }
+    p.title_open = 0;
+    return;
+  }
   if (plat_is_dialog(p.window)) plat_send_message(p.window, PLAT_WM_COMMAND, 2, 0);
   p.window = 0;
 }

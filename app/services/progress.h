@@ -16,14 +16,16 @@ struct ProgressState {
   uint32_t total = 1;        // units of the whole operation, at least 1
   uint32_t done = 0;         // units done so far
   int32_t position = 0;      // tenths of a percent, 0..1000
-  int32_t last_shown = 0;
+  int32_t last_shown = 0;    // the position at the last update
   double scale = 1000.0;     // 1000 / total
   PlatWindow window = 0;     // the progress dialog, or the main window in automatic mode
   char caption[28] = {};     // title text of automatic mode
   int32_t zero_shown = 0;
-  int32_t refresh_count = 0;
-  int32_t refresh_capacity = 1;
-  int64_t last_clock = 0;
+  int32_t refresh_count = 0;     // position increases since the last title refresh
+  int32_t refresh_capacity = 1;  // increases per refresh, adapted to about one per 700 ms
+  int64_t last_clock = 0;        // clock (ms) of the last title refresh
+  int32_t title_position = 0;    // the position the title shows (automatic mode)
+  int32_t title_open = 0;        // a title display started and not closed yet
   int anchor_x = 0, anchor_y = 0;  // screen position of the progress window
   char text[32] = {};        // the formatted percentage
 };

@@ -1,6 +1,7 @@
 #include "app/services/progress.h"
 #include "config/settings.h"
 
+#include <string>
 #include <vector>
 
 #include "platform/dialog.h"
@@ -129,6 +130,71 @@ TEST_F(ProgressTest, RefreshRateAdaptsToAbout700Milliseconds) {
     app_update_progress();
   }
   EXPECT_LT(static_cast<int>(headless_record.titles.size()) - titles_before, 10);
+}
+
+// A 9 s automatic run as the run controller drives it: the reader adds the
+// bytes of each block and the run updates after each move. The header lines
+// come in at once (4.9 % at the first update, 1 ms after the start), and the
+// last lines move nothing, so no update follows them. The title moves about
+// every 700 ms all through the run and ends at 100 % when the run closes it.
+TEST_F(ProgressTest, AutomaticTitleMovesEvery700MillisecondsToTheEnd) {
+  app_state.automatic_mode = 1;
+  app_state.english_ui = 1;
+  struct Case {
+    const char* name;
+    int block_ms;       // time per block
+    uint32_t block_bytes;
+  } cases[] = {{"one block a millisecond", 1, 10}, {"a slow block every 50 ms", 50, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t total = 100000, header = 4900, tail = 60;
+    app_start_progress(window, PROGRESS_TOTAL_COUNT, total, "", "加工状況", "Cutting");
+    const int64_t start = plat_clock_ms();
+    std::vector<int64_t> changes;  // when the title changed
+    std::string title = plat_get_window_text(window);
+    auto look = [&] {
+      const std::string now = plat_get_window_text(window);
+      if (now != title) changes.push_back(plat_clock_ms() - start), title = now;
+    };
+    plat_clock_advance(1);
+    app_add_progress(header);
+    app_update_progress();
+    look();
+    EXPECT_EQ(title, "Cutting:  4.9%");
+    while (app_get_progress() + c.block_bytes <= total - tail) {
+      plat_clock_advance(c.block_ms);
+      app_add_progress(c.block_bytes);
+      app_update_progress();
+      look();
+    }
+    const int64_t run_ms = plat_clock_ms() - start;
+    ASSERT_GT(run_ms, 8000);
+    app_add_progress(total - app_get_progress());  // M30 and the end of the file
+    app_close_progress();
+    look();
+    EXPECT_EQ(title, "Cutting:100.0%");
+    // Never more than a period and the time to the next tenth of a percent
+    // without a change, and not much more often than one a period.
+    const int64_t tenth_ms = c.block_ms * ((total / 1000 + c.block_bytes - 1) / c.block_bytes);
+    for (size_t i = 1; i + 1 < changes.size(); ++i)
+      EXPECT_LE(changes[i] - changes[i - 1], 700 + tenth_ms) << i;
+    EXPECT_LE(static_cast<int64_t>(changes.size()), 2 * run_ms / 700 + 3);
+    EXPECT_GE(static_cast<int64_t>(changes.size()), run_ms / 700 - 1);
+  }
+}
+
+// A display that ended shows nothing more: a close without a start after it
+// leaves the title that replaced the percentage.
+TEST_F(ProgressTest, AClosedTitleDisplayIsNotRewritten) {
+  app_state.automatic_mode = 1;
+  app_start_progress(window, PROGRESS_TOTAL_COUNT, 10, "", "a", "a");
+  app_step_progress();
+  app_update_progress();
+  app_close_progress();
+  plat_set_window_text(window, "main title");
+  app_add_progress(5);
+  app_close_progress();
+  EXPECT_EQ(plat_get_window_text(window), "main title");
 }
 
 // An automatic run never waits: starting the title display and refreshing
