@@ -145,17 +145,26 @@ int app_read_caption_line(std::string* buffer) {
 }
 
 namespace {
-std::string last_caption;  // what the end of the file leaves for the remaining entries
+std::string last_caption;    // what the end of the file leaves for the remaining entries
+bool caption_given = false;  // the file gave a caption line since loading began
+
+// The next caption for an entry: false while the file has given none at all
+// (an empty or comment-only file), so that the entry keeps its built-in
+// caption instead of an empty one and the menu can still be reached.
+bool next_caption() {
+  if (app_read_caption_line(&last_caption) != 0) caption_given = true;
+  return caption_given;
 }
+}  // namespace
 
 void app_set_popup_caption(PlatMenu menu, int position) {
-  app_read_caption_line(&last_caption);
+  if (!next_caption()) return;
   plat_modify_menu(menu, static_cast<uint32_t>(position), PLAT_MF_BYPOSITION, 0, last_caption);
 }
 
 void app_set_item_caption(PlatMenu menu, int command) {
   if (command == 0) return;
-  app_read_caption_line(&last_caption);
+  if (!next_caption()) return;
   plat_modify_menu(menu, static_cast<uint32_t>(command), PLAT_MF_BYCOMMAND, static_cast<uintptr_t>(command),
                    last_caption);
 }
@@ -168,6 +177,7 @@ int app_load_ui_text_file(PlatMenu menu) {
   if (!ui_file) return 0;
   app_state.english_ui = 1;
   last_caption.clear();
+  caption_given = false;
 
   const int tops = plat_get_menu_item_count(menu);
   for (int p = 0; p < tops; ++p) {

@@ -136,6 +136,39 @@ TEST_F(UiText, WithoutTheFileNothingChanges) {
   EXPECT_EQ(app_command_bar_captions[2], "ｽﾞｰﾑ(&Z)");
 }
 
+// Every caption of the menu, nested drop-downs included, in menu order.
+void collect_captions(PlatMenu m, std::vector<std::string>* out) {
+  const int n = plat_get_menu_item_count(m);
+  for (int i = 0; i < n; ++i) {
+    out->push_back(plat_get_menu_string(m, static_cast<uint32_t>(i), PLAT_MF_BYPOSITION));
+    if (PlatMenu sub = plat_get_sub_menu(m, i)) collect_captions(sub, out);
+  }
+}
+
+// A file without a single caption line switches to English but leaves every
+// caption built in: an empty menu could not be reached at all.
+TEST_F(UiText, AFileWithoutCaptionsKeepsTheBuiltInCaptions) {
+  std::vector<std::string> builtin;
+  collect_captions(menu, &builtin);
+  ASSERT_GT(builtin.size(), 50u);
+  const char* const files[] = {"", "\n\n", "# English texts\n#\n\n# nothing yet\n", "x not a caption\n"};
+  for (const char* text : files) {
+    SCOPED_TRACE(text);
+    write_text(dir_ / "milvex.mes", text);
+    ASSERT_EQ(app_load_ui_text_file(menu), 1);
+    EXPECT_EQ(app_state.english_ui, 1);
+    std::vector<std::string> now;
+    collect_captions(menu, &now);
+    EXPECT_EQ(now, builtin);
+    EXPECT_EQ(app_command_bar_title, "メニュー");
+  }
+  // The first caption the file gives is repeated from there on as before.
+  write_text(dir_ / "milvex.mes", "# texts\n[NC Data(&N)]\n");
+  ASSERT_EQ(app_load_ui_text_file(menu), 1);
+  EXPECT_EQ(top(MENU_NC), "NC Data(&N)");
+  EXPECT_EQ(caption(CMD_NC_SELECT), "NC Data(&N)");
+}
+
 TEST_F(UiText, FoundInTheProgramFolder) {
   TempDir prog;
   write_text(prog / "milvex.mes", kShortFile);
