@@ -37,31 +37,28 @@ const PlatControlTemplate two_points_controls[] = {
     {2, PLAT_CTL_BUTTON, 110, 128, 50, 14, "キャンセル", 0},
 };
 
+// One axis group of 275 with its top at y: the three side buttons, and below
+// them the size and the two margins, each label as wide as its text needs
+// ("手前余白:" the longest) so that no edit covers the end of it.
+#define AXIS_GROUP(y, title, first, low, centre, high, size_label, size_id, low_label, low_id, high_label, high_id) \
+  {L, PLAT_CTL_GROUPBOX, 4, (y), 244, 40, title, 0},                                                                \
+  {(first), PLAT_CTL_RADIO, 10, (y) + 10, 40, 10, low, PLAT_CS_GROUP},                                             \
+  {(first) + 1, PLAT_CTL_RADIO, 54, (y) + 10, 40, 10, centre, 0},                                                  \
+  {(first) + 2, PLAT_CTL_RADIO, 98, (y) + 10, 40, 10, high, 0},                                                    \
+  {L, PLAT_CTL_STATIC, 10, (y) + 24, 24, 10, size_label, PLAT_CS_GROUP},                                           \
+  {(size_id), PLAT_CTL_EDIT, 34, (y) + 24, 40, 12, "", 0},                                                         \
+  {L, PLAT_CTL_STATIC, 80, (y) + 24, 42, 10, low_label, 0},                                                        \
+  {(low_id), PLAT_CTL_EDIT, 122, (y) + 24, 40, 12, "", 0},                                                         \
+  {L, PLAT_CTL_STATIC, 168, (y) + 24, 34, 10, high_label, 0},                                                      \
+  {(high_id), PLAT_CTL_EDIT, 202, (y) + 24, 40, 12, "", 0}
+
 const PlatControlTemplate origin_controls[] = {
-    {L, PLAT_CTL_GROUPBOX, 4, 4, 200, 40, "X位置と幅", 0},
-    {1354, PLAT_CTL_RADIO, 10, 14, 40, 10, "左", PLAT_CS_GROUP},
-    {1355, PLAT_CTL_RADIO, 54, 14, 40, 10, "中央", 0},
-    {1356, PLAT_CTL_RADIO, 98, 14, 40, 10, "右", 0},
-    {L, PLAT_CTL_STATIC, 10, 28, 20, 10, "幅:", PLAT_CS_GROUP}, {1358, PLAT_CTL_EDIT, 30, 28, 40, 12, "", 0},
-    {L, PLAT_CTL_STATIC, 72, 28, 30, 10, "左余白:", 0}, {1360, PLAT_CTL_EDIT, 102, 28, 40, 12, "", 0},
-    {L, PLAT_CTL_STATIC, 144, 28, 20, 10, "右余白:", 0}, {1362, PLAT_CTL_EDIT, 164, 28, 36, 12, "", 0},
-    {L, PLAT_CTL_GROUPBOX, 4, 48, 200, 40, "Y位置と幅", 0},
-    {1364, PLAT_CTL_RADIO, 10, 58, 40, 10, "手前", PLAT_CS_GROUP},
-    {1365, PLAT_CTL_RADIO, 54, 58, 40, 10, "中央", 0},
-    {1366, PLAT_CTL_RADIO, 98, 58, 40, 10, "奥", 0},
-    {L, PLAT_CTL_STATIC, 10, 72, 20, 10, "幅:", PLAT_CS_GROUP}, {1368, PLAT_CTL_EDIT, 30, 72, 40, 12, "", 0},
-    {L, PLAT_CTL_STATIC, 72, 72, 30, 10, "手前余白:", 0}, {1370, PLAT_CTL_EDIT, 102, 72, 40, 12, "", 0},
-    {L, PLAT_CTL_STATIC, 144, 72, 20, 10, "奥余白:", 0}, {1372, PLAT_CTL_EDIT, 164, 72, 36, 12, "", 0},
-    {L, PLAT_CTL_GROUPBOX, 4, 92, 200, 40, "Z位置と高さ", 0},
-    {1374, PLAT_CTL_RADIO, 10, 102, 40, 10, "下", PLAT_CS_GROUP},
-    {1375, PLAT_CTL_RADIO, 54, 102, 40, 10, "中央", 0},
-    {1376, PLAT_CTL_RADIO, 98, 102, 40, 10, "上", 0},
-    {L, PLAT_CTL_STATIC, 10, 116, 20, 10, "高さ:", PLAT_CS_GROUP}, {1378, PLAT_CTL_EDIT, 30, 116, 40, 12, "", 0},
-    {L, PLAT_CTL_STATIC, 72, 116, 30, 10, "下余白:", 0}, {1380, PLAT_CTL_EDIT, 102, 116, 40, 12, "", 0},
-    {L, PLAT_CTL_STATIC, 144, 116, 20, 10, "上余白:", 0}, {1382, PLAT_CTL_EDIT, 164, 116, 36, 12, "", 0},
+    AXIS_GROUP(4, "X位置と幅", 1354, "左", "中央", "右", "幅:", 1358, "左余白:", 1360, "右余白:", 1362),
+    AXIS_GROUP(48, "Y位置と幅", 1364, "手前", "中央", "奥", "幅:", 1368, "手前余白:", 1370, "奥余白:", 1372),
+    AXIS_GROUP(92, "Z位置と高さ", 1374, "下", "中央", "上", "高さ:", 1378, "下余白:", 1380, "上余白:", 1382),
     CONTROL_POINT_GROUP(138),
-    {1, PLAT_CTL_DEFAULT_BUTTON, 40, 212, 50, 14, "OK", PLAT_CS_GROUP},
-    {2, PLAT_CTL_BUTTON, 110, 212, 50, 14, "キャンセル", 0},
+    {1, PLAT_CTL_DEFAULT_BUTTON, 62, 212, 50, 14, "OK", PLAT_CS_GROUP},
+    {2, PLAT_CTL_BUTTON, 142, 212, 50, 14, "キャンセル", 0},
 };
 
 const PlatControlTemplate rotate_controls[] = {
@@ -155,7 +152,7 @@ const PlatDialogTemplate res_tool_display_dialog = {214, "工具表示", 0, 0, 3
                                                     COUNT(tool_display_controls), true};
 const PlatDialogTemplate res_define_two_points_dialog = {148, "２点指示による被切削材の定義", 20, 20, 210, 146,
                                                          two_points_controls, COUNT(two_points_controls), false};
-const PlatDialogTemplate res_define_origin_dialog = {275, "ワーク座標原点基準による被切削材定義", 20, 20, 210, 230,
+const PlatDialogTemplate res_define_origin_dialog = {275, "ワーク座標原点基準による被切削材定義", 20, 20, 254, 230,
                                                      origin_controls, COUNT(origin_controls), false};
 const PlatDialogTemplate res_rotate_mirror_dialog = {223, "回転／ミラー", 20, 20, 150, 68, rotate_controls,
                                                      COUNT(rotate_controls), false};

@@ -8,7 +8,8 @@
 # - while a modal dialog is open the main window's menu refuses commands
 #   (no second dialog, no exit);
 # - a click on a dialog's button takes effect with no later input;
-# - no dialog text crosses the frame of its group box;
+# - no dialog text crosses the frame of its group box, and no edit covers
+#   the label before it;
 # - a menu closed with Esc leaves the keys with the window (G goes on with
 #   a paused run);
 # - started with a model file, the first picture is the fitted work;
@@ -138,6 +139,22 @@ frames_clear() {  # window id, picture
       if (!sides) print "no group box frame found" > "/dev/stderr"
       exit bad > 0 || !sides
     }'
+}
+# No edit covers the end of the label before it: the three pixel columns
+# just left of each edit, over the edit's text rows, hold one colour (a label
+# that runs under the edit puts its strokes there). The edits' top-left
+# corners are given in dialog units (6/4 px across, 13/8 px down).
+labels_clear() {  # window id, picture, "x y" of each edit...
+  local x y ux uy colours bad=0 win=$1 picture=$2
+  shift 2
+  read -r x y < <(corner "$win")
+  for edit in "$@"; do
+    read -r ux uy <<<"$edit"
+    colours=$(convert "$picture" -crop "3x13+$((x + ux * 6 / 4 - 4))+$((y + uy * 13 / 8 + 3))" +repage \
+      -unique-colors -format "%w" info:)
+    [ "$colours" = 1 ] || { echo "the label before the edit at ($ux, $uy) runs under it" >&2; bad=1; }
+  done
+  return $bad
 }
 shot() {
   sleep "${2:-0.6}"
@@ -299,6 +316,21 @@ frames_clear "$startup" "$shots/startup_dialog.png" || fail "a text of the start
 xdotool windowfocus --sync "$startup" 2>/dev/null
 keys Escape
 within 30 bash -c "! xdotool search --onlyvisible --name '起動時の状態設定' >/dev/null 2>&1" || fail "the start-up state dialog stayed open"
+
+# ---- the origin dialog: every label whole beside its edit (Japanese texts:
+# "右余白:", "手前余白:" and "奥余白:" are the widest); per axis group the
+# size and the two margins on the line below the side buttons
+focus_main
+keys alt+w w
+origin=$(wait_window 'ワーク座標原点基準による被切削材定義') || exit 1
+shot origin_dialog 0.5
+labels_clear "$origin" "$shots/origin_dialog.png" "34 28" "122 28" "202 28" "34 72" "122 72" "202 72" \
+  "34 116" "122 116" "202 116" || fail "a label of the origin dialog is cut by its edit"
+edge_clear "$origin" "$shots/origin_dialog.png" || fail "a text of the origin dialog reaches its right edge"
+frames_clear "$origin" "$shots/origin_dialog.png" || fail "a text of the origin dialog crosses a group box's frame"
+xdotool windowfocus --sync "$origin" 2>/dev/null
+keys Escape
+within 30 bash -c "! xdotool search --onlyvisible --name 'ワーク座標原点基準' >/dev/null 2>&1" || fail "the origin dialog stayed open"
 
 # ---- 4. a click on a dialog's button acts at once, with no later input
 focus_main
