@@ -14,7 +14,9 @@
 #   a paused run);
 # - started with a model file, the first picture is the fitted work;
 # - a window manager that frames the window late still puts it at the stored
-#   place.
+#   place;
+# - the offset dialog runs the direction chosen in it (the work is the one
+#   the batch switch for the same offset gives).
 # Pictures go to $MILVEX_TEST_OUTPUT/milvex-desktop for a look (without it,
 # to a folder of this run that is removed at the end).
 set -uo pipefail
@@ -425,4 +427,38 @@ close_main
 for kv in X=100 Y=50 SHOW=1; do
   [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "framed late: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
 done
+
+# ---- 8. the offset dialog runs what it shows: on a cut work, the horizontal
+# direction chosen and -1 typed give the work of the batch switch -XOH-1.0
+timeout 120 "$milvex" -X6 "-D(100,80,0,0,0,-30)" box_sample.nc -O cut.dmf >out.txt 2>err.txt ||
+  fail "the batch cut for the offset gave exit code $?"
+timeout 120 "$milvex" -D cut -XOH-1.0 -O batch_offset.dmf >out.txt 2>err.txt ||
+  fail "the batch offset gave exit code $?"
+env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" cut.dmf >out.txt 2>err.txt &
+app_pid=$!
+main=$(wait_window 'cut') || exit 1
+sleep 1
+focus_main
+keys alt+w o
+offset=$(wait_window 'ワークのオフセット') || exit 1
+sleep 0.5
+xdotool windowfocus --sync "$offset" 2>/dev/null
+keys alt+h Tab ctrl+a
+xdotool type --delay 50 -- "-1"
+keys Return
+within 100 bash -c "! xdotool search --onlyvisible --name 'ワークのオフセット' >/dev/null 2>&1" || fail "the offset dialog stayed open"
+alive "the offset"
+focus_main
+keys alt+w s
+sleep 1.2
+xdotool type --delay 20 "$work/window_offset.dmf"
+keys Return
+sleep 1
+keys Return  # a kind or level question answered with its default
+for _ in $(seq 100); do [ -s window_offset.dmf ] && break; sleep 0.1; done
+[ -s window_offset.dmf ] || fail "the offset work was not saved"
+sleep 0.5
+close_main
+cmp -s cut.dmf batch_offset.dmf && fail "the batch offset changed nothing"
+cmp -s batch_offset.dmf window_offset.dmf || fail "the offset chosen in the dialog gave another work than -XOH-1.0"
 echo "moves, maximise, picks, welds and modal dialogs behave as on a desktop"
