@@ -595,8 +595,9 @@ int menu_height(Mirror& m, QWidget* client) {
 
 // A template's texts are written for the dialog font's metrics; where Qt's
 // font makes one wider its control grows to the right rather than cutting
-// the text, and the group boxes with it (plat_dialog_fit_layout).
-void fit_controls(const PlatDialogTemplate& t, Mirror& m) {
+// the text, and the group boxes with it (plat_dialog_fit_layout). A control
+// that the dialog placed itself (plat_dlg_move_item) stands where it was put.
+void fit_controls(PlatWindow dlg, const PlatDialogTemplate& t, Mirror& m) {
   std::vector<int> widths(m.controls.size(), 0);
   for (size_t i = 0; i < m.controls.size() && i < static_cast<size_t>(t.control_count); ++i) {
     const PlatControlKind kind = t.controls[i].kind;
@@ -605,7 +606,9 @@ void fit_controls(const PlatDialogTemplate& t, Mirror& m) {
   }
   const std::vector<PlatRect> rects = plat_dialog_fit_layout(t, widths);
   for (size_t i = 0; i < m.controls.size() && i < rects.size(); ++i) {
-    const QRect g(rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top);
+    const PlatControlState* s = plat_dlg_control_at(dlg, static_cast<int>(i));
+    const PlatRect& r = s && s->placed ? s->placed_rect : rects[i];
+    const QRect g(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (m.controls[i] && m.controls[i]->geometry() != g) m.controls[i]->setGeometry(g);
   }
 }
@@ -930,7 +933,7 @@ void plat_backend_dialog_changed(PlatWindow dlg, int id) {
     if (!widget || !s || (id != 0 && s->tmpl->id != id)) continue;
     sync_control(widget, *s);
   }
-  fit_controls(*t, m);
+  fit_controls(dlg, *t, m);
   grow_to_controls(dlg, m);
 }
 

@@ -6,6 +6,7 @@
 #include "config/scan.h"
 #include "config/settings.h"
 #include "nc/nc.h"
+#include "platform/files.h"
 #include "tests/app/dialogs/dlg_test_util.h"
 #include "tests/test_util.h"
 #include "view/view.h"
@@ -190,7 +191,8 @@ TEST_F(TableDialogs, AFailedWriteBackIsReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dialog);
     read_ctl(type_c_file);
-    std::filesystem::create_directory(path_ + ".new");  // the new file cannot be made
+    const std::string temporary = plat_temporary_name(path_);
+    std::filesystem::create_directory(temporary);  // the new file cannot be made
     const size_t boxes = headless_record.message_boxes.size();
     const int edit = c.edit;
     run(c.dialog, [edit](PlatWindow d) {
@@ -201,7 +203,7 @@ TEST_F(TableDialogs, AFailedWriteBackIsReported) {
     ASSERT_EQ(headless_record.message_boxes.size(), boxes + 1);
     EXPECT_EQ(headless_record.message_boxes.back().caption, app_text("Modify CTL-File", "CTLファイル修正"));
     EXPECT_NE(headless_record.message_boxes.back().text.find(path_), std::string::npos);
-    std::filesystem::remove(path_ + ".new");
+    std::filesystem::remove(temporary);
     if (c.dialog == 234) EXPECT_FLOAT_EQ(offset_memory.d_geometry[1], 7.0f);
     else EXPECT_DOUBLE_EQ(controller_def.work_offset[1][0], 7.0);
   }
