@@ -142,6 +142,10 @@ void paint(PlatWindow d) {
     case 1: view_paint_tool_display(1); break;
     case 2: view_paint_tool_display(2); break;
     default:
+      // A full paint starts from the bare face: after a new layout nothing of
+      // the pockets' old places stays between the new ones.
+      if (PlatSurface* surface = plat_window_surface(d); surface && !app_state.automatic_mode)
+        plat_surface_fill(surface, plat_get_client_rect(d), PLAT_DIALOG_FACE);
       view_paint_tool_display(3);
       if (t.arrow_state == 0) draw_arrows(d);
       break;
