@@ -62,6 +62,28 @@ TEST_F(TableDialogs, OffsetTableOkWritesTheMemoryLines) {
             "MEMORY D02= 2.500000,0.000000\nMEMORY D21= 0.000000,0.050000\n");
 }
 
+// A bare offset line ("D05 1.5", read as D5) is the table's line like a
+// MEMORY line: clearing D5 removes it, so the value does not come back at the
+// next start; setting D5 replaces it instead of adding a second line.
+TEST_F(TableDialogs, OffsetTableRewritesBareOffsetLines) {
+  read_ctl("NAME(MAX20) = TEST\nD05 1.5\nH05 9\n");
+  run(234, [](PlatWindow d) {
+    EXPECT_EQ(text(d, 1075), "D05");
+    EXPECT_EQ(text(d, 1095), "    1.500");
+    plat_dlg_user_edit(d, 1095, "2");
+    ok(d);
+  });
+  EXPECT_EQ(read_text(path_), "NAME(MAX20) = TEST\nMEMORY D05= 2.000000,0.000000\nH05 9\n");
+  run(234, [](PlatWindow d) {
+    plat_dlg_user_edit(d, 1095, "0");
+    ok(d);
+  });
+  EXPECT_EQ(read_text(path_), "NAME(MAX20) = TEST\nH05 9\n");
+  nc_read_controller();
+  EXPECT_FLOAT_EQ(offset_memory.d_geometry[5], 0.0f);
+  EXPECT_FLOAT_EQ(offset_memory.h_geometry[5], 9.0f);
+}
+
 TEST_F(TableDialogs, OffsetTableWithoutChangeOrWithoutTheFlagKeepsTheFile) {
   read_ctl(type_c_file);
   run(234, [](PlatWindow d) { ok(d); });
