@@ -8,7 +8,8 @@
  * communication: tool data), kveditor (external editor driver) and kvsync
  * (offset exchange with the machine). milvex looks for it in its own program
  * folder and then through the system's library search; never in the current
- * folder.
+ * folder (an empty or relative LD_LIBRARY_PATH item is skipped, the
+ * absolute ones are still searched).
  *
  * Every entry is a C function exported under the kind's prefix and the entry
  * word (KVSIMCUTWORK). A module exports all its entries either under these
