@@ -613,12 +613,18 @@ void fit_controls(PlatWindow dlg, const PlatDialogTemplate& t, Mirror& m) {
   }
 }
 
-// The dialog grows with its controls, so that nothing is cut at its edge.
+// The dialog grows with its controls, so that nothing is cut at its edge. A
+// control that the dialog placed itself follows the dialog's size (it is put
+// again at every new size) and is no reason to grow: growing for it while its
+// new place is still to come would only make the window larger each time.
 void grow_to_controls(PlatWindow dlg, Mirror& m) {
   const PlatRect c = plat_get_client_rect(dlg);
   int need_w = c.right, need_h = c.bottom;
-  for (const QPointer<QWidget>& control : m.controls) {
+  for (size_t i = 0; i < m.controls.size(); ++i) {
+    const QPointer<QWidget>& control = m.controls[i];
     if (!control) continue;
+    const PlatControlState* s = plat_dlg_control_at(dlg, static_cast<int>(i));
+    if (s && s->placed) continue;
     const QRect g = control->geometry();
     need_w = std::max(need_w, g.x() + g.width() + 6);
     need_h = std::max(need_h, g.y() + g.height() + 6);
