@@ -526,12 +526,9 @@ void kw_rigid_tap(const char* line, int pos) {
 }
 
 // D, H and F without MEMORY: the entry number directly after the letter.
-bool match_bare(const char* line, char letter) {
-  return plat_ascii_upper(line[0]) == letter && line[1] >= '0' && line[1] <= '9';
-}
-bool match_bare_d(const char* line) { return match_bare(line, 'D'); }
-bool match_bare_h(const char* line) { return match_bare(line, 'H'); }
-bool match_bare_f(const char* line) { return match_bare(line, 'F'); }
+bool match_bare_d(const char* line) { return ctl_is_bare_memory_line(line, 'D'); }
+bool match_bare_h(const char* line) { return ctl_is_bare_memory_line(line, 'H'); }
+bool match_bare_f(const char* line) { return ctl_is_bare_memory_line(line, 'F'); }
 void kw_bare_memory(const char* line, int) { memory_line(ctl_memory_head(line, 0), line); }
 
 bool match_unit(const char* line) { return plat_prefix_ieq(line, "UNIT") && line[4] != '('; }

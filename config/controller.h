@@ -112,10 +112,14 @@ void cfg_free_replace_pairs();
 // Computes the plane codes and work axes from the axis letters.
 void cfg_map_axes();
 // Rewrites the MEMORY lines of one offset table (0 = D, 1 = H) of the controller
-// file; 1 on success, 0 when nothing was changed (the file stays as it was).
+// file, and the bare offset lines of that table ("D05 1.5"), which the reader
+// takes as MEMORY lines; 1 on success, 0 when nothing was changed (the file stays as it was).
 int cfg_writeback_offset_memory(int table);
 // Rewrites the MEMORY WK and G5 lines from the work offsets; 1 or 0 as above.
 int cfg_writeback_work_offsets();
+// Both offset tables and the work offsets in one rewrite of the file (one
+// backup, the file as it was before); 1 or 0 as above.
+int cfg_writeback_controller_memory();
 
 // True for a file name without a folder part: no '/', no '\', no "..", no
 // control characters, not empty and not ".". Wait files are created and

@@ -57,6 +57,10 @@ CtlNumber ctl_after_comma_double(int* pos, const char* line, double* out) {
 
 bool ctl_is_memory_line(const char* line) { return plat_prefix_ieq(line, "MEMORY"); }
 
+bool ctl_is_bare_memory_line(const char* line, char letter) {
+  return plat_ascii_upper(line[0]) == letter && line[1] >= '0' && line[1] <= '9';
+}
+
 CtlMemoryHead ctl_memory_head(const char* line, int pos) {
   CtlMemoryHead h;
   int p = pos;

@@ -47,3 +47,8 @@ CtlMemoryHead ctl_memory_head(const char* line, int pos);
 
 // True when the line (at least 6 bytes or terminated) begins with MEMORY.
 bool ctl_is_memory_line(const char* line);
+
+// True when the line is a D, H or F offset line without MEMORY ("D05 1.5"):
+// the letter (either case) at its first byte and a digit right behind it.
+// Its head is ctl_memory_head(line, 0).
+bool ctl_is_bare_memory_line(const char* line, char letter);

@@ -1,8 +1,10 @@
 // Writing the offset tables and the work coordinate systems back into the
 // MEMORY lines of the controller file. The file is rewritten line by line into
-// C + ".new"; only when that file is complete, synced and closed is the old
-// content kept as C + ".bak" and the new file renamed over C, so that C names
-// the old or the new file at every moment.
+// a temporary of this process beside it (C + ".tmp<pid>", as every save names
+// it, so that two instances writing back at once do not share one); only when
+// that file is complete, synced and closed is the old content kept as
+// C + ".bak" and the new file renamed over C, so that C names the old or the
+// new file at every moment.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,9 +23,9 @@ namespace {
 
 enum LineAction { LINE_KEEP, LINE_REPLACE, LINE_DROP };
 
-// Decides one MEMORY line (given as the reader sees it): keep it, drop it, or
-// replace it by *replacement (without its line end).
-using MemoryLineFn = std::function<LineAction(const char* line, std::string* replacement)>;
+// Decides one offset line, given by its head (which table, which entry): keep
+// it, drop it, or replace it by *replacement (without its line end).
+using MemoryLineFn = std::function<LineAction(const CtlMemoryHead& head, std::string* replacement)>;
 // Adds the lines for the entries that no existing line held (without line ends).
 using AppendFn = std::function<void(std::vector<std::string>* lines)>;
 
@@ -41,22 +43,33 @@ void reader_view(const std::string& text, size_t begin, size_t end, char* buf) {
   buf[n] = '\0';
 }
 
-// Whether the line can be a MEMORY line, from its first bytes alone: the
-// reader's view of a line differs from its bytes only at its end (CR LF,
-// the length limit), never within the keyword, so most lines need no copy.
-bool may_be_memory_line(const std::string& text, size_t begin, size_t end) {
+// Whether the line can be an offset line (MEMORY, or a bare D or H line),
+// from its first bytes alone: the reader's view of a line differs from its
+// bytes only at its end (CR LF, the length limit), never within the keyword,
+// so most lines need no copy.
+bool may_be_offset_line(const std::string& text, size_t begin, size_t end) {
   static const size_t kWord = strlen("MEMORY");
   char head[8];
   const size_t n = std::min(kWord, end - begin);
   memcpy(head, text.data() + begin, n);
   head[n] = '\0';
-  return ctl_is_memory_line(head);
+  return ctl_is_memory_line(head) || ctl_is_bare_memory_line(head, 'D') || ctl_is_bare_memory_line(head, 'H');
+}
+
+// The head of an offset line as the reader takes it: a MEMORY line, or a bare
+// D or H line ("D05 1.5"), which the reader reads as the MEMORY line of the
+// same entry and which is therefore rewritten by the same rules. Other lines
+// get the head of no table.
+CtlMemoryHead offset_line_head(const char* line) {
+  if (ctl_is_memory_line(line)) return ctl_memory_head(line, 6);
+  if (ctl_is_bare_memory_line(line, 'D') || ctl_is_bare_memory_line(line, 'H')) return ctl_memory_head(line, 0);
+  return CtlMemoryHead{};
 }
 
 // The common frame of both write-backs. Lines keep their own bytes and line
 // ends; written lines take the line end of the file (CR LF when its first line
 // ends so, else LF). Returns 1 when the new file is in place.
-int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& append) {
+int rewrite_controller_file(const MemoryLineFn& on_offset_line, const AppendFn& append) {
   DefinitionFile& def = definition_files.ctl;
   if (def.path.empty()) return 0;
   std::string path;  // the file as found, read once
@@ -86,9 +99,10 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
     size_t end = lf == std::string::npos ? old_text.size() : lf + 1;
     std::string replacement;
     LineAction act = LINE_KEEP;
-    if (may_be_memory_line(old_text, begin, end)) {
+    if (may_be_offset_line(old_text, begin, end)) {
       reader_view(old_text, begin, end, buf);
-      if (ctl_is_memory_line(buf)) act = on_memory_line(buf, &replacement);
+      const CtlMemoryHead head = offset_line_head(buf);
+      if (head.kind != CTL_MEM_OTHER) act = on_offset_line(head, &replacement);
     }
     if (act == LINE_KEEP) out.append(old_text, begin, end - begin);
     else if (act == LINE_REPLACE) {
@@ -110,7 +124,7 @@ int rewrite_controller_file(const MemoryLineFn& on_memory_line, const AppendFn& 
   // The file keeps its name throughout: the backup is a second link (or a
   // copy) made first, then one rename puts the new file in place. A link is
   // written through to the file it names, and the mode of the file stays.
-  if (plat_replace_found_target(target, out, target.path + ".new", target.path + ".bak") != PLAT_WRITE_OK) return 0;
+  if (plat_replace_found_target(target, out, "", target.path + ".bak") != PLAT_WRITE_OK) return 0;
   // The watcher compares this time: the system's own write is no change.
   plat_file_time(path, &def.file_time);
   return 1;
@@ -167,77 +181,128 @@ bool all_zero_bytes(const double* xyz, int count) {
   return std::memcmp(xyz, zeros, sizeof(double) * 3 * static_cast<size_t>(count)) == 0;
 }
 
-}  // namespace
+// The rules of one offset table (D or H): its own lines are replaced from the
+// table, or dropped where the entry is 0; the entries that no line held are
+// appended.
+class ToolOffsetRules {
+ public:
+  explicit ToolOffsetRules(int table)
+      : letter_(table == 0 ? 'D' : 'H'),
+        kind_(table == 0 ? CTL_MEM_D : CTL_MEM_H),
+        geometry_(table == 0 ? offset_memory.d_geometry : offset_memory.h_geometry),
+        wear_(table == 0 ? offset_memory.d_wear : offset_memory.h_wear),
+        // Type A keeps geometry only; B and C geometry and wear.
+        one_value_(controller_def.offset_memory_type == OFFSET_MEMORY_A),
+        written_(CTL_OFFSET_TABLE, 0) {}
 
-int cfg_writeback_offset_memory(int table) {
-  if (table != 0 && table != 1) return 0;
-  const char letter = table == 0 ? 'D' : 'H';
-  const int kind = table == 0 ? CTL_MEM_D : CTL_MEM_H;
-  const float* geometry = table == 0 ? offset_memory.d_geometry : offset_memory.h_geometry;
-  const float* wear = table == 0 ? offset_memory.d_wear : offset_memory.h_wear;
-  // Type A keeps geometry only; B and C geometry and wear.
-  const bool one_value = controller_def.offset_memory_type == OFFSET_MEMORY_A;
-  auto used = [&](int n) { return geometry[n] != 0.0f || (!one_value && wear[n] != 0.0f); };
-
-  std::vector<char> written(CTL_OFFSET_TABLE, 0);
-  auto on_line = [&](const char* line, std::string* replacement) {
-    CtlMemoryHead h = ctl_memory_head(line, 6);
-    if (h.kind != kind || !h.entry_ok || h.entry < 0 || h.entry >= CTL_OFFSET_TABLE) return LINE_KEEP;
-    int n = h.entry;
-    written[n] = 1;
+  LineAction on_line(const CtlMemoryHead& h, std::string* replacement) {
+    if (h.kind != kind_ || !h.entry_ok || h.entry < 0 || h.entry >= CTL_OFFSET_TABLE) return LINE_KEEP;
+    const int n = h.entry;
+    written_[n] = 1;
     if (!used(n)) return LINE_DROP;
-    *replacement = tool_offset_form(letter, n, geometry[n], wear[n], one_value);
+    *replacement = tool_offset_form(letter_, n, geometry_[n], wear_[n], one_value_);
     return LINE_REPLACE;
-  };
+  }
+
   // Entry 0 is rewritten where the file has it, never added. The tables are
   // mostly empty: a run of entries whose bytes are all zero (+0.0) holds no
   // used entry and is passed over whole.
-  auto append = [&](std::vector<std::string>* lines) {
+  void append(std::vector<std::string>* lines) const {
     for (int first = 0; first < CTL_OFFSET_TABLE; first += kZeroRun) {
       const int count = std::min(kZeroRun, CTL_OFFSET_TABLE - first);
-      if (all_zero_bytes(geometry + first, count) && (one_value || all_zero_bytes(wear + first, count))) continue;
+      if (all_zero_bytes(geometry_ + first, count) && (one_value_ || all_zero_bytes(wear_ + first, count))) continue;
       for (int n = std::max(first, 1); n < first + count; ++n)
-        if (!written[n] && used(n)) lines->push_back(tool_offset_form(letter, n, geometry[n], wear[n], one_value));
+        if (!written_[n] && used(n)) lines->push_back(tool_offset_form(letter_, n, geometry_[n], wear_[n], one_value_));
     }
-  };
-  return rewrite_controller_file(on_line, append);
-}
+  }
 
-int cfg_writeback_work_offsets() {
-  const auto& wo = controller_def.work_offset;
-  std::vector<char> written(CTL_WORK_OFFSETS, 0);
-  auto on_line = [&](const char* line, std::string* replacement) {
-    CtlMemoryHead h = ctl_memory_head(line, 6);
+ private:
+  bool used(int n) const { return geometry_[n] != 0.0f || (!one_value_ && wear_[n] != 0.0f); }
+
+  char letter_;
+  int kind_;
+  const float* geometry_;
+  const float* wear_;
+  bool one_value_;
+  std::vector<char> written_;
+};
+
+// The rules of the work coordinate systems (WK and G5 lines), entries 1..200.
+class WorkOffsetRules {
+ public:
+  WorkOffsetRules() : written_(CTL_WORK_OFFSETS, 0) {}
+
+  LineAction on_line(const CtlMemoryHead& h, std::string* replacement) {
+    const auto& wo = controller_def.work_offset;
     if (!h.entry_ok) return LINE_KEEP;
     if (h.kind == CTL_MEM_WK && h.entry >= 1 && h.entry < CTL_WORK_OFFSETS) {
-      written[h.entry] = 1;
+      written_[h.entry] = 1;
       if (all_zero(wo[h.entry])) return LINE_DROP;
       *replacement = work_offset_form("WK", h.entry, wo[h.entry]);
       return LINE_REPLACE;
     }
     // G54..G59 only: the reader knows no other G5 lines, so they stay as they are.
     if (h.kind == CTL_MEM_G5 && h.entry >= 4 && h.entry <= 9) {
-      int i = h.entry - 3;
-      written[i] = 1;
+      const int i = h.entry - 3;
+      written_[i] = 1;
       if (all_zero(wo[i])) return LINE_DROP;
       *replacement = work_offset_form("G5", h.entry, wo[i]);
       return LINE_REPLACE;
     }
     return LINE_KEEP;
-  };
+  }
+
   // Entry 0 (EXOFS) is never written. As with the offset tables, a run of
   // entries whose bytes are all zero (+0.0) holds nothing to add and is
   // passed over whole.
-  auto append = [&](std::vector<std::string>* lines) {
+  void append(std::vector<std::string>* lines) const {
+    const auto& wo = controller_def.work_offset;
     for (int first = 1; first < CTL_WORK_OFFSETS; first += kWorkRun) {
       const int count = std::min(kWorkRun, CTL_WORK_OFFSETS - first);
       if (all_zero_bytes(wo[first], count)) continue;
       for (int i = first; i < first + count; ++i) {
-        if (written[i] || all_zero(wo[i])) continue;
+        if (written_[i] || all_zero(wo[i])) continue;
         if (controller_def.dialect == DIALECT_FANUC && i <= 6) lines->push_back(work_offset_form("G5", i + 3, wo[i]));
         else lines->push_back(work_offset_form("WK", i, wo[i]));
       }
     }
+  }
+
+ private:
+  std::vector<char> written_;
+};
+
+}  // namespace
+
+int cfg_writeback_offset_memory(int table) {
+  if (table != 0 && table != 1) return 0;
+  ToolOffsetRules rules(table);
+  return rewrite_controller_file([&](const CtlMemoryHead& h, std::string* r) { return rules.on_line(h, r); },
+                                 [&](std::vector<std::string>* lines) { rules.append(lines); });
+}
+
+int cfg_writeback_work_offsets() {
+  WorkOffsetRules rules;
+  return rewrite_controller_file([&](const CtlMemoryHead& h, std::string* r) { return rules.on_line(h, r); },
+                                 [&](std::vector<std::string>* lines) { rules.append(lines); });
+}
+
+// The three sets of rules never claim the same line (each keeps the lines of
+// the others), so one pass applies them all: the file is rewritten once and
+// its backup is the file as it was before.
+int cfg_writeback_controller_memory() {
+  ToolOffsetRules d(0), h(1);
+  WorkOffsetRules w;
+  auto on_line = [&](const CtlMemoryHead& head, std::string* r) {
+    LineAction a = d.on_line(head, r);
+    if (a == LINE_KEEP) a = h.on_line(head, r);
+    if (a == LINE_KEEP) a = w.on_line(head, r);
+    return a;
+  };
+  auto append = [&](std::vector<std::string>* lines) {
+    d.append(lines);
+    h.append(lines);
+    w.append(lines);
   };
   return rewrite_controller_file(on_line, append);
 }

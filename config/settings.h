@@ -172,6 +172,12 @@ struct SyncSettings {
   // for its peers before it ends (0: no limit). A person at the window has
   // the abort key instead.
   int barrier_timeout = 60;
+  // A lock-step setting that does not fit the block (SYNC TOTAL outside 1..8
+  // or SYNC NO above it) switched the mode off: refused is 1 and the two
+  // values are those of the settings file, for the start-up to say so.
+  uint8_t refused = 0;
+  int refused_total = 0;
+  int refused_number = 0;
 };
 
 // ---- PitchSettings ---------------------------------------------------------------

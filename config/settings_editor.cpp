@@ -130,8 +130,15 @@ void cfg_read_sync_section(const SettingsText& ini) {
   // The lock-step block has one byte per instance for at most 8 instances:
   // a count that does not fit, or an own slot outside it, switches the
   // synchronisation off instead of reaching past the block.
+  s.refused = 0;
+  s.refused_total = s.refused_number = 0;
   if (s.mode == SYNC_LOCKSTEP) {
     bool fits = total >= 1 && total <= SYNC_MAX_PARTICIPANTS && number <= total;
-    if (!fits) s.mode = SYNC_NONE;
+    if (!fits) {
+      s.mode = SYNC_NONE;
+      s.refused = 1;
+      s.refused_total = total;
+      s.refused_number = number;
+    }
   }
 }

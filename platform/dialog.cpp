@@ -379,6 +379,27 @@ void plat_dlg_set_fill(PlatWindow dialog, int id, int32_t colour) {
   }
 }
 
+void plat_dlg_move_item(PlatWindow dialog, int id, const PlatRect& pixels) {
+  PlatControlState* c = control(dialog, id);
+  if (!c) return;
+  const PlatRect& was = c->placed_rect;
+  if (c->placed && was.left == pixels.left && was.top == pixels.top && was.right == pixels.right &&
+      was.bottom == pixels.bottom)
+    return;
+  c->placed = true;
+  c->placed_rect = pixels;
+  changed(dialog, id);
+}
+
+PlatRect plat_dlg_item_rect(PlatWindow dialog, int id) {
+  const PlatControlState* c = control(dialog, id);
+  if (!c) return PlatRect{};
+  if (c->placed) return c->placed_rect;
+  const PlatControlTemplate& t = *c->tmpl;
+  const int left = plat_dialog_x_to_pixels(t.x), top = plat_dialog_y_to_pixels(t.y);
+  return PlatRect{left, top, left + plat_dialog_x_to_pixels(t.width), top + plat_dialog_y_to_pixels(t.height)};
+}
+
 void plat_dlg_user_click(PlatWindow dialog, int id) {
   PlatControlState* c = control(dialog, id);
   if (!c || !c->enabled) return;

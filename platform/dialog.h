@@ -86,6 +86,10 @@ struct PlatControlState {
   int selection = -1;
   int range_min = 0, range_max = 100, position = 0;  // progress, scroll bar
   int32_t fill = -1;  // a static painted as a colour swatch: its COLORREF; -1 none
+  // A place that the dialog procedure gave the control (plat_dlg_move_item),
+  // in client pixels; unset, the template's place.
+  bool placed = false;
+  PlatRect placed_rect;
 };
 
 // The face colour a dialog's surface starts with (COLORREF).
@@ -145,6 +149,12 @@ void plat_dlg_set_position(PlatWindow dialog, int id, int position);  // clamped
 int plat_dlg_get_position(PlatWindow dialog, int id);
 // Paints the static as a swatch of the COLORREF colour (-1: plain again).
 void plat_dlg_set_fill(PlatWindow dialog, int id, int32_t colour);
+// Puts the control at a place of its own (client pixels), as a dialog that
+// lays itself out again at a new size does.
+void plat_dlg_move_item(PlatWindow dialog, int id, const PlatRect& pixels);
+// The control's place in client pixels: the one given, else the template's
+// (an empty rectangle when the dialog has no such control).
+PlatRect plat_dlg_item_rect(PlatWindow dialog, int id);
 
 // What a person does (the Qt mirror; tests).
 void plat_dlg_user_click(PlatWindow dialog, int id);

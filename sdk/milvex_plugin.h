@@ -8,7 +8,8 @@
  * communication: tool data), kveditor (external editor driver) and kvsync
  * (offset exchange with the machine). milvex looks for it in its own program
  * folder and then through the system's library search; never in the current
- * folder.
+ * folder (an empty or relative LD_LIBRARY_PATH item is skipped, the
+ * absolute ones are still searched).
  *
  * Every entry is a C function exported under the kind's prefix and the entry
  * word (KVSIMCUTWORK). A module exports all its entries either under these
@@ -47,6 +48,7 @@ extern "C" {
 #define MILVEX_PLUGIN_TOOL_NAME_SIZE 256
 #define MILVEX_PLUGIN_ARBOR_SEGMENTS 10
 #define MILVEX_PLUGIN_WORK_OFFSETS 200  /* sync GET and PUT: G54 onward */
+#define MILVEX_PLUGIN_OFFSET_ENTRIES 999 /* sync GET and PUT: D1..D999 (H1..H999) at [0]..[998] */
 
 /* Tool type codes of the tool form: a tool kind (0 general profile, 1 ball,
  * 2 flat, 3 bull-nose, 4 taper ball, 5 vertical, 6 oval, 9 radius mill, 99
@@ -147,7 +149,12 @@ typedef void (*milvex_editor_text_fn)(char text[256]);  /* EXECPROGRAM, EXECOPTI
 typedef void (*milvex_editor_top_fn)(int* kind, int* line);
 typedef void (*milvex_editor_int_fn)(int* value);       /* DOWN2, DOWN, JUMP2, JUMP, EXIT */
 
-/* Offset exchange (KVSYNC...) */
+/* Offset exchange (KVSYNC...). GET and PUT receive the four tool offset
+ * tables (D geometry, D wear, H geometry, H wear) each from entry 1 on: [0] is
+ * D1 (H1), [n - 1] is Dn, up to D999 at [998]; entry 0 is not passed. The work
+ * offsets are G54 onward: [0] is G54, [5] G59, [6] the seventh system. GET
+ * may change all of them in place; a non-zero *changed makes milvex write the
+ * new values back to the controller file. */
 typedef void (*milvex_sync_get_name_fn)(char* machine_name, int* accepted);
 typedef void (*milvex_sync_get_fn)(float* d_geometry, float* d_wear, float* h_geometry, float* h_wear,
                                    float work_offsets[MILVEX_PLUGIN_WORK_OFFSETS][3], int* changed);

@@ -23,6 +23,8 @@ const char* const view_tool_value_labels[TOOL_DISPLAY_LABELS] = {
     "首下", "Tp-L", "Ｓ径", "ARad", "BRad", "Aang", "Bang", "内高", "上径",
 };
 
+std::string (*view_tool_label_text)(const char* japanese) = nullptr;
+
 namespace {
 
 constexpr double kDegToRad = 0.0174532925199433;
@@ -77,7 +79,8 @@ void polyline(PlatDC dc, const std::vector<PlatPoint>& pts) {
 }
 
 std::string value_text(int label, double value) {
-  return std::string(view_tool_value_labels[label]) + plat_format("=%6.2f", value);
+  const char* builtin = view_tool_value_labels[label];
+  return (view_tool_label_text ? view_tool_label_text(builtin) : std::string(builtin)) + plat_format("=%6.2f", value);
 }
 
 void draw_text_in(PlatDC dc, const std::string& text, const PlatRect& r, unsigned format, PlatColor colour) {

@@ -13,6 +13,7 @@
 #include "app/panes/mouse.h"
 #include "app/services/sounds.h"
 #include "app/services/title.h"
+#include "app/services/ui_text.h"
 #include "app/panes/panes.h"
 #include "config/scan.h"
 #include "config/settings.h"
@@ -45,24 +46,59 @@ bool inside(const PlatRect& r, int x, int y) { return x >= r.left && x < r.right
 // The largest magazine number: stepping wraps there.
 int max_magazine() { return std::max(1, tool_table.count); }
 
-// The rectangles, from the client size: the figure area at the left, the
-// strip of pocket columns from the right edge leftwards. The five columns at
-// the right hold the pockets behind the centre in the upper row (index 4 next
-// to the centre, 0 at the edge) and the pockets ahead in the lower row (6 next
-// to the centre, 10 at the edge); the centre pocket sits in the sixth column
-// between the rows, with "<<" and ">>" in the same band to its right.
-// The buttons keep a row of their own under the drawing, which is laid out
-// in the client area above them.
+// Height of one line of the panel font, which the centre pocket's marks use.
+int mark_line_height(PlatWindow d) {
+  int height = 16;
+  if (PlatSurface* surface = plat_window_surface(d)) {
+    const PlatDC dc = plat_create_dc(surface);
+    plat_select_font(dc, gdi_objects.panel_font);
+    const int h = plat_get_text_metrics(dc).height;
+    if (h > 0) height = h;
+    plat_delete_dc(dc);
+  }
+  return height;
+}
+
+// The buttons keep their row at the bottom of the client area, as far above
+// it as the template has them above its bottom; their left edges and sizes
+// stay. Returns the top of the row (the client bottom when there are none).
+int lay_out_buttons(PlatWindow d, const PlatRect& client) {
+  const PlatDialogTemplate* tmpl = plat_dialog_template(d);
+  if (!tmpl) return client.bottom;
+  const int template_bottom = plat_dialog_y_to_pixels(tmpl->height);
+  int top = client.bottom;
+  for (int i = 0; i < tmpl->control_count; ++i) {
+    const PlatControlTemplate& c = tmpl->controls[i];
+    const int height = plat_dialog_y_to_pixels(c.height);
+    const int gap = std::max(0, template_bottom - plat_dialog_y_to_pixels(c.y) - height);
+    const int y = client.bottom - gap - height;
+    const int x = plat_dialog_x_to_pixels(c.x);
+    plat_dlg_move_item(d, c.id, PlatRect{x, y, x + plat_dialog_x_to_pixels(c.width), y + height});
+    top = std::min(top, y);
+  }
+  return top;
+}
+
+// The rectangles, from the client size (again at every new size): the figure
+// area at the left, the strip of pocket columns from the right edge
+// leftwards. The five columns at the right hold the pockets behind the centre
+// in the upper row (index 4 next to the centre, 0 at the edge) and the
+// pockets ahead in the lower row (6 next to the centre, 10 at the edge); the
+// centre pocket sits in the sixth column between the rows, with "<<" and ">>"
+// in the same band to its right. The band is a sixth of the drawing's height,
+// but never less than the centre pocket's marks need: they stand 15 pixels in
+// from its top and bottom ("Ready" 10 pixels lower), one line high. The
+// buttons have a row of their own at the client bottom, and the drawing takes
+// the client area above them.
 void lay_out(PlatWindow d) {
   const PlatRect client = plat_get_client_rect(d);
-  const PlatDialogTemplate* tmpl = plat_dialog_template(d);
-  const int buttons_top =
-      tmpl && tmpl->control_count > 0 ? plat_dialog_y_to_pixels(tmpl->controls[0].y) - 3 : client.bottom;
-  const int w = client.right - client.left, h = std::min(client.bottom - client.top, buttons_top);
+  const int buttons_top = lay_out_buttons(d, client) - 3;
+  const int w = client.right - client.left, h = std::max(0, std::min(client.bottom - client.top, buttons_top));
   ToolDisplayState& s = tool_display_state;
   s.main_rect = PlatRect{5, 5, 2 * h / 3 - 5, h - 5};
   const int cw = w / 11 + 1;
-  const int upper_bottom = h / 2 - h / 12, lower_top = h / 2 + h / 12;
+  const int band = std::min(std::max(h / 6, 2 * 15 + mark_line_height(d) + 2), std::max(0, h - 10));
+  const int upper_bottom = h / 2 - band / 2, lower_top = upper_bottom + band;
   auto column_left = [&](int c) { return w - cw - 3 - c * cw; };
   for (int c = 0; c < 5; ++c) {
     const int left = column_left(c);
@@ -106,6 +142,10 @@ void paint(PlatWindow d) {
     case 1: view_paint_tool_display(1); break;
     case 2: view_paint_tool_display(2); break;
     default:
+      // A full paint starts from the bare face: after a new layout nothing of
+      // the pockets' old places stays between the new ones.
+      if (PlatSurface* surface = plat_window_surface(d); surface && !app_state.automatic_mode)
+        plat_surface_fill(surface, plat_get_client_rect(d), PLAT_DIALOG_FACE);
       view_paint_tool_display(3);
       if (t.arrow_state == 0) draw_arrows(d);
       break;
@@ -292,6 +332,8 @@ intptr_t dlg_tool_display_proc(PlatWindow d, uint32_t message, uintptr_t wparam,
       static const DlgLabel labels[] = {{ID_FIRST, "1-st"}, {ID_EDITOR, "Editor"}, {ID_CHANGE, "Change"}};
       // The title stays "工具表示" in both languages.
       dlg_apply_english(d, nullptr, labels, 3);
+      // The dimension labels are those of the interface language.
+      view_tool_label_text = app_tool_dimension_label;
       tool_dialog_state = ToolDialogState{};
       lay_out(d);
       return 1;

@@ -82,21 +82,22 @@ void exchange_with_sync(PlatWindow window, bool get) {
   static float offsets[MILVEX_PLUGIN_WORK_OFFSETS][3];
   for (int n = 0; n < MILVEX_PLUGIN_WORK_OFFSETS; ++n)
     for (int k = 0; k < 3; ++k) offsets[n][k] = static_cast<float>(controller_def.work_offset[n + 1][k]);
+  // The module sees each offset table from entry 1 on: its [0] is D1 (H1).
+  float* const d = o.d_geometry + 1;
+  float* const dw = o.d_wear + 1;
+  float* const h = o.h_geometry + 1;
+  float* const hw = o.h_wear + 1;
   int result = 0;
   if (get && y.get) {
-    y.get(o.d_geometry, o.d_wear, o.h_geometry, o.h_wear, offsets, &result);
+    y.get(d, dw, h, hw, offsets, &result);
     for (int n = 0; n < MILVEX_PLUGIN_WORK_OFFSETS; ++n)
       for (int k = 0; k < 3; ++k) controller_def.work_offset[n + 1][k] = offsets[n][k];
-    if (result) {
-      // Every table is written; one failure is reported once.
-      const int d = cfg_writeback_offset_memory(0);
-      const int h = cfg_writeback_offset_memory(1);
-      const int w = cfg_writeback_work_offsets();
-      app_report_controller_writeback(window, d && h && w);
-    }
+    // Both tables and the work offsets in one rewrite, so that the backup is
+    // the file before the exchange; a failure is reported once.
+    if (result) app_report_controller_writeback(window, cfg_writeback_controller_memory());
     repaint(window, [] { view_paint_positions(1); });
   } else if (!get && y.put) {
-    y.put(o.d_geometry, o.d_wear, o.h_geometry, o.h_wear, offsets, &result);
+    y.put(d, dw, h, hw, offsets, &result);
   }
   plat_sleep_ms(100);
   paint_button(window, button, 0);

@@ -1,5 +1,6 @@
 #include "app/plugins/plugin_host.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "config/state.h"
@@ -361,6 +362,11 @@ void plugin_load_all() {
   plugin_unload_all();
   plugin_free_calls = 0;
   freed = false;
+  if (plugin_host_options.system_search) {
+    for (const std::string& item : plat_dynlib_unsafe_search_items(getenv("LD_LIBRARY_PATH")))
+      app_trace("plug-in search: LD_LIBRARY_PATH item \"" + item +
+                "\" skipped (it would be read from the current folder); its absolute items are searched one by one");
+  }
   for (int k = PLUGIN_READ; k <= PLUGIN_SAVE; ++k) {
     PluginKind kind = static_cast<PluginKind>(k);
     PluginSlotsBase* b = plugin_slots(kind);

@@ -3,14 +3,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "config/state.h"
 #include "app/services/progress.h"
+#include "app/services/shell.h"
 #include "app/services/title.h"
 #include "nc/nc.h"
 #include "platform/msgbox.h"
+#include "platform/numbers.h"
 #include "platform/window.h"
 
 // Every byte of the lock-step block has one writer at a time (its instance,
@@ -130,6 +133,18 @@ SyncBlock* sync_block() {
 StepBlock* sync_step_block() {
   if (sync_settings.mode != SYNC_MAPFILE || !app_sync_memory.base || app_sync_memory.size < sizeof(StepBlock)) return nullptr;
   return static_cast<StepBlock*>(app_sync_memory.base);
+}
+
+void sync_report_refused_settings() {
+  const SyncSettings& s = sync_settings;
+  if (!s.refused) return;
+  const std::string line =
+      plat_format("[Sync] SYNC TOTAL=%d, SYNC NO=%d", s.refused_total, s.refused_number) +
+      app_text(" - The lock-step setting does not fit (SYNC TOTAL 1 to 8, SYNC NO at most SYNC TOTAL); "
+               "running without synchronisation.",
+               " - 同期の設定が範囲外のため（SYNC TOTAL は 1～8、SYNC NO は SYNC TOTAL 以下）、同期せずに実行します");
+  std::fprintf(stderr, "milvex: %s\n", line.c_str());
+  app_log_notice_line(line);
 }
 
 int sync_lockstep_active() { return sync_block() != nullptr; }

@@ -96,6 +96,11 @@ int32_t sync_wait_barrier();
 enum SyncCutShort { SYNC_NOT_CUT_SHORT = 0, SYNC_PEER_ENDED = 1, SYNC_PEER_NOT_ARRIVED = 2, SYNC_ABORTED_HERE = 3 };
 int sync_cut_short_reason();
 
+// At start-up: when the settings switched a lock-step setting off because it
+// does not fit ([Sync] SYNC TOTAL outside 1..8, SYNC NO above it), one line
+// says so on standard error and in the run log.
+void sync_report_refused_settings();
+
 // ---- Hooks of the run controller --------------------------------------------------
 
 // A normal or fast run starts: the lock-step block is cleared.

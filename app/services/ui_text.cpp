@@ -1,6 +1,7 @@
 #include "app/services/ui_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "config/state.h"
 #include "platform/files.h"
@@ -99,6 +100,13 @@ void app_reset_ui_texts() {
   app_command_bar_title = kBarTitle;
   for (int i = 0; i < APP_COMMAND_BAR_BUTTONS; ++i) app_command_bar_captions[i] = kBarCaptions[i];
   for (int i = 0; i < APP_TOOL_LABELS; ++i) app_tool_dimension_labels[i] = kToolLabels[i].japanese;
+}
+
+std::string app_tool_dimension_label(const char* japanese) {
+  if (!japanese) return std::string();
+  for (int i = 0; i < APP_TOOL_LABELS; ++i)
+    if (std::strcmp(kToolLabels[i].japanese, japanese) == 0) return app_tool_dimension_labels[i];
+  return japanese;
 }
 
 namespace {

@@ -19,6 +19,9 @@ extern std::string app_command_bar_captions[APP_COMMAND_BAR_BUTTONS];
 // The four-column tool-dimension labels of the tool display; the UI text file
 // swaps twelve of them for English ones.
 extern std::string app_tool_dimension_labels[APP_TOOL_LABELS];
+// The label of app_tool_dimension_labels whose built-in (Japanese) text is
+// japanese; a text that is no such label comes back as it is.
+std::string app_tool_dimension_label(const char* japanese);
 // Puts the texts above back to their built-in values (start-up and tests).
 void app_reset_ui_texts();
 

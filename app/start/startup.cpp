@@ -43,6 +43,7 @@
 
 
 void app_create_sync_mapping() {
+  sync_report_refused_settings();
   if (sync_settings.mode != 1 && sync_settings.mode != 2) return;
   size_t size = sync_settings.mode == 1 ? 9 : 120;
   if (!plat_shm_open(sync_settings.share_name, size, &app_sync_memory)) {

@@ -595,8 +595,9 @@ int menu_height(Mirror& m, QWidget* client) {
 
 // A template's texts are written for the dialog font's metrics; where Qt's
 // font makes one wider its control grows to the right rather than cutting
-// the text, and the group boxes with it (plat_dialog_fit_layout).
-void fit_controls(const PlatDialogTemplate& t, Mirror& m) {
+// the text, and the group boxes with it (plat_dialog_fit_layout). A control
+// that the dialog placed itself (plat_dlg_move_item) stands where it was put.
+void fit_controls(PlatWindow dlg, const PlatDialogTemplate& t, Mirror& m) {
   std::vector<int> widths(m.controls.size(), 0);
   for (size_t i = 0; i < m.controls.size() && i < static_cast<size_t>(t.control_count); ++i) {
     const PlatControlKind kind = t.controls[i].kind;
@@ -605,17 +606,25 @@ void fit_controls(const PlatDialogTemplate& t, Mirror& m) {
   }
   const std::vector<PlatRect> rects = plat_dialog_fit_layout(t, widths);
   for (size_t i = 0; i < m.controls.size() && i < rects.size(); ++i) {
-    const QRect g(rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top);
+    const PlatControlState* s = plat_dlg_control_at(dlg, static_cast<int>(i));
+    const PlatRect& r = s && s->placed ? s->placed_rect : rects[i];
+    const QRect g(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (m.controls[i] && m.controls[i]->geometry() != g) m.controls[i]->setGeometry(g);
   }
 }
 
-// The dialog grows with its controls, so that nothing is cut at its edge.
+// The dialog grows with its controls, so that nothing is cut at its edge. A
+// control that the dialog placed itself follows the dialog's size (it is put
+// again at every new size) and is no reason to grow: growing for it while its
+// new place is still to come would only make the window larger each time.
 void grow_to_controls(PlatWindow dlg, Mirror& m) {
   const PlatRect c = plat_get_client_rect(dlg);
   int need_w = c.right, need_h = c.bottom;
-  for (const QPointer<QWidget>& control : m.controls) {
+  for (size_t i = 0; i < m.controls.size(); ++i) {
+    const QPointer<QWidget>& control = m.controls[i];
     if (!control) continue;
+    const PlatControlState* s = plat_dlg_control_at(dlg, static_cast<int>(i));
+    if (s && s->placed) continue;
     const QRect g = control->geometry();
     need_w = std::max(need_w, g.x() + g.width() + 6);
     need_h = std::max(need_h, g.y() + g.height() + 6);
@@ -930,7 +939,7 @@ void plat_backend_dialog_changed(PlatWindow dlg, int id) {
     if (!widget || !s || (id != 0 && s->tmpl->id != id)) continue;
     sync_control(widget, *s);
   }
-  fit_controls(*t, m);
+  fit_controls(dlg, *t, m);
   grow_to_controls(dlg, m);
 }
 

@@ -69,6 +69,37 @@ TEST_F(ControllerWritebackSafety, AKilledWriteBackLeavesAControllerFile) {
   EXPECT_EQ(files(), (std::vector<std::string>{"test.ctl", "test.ctl.bak"}));
 }
 
+// Two instances on one controller file write back at the same time: each
+// writes its own temporary, so every write-back of both succeeds, and the
+// file is always one of the whole versions.
+TEST_F(ControllerWritebackSafety, TwoInstancesWritingBackAtOnceBothSucceed) {
+  read_ctl(big_file());
+  ASSERT_EQ(cfg_writeback_offset_memory(1), 1);
+  const size_t size = read_text(path_).size();
+  constexpr int kRounds = 60;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int failed = 0;
+    for (int i = 0; i < kRounds; ++i) {
+      offset_memory.h_geometry[1] = static_cast<float>(101 + i % 7);
+      failed += cfg_writeback_offset_memory(1) == 1 ? 0 : 1;
+    }
+    _exit(failed == 0 ? 0 : 1);
+  }
+  int failed = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    offset_memory.h_geometry[2] = static_cast<float>(101 + i % 7);
+    failed += cfg_writeback_offset_memory(1) == 1 ? 0 : 1;
+    EXPECT_EQ(read_text(path_).size(), size);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(failed, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other instance failed a write-back";
+  EXPECT_EQ(files(), (std::vector<std::string>{"test.ctl", "test.ctl.bak"}));
+}
+
 TEST_F(ControllerWritebackSafety, TheFileKeepsItsMode) {
   read_ctl("MEMORY D01= 1.000000,0.000000\n");
   ASSERT_EQ(chmod(path_.c_str(), 0600), 0);

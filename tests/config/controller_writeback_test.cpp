@@ -224,16 +224,17 @@ TEST_F(ControllerWriteback, ReadOnlyFolderLeavesTheFileIntact) {
   EXPECT_FALSE(std::filesystem::exists(path_ + ".bak"));
 }
 
-// A place where the new file cannot be created even by root: its name is taken
-// by a folder.
+// A place where the new file cannot be created even by root: its name (the
+// temporary of this process) is taken by a folder.
 TEST_F(ControllerWriteback, NewFileThatCannotBeCreatedLeavesTheFileIntact) {
   load_fixture("writeback.ctl");
   PlatFileTime before = definition_files.ctl.file_time;
-  std::filesystem::create_directory(path_ + ".new");
+  const std::string temporary = plat_temporary_name(path_);
+  std::filesystem::create_directory(temporary);
   offset_memory.d_geometry[7] = 1.0f;
   EXPECT_EQ(cfg_writeback_offset_memory(0), 0);
   EXPECT_EQ(read_text(path_), original_);
-  EXPECT_TRUE(std::filesystem::is_directory(path_ + ".new"));
+  EXPECT_TRUE(std::filesystem::is_directory(temporary));
   EXPECT_FALSE(std::filesystem::exists(path_ + ".bak"));
   EXPECT_EQ(definition_files.ctl.file_time, before);
 }
@@ -373,6 +374,83 @@ TEST_F(ControllerWriteback, OnlyMemoryLinesAreTakenForTheTable) {
   EXPECT_EQ(read_text(path_), "MEMOR\r\nMEMORY D01= 2.000000,0.000000\r\nMEMORY D02= 2.000000,0.000000\r\n"s + kept +
                                   "MEMORY D05= 2.000000,0.000000\r\nMEMORY\r\nMEMORY D03= 2.000000,0.000000\r\n"
                                   "MEMORY D04= 2.000000,0.000000\r\n");
+}
+
+// Offset lines without MEMORY ("D05 1.5") are read as the MEMORY lines of
+// their entries, so a write-back of their table treats them alike: replaced
+// by the table's value in the system's form, or dropped at 0, and never
+// followed by a second line for the same entry. Lines of the other tables, of
+// F, and lines that the reader does not take as offsets stay as they are.
+TEST_F(ControllerWriteback, BareOffsetLinesFollowTheMemoryLineRules) {
+  struct Case {
+    const char* what;
+    const char* file;
+    int table;
+    int entry;
+    float geometry;
+    OffsetMemoryType type;
+    const char* want;
+  } cases[] = {
+      {"cleared D5 drops its line", "UNIT = 1/1000\nD05 1.5\nH05 9\n", 0, 5, 0.0f, OFFSET_MEMORY_C,
+       "UNIT = 1/1000\nH05 9\n"},
+      {"D5 = 2 replaces the line", "UNIT = 1/1000\nD05 1.5\nH05 9\n", 0, 5, 2.0f, OFFSET_MEMORY_C,
+       "UNIT = 1/1000\nMEMORY D05= 2.000000,0.000000\nH05 9\n"},
+      {"type A: one value", "D5 1.5 0.5\n", 0, 5, 2.0f, OFFSET_MEMORY_A, "MEMORY D05= 2.000000\n"},
+      {"lower-case letter", "d05 1.5\n", 0, 5, 3.0f, OFFSET_MEMORY_C, "MEMORY D05= 3.000000,0.000000\n"},
+      {"H table", "D05 1.5\nH7=4\nF7 100\n", 1, 7, 0.0f, OFFSET_MEMORY_C, "D05 1.5\nF7 100\n"},
+      {"H table keeps F", "H7=4\nF7 100\n", 1, 7, 5.0f, OFFSET_MEMORY_B, "MEMORY H07= 5.000000,0.000000\nF7 100\n"},
+      {"bare and MEMORY line for one entry", "D05 1.5\nMEMORY D05= 1.5\n", 0, 5, 2.0f, OFFSET_MEMORY_C,
+       "MEMORY D05= 2.000000,0.000000\nMEMORY D05= 2.000000,0.000000\n"},
+      // Not read as offsets (the letter not at the line start, no digit behind
+      // it, the other keywords): the entry is appended instead.
+      {"lines that are no offsets", " D05 1.5\nD-CODE VALUE = AUTO\nDECIMAL POINT = YES\nD 5 1.5\n", 0, 5, 2.0f,
+       OFFSET_MEMORY_C,
+       " D05 1.5\nD-CODE VALUE = AUTO\nDECIMAL POINT = YES\nD 5 1.5\nMEMORY D05= 2.000000,0.000000\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    read_ctl(c.file);
+    controller_def.offset_memory_type = c.type;
+    float* geometry = c.table == 0 ? offset_memory.d_geometry : offset_memory.h_geometry;
+    float* wear = c.table == 0 ? offset_memory.d_wear : offset_memory.h_wear;
+    geometry[c.entry] = c.geometry;
+    wear[c.entry] = 0.0f;
+    ASSERT_EQ(cfg_writeback_offset_memory(c.table), 1);
+    EXPECT_EQ(read_text(path_), c.want);
+    // What the next start reads is what the table held.
+    cfg_read_ctl();
+    EXPECT_FLOAT_EQ(geometry[c.entry], c.geometry);
+  }
+}
+
+// The offsets that one exchange with the machine brings are written in one
+// rewrite: the file is what the three write-backs in a row give, and its
+// backup is the file before the exchange.
+TEST_F(ControllerWriteback, AllTablesInOneRewriteKeepThePreviousFileAsBackup) {
+  load_fixture("writeback.ctl");
+  offset_memory.d_geometry[1] = 6.5f;
+  offset_memory.d_geometry[5] = 2.5f;
+  offset_memory.h_geometry[1] = 0.0f;
+  offset_memory.h_wear[1] = 0.0f;
+  offset_memory.h_geometry[8] = 80.0f;
+  controller_def.work_offset[1][0] = 11.0;
+  controller_def.work_offset[3][2] = -4.0;
+  ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
+  ASSERT_EQ(cfg_writeback_offset_memory(1), 1);
+  ASSERT_EQ(cfg_writeback_work_offsets(), 1);
+  const std::string in_a_row = read_text(path_);
+  write_text(path_, original_);
+  write_text(path_ + ".bak", "older backup\n");
+  ASSERT_EQ(cfg_writeback_controller_memory(), 1);
+  EXPECT_EQ(read_text(path_), in_a_row);
+  EXPECT_EQ(read_text(path_ + ".bak"), original_);
+  PlatFileTime t = 0;
+  ASSERT_TRUE(plat_file_time(path_, &t));
+  EXPECT_EQ(definition_files.ctl.file_time, t);
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2);
 }
 
 }  // namespace

@@ -103,6 +103,8 @@ TEST_F(SettingsTest, SyncKeys) {
     const char* keys;
     int mode, total, number;
     const char* name;
+    int refused = 0;  // switched off for not fitting, with the file's two values
+    int refused_total = 0, refused_number = 0;
   } cases[] = {
       {"", 0, 0, 0, "MILVEXSYNC"},
       {"SYNC MODE=SYNC\nSYNC TOTAL=2\nSYNC NO=1\n", 1, 2, 0, "MILVEXSYNC"},
@@ -111,11 +113,12 @@ TEST_F(SettingsTest, SyncKeys) {
       {"SYNC MODE=MAPFILE\nSHARE NAME=PEER\n", 2, 0, 0, "PEER"},
       {"SYNC MODE=MAP\n", 0, 0, 0, "MILVEXSYNC"},
       // The lock-step block holds 8 instances: anything else turns it off.
-      {"SYNC MODE=SYNC\nSYNC TOTAL=9\nSYNC NO=1\n", 0, 9, 0, "MILVEXSYNC"},
-      {"SYNC MODE=SYNC\nSYNC TOTAL=264\nSYNC NO=1\n", 0, 8, 0, "MILVEXSYNC"},  // low 8 bits kept, still off
-      {"SYNC MODE=SYNC\nSYNC TOTAL=0\n", 0, 0, 0, "MILVEXSYNC"},
-      {"SYNC MODE=SYNC\nSYNC TOTAL=2\nSYNC NO=3\n", 0, 2, 2, "MILVEXSYNC"},     // own slot outside
+      {"SYNC MODE=SYNC\nSYNC TOTAL=9\nSYNC NO=1\n", 0, 9, 0, "MILVEXSYNC", 1, 9, 1},
+      {"SYNC MODE=SYNC\nSYNC TOTAL=264\nSYNC NO=1\n", 0, 8, 0, "MILVEXSYNC", 1, 264, 1},  // low 8 bits kept, still off
+      {"SYNC MODE=SYNC\nSYNC TOTAL=0\n", 0, 0, 0, "MILVEXSYNC", 1, 0, 0},
+      {"SYNC MODE=SYNC\nSYNC TOTAL=2\nSYNC NO=3\n", 0, 2, 2, "MILVEXSYNC", 1, 2, 3},     // own slot outside
       {"SYNC MODE=SYNC\nSYNC TOTAL=2\nSYNC NO=-99999999999\n", 1, 2, 0, "MILVEXSYNC"},
+      {"SYNC MODE=MAPFILE\nSYNC TOTAL=9\n", 2, 9, 0, "MILVEXSYNC"},  // the count matters in lock-step only
       {"SHARE NAME=0123456789012345678901234567890123456789\n", 0, 0, 0, "01234567890123456789012345678901234"},
   };
   for (const auto& c : cases) {
@@ -126,6 +129,9 @@ TEST_F(SettingsTest, SyncKeys) {
     EXPECT_EQ(sync_settings.total, c.total);
     EXPECT_EQ(sync_settings.number, c.number);
     EXPECT_EQ(sync_settings.share_name, c.name);
+    EXPECT_EQ(sync_settings.refused, c.refused);
+    EXPECT_EQ(sync_settings.refused_total, c.refused_total);
+    EXPECT_EQ(sync_settings.refused_number, c.refused_number);
   }
 }
 

@@ -9,7 +9,10 @@
 #     a run-log line, no output;
 #  4. an NC program with the reader's suffix is read by the reader module;
 #  5. the editor module follows the selected program and is driven to the
-#     lines of the run, and closes the editor at the end.
+#     lines of the run, and closes the editor at the end;
+#  6. a library search path with an empty item (a trailing ':') still finds
+#     the modules of its absolute items, never one in the current folder,
+#     and the start-up trace says which item was left out.
 set -euo pipefail
 milvex=$1
 src=$2
@@ -24,7 +27,7 @@ cd "$work"
 run() {
   local status=0 expected=0
   [ "$1" = -fails ] && { expected=1; shift; }
-  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH="$plugins" \
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH="${search_path:-$plugins}" \
     KVTEST_TRACE_LOG="$work/trace.txt" timeout 300 "$milvex" "$@" >out.txt 2>err.txt || status=$?
   [ "$status" -eq "$expected" ] || { echo "exit code $status for $*"; cat err.txt; exit 1; }
 }
@@ -77,4 +80,17 @@ grep -q '^FINDWINDOW(box_sample.nc)$' trace.txt || { echo "the editor module did
 grep -q '^TOP(99,1)$' trace.txt && [ "$(grep -c '^DOWN(' trace.txt)" -gt 3 ] ||
   { echo "the run did not drive the editor"; cat trace.txt; exit 1; }
 [ "$(tail -n 1 trace.txt)" = "EXIT(99)" ] || { echo "the editor was not closed at the end"; cat trace.txt; exit 1; }
+
+# 6. "export LD_LIBRARY_PATH=$plugins:$LD_LIBRARY_PATH" with nothing set before
+#    leaves a trailing ':', an empty item, which the loader reads as the
+#    current folder. A module lying there (kvmod2) is not taken.
+cp "$plugins/libkvmod.so" libkvmod2.so
+rm -f trace.txt debug.log
+search_path="$plugins:" MILVEX_DEBUG_LOG="$work/debug.log" run -D box.grd -Xkvmod -O lower2.grd
+[ -s lower2.grd ] || { echo "with a trailing ':' the modification module was not found"; cat milvex.log; exit 1; }
+cmp -s lower.grd lower2.grd || { echo "lower2.grd differs from lower.grd"; exit 1; }
+grep -q 'LD_LIBRARY_PATH item "" skipped' debug.log || { echo "the start-up trace does not say what was left out"; cat debug.log; exit 1; }
+search_path=":$plugins" run -fails box.grd -Xkvmod2 -O beside.grd
+[ ! -e beside.grd ] || { echo "a module in the current folder was loaded"; exit 1; }
+rm -f libkvmod2.so
 echo "every plug-in kind was driven from the command line"

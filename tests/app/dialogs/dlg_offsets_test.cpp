@@ -6,6 +6,7 @@
 #include "config/scan.h"
 #include "config/settings.h"
 #include "nc/nc.h"
+#include "platform/files.h"
 #include "tests/app/dialogs/dlg_test_util.h"
 #include "tests/test_util.h"
 #include "view/view.h"
@@ -59,6 +60,28 @@ TEST_F(TableDialogs, OffsetTableOkWritesTheMemoryLines) {
   EXPECT_EQ(read_text(path_),
             "NAME(MAX20) = TEST\nMEMORY D01= 5.000000,0.100000\nMEMORY H01= 100.000000,0.000000\n"
             "MEMORY D02= 2.500000,0.000000\nMEMORY D21= 0.000000,0.050000\n");
+}
+
+// A bare offset line ("D05 1.5", read as D5) is the table's line like a
+// MEMORY line: clearing D5 removes it, so the value does not come back at the
+// next start; setting D5 replaces it instead of adding a second line.
+TEST_F(TableDialogs, OffsetTableRewritesBareOffsetLines) {
+  read_ctl("NAME(MAX20) = TEST\nD05 1.5\nH05 9\n");
+  run(234, [](PlatWindow d) {
+    EXPECT_EQ(text(d, 1075), "D05");
+    EXPECT_EQ(text(d, 1095), "    1.500");
+    plat_dlg_user_edit(d, 1095, "2");
+    ok(d);
+  });
+  EXPECT_EQ(read_text(path_), "NAME(MAX20) = TEST\nMEMORY D05= 2.000000,0.000000\nH05 9\n");
+  run(234, [](PlatWindow d) {
+    plat_dlg_user_edit(d, 1095, "0");
+    ok(d);
+  });
+  EXPECT_EQ(read_text(path_), "NAME(MAX20) = TEST\nH05 9\n");
+  nc_read_controller();
+  EXPECT_FLOAT_EQ(offset_memory.d_geometry[5], 0.0f);
+  EXPECT_FLOAT_EQ(offset_memory.h_geometry[5], 9.0f);
 }
 
 TEST_F(TableDialogs, OffsetTableWithoutChangeOrWithoutTheFlagKeepsTheFile) {
@@ -190,7 +213,8 @@ TEST_F(TableDialogs, AFailedWriteBackIsReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dialog);
     read_ctl(type_c_file);
-    std::filesystem::create_directory(path_ + ".new");  // the new file cannot be made
+    const std::string temporary = plat_temporary_name(path_);
+    std::filesystem::create_directory(temporary);  // the new file cannot be made
     const size_t boxes = headless_record.message_boxes.size();
     const int edit = c.edit;
     run(c.dialog, [edit](PlatWindow d) {
@@ -201,7 +225,7 @@ TEST_F(TableDialogs, AFailedWriteBackIsReported) {
     ASSERT_EQ(headless_record.message_boxes.size(), boxes + 1);
     EXPECT_EQ(headless_record.message_boxes.back().caption, app_text("Modify CTL-File", "CTLファイル修正"));
     EXPECT_NE(headless_record.message_boxes.back().text.find(path_), std::string::npos);
-    std::filesystem::remove(path_ + ".new");
+    std::filesystem::remove(temporary);
     if (c.dialog == 234) EXPECT_FLOAT_EQ(offset_memory.d_geometry[1], 7.0f);
     else EXPECT_DOUBLE_EQ(controller_def.work_offset[1][0], 7.0);
   }

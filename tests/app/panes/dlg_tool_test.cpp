@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "app/panes/dlg_tool.h"
+#include "app/services/ui_text.h"
 #include "app/window/window.h"
 #include "app/commands/options_cmd.h"
 #include "config/scan.h"
 #include "nc/nc.h"
 #include "platform/dialog.h"
+#include "platform/headless/text_recorder.h"
 #include "platform/headless/headless_file_dialog.h"
 #include "platform/menu.h"
 #include "resources/commands.h"
@@ -341,6 +343,99 @@ TEST_F(ToolDialogTest, TheWindowFollowsTheMainWindowsCorner) {
   const PlatRect moved = plat_get_window_rect(w);
   EXPECT_EQ(moved.left, t.left + 30);
   EXPECT_EQ(moved.top, t.top + 20);
+}
+
+// The dimension panel draws the labels of the interface language, each found
+// by its Japanese text: with the UI text file the English ones, also where
+// the two tables order their labels differently (neck length, taper length,
+// shank diameter).
+TEST_F(ToolDialogTest, DimensionLabelsAreThoseOfTheInterfaceLanguage) {
+  ToolRecord& t = put_tool(1, TOOL_FLAT, 10);
+  t.effective_length = 25;
+  ToolLengthRecord& len = tool_table.length[1];
+  len.kind = TOOL_LENGTH2;
+  len.stick_out = 45, len.neck_length = 12, len.taper_length = 5, len.shank_diameter = 8;
+  select(1);
+  const std::vector<std::string> japanese = {"直径= 10.00", "有効= 25.00", "首下= 12.00",
+                                             "Tp-L=  5.00", "Ｓ径=  8.00", "突出= 45.00"};
+  const std::vector<std::string> english = {"Dia = 10.00", " H  = 25.00", " Lu = 12.00",
+                                            " Lt =  5.00", " Ds =  8.00", "Len = 45.00"};
+  auto drawn = [&](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) EXPECT_TRUE(recorded(line)) << line;
+  };
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  plat_text_clear_recorded();
+  const PlatWindow w = open();
+  drawn(japanese);
+  toggle();  // closed again
+  ASSERT_FALSE(plat_is_window(w));
+
+  write_text(dir / "milvex.mes", "# English texts\n");
+  ASSERT_EQ(app_load_ui_text_file(menu), 1);
+  ASSERT_EQ(app_state.english_ui, 1);
+  plat_text_clear_recorded();
+  open();
+  drawn(english);
+  for (const std::string& line : japanese) EXPECT_FALSE(recorded(line)) << line;
+  app_reset_ui_texts();
+}
+
+// The window lays itself out at every size: the buttons keep their row at the
+// client bottom, the drawing fills the client area above them, and the
+// centre pocket is high enough for its "Used" and "Ready" marks: the mark's
+// line lies inside the centre pocket and is not cut by the rectangle it is
+// drawn in.
+TEST_F(ToolDialogTest, TheDrawingFollowsTheWindowAndTheCentrePocketHoldsItsMarks) {
+  const PlatWindow w = open();
+  const PlatDialogTemplate* tmpl = plat_dialog_template(w);
+  ASSERT_NE(tmpl, nullptr);
+  ASSERT_EQ(tmpl->control_count, 3);
+  const PlatRect first = plat_get_window_rect(w);
+  int gap = -1;
+  for (int grow : {0, 1}) {
+    SCOPED_TRACE(grow ? "enlarged" : "as created");
+    if (grow) plat_move_window(w, first.left, first.top, first.right - first.left + 240, first.bottom - first.top + 200);
+    const PlatRect client = plat_get_client_rect(w);
+    int buttons_top = client.bottom;
+    for (int id = 1; id <= 3; ++id) {
+      const PlatRect b = plat_dlg_item_rect(w, id);
+      if (gap < 0) gap = client.bottom - b.bottom;
+      EXPECT_EQ(client.bottom - b.bottom, gap) << "button " << id;
+      EXPECT_EQ(b.bottom - b.top, plat_dialog_y_to_pixels(tmpl->controls[id - 1].height));
+      buttons_top = std::min(buttons_top, b.top);
+    }
+    EXPECT_GE(gap, 0);
+    const ToolDisplayState& s = tool_display_state;
+    EXPECT_EQ(s.main_rect.bottom, buttons_top - 3 - 5);
+    EXPECT_EQ(s.pocket_rect[10].bottom, buttons_top - 3 - 5);
+    EXPECT_EQ(s.pocket_rect[0].right, client.right - 3);
+
+    struct Mark {
+      int shown;
+      const char* text;
+    } marks[] = {{1, "使用中"}, {2, "待機中"}};  // tool 1 is current; tool 2 is ready
+    for (const Mark& m : marks) {
+      SCOPED_TRACE(m.text);
+      current_tool.shown_pocket = m.shown;
+      plat_text_clear_recorded();
+      plat_invalidate(w, nullptr);
+      plat_update_window(w);
+      const PlatTextCall* call = nullptr;
+      for (const PlatTextCall& c : plat_text_recorded())
+        if (c.text == m.text) call = &c;
+      ASSERT_NE(call, nullptr);
+      const PlatRect& pocket = s.pocket_rect[5];
+      const PlatRect& line = call->placed;
+      EXPECT_GE(line.top, pocket.top);
+      EXPECT_LE(line.bottom, pocket.bottom);
+      EXPECT_GE(line.left, pocket.left);
+      EXPECT_LE(line.right, pocket.right);
+      // Drawn clipped to its rectangle: the whole line must lie inside it.
+      EXPECT_GE(line.top, call->rect.top);
+      EXPECT_LE(line.bottom, call->rect.bottom);
+    }
+  }
 }
 
 }  // namespace

@@ -573,12 +573,16 @@ TEST_F(PluginDriveTest, TheSyncModulesCellsExchangeTheOffsets) {
   reset(sync);
   const std::string before = read_text(path("hanuc.ctl"));
   click(panel_layout.get);
-  EXPECT_EQ(trace(sync), "GET(0.500,0.000)");
+  EXPECT_EQ(trace(sync), "GET(0.500,0.000)");  // D1 of the controller file reaches the module as [0]
   EXPECT_FLOAT_EQ(offset_memory.d_geometry[1], 5.5f);
+  EXPECT_FLOAT_EQ(offset_memory.h_geometry[2], 7.25f);
   EXPECT_DOUBLE_EQ(controller_def.work_offset[1][0], 12.5);
   const std::string after = read_text(path("hanuc.ctl"));
   EXPECT_NE(after, before);
   EXPECT_NE(after.find("MEMORY D01= 5.500000"), std::string::npos);
+  EXPECT_NE(after.find("MEMORY H02= 7.250000"), std::string::npos);
+  // One rewrite: the backup is the file before the exchange.
+  EXPECT_EQ(read_text(path("hanuc.ctl.bak")), before);
   EXPECT_TRUE(headless_record.message_boxes.empty());
   reset(sync);
   click(panel_layout.put);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config/state.h"
 #include "app/plugins/plugin_host.h"
@@ -280,6 +283,69 @@ TEST(PluginDynlib, RelativeOrEmptySearchPathItemsReadTheCurrentFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     EXPECT_EQ(plat_dynlib_search_path_unsafe(c.value), c.unsafe);
+  }
+}
+
+// LD_LIBRARY_PATH for one test, restored afterwards.
+class ScopedLibraryPath {
+ public:
+  explicit ScopedLibraryPath(const std::string& value) {
+    if (const char* v = getenv("LD_LIBRARY_PATH")) saved_ = v, had_ = true;
+    setenv("LD_LIBRARY_PATH", value.c_str(), 1);
+  }
+  ~ScopedLibraryPath() {
+    if (had_) setenv("LD_LIBRARY_PATH", saved_.c_str(), 1);
+    else unsetenv("LD_LIBRARY_PATH");
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+TEST(PluginDynlib, TheUnsafeItemsAreNamedInTheirOrder) {
+  struct Case {
+    const char* value;
+    std::vector<std::string> unsafe;
+  } cases[] = {
+      {nullptr, {}},        {"", {}},           {"/a:/b", {}},
+      {"/a:", {""}},        {":/a", {""}},      {"/a::lib;./x:/b", {"", "lib", "./x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    EXPECT_EQ(plat_dynlib_unsafe_search_items(c.value), c.unsafe);
+  }
+}
+
+// A trailing ':' (as "export LD_LIBRARY_PATH=/x:$LD_LIBRARY_PATH" leaves it)
+// keeps the current folder out, but every absolute item is still searched,
+// in order, and so are the system's own folders.
+TEST(PluginDynlib, AnUnsafeSearchPathStillSearchesItsAbsoluteItems) {
+  TempDir cwd_dir;
+  ScopedCwd cwd(cwd_dir.path());
+  // A module in the current folder, under a name found nowhere else.
+  std::filesystem::copy_file(kPlugins + "/full/libkvread.so", cwd_dir / "libkvbeside.so");
+  const std::string full = kPlugins + "/full";
+  const std::string refuse = kPlugins + "/refuse";
+  {
+    ScopedLibraryPath path("/nonexistent/folder::" + full + ":lib:" + refuse + ":");
+    const std::vector<std::string> folders = plat_dynlib_safe_search_folders(getenv("LD_LIBRARY_PATH"));
+    ASSERT_GE(folders.size(), 3u);
+    EXPECT_EQ(folders[0], "/nonexistent/folder");
+    EXPECT_EQ(folders[1], full);
+    EXPECT_EQ(folders[2], refuse);
+    for (const std::string& f : folders) EXPECT_EQ(f[0], '/') << f;
+    PlatDynlibOpenResult r = plat_dynlib_open("", "kvread", true);
+    ASSERT_NE(r.handle, nullptr) << r.error;
+    EXPECT_EQ(r.path, full + "/libkvread.so");
+    plat_dynlib_close(r.handle);
+    EXPECT_EQ(plat_dynlib_open("", "kvbeside", true).handle, nullptr);
+    // Without the system search nothing but the given folder is read.
+    EXPECT_EQ(plat_dynlib_open("", "kvread", false).handle, nullptr);
+  }
+  {
+    ScopedLibraryPath path(":.");
+    EXPECT_EQ(plat_dynlib_open("", "kvbeside", true).handle, nullptr);
   }
 }
 

@@ -279,23 +279,36 @@ TEST_F(MouseFlows, GetTakesTheSynchronisedOffsetsAndPutHandsThemOver) {
   controller_def = ControllerDef{};
   controller_def.work_offset[0][0] = 99;  // the external offset is not exchanged
   controller_def.work_offset[1][0] = 1;   // G54
+  offset_memory.d_geometry[0] = 9.0f;  // D0 is not exchanged
   offset_memory.d_geometry[1] = 2.5f;
-  plugin_registry.sync.get = [](float* d, float*, float*, float*, float offsets[][3], int* changed) {
+  offset_memory.h_wear[999] = 0.25f;
+  // The tables reach the module from entry 1: its [0] is D1, [998] is H999.
+  static float get_seen = 0, last_seen = 0;
+  plugin_registry.sync.get = [](float* d, float*, float*, float* hw, float offsets[][3], int* changed) {
+    get_seen = d[0];
+    last_seen = hw[MILVEX_PLUGIN_OFFSET_ENTRIES - 1];
     offsets[0][0] += 10;  // G54 X
-    d[1] = 3.0f;
+    d[0] = 3.0f;
     *changed = 0;
   };
-  static float put_seen = 0;
-  plugin_registry.sync.put = [](float*, float*, float*, float*, float offsets[][3], int*) { put_seen = offsets[0][0]; };
+  static float put_seen = 0, put_d1 = 0;
+  plugin_registry.sync.put = [](float* d, float*, float*, float*, float offsets[][3], int*) {
+    put_seen = offsets[0][0];
+    put_d1 = d[0];
+  };
   panel_state.sync_get = panel_state.sync_put = 1;
   const PanelRect& get = panel_layout.get;
   send(PLAT_WM_LBUTTONDOWN, PlatPoint{get.left + 1, get.top + 1});
   EXPECT_DOUBLE_EQ(controller_def.work_offset[1][0], 11);
   EXPECT_DOUBLE_EQ(controller_def.work_offset[0][0], 99);
+  EXPECT_FLOAT_EQ(get_seen, 2.5f);
+  EXPECT_FLOAT_EQ(last_seen, 0.25f);
   EXPECT_FLOAT_EQ(offset_memory.d_geometry[1], 3.0f);
+  EXPECT_FLOAT_EQ(offset_memory.d_geometry[0], 9.0f);
   const PanelRect& put = panel_layout.put;
   send(PLAT_WM_LBUTTONDOWN, PlatPoint{put.left + 1, put.top + 1});
   EXPECT_FLOAT_EQ(put_seen, 11.0f);
+  EXPECT_FLOAT_EQ(put_d1, 3.0f);
   // Without the plug-in's cells the clicks do nothing.
   panel_state.sync_get = panel_state.sync_put = 0;
   send(PLAT_WM_LBUTTONDOWN, PlatPoint{get.left + 1, get.top + 1});

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The tool display window in the real window (openbox on a virtual X
+# display): at the size it opens with and enlarged by the person, the centre
+# pocket shows its mark (the current tool's "使用中" in red) and the drawing
+# fills the window down to the row of buttons at its bottom.
+# Pictures go to $MILVEX_TEST_OUTPUT/milvex-tool-window for a look.
+set -uo pipefail
+milvex=$1
+src=$2
+for tool in Xvfb openbox xdotool xwininfo import convert; do
+  command -v "$tool" >/dev/null || { echo "$tool missing (scripts/setup installs it): tool window test skipped"; exit 0; }
+done
+work=$(mktemp -d)
+if [ -n "${MILVEX_TEST_OUTPUT:-}" ]; then shots=$MILVEX_TEST_OUTPUT/milvex-tool-window; else shots=$work/shots; fi
+mkdir -p "$shots"
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  {
+    echo "tool window test failed: $*"
+    [ -f "$work/err.txt" ] && tail -20 "$work/err.txt"
+  } >&2
+  exit 1
+}
+cd "$work"
+cp "$src"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl} .
+sed -i 's/^VIEW_T=.*/VIEW_T=1/' milvex.ini
+grep -q '^VIEW_T=1' milvex.ini || fail "no VIEW_T key in the sample settings"
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>display.txt >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
+[ -s display.txt ] || fail "no X server"
+export DISPLAY=:$(cat display.txt)
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+HOME=$work openbox >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do xdotool getactivewindow >/dev/null 2>&1 || xwininfo -root -children 2>/dev/null | grep -q openbox && break; sleep 0.1; done
+
+env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" >out.txt 2>err.txt &
+app_pid=$!
+alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
+# Waits until the condition (a command) holds: at most $1 tenths of a second
+# on a quiet machine, ten times that under load.
+within() {
+  local n=$(($1 * 10))
+  shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+found() { tool=$(xdotool search --onlyvisible --name 'in atc.ttl' 2>/dev/null | head -1); [ -n "$tool" ]; }
+within 300 found || {
+  grep -q '^plat_backend_init headless$' debug.log 2>/dev/null && { echo "program built without a display library: skipped"; exit 0; }
+  fail "no tool window"
+}
+size() { xwininfo -id "$tool" | sed -n "s/.*$1: *//p"; }
+
+# The picture's checks, from the client size w x h: pocket columns of w / 11 + 1
+# pixels from 3 pixels in from the right edge. The sixth column holds the
+# centre pocket alone: red pixels there are its mark. The first column's
+# lower pocket reaches down to the buttons: it is drawn (black, or a tool in
+# white and grey) 40 pixels above the bottom, not the dialog face.
+# drawn picture-name: the picture shows both; the reason in $why when not.
+drawn() {
+  local x y w h cw left red face
+  alive "$1"
+  import -window root "$shots/$1.png" || fail "no picture at $1"
+  x=$(size 'Absolute upper-left X')
+  y=$(size 'Absolute upper-left Y')
+  w=$(size Width)
+  h=$(size Height)
+  cw=$((w / 11 + 1))
+  left=$((w - 6 * cw - 3))
+  red=$(convert "$shots/$1.png" -crop "${cw}x${h}+$((x + left))+${y}" +repage -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 && $3 > 180 && $4 < 90 && $5 < 90 { n++ } END { print n + 0 }')
+  why="$1 (${w}x${h}): no mark in the centre pocket ($red red pixels)"
+  [ "$red" -ge 6 ] || return 1
+  face=$(convert "$shots/$1.png" -crop "$((cw - 8))x1+$((x + w - cw + 1))+$((y + h - 40))" +repage -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 && $3 == 240 && $4 == 240 && $5 == 240 { n++ } END { print n + 0 }')
+  why="$1 (${w}x${h}): the drawing does not reach down to the buttons"
+  [ "$face" -lt $((cw / 2)) ] || return 1
+  echo "$1 (${w}x${h}): $red red pixels in the centre pocket"
+}
+within 50 drawn opened || fail "$why"
+w0=$(size Width)
+h0=$(size Height)
+# The program keeps the size it gave a window for a moment after placing it;
+# the person's size is asked for until the window keeps it.
+larger() {
+  xdotool windowsize "$tool" $((w0 + 200)) $((h0 + 160))
+  sleep 0.5
+  [ "$(size Height)" -gt $((h0 + 100)) ]
+}
+within 50 larger || fail "the tool window did not keep a larger size ($(size Width)x$(size Height))"
+within 50 drawn enlarged || fail "$why"
