@@ -313,11 +313,14 @@ struct CutterComp {
   NcCompElement restore_element;
   int restore_line_no = 0;
   int startup_waiting = 0;   // G41/G42 read, no plane move yet (the step without PRE READ)
+  // PRE READ: G40 was read in a block without plane motion and the last offset
+  // element has been served; the next plane move is the cancel move.
+  int cancel_waiting = 0;
   int held_served_line = 0;  // line of the last served held move (0 none yet)
   int alarm_entries = 0;     // interference entries of this run
   double executed_end[3] = {};  // PRE READ: end of the last executed move (nc_move holds the text's block)
   double programmed_end[3] = {};  // PRE READ: programmed end of the last block read
-  int programmed_motion = 0;  // PRE READ: end of the last executed move (nc_move holds the text's block)
+  int programmed_motion = 0;  // PRE READ: motion of the last block read
 };
 extern CutterComp cutter_comp;
 

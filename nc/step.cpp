@@ -269,8 +269,9 @@ void step_block() {
   for (int s = 0; s < 3; ++s) q.ref_intermediate_given[s] = q.ref_g29_given[s] = 0;
   if (cutter_comp.state != COMP_CANCEL && !nc_read_next_line()) return;
 
-  // 8. Start code.
-  if (handle_start_code()) return;
+  // 8. Start code. In state CANCEL no line was read: a start code in the text
+  // ended the compensation's search, and its cancel move comes first.
+  if (cutter_comp.state != COMP_CANCEL && handle_start_code()) return;
 
   // 9. Interpretation.
   if (cutter_comp.state != COMP_OFF) {
