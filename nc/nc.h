@@ -365,6 +365,18 @@ extern NcRunNotes nc_run_notes;
 void nc_add_run_note(const std::string& text);
 void nc_clear_run_notes();
 
+// Whether the blocks parsed since the last interpreter reset held an address
+// word, and whether a lower-case letter stood where a word could begin. A
+// program that CAM wrote in lower case reads as blocks without words.
+struct NcLetterCase {
+  int address_seen = 0;
+  int lower_case_seen = 0;
+};
+extern NcLetterCase nc_letter_case;
+// The run-log text for a program whose blocks held lower-case letters but no
+// address at all (empty when that is not so).
+std::string nc_lower_case_note();
+
 // ---- Per-block flags of the G and M codes ------------------------------------------
 
 struct NcBlockFlags {

@@ -348,6 +348,17 @@ void nc_add_run_note(const std::string& text) {
   r.lines[r.count++] = text;
 }
 
+NcLetterCase nc_letter_case;
+
+std::string nc_lower_case_note() {
+  const NcLetterCase& l = nc_letter_case;
+  if (l.address_seen || !l.lower_case_seen) return "";
+  return app_state.english_ui ? "no block has an address in capitals: lower-case letters are not read as "
+                                "addresses, and the program moved nothing"
+                              : "大文字のアドレスを含むブロックがありません。小文字はアドレスとして読まれないため、"
+                                "プログラムは何も動かしていません";
+}
+
 void nc_clear_run_notes() {
   NcRunNotes& r = nc_run_notes;
   for (int i = 0; i < r.count; ++i) r.lines[i].clear();
