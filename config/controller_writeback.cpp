@@ -209,10 +209,11 @@ int cfg_writeback_work_offsets() {
   auto on_line = [&](const char* line, std::string* replacement) {
     CtlMemoryHead h = ctl_memory_head(line, 6);
     if (!h.entry_ok) return LINE_KEEP;
-    if (h.kind == CTL_MEM_WK && h.entry >= 1 && h.entry < CTL_WORK_OFFSETS) {
-      written[h.entry] = 1;
-      if (all_zero(wo[h.entry])) return LINE_DROP;
-      *replacement = work_offset_form("WK", h.entry, wo[h.entry]);
+    const int row = h.kind == CTL_MEM_WK && h.entry >= 1 ? cfg_work_row_of_wk(h.entry) : -1;
+    if (row >= 1) {
+      written[row] = 1;
+      if (all_zero(wo[row])) return LINE_DROP;
+      *replacement = work_offset_form("WK", h.entry, wo[row]);
       return LINE_REPLACE;
     }
     // G54..G59 only: the reader knows no other G5 lines, so they stay as they are.
@@ -235,7 +236,7 @@ int cfg_writeback_work_offsets() {
       for (int i = first; i < first + count; ++i) {
         if (written[i] || all_zero(wo[i])) continue;
         if (controller_def.dialect == DIALECT_FANUC && i <= 6) lines->push_back(work_offset_form("G5", i + 3, wo[i]));
-        else lines->push_back(work_offset_form("WK", i, wo[i]));
+        else lines->push_back(work_offset_form("WK", cfg_wk_of_work_row(i), wo[i]));
       }
     }
   };
