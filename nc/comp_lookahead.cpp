@@ -449,6 +449,9 @@ int nc_lookahead_holds_moves() {
 
 int nc_is_lookahead_busy() {
   const CutterComp& c = cutter_comp;
+  // Held moves about to be served come before any further line: a line read
+  // for the stop test now would be handed out after them and lost.
+  if ((c.held_ready || c.state == COMP_OFF) && nc_comp_held_waiting()) return 1;
   if (c.state == COMP_OFF) return c.restore_pending || c.corner_working.count > c.corner_working.pos ? 1 : 0;
   if (c.state == COMP_ACTIVE || c.state == COMP_CANCEL) return 1;
   if (c.state == COMP_LOOKAHEAD && !c.replay) return 1;
