@@ -172,22 +172,25 @@ TEST(CompCancel, RandomContoursGiveTheSameMovesWithAndWithoutPreRead) {
       std::string program = random_contour(rng, ending);
       float r = static_cast<float>(radius(rng));
       SCOPED_TRACE(program);
-      TempDir dir;
-      reset_from_controller("", dir, r);
-      auto plain = comp_run(program, dir);
-      ASSERT_EQ(COMP_OFF, cutter_comp.state);
-      for (const char* pre_read : {"PRE READ = 3\n", "PRE READ = NEW\n"}) {
-        SCOPED_TRACE(pre_read);
-        reset_from_controller(pre_read, dir, r);
-        auto ahead = comp_run(program, dir);
-        ASSERT_EQ(plain.size(), ahead.size());
-        for (size_t i = 0; i < plain.size(); ++i) {
-          SCOPED_TRACE(i);
-          EXPECT_EQ(plain[i].motion, ahead[i].motion);
-          // A line runs from where the tool stands: the ends give the path.
-          for (int k = 0; k < 3; ++k) EXPECT_NEAR(plain[i].end[k], ahead[i].end[k], 1e-9);
+      for (const char* only_g40 : {"", "ONLY G40 = RESET\n"}) {
+        SCOPED_TRACE(only_g40);
+        TempDir dir;
+        reset_from_controller(only_g40, dir, r);
+        auto plain = comp_run(program, dir);
+        ASSERT_EQ(COMP_OFF, cutter_comp.state);
+        for (const char* pre_read : {"PRE READ = 3\n", "PRE READ = NEW\n"}) {
+          SCOPED_TRACE(pre_read);
+          reset_from_controller(std::string(pre_read) + only_g40, dir, r);
+          auto ahead = comp_run(program, dir);
+          ASSERT_EQ(plain.size(), ahead.size());
+          for (size_t i = 0; i < plain.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(plain[i].motion, ahead[i].motion);
+            // A line runs from where the tool stands: the ends give the path.
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(plain[i].end[k], ahead[i].end[k], 1e-9);
+          }
+          EXPECT_EQ(COMP_OFF, cutter_comp.state);
         }
-        EXPECT_EQ(COMP_OFF, cutter_comp.state);
       }
     }
   }
