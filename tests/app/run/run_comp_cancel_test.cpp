@@ -5,6 +5,7 @@
 // next line ahead, which must still be executed).
 #include <vector>
 
+#include "resources/commands.h"
 #include "tests/app/run/run_test_util.h"
 #include "work/work.h"
 
@@ -14,15 +15,30 @@ const char* kCancelled =
     "G90 G54\nT4 M06\nG00 X10. Y10. Z5.\nG01 Z-2. F300.\nG41 D1 X30.\nY30.\nG00 Z5.\nG01 Z-3.\nX50.\n"
     "G40\nG00 Z5.\nG01 Z-1.\nX70.\nY50.\nX90.\nG00 Z5.\nM30\n";
 
+int differing_nodes(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) ++n;
+  return n;
+}
+
 class CompCancelRunTest : public RunTest {
  protected:
-  std::vector<float> cut(int pre_read, int stop_mode) {
+  std::vector<float> cut(int pre_read, int stop_mode, bool fast = false) {
     box(0.5);
     cutter_comp.lookahead_blocks = pre_read;
     offset_memory.d_geometry[1] = 4;
     offset_memory.d_wear[1] = 0;
     run_state.stop_mode = stop_mode;
-    run_program(kCancelled);
+    if (fast) {
+      write_text("t.nc", std::string("%\n") + kCancelled + "%\n");
+      app_state.nc_path = "t.nc";
+      app_state.nc_selected = 1;
+      app_run_fast_simulation(run_driver_window(), CMD_FAST_RUN_SHOW_RESULT);
+    } else {
+      run_program(kCancelled);
+    }
     for (int k = 0; k < 200 && run_state.paused; ++k) {
       app_resume_run(run_driver_window());
       run_driver_pump(1);
@@ -46,12 +62,14 @@ TEST_F(CompCancelRunTest, TheWorkIsTheSameWithAndWithoutPreReadAndStops) {
       if (pre_read == 0 && stop_mode == STOP_NONE) continue;
       SCOPED_TRACE(testing::Message() << "PRE READ " << pre_read << ", stop mode " << stop_mode);
       const std::vector<float> got = cut(pre_read, stop_mode);
-      ASSERT_EQ(plain.size(), got.size());
-      int differing = 0;
-      for (size_t i = 0; i < got.size(); ++i)
-        if (got[i] != plain[i]) ++differing;
-      EXPECT_EQ(0, differing);
+      EXPECT_EQ(0, differing_nodes(plain, got));
     }
+  }
+  // The fast engine steps the interpreter its own way.
+  for (int pre_read : {0, 3}) {
+    SCOPED_TRACE(testing::Message() << "fast engine, PRE READ " << pre_read);
+    const std::vector<float> got = cut(pre_read, STOP_NONE, true);
+    EXPECT_EQ(0, differing_nodes(plain, got));
   }
 }
 
