@@ -20,6 +20,23 @@ namespace {
 
 ControllerDef& cd = controller_def;
 
+// The work-offset lines of the file being read, in file order: a WK line's
+// row depends on the dialect, and PRODUCT may stand after it.
+struct WorkOffsetLine {
+  int kind;   // CTL_MEM_WK or CTL_MEM_G5
+  int entry;  // the n of WK n, the k of G5k
+  double xyz[3];
+};
+std::vector<WorkOffsetLine> work_offset_lines;
+
+void place_work_offset_lines() {
+  for (const WorkOffsetLine& w : work_offset_lines) {
+    int row = w.kind == CTL_MEM_WK ? cfg_work_row_of_wk(w.entry) : w.entry - 3;
+    if (row >= 0 && row < CTL_WORK_OFFSETS) memcpy(cd.work_offset[row], w.xyz, sizeof w.xyz);
+  }
+  std::vector<WorkOffsetLine>().swap(work_offset_lines);
+}
+
 // ---- Small scanning helpers ------------------------------------------------------
 
 bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
@@ -96,11 +113,11 @@ void memory_line(const CtlMemoryHead& h, const char* line) {
       break;
     case CTL_MEM_WK:
       if (!h.entry_ok || h.entry < 0 || h.entry >= CTL_WORK_OFFSETS) return;
-      if (read_triple(line, h.pos, xyz)) memcpy(cd.work_offset[h.entry], xyz, sizeof xyz);
+      if (read_triple(line, h.pos, xyz)) work_offset_lines.push_back({CTL_MEM_WK, h.entry, {xyz[0], xyz[1], xyz[2]}});
       break;
     case CTL_MEM_G5:
       if (!h.entry_ok || h.entry < 4 || h.entry > 9) return;
-      if (read_triple(line, h.pos, xyz)) memcpy(cd.work_offset[h.entry - 3], xyz, sizeof xyz);
+      if (read_triple(line, h.pos, xyz)) work_offset_lines.push_back({CTL_MEM_G5, h.entry, {xyz[0], xyz[1], xyz[2]}});
       break;
     case CTL_MEM_REF: {
       if (h.entry < 1 || h.entry > 4 || !read_triple(line, h.pos, xyz)) return;
@@ -670,6 +687,16 @@ bool cfg_is_plain_file_name(const char* name) {
   return true;
 }
 
+int cfg_work_row_of_wk(int n) {
+  if (n < 0) return -1;
+  int row = controller_def.dialect == DIALECT_FANUC && n > 0 ? n + 6 : n;
+  return row < CTL_WORK_OFFSETS ? row : -1;
+}
+
+int cfg_wk_of_work_row(int row) {
+  return controller_def.dialect == DIALECT_FANUC && row > 6 ? row - 6 : row;
+}
+
 void cfg_free_replace_pairs() {
   for (int i = 0; i < CTL_MAX_REPLACE; ++i) {
     std::string().swap(controller_def.replace_from[i]);
@@ -728,8 +755,10 @@ void cfg_read_ctl() {
   }
   def.state = DEF_LOADED;
   char line[CFG_LINE_SIZE];
+  work_offset_lines.clear();
   while (cfg_read_line(f, line, sizeof line)) handle_line(line);
   fclose(f);
+  place_work_offset_lines();
 
   // Wait files left by earlier runs: a run creates the file and waits until
   // another program deletes it. Only plain names in the current folder.

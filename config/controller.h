@@ -120,6 +120,13 @@ int cfg_writeback_work_offsets();
 // Both offset tables and the work offsets in one rewrite of the file (one
 // backup, the file as it was before); 1 or 0 as above.
 int cfg_writeback_controller_memory();
+// The work-offset row of a MEMORY WK n line: for the FANUC family WK n is
+// G54.1 P n (row 6 + n; rows 1..6 are G54..G59, written as G5 lines), for OSP
+// and HEIDENHAIN it is row n (OSP's G15 H n). WK0 is row 0 everywhere. -1 when
+// the row lies outside the table.
+int cfg_work_row_of_wk(int n);
+// The n of the WK line that holds a work-offset row (row 7.. for FANUC).
+int cfg_wk_of_work_row(int row);
 
 // True for a file name without a folder part: no '/', no '\', no "..", no
 // control characters, not empty and not ".". Wait files are created and

@@ -235,10 +235,11 @@ class WorkOffsetRules {
   LineAction on_line(const CtlMemoryHead& h, std::string* replacement) {
     const auto& wo = controller_def.work_offset;
     if (!h.entry_ok) return LINE_KEEP;
-    if (h.kind == CTL_MEM_WK && h.entry >= 1 && h.entry < CTL_WORK_OFFSETS) {
-      written_[h.entry] = 1;
-      if (all_zero(wo[h.entry])) return LINE_DROP;
-      *replacement = work_offset_form("WK", h.entry, wo[h.entry]);
+    const int row = h.kind == CTL_MEM_WK && h.entry >= 1 ? cfg_work_row_of_wk(h.entry) : -1;
+    if (row >= 1) {
+      written_[row] = 1;
+      if (all_zero(wo[row])) return LINE_DROP;
+      *replacement = work_offset_form("WK", h.entry, wo[row]);
       return LINE_REPLACE;
     }
     // G54..G59 only: the reader knows no other G5 lines, so they stay as they are.
@@ -263,7 +264,7 @@ class WorkOffsetRules {
       for (int i = first; i < first + count; ++i) {
         if (written_[i] || all_zero(wo[i])) continue;
         if (controller_def.dialect == DIALECT_FANUC && i <= 6) lines->push_back(work_offset_form("G5", i + 3, wo[i]));
-        else lines->push_back(work_offset_form("WK", i, wo[i]));
+        else lines->push_back(work_offset_form("WK", cfg_wk_of_work_row(i), wo[i]));
       }
     }
   }

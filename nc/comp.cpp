@@ -372,6 +372,11 @@ void nc_comp_step_block() {
     nc_comp_load_element(c.current_offset, c.current.line_no);
     if (!nc_comp_moves_in_plane() && !nc_comp_moves_on_normal()) nc_step_flags.axis_word_given = 0;
     c.state = COMP_OFF;
+    // The search ended at a start code: the program ends after this move.
+    if (nc_comp_is_start_code() && nc_program.depth == 0) {
+      nc_modal_state.incremental = 0;
+      nc_step_flags.end_state = 1;
+    }
     return;
   }
   if (c.startup_waiting) {
@@ -440,6 +445,7 @@ void nc_reset_comp() {
   c.held_offset_move = 0;
   c.restore_pending = 0;
   c.startup_waiting = 0;
+  c.cancel_waiting = 0;
   c.held_served_line = 0;
   c.pending_radius_alarm = 0;
   c.alarm_entries = 0;

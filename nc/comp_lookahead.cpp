@@ -46,6 +46,16 @@ void empty_buffer() {
   c.replay = 0;
 }
 
+// Compensation has ended: nothing is delayed any more.
+void end_compensation() {
+  CutterComp& c = cutter_comp;
+  c.state = COMP_OFF;
+  c.cancel_waiting = 0;
+  c.started = 0;
+  c.held_ready = 1;
+  empty_buffer();
+}
+
 void replay_from_start() {
   cutter_comp.replay = 1;
   cutter_comp.lookahead_pos = 1;
@@ -71,7 +81,9 @@ void serve_corner_or(const NcCompElement& later, int later_line) {
 // later step serves one of those moves or finishes.
 void finish_compensation() {
   CutterComp& c = cutter_comp;
-  if (c.state == COMP_LOOKAHEAD || c.state == COMP_CANCEL_REQUESTED) {
+  if (c.cancel_waiting) {
+    defer_step();  // the last element has been served; no cancel move was programmed
+  } else if (c.state == COMP_LOOKAHEAD || c.state == COMP_CANCEL_REQUESTED) {
     nc_load_comp_moves();
     serve_corner_or(c.current_offset, c.current.line_no);
   } else if (c.state == COMP_CANCEL) {
@@ -79,10 +91,7 @@ void finish_compensation() {
   } else {
     defer_step();  // nothing was offset yet (G41/G42 without a plane move)
   }
-  c.state = COMP_OFF;
-  c.started = 0;
-  c.held_ready = 1;
-  empty_buffer();
+  end_compensation();
   nc_step_flags.end_state = 1;
 }
 
@@ -106,14 +115,49 @@ void serve_held_move() {
 }
 
 // The block in nc_move gets its cancel element; the step executes the first
-// working corner move or the previous offset element; the drain follows.
+// working corner move or the previous offset element; the moves held along the
+// tool axis before the cancel block follow that element, then the drain
+// executes the cancel element.
 void cancel_after_block() {
   CutterComp& c = cutter_comp;
   nc_offset_block(2);
   nc_save_block_state_a();
   nc_load_comp_moves();
   serve_corner_or(c.previous_offset, c.previous.line_no);
+  c.held_ready = 1;
   c.state = COMP_CANCELLING;
+}
+
+// G40 in a block without plane motion (ONLY G40 OFFSET): the last offset
+// element is final (a cancel element starts where it ends) and has been served;
+// the cancel waits for the next block that moves in the plane, as without
+// PRE READ. Moves held until then follow the element at once.
+void wait_for_cancel_move() {
+  end_compensation();  // nothing is delayed any more, but the cancel move is still to come
+  cutter_comp.state = COMP_CANCEL_REQUESTED;
+  cutter_comp.cancel_waiting = 1;
+}
+
+// The cancel element (the block in nc_move, mode 2) is executed at once:
+// the element before it has already been served.
+void execute_cancel_move() {
+  CutterComp& c = cutter_comp;
+  nc_offset_block(2);
+  nc_save_block_state_a();
+  nc_step_flags.no_move = 0;
+  nc_comp_load_element(c.current_offset, c.current.line_no);
+  end_compensation();
+}
+
+// A block read while the cancel waits for its plane move.
+void step_cancel_waiting() {
+  parse_programmed();
+  defer_step();
+  if (nc_comp_moves_in_plane()) {
+    execute_cancel_move();
+    return;
+  }
+  if (nc_comp_moves_on_normal()) nc_comp_hold_move();
 }
 
 void step_off(int before) {
@@ -170,15 +214,18 @@ void step_start_up_successor() {
   parse_programmed();
   defer_step();
   bool cancelled = c.state == COMP_OFF;  // G40 right after the start-up block
-  if (!nc_comp_moves_in_plane()) {
+  bool cancel_now = cancelled && c.only_g40 == 2;  // ONLY G40 RESET: the G40 block is the cancel move
+  if (!nc_comp_moves_in_plane() && !cancel_now) {
     if (nc_comp_moves_on_normal()) {
       nc_comp_hold_move();
       c.held_ready = 0;  // they follow the start-up element
     }
     if (cancelled) {
-      // The start-up element is executed as computed; the block stays where it is.
+      // The start-up element is executed as computed (the cancel element
+      // starts at its end); the cancel waits for the next plane move.
+      nc_step_flags.no_move = 0;
       nc_comp_load_element(c.current_offset, c.current.line_no);
-      empty_buffer();
+      wait_for_cancel_move();
       return;
     }
     nc_push_lookahead_line();
@@ -196,9 +243,10 @@ void step_start_up_successor() {
   nc_step_flags.no_move = 0;
   nc_comp_load_element(start_up, c.previous.line_no);
   if (cancelled) {
-    c.restore_element = c.current_offset;
-    c.restore_line_no = c.current.line_no;
-    c.restore_pending = 1;
+    // Moves held since the start-up block follow its element; the drain then
+    // executes the cancel element.
+    c.state = COMP_CANCELLING;
+    c.held_ready = 1;
     empty_buffer();
     return;
   }
@@ -225,9 +273,13 @@ void step_lookahead() {
     if (nc_comp_moves_on_normal()) nc_comp_hold_move();
     c.held_ready = 0;
     if (g40) {
+      // The corner moves and the last element are served (the held moves of
+      // this block after them); the cancel waits for the next plane move.
       nc_step_flags.no_move = 0;
       nc_load_comp_moves();
       serve_corner_or(c.current_offset, c.current.line_no);
+      wait_for_cancel_move();
+      return;
     }
     replay_from_start();
     c.started = 0;
@@ -310,18 +362,12 @@ void lookahead_step() {
   }
   if (c.state == COMP_CANCELLING) {
     nc_comp_load_element(c.current_offset, c.current.line_no);
-    empty_buffer();
-    c.state = COMP_OFF;
-    c.started = 0;
-    c.held_ready = 1;
+    end_compensation();
     return;
   }
-  if (c.state == COMP_CANCEL_REQUESTED) {
+  if (c.state == COMP_CANCEL_REQUESTED && !c.cancel_waiting) {
     // The cancel without a plane move has been served: compensation ends here.
-    empty_buffer();
-    c.state = COMP_OFF;
-    c.started = 0;
-    c.held_ready = 1;
+    end_compensation();
     nc_step_flags.no_move = 1;
     return;
   }
@@ -352,8 +398,15 @@ void lookahead_step() {
       nc_step_flags.no_move = 1;
       return;
     }
-    if (c.state == COMP_CANCEL_REQUESTED && c.only_g40 == 1) {
-      cancel_after_block();
+    if (c.cancel_waiting && c.only_g40 == 1) {
+      // As without PRE READ: a start code ends the wait; the cancel move goes
+      // to the last programmed point and the program ends after it.
+      cut_copy_vec3(nc_move.start_point, c.programmed_end);
+      cut_copy_vec3(nc_move.end_point, c.programmed_end);
+      nc_block_state.motion = c.programmed_motion == NC_RAPID ? NC_RAPID : NC_LINEAR;
+      nc_move.arc_length = nc_move.arc_sweep = 0;
+      execute_cancel_move();
+      if (nc_program.depth == 0) nc_step_flags.end_state = 1;
       return;
     }
     if (c.state != COMP_OFF) {
@@ -373,7 +426,10 @@ void lookahead_step() {
     case COMP_OFF: step_off(before); break;
     case COMP_ACTIVE: step_active(); break;
     case COMP_CANCEL: step_start_up_successor(); break;
-    default: step_lookahead(); break;
+    default:
+      if (c.cancel_waiting) step_cancel_waiting();
+      else step_lookahead();
+      break;
   }
 }
 
@@ -393,6 +449,9 @@ int nc_lookahead_holds_moves() {
 
 int nc_is_lookahead_busy() {
   const CutterComp& c = cutter_comp;
+  // Held moves about to be served come before any further line: a line read
+  // for the stop test now would be handed out after them and lost.
+  if ((c.held_ready || c.state == COMP_OFF) && nc_comp_held_waiting()) return 1;
   if (c.state == COMP_OFF) return c.restore_pending || c.corner_working.count > c.corner_working.pos ? 1 : 0;
   if (c.state == COMP_ACTIVE || c.state == COMP_CANCEL) return 1;
   if (c.state == COMP_LOOKAHEAD && !c.replay) return 1;

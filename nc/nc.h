@@ -313,11 +313,14 @@ struct CutterComp {
   NcCompElement restore_element;
   int restore_line_no = 0;
   int startup_waiting = 0;   // G41/G42 read, no plane move yet (the step without PRE READ)
+  // PRE READ: G40 was read in a block without plane motion and the last offset
+  // element has been served; the next plane move is the cancel move.
+  int cancel_waiting = 0;
   int held_served_line = 0;  // line of the last served held move (0 none yet)
   int alarm_entries = 0;     // interference entries of this run
   double executed_end[3] = {};  // PRE READ: end of the last executed move (nc_move holds the text's block)
   double programmed_end[3] = {};  // PRE READ: programmed end of the last block read
-  int programmed_motion = 0;  // PRE READ: end of the last executed move (nc_move holds the text's block)
+  int programmed_motion = 0;  // PRE READ: motion of the last block read
 };
 extern CutterComp cutter_comp;
 
@@ -361,6 +364,18 @@ struct NcRunNotes {
 extern NcRunNotes nc_run_notes;
 void nc_add_run_note(const std::string& text);
 void nc_clear_run_notes();
+
+// Whether the blocks parsed since the last interpreter reset held an address
+// word, and whether a lower-case letter stood where a word could begin. A
+// program that CAM wrote in lower case reads as blocks without words.
+struct NcLetterCase {
+  int address_seen = 0;
+  int lower_case_seen = 0;
+};
+extern NcLetterCase nc_letter_case;
+// The run-log text for a program whose blocks held lower-case letters but no
+// address at all (empty when that is not so).
+std::string nc_lower_case_note();
 
 // ---- Per-block flags of the G and M codes ------------------------------------------
 

@@ -88,6 +88,7 @@ void nc_reset_interpreter() {
   nc_block_state.move_line_no = 0;
   nc_reset_comp();  // state OFF, history, corner queues and look-ahead buffer empty
   nc_clear_run_notes();
+  nc_letter_case = NcLetterCase();
   m.programmed_feed = m.feed = 0;
   m.length_offset = 0;
   m.radius_comp_value = 0;

@@ -801,6 +801,8 @@ void nc_parse_block(const char* text) {
     const unsigned char ch = static_cast<unsigned char>(text[pos]);
     WordKind kind = words.first[ch];
     if (kind == WORD_NONE) {
+      // Addresses are capitals: a lower-case letter starts no word.
+      if (ch >= 'a' && ch <= 'z') nc_letter_case.lower_case_seen = 1;
       ++pos;
       continue;
     }
@@ -811,6 +813,7 @@ void nc_parse_block(const char* text) {
     } else if (kind == WORD_SEMICOLON) {
       if (!nc_is_heidenhain()) kind = words.otherwise[ch];
     }
+    if (kind != WORD_NONE && kind != WORD_COMMENT && kind != WORD_SEMICOLON) nc_letter_case.address_seen = 1;
     int before = pos;
     bool stop = false;
     // A coordinate-type word without a value reads 0 and ends the reading of

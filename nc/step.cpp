@@ -269,8 +269,9 @@ void step_block() {
   for (int s = 0; s < 3; ++s) q.ref_intermediate_given[s] = q.ref_g29_given[s] = 0;
   if (cutter_comp.state != COMP_CANCEL && !nc_read_next_line()) return;
 
-  // 8. Start code.
-  if (handle_start_code()) return;
+  // 8. Start code. In state CANCEL no line was read: a start code in the text
+  // ended the compensation's search, and its cancel move comes first.
+  if (cutter_comp.state != COMP_CANCEL && handle_start_code()) return;
 
   // 9. Interpretation.
   if (cutter_comp.state != COMP_OFF) {
@@ -345,6 +346,17 @@ void nc_add_run_note(const std::string& text) {
     return;
   }
   r.lines[r.count++] = text;
+}
+
+NcLetterCase nc_letter_case;
+
+std::string nc_lower_case_note() {
+  const NcLetterCase& l = nc_letter_case;
+  if (l.address_seen || !l.lower_case_seen) return "";
+  return app_state.english_ui ? "no block has an address in capitals: lower-case letters are not read as "
+                                "addresses, and the program moved nothing"
+                              : "大文字のアドレスを含むブロックがありません。小文字はアドレスとして読まれないため、"
+                                "プログラムは何も動かしていません";
 }
 
 void nc_clear_run_notes() {

@@ -63,6 +63,8 @@ int run_check_pass(PlatWindow window, int need) {
   if (nc_check_mode == NC_CHECK_NONE || need == NC_CHECK_DATA) nc_check_mode = need;
   const int ok = nc_check_program(window);
   nc_check_mode = saved;
+  const std::string letter_case = nc_lower_case_note();
+  if (!letter_case.empty()) app_log_program_warning(letter_case);
   return ok;
 }
 

@@ -327,6 +327,8 @@ void app_end_run(PlatWindow window) {
                      ? plat_format("%d further notes of the interpreter were not kept", nc_run_notes.dropped)
                      : plat_format("NC解釈のその他の注記%d件は記録されていません", nc_run_notes.dropped));
   nc_clear_run_notes();
+  const std::string letter_case = nc_lower_case_note();
+  if (!letter_case.empty()) app_log_program_warning(letter_case);
   nc_free_nurbs();  // the point-list curve arrays of the run
   // 4. The status line and the stop cells.
   app_run_paint_status();

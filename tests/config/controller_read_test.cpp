@@ -230,8 +230,10 @@ TEST_F(ControllerRead, ToolOffsetMemoryForms) {
   }
 }
 
+// WK n is G54.1 P n in the FANUC family (row 6 + n, after G54..G59) and the
+// work coordinate system n of OSP (G15 H n); PRODUCT may follow the lines.
 TEST_F(ControllerRead, WorkOffsetAndReferencePointForms) {
-  read_ctl(
+  const std::string lines =
       "MEMORY EXOFS= (1.5,-2,3)\n"
       "MEMORY G54= (10,20,30)\n"
       "MEMORY G59= (-1,-2,-3)\n"
@@ -239,16 +241,27 @@ TEST_F(ControllerRead, WorkOffsetAndReferencePointForms) {
       "MEMORY WK150= (1,2,3)\n"
       "MEMORY WK 7= (7,8,9)\n"
       "MEMORY WK201= (4,4,4)\n"
+      "MEMORY WK195= (6,6,6)\n"
       "MEMORY REF-PT2= (100,200,300)\n"
       "MEMORY REF-PT= (0,0,250)\n"
-      "MEMORY REF-PT5= (9,9,9)\n");
-  const double expected[][4] = {
-      {0, 1.5, -2, 3}, {1, 10, 20, 30}, {6, -1, -2, -3}, {150, 1, 2, 3}, {7, 7, 8, 9}, {2, 0, 0, 0}, {200, 0, 0, 0},
+      "MEMORY REF-PT5= (9,9,9)\n";
+  struct Dialect {
+    const char* product;
+    std::vector<std::array<double, 4>> expected;  // row, x, y, z
+  } dialects[] = {
+      {"", {{0, 1.5, -2, 3}, {1, 10, 20, 30}, {6, -1, -2, -3}, {156, 1, 2, 3}, {13, 7, 8, 9}, {150, 0, 0, 0},
+            {7, 0, 0, 0}, {2, 0, 0, 0}, {200, 0, 0, 0}}},
+      {"PRODUCT = OSP\n", {{0, 1.5, -2, 3}, {1, 10, 20, 30}, {6, -1, -2, -3}, {150, 1, 2, 3}, {7, 7, 8, 9},
+                           {195, 6, 6, 6}, {156, 0, 0, 0}, {2, 0, 0, 0}, {200, 0, 0, 0}}},
   };
-  for (const auto& e : expected) {
-    int n = static_cast<int>(e[0]);
-    SCOPED_TRACE(n);
-    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(cd.work_offset[n][i], e[1 + i]);
+  for (const Dialect& d : dialects) {
+    SCOPED_TRACE(d.product);
+    read_ctl(lines + d.product);
+    for (const auto& e : d.expected) {
+      int n = static_cast<int>(e[0]);
+      SCOPED_TRACE(n);
+      for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(cd.work_offset[n][i], e[1 + i]);
+    }
   }
   EXPECT_EQ(cd.ref_defined[0], 1);
   EXPECT_EQ(cd.ref_defined[1], 1);

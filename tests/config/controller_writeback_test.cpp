@@ -66,15 +66,18 @@ TEST_F(ControllerWriteback, OffsetTableRewrittenByteForByte) {
 }
 
 // writeback_work_expected.ctl is the file after these edits of a FANUC
-// controller: G54 (entry 1) to (11,22,33) in place, WK7 to zero (dropped), WK12
-// as read (rewritten with six decimals), entry 2 (10,0,0) appended as G55 and
-// entry 8 appended as WK8; EXOFS changed in memory but never written, the G53
+// controller, where WK n is G54.1 P n (entry 6 + n): G54 (entry 1) to
+// (11,22,33) in place, WK7 (entry 13) to zero (dropped), WK12 (entry 18) as
+// read (rewritten with six decimals), entry 2 (10,0,0) appended as G55 and
+// entry 8 appended as WK2; EXOFS changed in memory but never written, the G53
 // and WK0 lines (no work entry 1..200) and every other line kept.
 TEST_F(ControllerWriteback, WorkOffsetsRewrittenByteForByte) {
   load_fixture("writeback.ctl");
   double (*wo)[3] = controller_def.work_offset;
   wo[1][0] = 11, wo[1][1] = 22, wo[1][2] = 33;
-  wo[7][0] = 0;
+  EXPECT_DOUBLE_EQ(wo[13][0], 7);
+  EXPECT_DOUBLE_EQ(wo[18][0], 0.5);
+  wo[13][0] = 0;
   wo[2][0] = 10;
   wo[8][0] = 1, wo[8][1] = 2, wo[8][2] = 3;
   wo[0][0] = wo[0][1] = wo[0][2] = 9;
@@ -132,7 +135,7 @@ TEST_F(ControllerWriteback, OspControllerAppendsWorkOffsetsAsWk) {
 // Work offsets not in the file are appended wherever they sit: at the edges
 // of the runs of 16 that empty entries are passed over in, the last one, an
 // entry with only its Z set; one of -0.0 values is no value (no line). G54
-// to G59 of the default dialect take their G5 form.
+// to G59 of the default dialect take their G5 form, G54.1 P n its WK n form.
 TEST_F(ControllerWriteback, AppendedWorkOffsetsFromAllOverTheTable) {
   read_ctl("EOR = %\n");
   const int entries[] = {1, 6, 7, 16, 17, 32, 33, 150, 199, 200};
@@ -143,8 +146,8 @@ TEST_F(ControllerWriteback, AppendedWorkOffsetsFromAllOverTheTable) {
   std::string expected = "EOR = %\n";
   for (int n : {1, 6, 7, 16, 17, 32, 33, 100, 150, 199, 200}) {
     const double x = n == 100 ? 0.0 : n, z = n == 100 ? -2.5 : 0.0;
-    if (controller_def.dialect == DIALECT_FANUC && n <= 6) expected += plat_format("MEMORY G5%d= (%f,%f,%f)\n", n + 3, x, 0.0, z);
-    else expected += plat_format("MEMORY WK%d= (%f,%f,%f)\n", n, x, 0.0, z);
+    if (n <= 6) expected += plat_format("MEMORY G5%d= (%f,%f,%f)\n", n + 3, x, 0.0, z);
+    else expected += plat_format("MEMORY WK%d= (%f,%f,%f)\n", n - 6, x, 0.0, z);
   }
   EXPECT_EQ(read_text(path_), expected);
 }
@@ -277,7 +280,7 @@ TEST_F(ControllerWriteback, WritebacksInARowEachBackUpTheFileBefore) {
   ASSERT_EQ(definition_files.ctl.state, DEF_LOADED);
   offset_memory.d_geometry[1] = 2.0f;
   offset_memory.h_geometry[4] = 3.0f;
-  controller_def.work_offset[1][1] = 5.0;
+  controller_def.work_offset[7][1] = 5.0;  // WK1 of a FANUC controller: G54.1 P1
   const std::string original = read_text(upper);
   ASSERT_EQ(cfg_writeback_offset_memory(0), 1);
   const std::string after_d = read_text(upper);
@@ -347,15 +350,14 @@ TEST_F(ControllerWriteback, WrittenLinesReadAsPrintfWritesThem) {
     EXPECT_EQ(read_text(path_), want);
     offset_memory = OffsetMemory{};
   }
-  read_ctl("MEMORY WK150= (1,2,3)\n");
-  controller_def.dialect = DIALECT_OSP;
+  read_ctl("MEMORY WK150= (1,2,3)\nPRODUCT = OSP\n");
   const double xyz[][3] = {{1.0 / 3, -0.0, 1e300}, {-2.5e-7, std::numeric_limits<double>::infinity(), 7.0},
                            {std::nan(""), -1e-9, 0.0}};
   const int works[] = {3, 12, 150};
   std::string want;
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) controller_def.work_offset[works[i]][k] = xyz[i][k];
-  want = plat_format("MEMORY WK150= (%f,%f,%f)\n", xyz[2][0], xyz[2][1], xyz[2][2]) +
+  want = plat_format("MEMORY WK150= (%f,%f,%f)\nPRODUCT = OSP\n", xyz[2][0], xyz[2][1], xyz[2][2]) +
          plat_format("MEMORY WK3= (%f,%f,%f)\n", xyz[0][0], xyz[0][1], xyz[0][2]) +
          plat_format("MEMORY WK12= (%f,%f,%f)\n", xyz[1][0], xyz[1][1], xyz[1][2]);
   ASSERT_EQ(cfg_writeback_work_offsets(), 1);

@@ -214,6 +214,23 @@ TEST_F(CheckPassTest, EndClosesTheRadiusOffsetAlarmList) {
   EXPECT_EQ(0, nc_alarm.radius_alarm_raised);
 }
 
+// The pass follows the compensated path of the run: a retract before the
+// cancel block is a rapid of its own, with or without PRE READ, and the cancel
+// rapid runs above the part.
+TEST_F(CheckPassTest, RetractBeforeTheCancelBlockCountsAsItsOwnRapid) {
+  for (const char* pre_read : {"pre_read 0\n", "pre_read 3\n", "pre_read 10\n"}) {
+    SCOPED_TRACE(pre_read);
+    machining_totals = MachiningTotals{};
+    for (double& v : run_state.control_point) v = 0;  // each pass starts at the program's first point
+    ASSERT_EQ(check("%\nG90 G00 X0 Y0 Z0\nG41 D1 G01 X10. F100\nX20.\nG00 Z50.\nG40 X0. Y0.\n%\n",
+                    std::string("decimal_point 3\neor %\noffset_d 1 5\n") + pre_read),
+              1);
+    EXPECT_EQ(nc_alarm.code, 0);
+    EXPECT_NEAR(t.length_feed, std::sqrt(125.0) + 10, 1e-4);         // start-up element, then X20
+    EXPECT_NEAR(t.length_rapid_moves, 50 + std::sqrt(425.0), 1e-4);  // Z50 at (20,5), then to (0,0)
+  }
+}
+
 TEST_F(CheckPassTest, RapidFeedsCountAsRapidForExtremesAndExtents) {
   define_settings.rapid_feedrate = 5000;
   ASSERT_EQ(check("%\nG01 X10 F6000\nG01 Y10 F300\nM30\n%\n"), 1);

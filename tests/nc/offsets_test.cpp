@@ -1,7 +1,10 @@
 // Work offsets, G52, G92 and G10 data setting.
 #include <gtest/gtest.h>
 
+#include "config/scan.h"
+#include "nc/controller_apply.h"
 #include "tests/nc/nc_test_util.h"
+#include "tests/test_util.h"
 #include "work/work.h"
 
 namespace {
@@ -45,6 +48,36 @@ TEST(NcOffsets, WorkOffsetRowsKeepTheMachinePosition) {
   nc_test_parse("G55");
   nc_test_parse("G91 X5.");
   EXPECT_DOUBLE_EQ(-5, nc_move.end_point[0]);
+}
+
+// The work coordinates of a controller file reach the program that selects
+// them: in the FANUC family MEMORY WK n is G54.1 P n and G54..G59 keep their
+// G5 lines; in OSP it is G15 H n (the bundled OSP sample selects WK1 so).
+TEST(NcOffsets, ControllerFileWorkCoordinatesByDialect) {
+  struct Case {
+    const char* product;
+    const char* block;
+    double x;  // the effective X offset after the block
+  };
+  const Case cases[] = {
+      {"", "G54", 1 + 10},        {"", "G55", 1 + 20},           {"", "G54.1 P1", 1 + 100},
+      {"", "G54.1 P2", 1 + 200},  {"", "G54 P1", 1 + 100},
+      {"PRODUCT = OSP\n", "G15 H1", 100}, {"PRODUCT = OSP\n", "G15 H2", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.product) + c.block);
+    TempDir dir;
+    nc_test_reset();
+    std::string path = dir / "wk.ctl";
+    write_text(path, std::string("MEMORY EXOFS= (1,0,0)\nMEMORY G54= (10,0,0)\nMEMORY G55= (20,0,0)\n"
+                                 "MEMORY WK1= (100,0,0)\nMEMORY WK2= (200,0,0)\n") + c.product);
+    definition_files.ctl.path = path;
+    nc_read_controller();
+    nc_reset_interpreter();
+    nc_test_parse(c.block);
+    EXPECT_DOUBLE_EQ(c.x, work_placement.work_offset[0]);
+  }
+  nc_test_reset();
 }
 
 TEST(NcOffsets, G52LocalOffset) {

@@ -193,7 +193,7 @@ TEST_F(TableDialogs, CoordinateExpressionAndWriteBack) {
   EXPECT_DOUBLE_EQ(controller_def.work_offset[1][0], 15);
   EXPECT_DOUBLE_EQ(controller_def.work_offset[11][2], -2.5);
   EXPECT_EQ(read_text(path_), "PRODUCT = FANUC\nMEMORY G54= (15.000000,0.000000,0.000000)\n"
-                              "MEMORY WK11= (0.000000,0.000000,-2.500000)\n");
+                              "MEMORY WK5= (0.000000,0.000000,-2.500000)\n");  // entry 11 is G54.1 P5
 
   const std::string before = read_text(path_);
   run(263, [](PlatWindow d) {
