@@ -16,6 +16,7 @@
 #include "app/start/services.h"
 #include "app/run/sync.h"
 #include "app/services/shell.h"
+#include "app/services/ui_text.h"
 #include "app/services/sounds.h"
 #include "config/startup_options.h"
 #include "app/window/window.h"
@@ -140,17 +141,34 @@ int app_main(int argc, char** argv) {
   }
   startup_options = StartupOptions{};
   app_parse_command_line(app_join_arguments(argc, argv));
-  // A refused job says why in one line of its own (the start-up driver's).
+  // A refused job says why in one line of its own.
   if (startup_options.refused.empty())
     for (const std::string& line : startup_options.rejected) fprintf(stderr, "milvex: ignored %s\n", line.c_str());
+  // A command line refused as it stands says why at once, before any window
+  // system is asked for: a start without a display gets the reason, not the
+  // display's failure. The settings are read for the run log's folder (and
+  // not written); the interface language is the one the window would have.
+  if (!startup_options.refused.empty()) {
+    app_trace("cfg_read_ini");
+    app_read_settings();
+    if (!plat_find_file(APP_UI_TEXT_FILE).empty() ||
+        (!app_state.program_dir.empty() && !plat_find_file(app_state.program_dir + APP_UI_TEXT_FILE).empty()))
+      app_state.english_ui = 1;
+    const StartupOptions& o = startup_options;
+    app_fail_job(app_state.english_ui || o.refused_ja.empty() ? o.refused : o.refused_ja);
+    app_close_run_log();
+    app_trace("plugin_unload_all");
+    plugin_unload_all();
+    app_trace("exit");
+    return APP_EXIT_JOB_FAILED;
+  }
   app_trace("app_get_processor_count");
   app_system_info.processor_count = app_get_processor_count();
   app_set_ui_ideal_processor(startup_options.ideal_processor);
 
   PlatBackendOptions options;
   options.automatic = app_state.automatic_mode != 0;
-  options.quiet = app_state.automatic_mode || startup_options.unattended || startup_options.report_mode >= 5 ||
-                  !startup_options.refused.empty();
+  options.quiet = app_state.automatic_mode || startup_options.unattended || startup_options.report_mode >= 5;
   app_trace(std::string("plat_backend_init ") + plat_backend_name());
   if (!plat_backend_init(&argc, argv, options)) {
     fprintf(stderr, "milvex: no display can be opened\n");

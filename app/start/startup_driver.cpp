@@ -17,6 +17,8 @@
 #include "files/basic_model.h"
 #include "nc/nc.h"
 #include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/system.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/window.h"
@@ -171,17 +173,62 @@ void app_request_report(int kind) {
 
 namespace {
 
+// True when a definition file cannot be what its reader took it for: it
+// was not opened, it is no regular file (a folder opens but reads nothing),
+// or it holds control bytes that no definition file holds (a binary file
+// given by mistake reads as one with no keyword and verifies with defaults).
+bool definition_file_unusable(const DefinitionFile& file) {
+  if (file.state != DEF_LOADED) return true;
+  const std::string found = plat_find_file(file.path);
+  if (found.empty() || !plat_file_exists(found)) return true;
+  FILE* f = plat_open_stream(found, "rb");
+  if (!f) return true;
+  unsigned char buffer[65536];
+  const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+  std::fclose(f);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = buffer[i];
+    // Tab, line ends, form feed and the old end-of-file mark are text.
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1a) return true;
+  }
+  return false;
+}
+
 // In a start that nobody attends, a settings or definition file named on the
 // command line that could not be read fails the job: running with defaults
-// instead would verify something else than was asked. 1 when one is missing.
+// instead would verify something else than was asked. A job that runs an NC
+// program needs the tool table, the controller and the machine that the
+// settings name just as much: one of them that cannot be read fails it too,
+// named by its key. 1 when one is missing.
 int named_files_missing() {
   const StartupOptions& o = startup_options;
   std::string missing;
   // Named as the user typed them, not as the lookup's last resort.
   if (o.ini_given && !plat_can_read(app_state.ini_path)) missing = o.ini_name;
-  else if (o.ttl_given && definition_files.ttl.state != DEF_LOADED) missing = o.ttl_typed;
-  else if (o.ctl_given && definition_files.ctl.state != DEF_LOADED) missing = o.ctl_typed;
-  else if (o.mtl_given && definition_files.mtl.state != DEF_LOADED) missing = o.mtl_typed;
+  else if (o.ttl_given && definition_file_unusable(definition_files.ttl)) missing = o.ttl_typed;
+  else if (o.ctl_given && definition_file_unusable(definition_files.ctl)) missing = o.ctl_typed;
+  else if (o.mtl_given && definition_file_unusable(definition_files.mtl)) missing = o.mtl_typed;
+  const bool runs_program = o.nc_given || o.batch_run_state > 0;
+  if (missing.empty() && runs_program) {
+    struct Named {
+      int given;
+      const DefinitionFile* file;
+      const char* key;
+    };
+    const Named named[] = {{o.ttl_given, &definition_files.ttl, "TOOL_TABLE"},
+                           {o.ctl_given, &definition_files.ctl, "CONTROLLER_TABLE"},
+                           {o.mtl_given, &definition_files.mtl, "MACHINE_TABLE"}};
+    for (const Named& n : named) {
+      if (n.given || !definition_file_unusable(*n.file)) continue;
+      // Only a name that the settings give: without the key (or without a
+      // settings file) the run goes on with the built-in definitions.
+      const char* absent = "\n";
+      const std::string name = plat_ini_get_string(app_state.ini_path, "Table", n.key, absent);
+      if (name == absent) continue;
+      missing = std::string(n.key) + "=" + name;
+      break;
+    }
+  }
   if (missing.empty()) return 0;
   app_fail_job(missing + app_text(" - The definition file could not be read.", " - 定義ファイルを読み込めません"));
   return 1;
