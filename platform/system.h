@@ -76,3 +76,20 @@ bool plat_spawn_in(const std::vector<std::string>& argv, const std::string& fold
 // Starting other programs is off in tests and in automatic mode.
 void plat_set_spawn_allowed(bool allowed);
 bool plat_spawn_allowed();
+
+// ---- Stop signals -------------------------------------------------------------------
+// SIGTERM, SIGINT and SIGHUP (what a time limit, Ctrl+C, a scheduler or a
+// closed terminal send) ask the program to stop. The handler only records the
+// signal: the run in progress sees it where it polls the abort key and ends
+// through the abort, so its temporaries and shared objects go as after any
+// other end. The same signal repeated at once (timeout(1) sends it to the
+// program and to its process group) is the same request; one that comes two
+// seconds or more after the first ends the process by the default action,
+// for a program that is stuck where nothing polls.
+void plat_install_stop_signals();
+// The stop signal received (SIGTERM, SIGINT or SIGHUP), 0 while none was.
+int plat_stop_signal();
+// "SIGTERM", "SIGINT", "SIGHUP", or "signal n".
+std::string plat_signal_name(int signal_number);
+// Tests: forgets a received signal (and restores the handlers of the install).
+void plat_clear_stop_signal();

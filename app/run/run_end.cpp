@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
+#include "platform/system.h"
 #include "platform/text_sink.h"
 #include "platform/window.h"
 #include "resources/commands.h"
@@ -74,6 +75,21 @@ void log_abort() {
   app_log_run_cut_short(app_text("The run was aborted with the abort key.", "中断キーで加工を中断しました"), 0);
 }
 
+int stop_signal_noted = 0;  // the stop signal has its run-log line
+
+// A run ended by a stop signal: its line, a failed job, nothing saved.
+void end_run_for_signal() {
+  if (!stop_signal_noted) {
+    stop_signal_noted = 1;
+    const std::string name = plat_signal_name(plat_stop_signal());
+    app_log_run_cut_short(app_state.english_ui ? "The run was ended by " + name + "; the work was not saved."
+                                               : name + "により加工を終了しました（被切削材は保存しません）",
+                          1);
+  }
+  startup_options.save_format = 0;
+  startup_options.report_after_run = 0;
+}
+
 int alarm_code() {
   const CutResult& c = cut_result;
   const RunState& r = run_state;
@@ -96,6 +112,15 @@ int alarm_code() {
 // At the end of a run (open set) the editor shows the optimised program
 // (OPT-NC 2) and the monitor editor the cutting data (CUT-DATA 2 and 4).
 void close_optimised_output(PlatWindow window, bool open) {
+  if (app_stop_signalled()) {
+    // A run cut short by a signal leaves no optimised program that looks
+    // finished: the temporaries go, an earlier output stays as it was.
+    OptWriter& w = opt_writer;
+    if (w.optnc_on) plat_atomic_abort(&w.optnc_file);
+    if (w.cutdata_on) plat_atomic_abort(&w.cutdata_file);
+    w.optnc_on = w.cutdata_on = 0;
+    return;
+  }
   const OptWriter& w = opt_writer;
   const int optnc_on = w.optnc_on, cutdata_on = w.cutdata_on;
   if (out_close_optimizer_files()) {
@@ -189,6 +214,13 @@ intptr_t app_pause_run(PlatWindow window) {
 void app_timer_paused_run(PlatWindow window) {
   RunState& r = run_state;
   if (r.pause_timer == 0 || timer_busy) return;
+  if (app_stop_signalled() && !app_run_inside) {
+    // Nobody resumes a run that a signal stopped: it ends while paused.
+    end_run_for_signal();
+    r.wait_pending = 0;
+    app_abort_run(window, 0);
+    return;
+  }
   timer_busy = 1;
   if (!sync_configured()) {
     plat_set_focus(window);
@@ -271,9 +303,23 @@ void app_abort_run(PlatWindow window, int by_key) {
   if (window && plat_is_window(window)) app_reload_changed_definitions(window);
 }
 
+int app_stop_signalled() { return plat_stop_signal() != 0; }
+
+int app_note_stop_signal() {
+  if (!app_stop_signalled()) return 0;
+  if (stop_signal_noted) return 1;
+  stop_signal_noted = 1;
+  const std::string name = plat_signal_name(plat_stop_signal());
+  app_fail_job(app_state.english_ui ? "The program was ended by " + name + "."
+                                    : name + "によりプログラムを終了しました");
+  return 1;
+}
+
 void app_abort_running_run() {
   if (app_state.sound_on) app_stop_sound();
-  if (startup_options.unattended) {
+  if (app_stop_signalled()) {
+    end_run_for_signal();
+  } else if (startup_options.unattended) {
     app_state.exit_code = -1;
     log_abort();
   }
@@ -290,7 +336,9 @@ void app_end_run(PlatWindow window) {
   // says why, and its partly machined work is not saved as the result.
   const int cut_short = sync_cut_short_reason();
   if (startup_options.unattended && cut_short != SYNC_NOT_CUT_SHORT) {
-    if (cut_short == SYNC_ABORTED_HERE) {
+    if (cut_short == SYNC_ABORTED_HERE && app_stop_signalled()) {
+      end_run_for_signal();
+    } else if (cut_short == SYNC_ABORTED_HERE) {
       app_state.exit_code = -1;
       log_abort();
     } else if (cut_short == SYNC_PEER_NOT_ARRIVED) {

@@ -315,8 +315,12 @@ intptr_t app_run_simulation(PlatWindow window, int command) {
 int app_run_block_checks(PlatWindow window) {
   RunState& r = run_state;
   bool step_now = false;
-  // 1. Abort key.
+  // 1. Abort key, and a stop signal in any run mode.
   // No window (blocks taken while the workers cut): no key is read.
+  if (window != 0 && app_stop_signalled()) {
+    app_abort_running_run();
+    return RUN_END;
+  }
   if (r.run_mode >= RUN_SHOW_RESULT && window != 0 && plat_key_down(r.abort_key) && !sync_configured() &&
       window_in_front(window)) {
     app_abort_running_run();

@@ -14,6 +14,7 @@
 #include "app/plugins/plugin_host.h"
 #include "app/start/read_settings.h"
 #include "app/start/services.h"
+#include "app/run/run.h"
 #include "app/run/sync.h"
 #include "app/services/shell.h"
 #include "app/services/ui_text.h"
@@ -55,6 +56,20 @@ void app_create_sync_mapping() {
   if (sync_settings.mode == 1) memset(app_sync_memory.base, 0, size);
 }
 
+void app_check_shared_work_name() {
+  WorkLayers& l = work_layers;
+  if (!l.shared) return;
+  bool in_use = false;
+  for (const char* suffix : {"_TOP", "_TOPC", "_TOPN"}) {
+    const std::string name = work_share_object_name(suffix);
+    plat_shm_remove_stale(name);
+    in_use = in_use || plat_shm_in_use(name);
+  }
+  if (!in_use) return;
+  l.shared = 0;
+  app_log_line(l.share_name + app_text(" - shared work name in use; not shared", " - 共有名が使用中のため共有しません"));
+}
+
 void app_free_sync_mapping() {
   if (app_sync_memory.base) plat_shm_close(&app_sync_memory);
 }
@@ -83,6 +98,9 @@ AppWindowPlacement app_main_window_placement() {
 }
 
 namespace {
+
+// The main window's timer that looks for a stop signal while nothing else wakes the loop.
+constexpr uintptr_t APP_STOP_SIGNAL_TIMER = 8;
 
 void unattended_sink(const std::string& line) { app_log_notice_line(line); }
 
@@ -119,6 +137,7 @@ PlatWindow create_main_window() {
 
 int app_main(int argc, char** argv) {
   app_install_shell_services();  // first: everything below may show progress or log
+  plat_install_stop_signals();
   app_startup_trace.clear();
   app_destroy_done = 0;
   app_trace("app_describe_os");
@@ -182,6 +201,7 @@ int app_main(int argc, char** argv) {
 
   app_trace("cfg_read_ini");
   app_read_settings();
+  app_check_shared_work_name();
   app_trace("cfg_read_ttl");
   app_read_tool_table();
   app_trace("cfg_read_ctl");
@@ -212,11 +232,23 @@ int app_main(int argc, char** argv) {
 
   app_trace("message_loop");
   int accelerators = plat_create_accelerator_table(res_main_accelerators, res_main_accelerator_count);
+  // A window that waits for its user wakes now and then to see whether a
+  // stop signal came (a display's wait does not end for one). The headless
+  // backend never waits: its loop passes here whenever a message comes.
+  if (strcmp(plat_backend_name(), "headless") != 0)
+    plat_set_timer(app_state.main_window, APP_STOP_SIGNAL_TIMER, 250);
   PlatMessage msg;
   while (plat_get_message(&msg)) {
     if (!plat_translate_accelerator(msg.window, accelerators, msg)) {
       plat_translate_message(msg);
       plat_dispatch_message(msg);
+    }
+    if (app_stop_signalled() && plat_is_window(app_state.main_window)) {
+      // A run paused for somebody is ended, then the program ends as a
+      // closed window does.
+      app_finish_paused_run(app_state.main_window);
+      app_note_stop_signal();
+      plat_send_message(app_state.main_window, PLAT_WM_DESTROY);
     }
   }
   int quit_code = static_cast<int>(msg.wparam);
@@ -254,6 +286,8 @@ int app_main(int argc, char** argv) {
   app_close_run_log();
   plat_backend_shutdown();
   app_trace("exit");
+  // Ended by a stop signal: the shell's convention, 128 + the signal.
+  if (app_stop_signalled()) return 128 + plat_stop_signal();
   if (app_state.exit_code == -1) return -1;
   return startup_options.job_failed ? APP_EXIT_JOB_FAILED : quit_code;
 }

@@ -41,6 +41,11 @@ int app_main(int argc, char** argv);
 // Creates and maps the block for the mode (SYNC: cleared). When that fails the
 // instance runs without synchronisation (mode 0) and a run-log line says so.
 void app_create_sync_mapping();
+// SHARE MODE at start-up: the work objects of SHARE NAME that an owner left
+// behind when it ended without removing them are removed; when one is in use
+// (another instance runs with this name, or another user holds it) this
+// instance keeps its work in private memory and the run log says so.
+void app_check_shared_work_name();
 void app_free_sync_mapping();
 
 // The start-up driver that timer 7 runs: replays the command line's request

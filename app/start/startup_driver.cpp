@@ -234,8 +234,20 @@ int named_files_missing() {
   return 1;
 }
 
+// True once a stop signal has come: the batch goes no further (the run that
+// it ended has said so; otherwise its line is written now).
+bool stopped_by_signal() {
+  if (!app_stop_signalled()) return false;
+  app_note_stop_signal();
+  return true;
+}
+
 void run_startup_commands() {
   StartupOptions& o = startup_options;
+  if (stopped_by_signal()) {
+    end_batch();
+    return;
+  }
   const bool attended = !app_state.automatic_mode && !o.unattended && o.report_mode < 5;
   if (!attended && o.refused.empty() && named_files_missing()) {
     end_program();
@@ -261,6 +273,10 @@ void run_startup_commands() {
     }
     plat_send_message(app_state.main_window, PLAT_WM_PAINT);
     o.work_given = 0;
+    if (stopped_by_signal()) {
+      end_batch();
+      return;
+    }
     if (operation == CMD_WORK_MERGE && plat_find_file(merge_path).empty()) {
       app_fail_job(merge_path + app_text(" - The Work data does not exist.", " - 被切削材データが存在しません"));
       end_program();
@@ -280,6 +296,11 @@ void run_startup_commands() {
     send_command(operation, lparam);
     // A reference model that could not be read leaves no source kind.
     const bool no_reference = operation == CMD_WORK_DIFFERENCE_PAINT && basic_model.source_kind == MODEL_SOURCE_NONE;
+    // A work operation that a signal cut short is not saved either.
+    if (stopped_by_signal()) {
+      end_batch();
+      return;
+    }
     if (notices.raised() || no_reference) {
       // The operation said why in the run log; its work is not saved.
       app_fail_job(app_text("The work operation failed; nothing was saved.", "被切削材の操作に失敗したため保存しません"));
@@ -293,6 +314,10 @@ void run_startup_commands() {
 
   // 2. The work.
   if (o.work_given && load_failed() && o.batch_run_state > 4) {
+    end_batch();
+    return;
+  }
+  if (stopped_by_signal()) {
     end_batch();
     return;
   }
@@ -313,6 +338,10 @@ void run_startup_commands() {
       return;
     }
   }
+  if (stopped_by_signal()) {
+    end_batch();
+    return;
+  }
   // 4.
   o.work_given = 0;
   o.nc_given = 0;
@@ -329,6 +358,10 @@ void run_startup_commands() {
       return;
     }
     o.report_mode = 0;
+  }
+  if (stopped_by_signal()) {
+    end_batch();
+    return;
   }
   // 6. The batch run.
   const int kind = o.batch_run_state;
