@@ -77,6 +77,43 @@ FILE* plat_open_stream(const std::string& path_in, const char* mode, int* error)
   return f;
 }
 
+FILE* plat_open_replacing_stream(const std::string& path, bool append, std::string* tmp, int* error) {
+  tmp->clear();
+  if (error) *error = PLAT_OPEN_FAILED;
+  if (path.empty()) return nullptr;
+  const PlatSaveTarget target = plat_find_save_target(plat_normalize_path(path));
+  plat_remove_stale_temporaries(target.path);
+  const std::string name = plat_temporary_name(target.path);
+  FILE* f = plat_open_stream(name, "w", error);
+  if (!f) return nullptr;
+  // The temporary takes the mode of the file it replaces.
+  if (target.exists) fchmod(fileno(f), target.mode & 07777);
+  std::string old;
+  if (append && target.exists && plat_read_file(target.path, &old) && !old.empty() &&
+      std::fwrite(old.data(), 1, old.size(), f) != old.size()) {
+    std::fclose(f);
+    unlink(name.c_str());
+    if (error) *error = PLAT_OPEN_FAILED;
+    return nullptr;
+  }
+  *tmp = name;
+  return f;
+}
+
+bool plat_commit_replacing_stream(FILE* f, const std::string& tmp, const std::string& path) {
+  if (!f) return false;
+  bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = plat_rename_file(tmp, plat_save_target(plat_normalize_path(path)));
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+void plat_discard_replacing_stream(FILE* f, const std::string& tmp) {
+  if (f) std::fclose(f);
+  if (!tmp.empty()) unlink(tmp.c_str());
+}
+
 bool plat_make_dir(const std::string& path_in) {
   std::string path = plat_normalize_path(path_in);
   while (path.size() > 1 && path.back() == '/') path.pop_back();

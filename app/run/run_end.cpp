@@ -53,12 +53,39 @@ void post_resume(PlatWindow window) {
 }
 
 // The compute-needed result file is closed and shown.
+// An output of the run that could not be written is named in the run log;
+// in a batch that nobody attends the job fails.
+void log_unwritten(const std::string& name) {
+  const std::string text =
+      app_state.english_ui ? plat_format("%s could not be written", name.c_str()) : plat_format("%sを書き込めませんでした", name.c_str());
+  if (startup_options.unattended) app_fail_job(text);
+  else app_log_line(text);
+}
+
+// The compute-needed result file is completed and shown; a run that a
+// signal cut short leaves the earlier file as it was.
 void close_result_file() {
   RunState& r = run_state;
   if (!r.result_file) return;
-  std::fclose(r.result_file);
+  FILE* f = r.result_file;
   r.result_file = nullptr;
+  const std::string tmp = app_result_tmp;
+  app_result_tmp.clear();
+  if (tmp.empty()) {
+    std::fclose(f);
+  } else if (app_stop_signalled()) {
+    plat_discard_replacing_stream(f, tmp);
+    return;
+  } else if (!plat_commit_replacing_stream(f, tmp, r.result_path)) {
+    log_unwritten(r.result_path);
+    return;
+  }
   if (!r.alarm_log_mode && !startup_options.quiet_results && !app_state.automatic_mode) app_shell_open(r.result_path);
+}
+
+// The radius-offset alarm list is completed.
+void close_alarm_list() {
+  if (!nc_close_alarm_report()) log_unwritten("alarm.txt");
 }
 
 // The name of the pending wait file (plain names only; "" when none).
@@ -264,7 +291,7 @@ void app_abort_run(PlatWindow window, int by_key) {
   run_ending = 1;
   // Every synchronised run ends; the MAPFILE peer is told.
   sync_at_abort();
-  nc_close_alarm_report();
+  close_alarm_list();
   app_close_interference_report();
   if (app_state.sound_on) app_stop_sound();
   kill_pause_timer(window);
@@ -452,7 +479,7 @@ void app_end_run(PlatWindow window) {
   // 15.
   close_limit_log(true);
   // 16.
-  nc_close_alarm_report();
+  close_alarm_list();
   app_close_interference_report();
   // 18.
   r.run_mode = RUN_IDLE;

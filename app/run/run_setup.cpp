@@ -9,6 +9,7 @@
 #include "app/dialogs/dlg_fields.h"
 #include "app/services/progress.h"
 #include "app/run/run.h"
+#include "platform/system.h"
 #include "files/report.h"
 #include "app/services/alarms.h"
 #include "app/plugins/editor.h"
@@ -73,12 +74,25 @@ bool compute_check_on() {
   return r.arbor_check == ARBOR_NEEDED || r.length_check == LENGTH_NEEDED || r.tip_check == TIP_NEEDED;
 }
 
+}  // namespace
+
+std::string app_result_tmp;
+
+namespace {
+
 void open_result_file() {
   RunState& r = run_state;
   r.result_file = nullptr;
   if (!compute_check_on() || r.run_mode >= RUN_TOOL_TIP_PATH) return;
   r.result_path = result_file_path();
-  r.result_file = app_open_output_file(output_settings.length_append, r.result_path, output_settings.length_dir, 0);
+  // Written as every output is: a temporary that replaces the file at the
+  // end of the run (holding the file's old content first when appending).
+  int error = 0;
+  const bool append = output_settings.length_append == 1;
+  r.result_file = plat_open_replacing_stream(r.result_path, append, &app_result_tmp, &error);
+  if (!r.result_file && error == PLAT_OPEN_NO_FOLDER && !output_settings.length_dir.empty() &&
+      plat_make_dir(output_settings.length_dir))
+    r.result_file = plat_open_replacing_stream(r.result_path, append, &app_result_tmp, &error);
   if (r.result_file) {
     std::fputs(app_state.nc_path.c_str(), r.result_file);
     std::fputs("\n", r.result_file);

@@ -99,6 +99,8 @@ AppWindowPlacement app_main_window_placement() {
 
 namespace {
 
+bool windowless_build = false;
+
 // The main window's timer that looks for a stop signal while nothing else wakes the loop.
 constexpr uintptr_t APP_STOP_SIGNAL_TIMER = 8;
 
@@ -134,6 +136,8 @@ PlatWindow create_main_window() {
 }
 
 }  // namespace
+
+void app_set_windowless_build() { windowless_build = true; }
 
 int app_main(int argc, char** argv) {
   app_install_shell_services();  // first: everything below may show progress or log
@@ -189,6 +193,14 @@ int app_main(int argc, char** argv) {
   options.automatic = app_state.automatic_mode != 0;
   options.quiet = app_state.automatic_mode || startup_options.unattended || startup_options.report_mode >= 5;
   app_trace(std::string("plat_backend_init ") + plat_backend_name());
+  // Nothing to do but show the window, and no window to show: say so rather
+  // than read and rewrite the settings and end as if something was done.
+  if (windowless_build && !app_state.startup_pending && !app_state.automatic_mode && !startup_options.unattended &&
+      startup_options.report_mode < 5) {
+    fprintf(stderr, "milvex: built without window support; only the unattended forms of the command line run\n");
+    plugin_unload_all();
+    return APP_EXIT_JOB_FAILED;
+  }
   if (!plat_backend_init(&argc, argv, options)) {
     fprintf(stderr, "milvex: no display can be opened\n");
     return 1;

@@ -34,6 +34,10 @@ AppWindowPlacement app_main_window_placement();
 // APP_EXIT_JOB_FAILED (app/startup_options.h) when a job of the command line
 // could not be done as asked.
 int app_main(int argc, char** argv);
+// The program was built without a display library: a start that asks for
+// the window (no job on the command line) ends with APP_EXIT_JOB_FAILED and
+// "built without window support", before any settings are read or written.
+void app_set_windowless_build();
 
 // Instance synchronisation at start-up, by [Sync] SYNC MODE (SYNC: a 9-byte
 // block, MAPFILE: a 120-byte block) and SHARE NAME (sync_settings): the block
