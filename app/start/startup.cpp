@@ -101,6 +101,14 @@ namespace {
 
 bool windowless_build = false;
 
+// The interface is English when the UI text file is there (the window loads
+// it later): the lines logged before the window are in its language too.
+void take_interface_language() {
+  if (!plat_find_file(APP_UI_TEXT_FILE).empty() ||
+      (!app_state.program_dir.empty() && !plat_find_file(app_state.program_dir + APP_UI_TEXT_FILE).empty()))
+    app_state.english_ui = 1;
+}
+
 // The main window's timer that looks for a stop signal while nothing else wakes the loop.
 constexpr uintptr_t APP_STOP_SIGNAL_TIMER = 8;
 
@@ -174,9 +182,7 @@ int app_main(int argc, char** argv) {
   if (!startup_options.refused.empty()) {
     app_trace("cfg_read_ini");
     app_read_settings();
-    if (!plat_find_file(APP_UI_TEXT_FILE).empty() ||
-        (!app_state.program_dir.empty() && !plat_find_file(app_state.program_dir + APP_UI_TEXT_FILE).empty()))
-      app_state.english_ui = 1;
+    take_interface_language();
     const StartupOptions& o = startup_options;
     app_fail_job(app_state.english_ui || o.refused_ja.empty() ? o.refused : o.refused_ja);
     app_close_run_log();
@@ -213,6 +219,7 @@ int app_main(int argc, char** argv) {
 
   app_trace("cfg_read_ini");
   app_read_settings();
+  take_interface_language();
   app_check_shared_work_name();
   app_trace("cfg_read_ttl");
   app_read_tool_table();
