@@ -253,8 +253,10 @@ int app_main(int argc, char** argv) {
   int accelerators = plat_create_accelerator_table(res_main_accelerators, res_main_accelerator_count);
   // A window that waits for its user wakes now and then to see whether a
   // stop signal came (a display's wait does not end for one). The headless
-  // backend never waits: its loop passes here whenever a message comes.
-  if (strcmp(plat_backend_name(), "headless") != 0)
+  // backend never waits: its loop passes here whenever a message comes; nor
+  // does an unattended job, which runs from the start-up timer to its end
+  // (a run that it pauses looks for the signal in the pause timer).
+  if (strcmp(plat_backend_name(), "headless") != 0 && !unattended)
     plat_set_timer(app_state.main_window, APP_STOP_SIGNAL_TIMER, 250);
   PlatMessage msg;
   while (plat_get_message(&msg)) {

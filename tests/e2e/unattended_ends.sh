@@ -62,8 +62,15 @@ grep -q '^CUT-DATA=YES' share.ini || { echo "no CUT-DATA key in the sample setti
 run_program() {
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout "$1" "$milvex" "${@:2}" >out.txt 2>err.txt
 }
-run_program 60 -X6 "-D(20,20,0,0,0,-5)" p.nc -O w.dmf || { echo "the fixture work was not made"; cat err.txt; exit 1; }
-rm -f milvex.log out.txt err.txt
+MILVEX_DEBUG_LOG="$base/fixture-trace.txt" run_program 60 -X6 "-D(20,20,0,0,0,-5)" p.nc -O w.dmf ||
+  { echo "the fixture work was not made"; cat err.txt; exit 1; }
+# A build without a display library has no window to stay open in.
+headless=0
+grep -q '^plat_backend_init headless$' "$base/fixture-trace.txt" && headless=1
+# M100 of the sample controller creates probe.end and pauses the run until
+# the file is deleted (nobody deletes it here).
+printf '%%\nG00 X0. Y0. Z5.\nG01 Z-1. F300.\nX10.\nM100\nY10.\nM30\n%%\n' > wait.nc
+rm -f milvex.log out.txt err.txt probe.end
 box='-D(100,80,0,0,0,-20)'
 
 # ---- The rows --------------------------------------------------------------------
@@ -72,7 +79,10 @@ box='-D(100,80,0,0,0,-20)'
 # Setup words: nodisplay (no display and no display platform either: the
 # window system would fail), user (an object of the work name that another
 # user holds), dead (one that a killed owner left), term-shm / term-tmp
-# (SIGTERM once the shared objects / the optimised output's temporaries exist).
+# (SIGTERM once the shared objects / the optimised output's temporaries exist),
+# and, in a program with a window, term-idle / term-paused (SIGTERM to an
+# attended start once its job is done and it waits for its user / once its
+# run has paused for a wait file).
 cases=$(cat <<TABLE
 ttl-missing ;1 ;TOOL_TABLE=nosuch\.ttl - The definition file could not be read ;TOOL_TABLE=nosuch\.ttl - The definition file ; ;o.dmf ;- ;-I ttl-missing.ini -X6 $box p.nc -O o.dmf
 ttl-folder  ;1 ;TOOL_TABLE=folder\.ttl - The definition file could not be read ;TOOL_TABLE=folder\.ttl - The definition file ; ;o.dmf ;- ;-I ttl-folder.ini -X6 $box p.nc -O o.dmf
@@ -93,6 +103,8 @@ nc-alarm    ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ; ;- ;-X6 $box f0.nc -O o.dmf
 share-user  ;0 ;^\$ ;${share}U - shared work name in use. not shared ;Memory over ; ;user ;-I user.ini -X6 $box p.nc -O o.dmf
 share-dead  ;0 ;^\$ ;p\.nc\$ ;in use|Memory over ;/dev/shm/${share}D* ;dead ;-I dead.ini -X6 $box p.nc -O o.dmf
 term-share  ;143 ;(long\.nc - The run|The program) was ended by SIGTERM ;(long\.nc - The run|The program) was ended by SIGTERM ; ;o.dmf /dev/shm/${share}S* *.tmp[0-9]* ;term-shm ;-I share.ini -X6 $box long.nc -O o.dmf
+term-idle   ;143 ;The program was ended by SIGTERM ;The program was ended by SIGTERM ; ; ;term-idle ;-X4 p.nc -O o.dmf
+term-paused ;143 ;wait\.nc - The run was ended by SIGTERM ;wait\.nc - The run was ended by SIGTERM ; ;o.dmf ;term-paused ;-X4 $box wait.nc -O o.dmf
 term-opt    ;143 ;SIGTERM ;(long\.nc - The run|The program) was ended by SIGTERM ; ;long.ONC long.TXT *.tmp[0-9]* /dev/shm/${share}S* ;term-tmp ;-I share.ini -X7 $box long.nc
 TABLE
 )
@@ -148,6 +160,9 @@ while IFS=';' read -r name code errpattern logpattern forbidden absent before ar
   read -r -a argv <<< "$args"
   status=0
   other=""
+  if [ "$headless" -eq 1 ] && { [ "$before" = term-idle ] || [ "$before" = term-paused ]; }; then
+    echo "skip $name: this program has no window to wait in"; cd "$base"; continue
+  fi
   case "$before" in
     user)
       # Another user's object of the work name (root can make one; others skip).
@@ -163,6 +178,8 @@ while IFS=';' read -r name code errpattern logpattern forbidden absent before ar
       ;;
     term-shm) run_and_terminate "/dev/shm/${share}S_TOP" "${argv[@]}" ;;
     term-tmp) run_and_terminate "long.ONC.tmp*" "${argv[@]}" ;;
+    term-idle) run_and_terminate "o.dmf" "${argv[@]}" ;;
+    term-paused) run_and_terminate "probe.end" "${argv[@]}" ;;
     *) run_program 120 "${argv[@]}" || status=$? ;;
   esac
   if [ "$status" -eq 124 ]; then
