@@ -57,6 +57,10 @@ share_ini S share.ini
 share_ini U user.ini
 share_ini D dead.ini
 sed -i 's/^CUT-DATA=NO/CUT-DATA=YES/' share.ini
+# The compute-needed check of the holder lengths writes p_length.txt.
+ini_with "ARBOR CHECK" OUTPUT needed.ini
+ini_with "CREATE MODE(LENGTH)" APPEND needed-append.ini
+sed -i 's/^ARBOR CHECK=.*/ARBOR CHECK=OUTPUT/' needed-append.ini
 grep -q '^CUT-DATA=YES' share.ini || { echo "no CUT-DATA key in the sample settings"; exit 1; }
 
 run_program() {
@@ -101,6 +105,9 @@ shift-fine  ;0 ; ; ;no display ; ;- ;-D w.dmf -XMS(1e5,0,0) -O x.dmf
 stl-nofacet ;1 ;nofacet\.stl: Data Destroyed ;nofacet\.stl: Data Destroyed ; ;d.dmf ;- ;-D w.dmf -K nofacet.stl -XD+0.1h -O d.dmf
 nc-alarm    ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ; ;- ;-X6 $box f0.nc -O o.dmf
 alarm-fit   ;0 ;f0\.nc - . ;f0\.nc - . ; ;o.dmf ;- ;-X6 f0.nc -O o.dmf
+needed      ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;- ;-I needed.ini -X6 $box p.nc -O o.dmf
+needed-app  ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;earlier ;-I needed-append.ini -X6 $box p.nc -O o.dmf
+needed-dir  ;1 ;p_length\.txt could not be written ;p_length\.txt could not be written ; ;*.tmp[0-9]* p_length.txt.tmp* ;lengthdir ;-I needed.ini -X6 $box p.nc -O o.dmf
 alarm-v6    ;0 ;f0\.nc - . ;f0\.nc - . ; ;f0_verify.txt ;- ;-V6 f0.nc
 share-user  ;0 ;^\$ ;${share}U - shared work name in use. not shared ;Memory over ; ;user ;-I user.ini -X6 $box p.nc -O o.dmf
 share-dead  ;0 ;^\$ ;p\.nc\$ ;in use|Memory over ;/dev/shm/${share}D* ;dead ;-I dead.ini -X6 $box p.nc -O o.dmf
@@ -173,6 +180,8 @@ while IFS=';' read -r name code errpattern logpattern forbidden absent before ar
       : > "$other" && chown 65534:65534 "$other" && chmod 600 "$other"
       ;;
     dead) : > "/dev/shm/${share}D_TOP"; : > "/dev/shm/${share}D_TOPC" ;;
+    earlier) echo "earlier results" > p_length.txt ;;
+    lengthdir) mkdir -p p_length.txt/inside ;;
   esac
   case "$before" in
     nodisplay)
@@ -216,6 +225,26 @@ while IFS=';' read -r name code errpattern logpattern forbidden absent before ar
   if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   $name"; fi
   cd "$base"
 done <<< "$cases"
+
+# The result files hold the run's needed lengths, after the earlier results
+# when appending; a folder in the file's place stays as it was.
+check_results() {
+  name=$1
+  case_failed=0
+  local r="$base/$1/p_length.txt"
+  [ -d "$base/$1" ] || return 0
+  if [ "$2" = folder ]; then
+    [ -d "$r/inside" ] || fail "the folder in the result file's place was changed"
+  else
+    grep -q '^p\.nc$' "$r" 2>/dev/null && grep -q 'Length=' "$r" || fail "p_length.txt holds no result"
+    [ "$2" = append ] && { [ "$(head -1 "$r")" = "earlier results" ] || fail "the earlier results were not kept"; }
+  fi
+  [ "$case_failed" -eq 1 ] && failures=$((failures + 1))
+  return 0
+}
+check_results needed new
+check_results needed-app append
+check_results needed-dir folder
 
 # ---- Builds without a window -----------------------------------------------------
 # A program built without a display library, started for the window, says so
