@@ -57,6 +57,10 @@ share_ini S share.ini
 share_ini U user.ini
 share_ini D dead.ini
 sed -i 's/^CUT-DATA=NO/CUT-DATA=YES/' share.ini
+# A notch narrower than the compensated tool (radius 5): the interference of
+# the radius offset goes to alarm.txt (CHECK RADIUS OFFSET = STOP+LIST).
+sed -e 's/^MEMORY D01=.*/MEMORY D01= 5.0,0.0/' -e 's/^PRE READ = .*/PRE READ = 0/' hanuc.ctl > notch.ctl
+printf '%%\nG90 G00 X0. Y-10. Z5.\nG01 Z-1. F300.\nG41 D1 G01 X0. Y0. F100.\nX4.\nY-3.\nX6.\nY0.\nX20.\nG40 X20. Y-10.\nG00 Z5.\nM30\n%%\n' > notch.nc
 # The compute-needed check of the holder lengths writes p_length.txt.
 ini_with "ARBOR CHECK" OUTPUT needed.ini
 ini_with "CREATE MODE(LENGTH)" APPEND needed-append.ini
@@ -108,6 +112,8 @@ alarm-fit   ;0 ;f0\.nc - . ;f0\.nc - . ; ;o.dmf ;- ;-X6 f0.nc -O o.dmf
 needed      ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;- ;-I needed.ini -X6 $box p.nc -O o.dmf
 needed-app  ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;earlier ;-I needed-append.ini -X6 $box p.nc -O o.dmf
 needed-dir  ;1 ;p_length\.txt could not be written ;p_length\.txt could not be written ; ;*.tmp[0-9]* p_length.txt.tmp* ;lengthdir ;-I needed.ini -X6 $box p.nc -O o.dmf
+alarm-list  ;0 ; ;notch\.nc ; ;*.tmp[0-9]* ;- ;-C notch.ctl -X6 $box notch.nc -O o.dmf
+alarm-ldir  ;1 ;alarm\.txt could not be written ;alarm\.txt could not be written ; ;*.tmp[0-9]* ;alarmdir ;-C notch.ctl -X6 $box notch.nc -O o.dmf
 alarm-v6    ;0 ;f0\.nc - . ;f0\.nc - . ; ;f0_verify.txt ;- ;-V6 f0.nc
 share-user  ;0 ;^\$ ;${share}U - shared work name in use. not shared ;Memory over ; ;user ;-I user.ini -X6 $box p.nc -O o.dmf
 share-dead  ;0 ;^\$ ;p\.nc\$ ;in use|Memory over ;/dev/shm/${share}D* ;dead ;-I dead.ini -X6 $box p.nc -O o.dmf
@@ -182,6 +188,7 @@ while IFS=';' read -r name code errpattern logpattern forbidden absent before ar
     dead) : > "/dev/shm/${share}D_TOP"; : > "/dev/shm/${share}D_TOPC" ;;
     earlier) echo "earlier results" > p_length.txt ;;
     lengthdir) mkdir -p p_length.txt/inside ;;
+    alarmdir) mkdir -p alarm.txt/inside ;;
   esac
   case "$before" in
     nodisplay)
@@ -245,6 +252,11 @@ check_results() {
 check_results needed new
 check_results needed-app append
 check_results needed-dir folder
+name=alarm-list
+case_failed=0
+grep -q '^INTERFERENCE IN RADIUS(5.000) OFFSET$' "$base/alarm-list/alarm.txt" 2>/dev/null || fail "alarm.txt lists no interference"
+[ -d "$base/alarm-ldir/alarm.txt/inside" ] || { name=alarm-ldir; fail "the folder in alarm.txt's place was changed"; }
+[ "$case_failed" -eq 1 ] && failures=$((failures + 1))
 
 # ---- Builds without a window -----------------------------------------------------
 # A program built without a display library, started for the window, says so
