@@ -61,6 +61,8 @@ void app_check_shared_work_name() {
   if (!l.shared) return;
   bool in_use = false;
   for (const char* suffix : {"_TOP", "_TOPC", "_TOPN"}) {
+    // The line layer is shared only when it is kept.
+    if (!l.keep_lines && suffix[4] == 'N') continue;
     const std::string name = work_share_object_name(suffix);
     plat_shm_remove_stale(name);
     in_use = in_use || plat_shm_in_use(name);
