@@ -222,8 +222,10 @@ int file_load_basic_model(PlatWindow window, const std::string& path, float** ou
       return drop_failed_model(target, out_grid);
     }
     basic_model.source_kind = kind;
-    file_load_stl_into_model(window, target, kind, path);
-    return 1;
+    if (file_load_stl_into_model(window, target, kind, path)) return 1;
+    // Read, but without a single usable facet: as little a model as an empty file.
+    plat_message_box(window, "Data Destroyed!", path, PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+    return drop_failed_model(target, out_grid);
   }
   // Any other suffix: the first work-load plug-in that lists it.
   const int slot = basic_model_plugin_hooks.slot_for ? basic_model_plugin_hooks.slot_for(path) : -1;

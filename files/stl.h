@@ -58,6 +58,8 @@ int file_load_stl_into_work(PlatWindow owner, int kind, const std::string& path)
 
 // Into the reference grid (fill -100000, "no model here") or, while
 // basic_model.merging, into the merge grid with the bottom Z as fill.
+// 0 when the file cannot be opened or holds no usable facet (the grid then
+// holds only the fill value).
 int file_load_stl_into_model(PlatWindow owner, float* grid, int kind, const std::string& path);
 
 // The STL branch of a work load: detects the kind (MODEL_SOURCE_STL_TEXT asks

@@ -356,18 +356,27 @@ void project_facet(const TargetGrid& g, Facet& f) {
   }
 }
 
-int project_into(PlatWindow, int kind, const std::string& path, const TargetGrid& g, float fill) {
+// 1, or 0 when the file cannot be opened. *shape (when given) is 1 when the
+// file held a usable facet and was read whole: a file that says "facet" and
+// holds none, or a binary file shorter than its count, is no shape.
+int project_into(PlatWindow, int kind, const std::string& path, const TargetGrid& g, float fill,
+                 int* shape = nullptr) {
+  if (shape) *shape = 0;
   if (g.z && g.nx > 0 && g.ny > 0) std::fill(g.z, g.z + static_cast<int64_t>(g.nx) * g.ny, fill);
   auto r = std::make_unique<FacetReader>();
   if (!g.z || !open_reader(r.get(), kind, path)) return 0;
-  if (!(g.pitch > 0)) return 1;
+  bool usable = false;
   Facet f;
   while (next_facet(r.get(), &f)) {
-    if (vertices_finite(f)) project_facet(g, f);
+    if (vertices_finite(f)) {
+      if (g.pitch > 0) project_facet(g, f);
+      usable = usable || !file_is_degenerate_triangle_d(f.v);
+    }
     add_progress(r.get());
     pump();
   }
   add_progress(r.get());
+  if (shape) *shape = usable && !r->truncated;
   return 1;
 }
 
@@ -486,9 +495,10 @@ int file_load_stl_into_model(PlatWindow owner, float* grid, int kind, const std:
     start_progress(owner, path, "基準Z値算出", "Calculating Basic Z-Value");
     fill = -100000.0f;
   }
-  int ok = file_project_stl(owner, kind, path, grid, fill);
+  int shape = 0;
+  const int ok = project_into(owner, kind, path, work_target(grid), fill, &shape);
   close_progress();
-  return ok;
+  return ok && shape;
 }
 
 int file_load_stl_work(PlatWindow owner, int source_kind, const std::string& path) {

@@ -156,12 +156,18 @@ void nc_comp_load_element(const NcCompElement& e, int line_no) {
 
 // ---- Alarm list ------------------------------------------------------------------------
 
+namespace {
+// The temporary that becomes "alarm.txt" when the list is closed ("" for a
+// stream that writes its file directly).
+std::string alarm_tmp;
+}  // namespace
+
 void nc_write_interference_entry() {
   CutterComp& c = cutter_comp;
   NcAlarm& al = nc_alarm;
   c.alarm_entries += 1;
   if (!al.alarm_file && c.alarm_entries == 1 && (c.alarm_list == 1 || c.alarm_list == 2)) {
-    al.alarm_file = plat_open_stream("alarm.txt", "w");
+    al.alarm_file = plat_open_replacing_stream("alarm.txt", false, &alarm_tmp);
     if (al.alarm_file) std::fputs("<<< ALARM INFORMATION >>>\n--------------", al.alarm_file);
   }
   if (!al.alarm_file) return;
@@ -172,18 +178,22 @@ void nc_write_interference_entry() {
   std::fflush(al.alarm_file);
 }
 
-void nc_close_alarm_list() {
-  if (nc_alarm.alarm_file) {
-    std::fclose(nc_alarm.alarm_file);
-    nc_alarm.alarm_file = nullptr;
-  }
+int nc_close_alarm_list() {
+  FILE* f = nc_alarm.alarm_file;
+  if (!f) return 1;
+  nc_alarm.alarm_file = nullptr;
+  const std::string tmp = alarm_tmp;
+  alarm_tmp.clear();
+  if (tmp.empty()) return std::fclose(f) == 0 ? 1 : 0;
+  return plat_commit_replacing_stream(f, tmp, "alarm.txt") ? 1 : 0;
 }
 
-void nc_close_alarm_report() {
+int nc_close_alarm_report() {
   nc_alarm.radius_alarm_raised = 0;
-  if (!nc_alarm.alarm_file) return;
-  nc_close_alarm_list();
+  if (!nc_alarm.alarm_file) return 1;
+  if (!nc_close_alarm_list()) return 0;
   if (!app_state.automatic_mode && cutter_comp.alarm_list == 2) shell_services.shell_open("alarm.txt");
+  return 1;
 }
 
 // ---- Corner resolution -------------------------------------------------------------------

@@ -89,7 +89,8 @@ void nc_comp_end_of_input();
 
 // Writes one interference entry for the current block (opening "alarm.txt" first).
 void nc_write_interference_entry();
-// Closes the alarm list at the end of a run.
-void nc_close_alarm_list();
+// Closes the alarm list at the end of a run: the list replaces "alarm.txt"
+// only when it was written whole (0 when it could not be).
+int nc_close_alarm_list();
 // Empties the compensation state, its queues and the look-ahead buffer.
 void nc_reset_comp();

@@ -646,8 +646,9 @@ int nc_is_lookahead_busy();
 int nc_is_move_deferred();
 // End of a run or of a check pass: clears the raised radius alarm and closes
 // the alarm list "alarm.txt", which the desktop then opens when the list is
-// to be shown ([ALARM] LIST 2) and the run is not automatic.
-void nc_close_alarm_report();
+// to be shown ([ALARM] LIST 2) and the run is not automatic. 0 when the list
+// could not be written (the earlier "alarm.txt" stays as it was).
+int nc_close_alarm_report();
 
 // ==== nc/transform.cpp: rotation, mirror and scaling of the executable move =========================
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,13 +67,62 @@ std::string plat_shm_system_name(const std::string& name) {
   return out;
 }
 
+namespace {
+
+enum NameState { NAME_FREE, NAME_STALE, NAME_IN_USE };
+
+// Who holds the object of a system name. The creator keeps an exclusive
+// lock on its descriptor while it lives (the system drops it when the
+// process ends, however it ends): an object of this user that nobody holds
+// locked was left by an owner that is gone. One of another user, or one
+// that cannot be opened, is never ours to remove.
+NameState name_state(const std::string& sys) {
+  {
+    // This process's own object (still open here) is replaced as before.
+    std::lock_guard<std::mutex> lock(owned_mutex);
+    if (owned)
+      for (const OwnedObject& o : *owned)
+        if (o.system_name == sys && name_is_ours(o.system_name, o.fd)) return NAME_STALE;
+  }
+  const int fd = shm_open(sys.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return errno == ENOENT ? NAME_FREE : NAME_IN_USE;
+  struct stat st {};
+  NameState state = NAME_IN_USE;
+  if (fstat(fd, &st) == 0 && st.st_uid == geteuid()) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      state = NAME_STALE;
+      flock(fd, LOCK_UN);
+    }
+  }
+  close(fd);
+  return state;
+}
+
+}  // namespace
+
+int plat_shm_in_use(const std::string& name) {
+  return name_state(plat_shm_system_name(name)) == NAME_IN_USE ? 1 : 0;
+}
+
+int plat_shm_remove_stale(const std::string& name) {
+  const std::string sys = plat_shm_system_name(name);
+  if (name_state(sys) != NAME_STALE) return 0;
+  return shm_unlink(sys.c_str()) == 0 ? 1 : 0;
+}
+
 int plat_shm_create(const std::string& name, size_t size, PlatShm* shm) {
   *shm = PlatShm{};
   if (failing || size == 0) return 0;
   std::string sys = plat_shm_system_name(name);
-  shm_unlink(sys.c_str());  // a left-over object of an earlier run must not be reused
+  // A left-over object of an owner that is gone must not be reused; one that
+  // a live owner (or another user) holds is left alone.
+  const NameState state = name_state(sys);
+  if (state == NAME_IN_USE) return 0;
+  if (state == NAME_STALE) shm_unlink(sys.c_str());
   int fd = shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
+  // Held while this process lives: the mark of a live owner (name_state).
+  flock(fd, LOCK_EX | LOCK_NB);
   struct stat st {};
   if (ftruncate(fd, static_cast<off_t>(size)) != 0 || fstat(fd, &st) != 0 ||
       static_cast<uint64_t>(st.st_size) != size) {

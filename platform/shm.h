@@ -23,12 +23,22 @@ struct PlatShm {
 // only [A-Za-z0-9._-] (any other byte becomes '_'), at most 200 characters.
 std::string plat_shm_system_name(const std::string& name);
 
-// Creates the object afresh (an existing one of that name is removed first),
-// exclusively and with mode 0600, sets and verifies its size and maps it whole
-// read-write. Returns 1 and fills *shm, or 0 (nothing left behind). An object
-// created here that is still open when the process exits has its name removed
-// then, so that nothing stays in the system's shared memory after the end.
+// Creates the object afresh, exclusively and with mode 0600, sets and verifies
+// its size and maps it whole read-write. Returns 1 and fills *shm, or 0
+// (nothing left behind). An object of that name left by an owner that is gone
+// is removed first; one that is in use (plat_shm_in_use) is left alone and
+// the create fails. The creator holds the object locked while it lives, which
+// is how a later start tells a live owner from a dead one. An object created
+// here that is still open when the process exits has its name removed then,
+// so that nothing stays in the system's shared memory after the end.
 int plat_shm_create(const std::string& name, size_t size, PlatShm* shm);
+
+// 1 when an object of that name exists and is not this user's to replace: a
+// live owner holds it, it belongs to another user, or it cannot be opened.
+int plat_shm_in_use(const std::string& name);
+// Removes an object of that name that this user's owner left behind when it
+// ended without removing it (killed, crashed); 1 when one was removed.
+int plat_shm_remove_stale(const std::string& name);
 
 // Attaches to the object of that name, creating it (mode 0600) when no peer
 // has, and grows it to at least `size` bytes. Returns 1 and fills *shm, or 0.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
@@ -74,6 +75,43 @@ FILE* plat_open_stream(const std::string& path_in, const char* mode, int* error)
   }
   if (error) *error = PLAT_OPEN_OK;
   return f;
+}
+
+FILE* plat_open_replacing_stream(const std::string& path, bool append, std::string* tmp, int* error) {
+  tmp->clear();
+  if (error) *error = PLAT_OPEN_FAILED;
+  if (path.empty()) return nullptr;
+  const PlatSaveTarget target = plat_find_save_target(plat_normalize_path(path));
+  plat_remove_stale_temporaries(target.path);
+  const std::string name = plat_temporary_name(target.path);
+  FILE* f = plat_open_stream(name, "w", error);
+  if (!f) return nullptr;
+  // The temporary takes the mode of the file it replaces.
+  if (target.exists) fchmod(fileno(f), target.mode & 07777);
+  std::string old;
+  if (append && target.exists && plat_read_file(target.path, &old) && !old.empty() &&
+      std::fwrite(old.data(), 1, old.size(), f) != old.size()) {
+    std::fclose(f);
+    unlink(name.c_str());
+    if (error) *error = PLAT_OPEN_FAILED;
+    return nullptr;
+  }
+  *tmp = name;
+  return f;
+}
+
+bool plat_commit_replacing_stream(FILE* f, const std::string& tmp, const std::string& path) {
+  if (!f) return false;
+  bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = plat_rename_file(tmp, plat_save_target(plat_normalize_path(path)));
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+void plat_discard_replacing_stream(FILE* f, const std::string& tmp) {
+  if (f) std::fclose(f);
+  if (!tmp.empty()) unlink(tmp.c_str());
 }
 
 bool plat_make_dir(const std::string& path_in) {
@@ -423,3 +461,66 @@ bool plat_spawn_in(const std::vector<std::string>& argv, const std::string& fold
 
 void plat_set_spawn_allowed(bool allowed) { spawn_allowed = allowed; }
 bool plat_spawn_allowed() { return spawn_allowed; }
+
+// ---- Stop signals ----------------------------------------------------------------------
+
+namespace {
+volatile std::sig_atomic_t stop_signal = 0;
+volatile std::sig_atomic_t stop_signal_second = 0;  // monotonic second of the first signal
+bool stop_signals_installed = false;
+
+// A signal that follows the first one within this many seconds is the same
+// request (timeout(1) sends its signal to the program and to its process
+// group, so the program gets it twice); a later one ends the process.
+constexpr long kRepeatSeconds = 2;
+
+// Async-signal-safe: stores, clock_gettime, signal and raise only.
+void on_stop_signal(int signal_number) {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (stop_signal == 0) {
+    stop_signal_second = static_cast<std::sig_atomic_t>(now.tv_sec);
+    stop_signal = signal_number;
+    return;
+  }
+  if (now.tv_sec - stop_signal_second < kRepeatSeconds) return;
+  // Asked again: a program stuck where nothing polls ends by the default action.
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void install_stop_handler(int signal_number) {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  // Interrupted system calls resume: the run goes on to its next poll.
+  sa.sa_flags = SA_RESTART;
+  sigaction(signal_number, &sa, nullptr);
+}
+}  // namespace
+
+void plat_install_stop_signals() {
+  stop_signals_installed = true;
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+    // A signal that the starter set to be ignored (nohup's SIGHUP) stays ignored.
+    struct sigaction old {};
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    install_stop_handler(s);
+  }
+}
+
+int plat_stop_signal() { return static_cast<int>(stop_signal); }
+
+std::string plat_signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signal_number);
+  }
+}
+
+void plat_clear_stop_signal() {
+  stop_signal = 0;
+  if (stop_signals_installed) plat_install_stop_signals();
+}

@@ -21,6 +21,19 @@ enum PlatOpenError { PLAT_OPEN_OK = 0, PLAT_OPEN_NO_FOLDER = 1, PLAT_OPEN_FAILED
 // plat_find_file does; "w", "wb", "a", "ab" write exactly this path.
 // *error (when given) tells a missing folder from other failures.
 FILE* plat_open_stream(const std::string& path, const char* mode, int* error = nullptr);
+// An output stream that replaces its file only once it is complete, as every
+// save does: the stream writes the temporary "NAME.tmp<pid>" beside the file
+// a save of path replaces (with append set, the file's present content is
+// copied into it first; temporaries that killed processes left are removed).
+// *tmp receives the temporary's name for the commit. nullptr when it cannot
+// be created (*error as for plat_open_stream).
+FILE* plat_open_replacing_stream(const std::string& path, bool append, std::string* tmp, int* error = nullptr);
+// Flushes, syncs and closes the stream, each step checked, and renames the
+// temporary over the file; true when the file holds the whole new content.
+// On failure the temporary is removed and the file stays as it was.
+bool plat_commit_replacing_stream(FILE* f, const std::string& tmp, const std::string& path);
+// Closes the stream and removes its temporary; the file stays as it was.
+void plat_discard_replacing_stream(FILE* f, const std::string& tmp);
 // Creates one folder level (the parent must exist). True when it exists after.
 bool plat_make_dir(const std::string& path);
 
@@ -76,3 +89,20 @@ bool plat_spawn_in(const std::vector<std::string>& argv, const std::string& fold
 // Starting other programs is off in tests and in automatic mode.
 void plat_set_spawn_allowed(bool allowed);
 bool plat_spawn_allowed();
+
+// ---- Stop signals -------------------------------------------------------------------
+// SIGTERM, SIGINT and SIGHUP (what a time limit, Ctrl+C, a scheduler or a
+// closed terminal send) ask the program to stop. The handler only records the
+// signal: the run in progress sees it where it polls the abort key and ends
+// through the abort, so its temporaries and shared objects go as after any
+// other end. The same signal repeated at once (timeout(1) sends it to the
+// program and to its process group) is the same request; one that comes two
+// seconds or more after the first ends the process by the default action,
+// for a program that is stuck where nothing polls.
+void plat_install_stop_signals();
+// The stop signal received (SIGTERM, SIGINT or SIGHUP), 0 while none was.
+int plat_stop_signal();
+// "SIGTERM", "SIGINT", "SIGHUP", or "signal n".
+std::string plat_signal_name(int signal_number);
+// Tests: forgets a received signal (and restores the handlers of the install).
+void plat_clear_stop_signal();

@@ -49,10 +49,17 @@ void enable_program_menus() {
       plat_enable_menu_item(app_state.main_menu, static_cast<uint32_t>(CMD_SIM_PLUGIN_1 + s), PLAT_MF_ENABLED);
 }
 
-// The dated run-log line of an alarm of the check pass.
+// The dated run-log line of an alarm of the check pass, said on standard
+// error at once (the exit code stays that of a finished verification), or
+// of another reason (the failed job says it there).
 void log_check_alarm(std::string text = "") {
-  if (text.empty()) text = app_alarm_text(100 + nc_alarm.code, app_state.english_ui, 1);
-  app_log_line(app_state.nc_path + " - " + text);
+  if (!text.empty()) {
+    app_log_line(app_state.nc_path + " - " + text);
+    return;
+  }
+  const std::string line = app_state.nc_path + " - " + app_alarm_text(100 + nc_alarm.code, app_state.english_ui, 1);
+  app_log_notice_line(line);
+  std::fprintf(stderr, "milvex: %s\n", line.c_str());
 }
 
 // The whole-program check pass over AppState.nc_path, gathering at least the

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/services/control_point.h"
 #include "platform/handles.h"
@@ -131,9 +132,21 @@ void app_resume_run(PlatWindow window);
 // The abort key (by_key 1) or the ESC cell (0) while a run is paused.
 void app_abort_run(PlatWindow window, int by_key);
 // The abort key polled during a run: marks the run as stopped (the caller ends it).
+// After a stop signal it ends the run as the signal's: the run-log line says
+// so, the job fails, its work is not saved and its optimised output is dropped.
 void app_abort_running_run();
+// 1 once a stop signal (SIGTERM, SIGINT, SIGHUP) has arrived: every place that
+// polls the abort key ends the run for it as well, in any run mode.
+int app_stop_signalled();
+// Once after a stop signal: the run-log line and standard error say that the
+// program was ended by it (a run that the signal ended has said so already),
+// and the job fails. 1 when the signal has been noted (now or before).
+int app_note_stop_signal();
 // The end of a run.
 void app_end_run(PlatWindow window);
+// The temporary of the compute-needed result file (RunState.result_file)
+// while a run writes it; it replaces RunState.result_path at the end.
+extern std::string app_result_tmp;
 // The effective work offset at the interpreter reset of the current run.
 extern double app_run_start_offset[3];
 // Ends a paused run without waiting for anybody (the end of an unattended

@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
+#include "platform/system.h"
 #include "platform/text_sink.h"
 #include "platform/window.h"
 #include "resources/commands.h"
@@ -52,12 +53,39 @@ void post_resume(PlatWindow window) {
 }
 
 // The compute-needed result file is closed and shown.
+// An output of the run that could not be written is named in the run log;
+// in a batch that nobody attends the job fails.
+void log_unwritten(const std::string& name) {
+  const std::string text =
+      app_state.english_ui ? plat_format("%s could not be written", name.c_str()) : plat_format("%sを書き込めませんでした", name.c_str());
+  if (startup_options.unattended) app_fail_job(text);
+  else app_log_line(text);
+}
+
+// The compute-needed result file is completed and shown; a run that a
+// signal cut short leaves the earlier file as it was.
 void close_result_file() {
   RunState& r = run_state;
   if (!r.result_file) return;
-  std::fclose(r.result_file);
+  FILE* f = r.result_file;
   r.result_file = nullptr;
+  const std::string tmp = app_result_tmp;
+  app_result_tmp.clear();
+  if (tmp.empty()) {
+    std::fclose(f);
+  } else if (app_stop_signalled()) {
+    plat_discard_replacing_stream(f, tmp);
+    return;
+  } else if (!plat_commit_replacing_stream(f, tmp, r.result_path)) {
+    log_unwritten(r.result_path);
+    return;
+  }
   if (!r.alarm_log_mode && !startup_options.quiet_results && !app_state.automatic_mode) app_shell_open(r.result_path);
+}
+
+// The radius-offset alarm list is completed.
+void close_alarm_list() {
+  if (!nc_close_alarm_report()) log_unwritten("alarm.txt");
 }
 
 // The name of the pending wait file (plain names only; "" when none).
@@ -72,6 +100,21 @@ std::string wait_file_name(int index) {
 // program's run-log line.
 void log_abort() {
   app_log_run_cut_short(app_text("The run was aborted with the abort key.", "中断キーで加工を中断しました"), 0);
+}
+
+int stop_signal_noted = 0;  // the stop signal has its run-log line
+
+// A run ended by a stop signal: its line, a failed job, nothing saved.
+void end_run_for_signal() {
+  if (!stop_signal_noted) {
+    stop_signal_noted = 1;
+    const std::string name = plat_signal_name(plat_stop_signal());
+    app_log_run_cut_short(app_state.english_ui ? "The run was ended by " + name + "; the work was not saved."
+                                               : name + "により加工を終了しました（被切削材は保存しません）",
+                          1);
+  }
+  startup_options.save_format = 0;
+  startup_options.report_after_run = 0;
 }
 
 int alarm_code() {
@@ -96,6 +139,15 @@ int alarm_code() {
 // At the end of a run (open set) the editor shows the optimised program
 // (OPT-NC 2) and the monitor editor the cutting data (CUT-DATA 2 and 4).
 void close_optimised_output(PlatWindow window, bool open) {
+  if (app_stop_signalled()) {
+    // A run cut short by a signal leaves no optimised program that looks
+    // finished: the temporaries go, an earlier output stays as it was.
+    OptWriter& w = opt_writer;
+    if (w.optnc_on) plat_atomic_abort(&w.optnc_file);
+    if (w.cutdata_on) plat_atomic_abort(&w.cutdata_file);
+    w.optnc_on = w.cutdata_on = 0;
+    return;
+  }
   const OptWriter& w = opt_writer;
   const int optnc_on = w.optnc_on, cutdata_on = w.cutdata_on;
   if (out_close_optimizer_files()) {
@@ -189,6 +241,13 @@ intptr_t app_pause_run(PlatWindow window) {
 void app_timer_paused_run(PlatWindow window) {
   RunState& r = run_state;
   if (r.pause_timer == 0 || timer_busy) return;
+  if (app_stop_signalled() && !app_run_inside) {
+    // Nobody resumes a run that a signal stopped: it ends while paused.
+    end_run_for_signal();
+    r.wait_pending = 0;
+    app_abort_run(window, 0);
+    return;
+  }
   timer_busy = 1;
   if (!sync_configured()) {
     plat_set_focus(window);
@@ -232,7 +291,7 @@ void app_abort_run(PlatWindow window, int by_key) {
   run_ending = 1;
   // Every synchronised run ends; the MAPFILE peer is told.
   sync_at_abort();
-  nc_close_alarm_report();
+  close_alarm_list();
   app_close_interference_report();
   if (app_state.sound_on) app_stop_sound();
   kill_pause_timer(window);
@@ -271,9 +330,23 @@ void app_abort_run(PlatWindow window, int by_key) {
   if (window && plat_is_window(window)) app_reload_changed_definitions(window);
 }
 
+int app_stop_signalled() { return plat_stop_signal() != 0; }
+
+int app_note_stop_signal() {
+  if (!app_stop_signalled()) return 0;
+  if (stop_signal_noted) return 1;
+  stop_signal_noted = 1;
+  const std::string name = plat_signal_name(plat_stop_signal());
+  app_fail_job(app_state.english_ui ? "The program was ended by " + name + "."
+                                    : name + "によりプログラムを終了しました");
+  return 1;
+}
+
 void app_abort_running_run() {
   if (app_state.sound_on) app_stop_sound();
-  if (startup_options.unattended) {
+  if (app_stop_signalled()) {
+    end_run_for_signal();
+  } else if (startup_options.unattended) {
     app_state.exit_code = -1;
     log_abort();
   }
@@ -290,7 +363,9 @@ void app_end_run(PlatWindow window) {
   // says why, and its partly machined work is not saved as the result.
   const int cut_short = sync_cut_short_reason();
   if (startup_options.unattended && cut_short != SYNC_NOT_CUT_SHORT) {
-    if (cut_short == SYNC_ABORTED_HERE) {
+    if (cut_short == SYNC_ABORTED_HERE && app_stop_signalled()) {
+      end_run_for_signal();
+    } else if (cut_short == SYNC_ABORTED_HERE) {
       app_state.exit_code = -1;
       log_abort();
     } else if (cut_short == SYNC_PEER_NOT_ARRIVED) {
@@ -406,7 +481,7 @@ void app_end_run(PlatWindow window) {
   // 15.
   close_limit_log(true);
   // 16.
-  nc_close_alarm_report();
+  close_alarm_list();
   app_close_interference_report();
   // 18.
   r.run_mode = RUN_IDLE;

@@ -9,6 +9,7 @@
 #include "app/dialogs/dlg_fields.h"
 #include "app/services/progress.h"
 #include "app/run/run.h"
+#include "platform/system.h"
 #include "files/report.h"
 #include "app/services/alarms.h"
 #include "app/plugins/editor.h"
@@ -73,12 +74,25 @@ bool compute_check_on() {
   return r.arbor_check == ARBOR_NEEDED || r.length_check == LENGTH_NEEDED || r.tip_check == TIP_NEEDED;
 }
 
+}  // namespace
+
+std::string app_result_tmp;
+
+namespace {
+
 void open_result_file() {
   RunState& r = run_state;
   r.result_file = nullptr;
   if (!compute_check_on() || r.run_mode >= RUN_TOOL_TIP_PATH) return;
   r.result_path = result_file_path();
-  r.result_file = app_open_output_file(output_settings.length_append, r.result_path, output_settings.length_dir, 0);
+  // Written as every output is: a temporary that replaces the file at the
+  // end of the run (holding the file's old content first when appending).
+  int error = 0;
+  const bool append = output_settings.length_append == 1;
+  r.result_file = plat_open_replacing_stream(r.result_path, append, &app_result_tmp, &error);
+  if (!r.result_file && error == PLAT_OPEN_NO_FOLDER && !output_settings.length_dir.empty() &&
+      plat_make_dir(output_settings.length_dir))
+    r.result_file = plat_open_replacing_stream(r.result_path, append, &app_result_tmp, &error);
   if (r.result_file) {
     std::fputs(app_state.nc_path.c_str(), r.result_file);
     std::fputs("\n", r.result_file);
@@ -315,8 +329,12 @@ intptr_t app_run_simulation(PlatWindow window, int command) {
 int app_run_block_checks(PlatWindow window) {
   RunState& r = run_state;
   bool step_now = false;
-  // 1. Abort key.
+  // 1. Abort key, and a stop signal in any run mode.
   // No window (blocks taken while the workers cut): no key is read.
+  if (window != 0 && app_stop_signalled()) {
+    app_abort_running_run();
+    return RUN_END;
+  }
   if (r.run_mode >= RUN_SHOW_RESULT && window != 0 && plat_key_down(r.abort_key) && !sync_configured() &&
       window_in_front(window)) {
     app_abort_running_run();

@@ -137,7 +137,9 @@ void check_load(int i) {
 
 bool window_in_front(PlatWindow window) { return window != 0 && plat_get_focus() == window; }
 
+// The abort key, or a stop signal (which needs no window in front).
 bool abort_key_down(PlatWindow window) {
+  if (app_stop_signalled()) return true;
   return plat_key_down(run_state.abort_key) && sync_settings.mode == SYNC_NONE && window_in_front(window);
 }
 

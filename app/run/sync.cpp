@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "config/state.h"
+#include "app/run/run.h"
 #include "app/services/progress.h"
 #include "app/services/shell.h"
 #include "app/services/title.h"
@@ -183,7 +184,7 @@ int barrier_give_up() {
     cut_short = SYNC_PEER_NOT_ARRIVED;
     return 1;
   }
-  if (!plat_key_down(run_state.abort_key)) return 0;
+  if (!plat_key_down(run_state.abort_key) && !app_stop_signalled()) return 0;
   cut_short = SYNC_ABORTED_HERE;
   return 1;
 }

@@ -118,6 +118,9 @@ void app_show_alarm_text(PlatWindow window, int log_mode, const std::string& bod
   prefix += num(nc_block_state.line_no);
   prefix += ") - ";
   app_add_to_run_log_line(app_state.nc_path, prefix + text);
+  // The alarm is the run's result (the exit code stays 0), and standard
+  // error says it as it says every other failure of a batch.
+  std::fprintf(stderr, "milvex: %s%s\n", app_state.nc_path.c_str(), (prefix + text).c_str());
 }
 
 // ---- Interference reports ----------------------------------------------------------

@@ -169,6 +169,22 @@ int read_number_list(const char** p, int count, double* out) {
   return 1;
 }
 
+// The largest coordinate or shift (mm) that a switch takes: far beyond any
+// machine, and small enough that the moves and grid sizes made from it stay
+// finite numbers.
+constexpr double MAX_SWITCH_MM = 1e6;
+
+// read_number_list of three coordinates in mm, each within MAX_SWITCH_MM
+// (a larger one is refused as an infinite one is).
+int read_coordinates(const char** p, double* out) {
+  const char* s = *p;
+  if (!read_number_list(&s, 3, out)) return 0;
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(out[k]) > MAX_SWITCH_MM) return 0;
+  *p = s;
+  return 1;
+}
+
 int read_int(const char** p, int* out) {
   const char* end = nullptr;
   int v = 0;
@@ -474,7 +490,7 @@ void parse_batch(const char** p, const char* start) {
     int scope = 1;
     if (**p == '2' || (**p == '3' && d != 'Z')) scope = *(*p)++ - '0';
     double amount = 0;
-    if (!read_finite(p, &amount) || !at_word_end(*p) || std::fabs(amount) > 1e6) {
+    if (!read_finite(p, &amount) || !at_word_end(*p) || std::fabs(amount) > MAX_SWITCH_MM) {
       refuse(start, "an offset amount in mm expected");
       rest_of_word();
       return;
@@ -497,7 +513,7 @@ void parse_batch(const char** p, const char* start) {
   if (c == 'M' && (d == 'S' || d == 'O')) {
     ++*p;
     double v[3];
-    if (!read_number_list(p, 3, v)) {
+    if (!read_coordinates(p, v)) {
       refuse(start, "three numbers (x,y,z) expected in parentheses");
       rest_of_word();
       return;
@@ -657,7 +673,7 @@ void parse_switch(const char** p) {
     case 'D': parse_work(p, start); return;
     case 'S': {
       double v[3];
-      if (!read_number_list(p, 3, v)) {
+      if (!read_coordinates(p, v)) {
         refuse_unattended(start, "three numbers (x,y,z) expected in parentheses");
         break;
       }

@@ -14,8 +14,10 @@
 #include "app/plugins/plugin_host.h"
 #include "app/start/read_settings.h"
 #include "app/start/services.h"
+#include "app/run/run.h"
 #include "app/run/sync.h"
 #include "app/services/shell.h"
+#include "app/services/ui_text.h"
 #include "app/services/sounds.h"
 #include "config/startup_options.h"
 #include "app/window/window.h"
@@ -55,6 +57,22 @@ void app_create_sync_mapping() {
   if (sync_settings.mode == 1) memset(app_sync_memory.base, 0, size);
 }
 
+void app_check_shared_work_name() {
+  WorkLayers& l = work_layers;
+  if (!l.shared) return;
+  bool in_use = false;
+  for (const char* suffix : {"_TOP", "_TOPC", "_TOPN"}) {
+    // The line layer is shared only when it is kept.
+    if (!l.keep_lines && suffix[4] == 'N') continue;
+    const std::string name = work_share_object_name(suffix);
+    plat_shm_remove_stale(name);
+    in_use = in_use || plat_shm_in_use(name);
+  }
+  if (!in_use) return;
+  l.shared = 0;
+  app_log_line(l.share_name + app_text(" - shared work name in use; not shared", " - 共有名が使用中のため共有しません"));
+}
+
 void app_free_sync_mapping() {
   if (app_sync_memory.base) plat_shm_close(&app_sync_memory);
 }
@@ -83,6 +101,19 @@ AppWindowPlacement app_main_window_placement() {
 }
 
 namespace {
+
+bool windowless_build = false;
+
+// The interface is English when the UI text file is there (the window loads
+// it later): the lines logged before the window are in its language too.
+void take_interface_language() {
+  if (!plat_find_file(APP_UI_TEXT_FILE).empty() ||
+      (!app_state.program_dir.empty() && !plat_find_file(app_state.program_dir + APP_UI_TEXT_FILE).empty()))
+    app_state.english_ui = 1;
+}
+
+// The main window's timer that looks for a stop signal while nothing else wakes the loop.
+constexpr uintptr_t APP_STOP_SIGNAL_TIMER = 8;
 
 void unattended_sink(const std::string& line) { app_log_notice_line(line); }
 
@@ -117,8 +148,11 @@ PlatWindow create_main_window() {
 
 }  // namespace
 
+void app_set_windowless_build() { windowless_build = true; }
+
 int app_main(int argc, char** argv) {
   app_install_shell_services();  // first: everything below may show progress or log
+  plat_install_stop_signals();
   app_startup_trace.clear();
   app_destroy_done = 0;
   app_trace("app_describe_os");
@@ -141,18 +175,41 @@ int app_main(int argc, char** argv) {
   }
   startup_options = StartupOptions{};
   app_parse_command_line(app_join_arguments(argc, argv));
-  // A refused job says why in one line of its own (the start-up driver's).
+  // A refused job says why in one line of its own.
   if (startup_options.refused.empty())
     for (const std::string& line : startup_options.rejected) fprintf(stderr, "milvex: ignored %s\n", line.c_str());
+  // A command line refused as it stands says why at once, before any window
+  // system is asked for: a start without a display gets the reason, not the
+  // display's failure. The settings are read for the run log's folder (and
+  // not written); the interface language is the one the window would have.
+  if (!startup_options.refused.empty()) {
+    app_trace("cfg_read_ini");
+    app_read_settings();
+    take_interface_language();
+    const StartupOptions& o = startup_options;
+    app_fail_job(app_state.english_ui || o.refused_ja.empty() ? o.refused : o.refused_ja);
+    app_close_run_log();
+    app_trace("plugin_unload_all");
+    plugin_unload_all();
+    app_trace("exit");
+    return APP_EXIT_JOB_FAILED;
+  }
   app_trace("app_get_processor_count");
   app_system_info.processor_count = app_get_processor_count();
   app_set_ui_ideal_processor(startup_options.ideal_processor);
 
   PlatBackendOptions options;
   options.automatic = app_state.automatic_mode != 0;
-  options.quiet = app_state.automatic_mode || startup_options.unattended || startup_options.report_mode >= 5 ||
-                  !startup_options.refused.empty();
+  options.quiet = app_state.automatic_mode || startup_options.unattended || startup_options.report_mode >= 5;
   app_trace(std::string("plat_backend_init ") + plat_backend_name());
+  // Nothing to do but show the window, and no window to show: say so rather
+  // than read and rewrite the settings and end as if something was done.
+  if (windowless_build && !app_state.startup_pending && !app_state.automatic_mode && !startup_options.unattended &&
+      startup_options.report_mode < 5) {
+    fprintf(stderr, "milvex: built without window support; only the unattended forms of the command line run\n");
+    plugin_unload_all();
+    return APP_EXIT_JOB_FAILED;
+  }
   if (!plat_backend_init(&argc, argv, options)) {
     fprintf(stderr, "milvex: no display can be opened\n");
     return 1;
@@ -165,6 +222,8 @@ int app_main(int argc, char** argv) {
 
   app_trace("cfg_read_ini");
   app_read_settings();
+  take_interface_language();
+  app_check_shared_work_name();
   app_trace("cfg_read_ttl");
   app_read_tool_table();
   app_trace("cfg_read_ctl");
@@ -195,11 +254,25 @@ int app_main(int argc, char** argv) {
 
   app_trace("message_loop");
   int accelerators = plat_create_accelerator_table(res_main_accelerators, res_main_accelerator_count);
+  // A window that waits for its user wakes now and then to see whether a
+  // stop signal came (a display's wait does not end for one). The headless
+  // backend never waits: its loop passes here whenever a message comes; nor
+  // does an unattended job, which runs from the start-up timer to its end
+  // (a run that it pauses looks for the signal in the pause timer).
+  if (strcmp(plat_backend_name(), "headless") != 0 && !unattended)
+    plat_set_timer(app_state.main_window, APP_STOP_SIGNAL_TIMER, 250);
   PlatMessage msg;
   while (plat_get_message(&msg)) {
     if (!plat_translate_accelerator(msg.window, accelerators, msg)) {
       plat_translate_message(msg);
       plat_dispatch_message(msg);
+    }
+    if (app_stop_signalled() && plat_is_window(app_state.main_window)) {
+      // A run paused for somebody is ended, then the program ends as a
+      // closed window does.
+      app_finish_paused_run(app_state.main_window);
+      app_note_stop_signal();
+      plat_send_message(app_state.main_window, PLAT_WM_DESTROY);
     }
   }
   int quit_code = static_cast<int>(msg.wparam);
@@ -237,6 +310,8 @@ int app_main(int argc, char** argv) {
   app_close_run_log();
   plat_backend_shutdown();
   app_trace("exit");
+  // Ended by a stop signal: the shell's convention, 128 + the signal.
+  if (app_stop_signalled()) return 128 + plat_stop_signal();
   if (app_state.exit_code == -1) return -1;
   return startup_options.job_failed ? APP_EXIT_JOB_FAILED : quit_code;
 }

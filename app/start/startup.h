@@ -34,6 +34,10 @@ AppWindowPlacement app_main_window_placement();
 // APP_EXIT_JOB_FAILED (app/startup_options.h) when a job of the command line
 // could not be done as asked.
 int app_main(int argc, char** argv);
+// The program was built without a display library: a start that asks for
+// the window (no job on the command line) ends with APP_EXIT_JOB_FAILED and
+// "built without window support", before any settings are read or written.
+void app_set_windowless_build();
 
 // Instance synchronisation at start-up, by [Sync] SYNC MODE (SYNC: a 9-byte
 // block, MAPFILE: a 120-byte block) and SHARE NAME (sync_settings): the block
@@ -41,6 +45,11 @@ int app_main(int argc, char** argv);
 // Creates and maps the block for the mode (SYNC: cleared). When that fails the
 // instance runs without synchronisation (mode 0) and a run-log line says so.
 void app_create_sync_mapping();
+// SHARE MODE at start-up: the work objects of SHARE NAME that an owner left
+// behind when it ended without removing them are removed; when one is in use
+// (another instance runs with this name, or another user holds it) this
+// instance keeps its work in private memory and the run log says so.
+void app_check_shared_work_name();
 void app_free_sync_mapping();
 
 // The start-up driver that timer 7 runs: replays the command line's request

@@ -17,6 +17,8 @@
 #include "files/basic_model.h"
 #include "nc/nc.h"
 #include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/system.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/window.h"
@@ -171,24 +173,81 @@ void app_request_report(int kind) {
 
 namespace {
 
+// True when a definition file cannot be what its reader took it for: it
+// was not opened, it is no regular file (a folder opens but reads nothing),
+// or it holds control bytes that no definition file holds (a binary file
+// given by mistake reads as one with no keyword and verifies with defaults).
+bool definition_file_unusable(const DefinitionFile& file) {
+  if (file.state != DEF_LOADED) return true;
+  const std::string found = plat_find_file(file.path);
+  if (found.empty() || !plat_file_exists(found)) return true;
+  FILE* f = plat_open_stream(found, "rb");
+  if (!f) return true;
+  unsigned char buffer[65536];
+  const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+  std::fclose(f);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = buffer[i];
+    // Tab, line ends, form feed and the old end-of-file mark are text.
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1a) return true;
+  }
+  return false;
+}
+
 // In a start that nobody attends, a settings or definition file named on the
 // command line that could not be read fails the job: running with defaults
-// instead would verify something else than was asked. 1 when one is missing.
+// instead would verify something else than was asked. A job that runs an NC
+// program needs the tool table, the controller and the machine that the
+// settings name just as much: one of them that cannot be read fails it too,
+// named by its key. 1 when one is missing.
 int named_files_missing() {
   const StartupOptions& o = startup_options;
   std::string missing;
   // Named as the user typed them, not as the lookup's last resort.
   if (o.ini_given && !plat_can_read(app_state.ini_path)) missing = o.ini_name;
-  else if (o.ttl_given && definition_files.ttl.state != DEF_LOADED) missing = o.ttl_typed;
-  else if (o.ctl_given && definition_files.ctl.state != DEF_LOADED) missing = o.ctl_typed;
-  else if (o.mtl_given && definition_files.mtl.state != DEF_LOADED) missing = o.mtl_typed;
+  else if (o.ttl_given && definition_file_unusable(definition_files.ttl)) missing = o.ttl_typed;
+  else if (o.ctl_given && definition_file_unusable(definition_files.ctl)) missing = o.ctl_typed;
+  else if (o.mtl_given && definition_file_unusable(definition_files.mtl)) missing = o.mtl_typed;
+  const bool runs_program = o.nc_given || o.batch_run_state > 0;
+  if (missing.empty() && runs_program) {
+    struct Named {
+      int given;
+      const DefinitionFile* file;
+      const char* key;
+    };
+    const Named named[] = {{o.ttl_given, &definition_files.ttl, "TOOL_TABLE"},
+                           {o.ctl_given, &definition_files.ctl, "CONTROLLER_TABLE"},
+                           {o.mtl_given, &definition_files.mtl, "MACHINE_TABLE"}};
+    for (const Named& n : named) {
+      if (n.given || !definition_file_unusable(*n.file)) continue;
+      // Only a name that the settings give: without the key (or without a
+      // settings file) the run goes on with the built-in definitions.
+      const char* absent = "\n";
+      const std::string name = plat_ini_get_string(app_state.ini_path, "Table", n.key, absent);
+      if (name == absent) continue;
+      missing = std::string(n.key) + "=" + name;
+      break;
+    }
+  }
   if (missing.empty()) return 0;
   app_fail_job(missing + app_text(" - The definition file could not be read.", " - 定義ファイルを読み込めません"));
   return 1;
 }
 
+// True once a stop signal has come: the batch goes no further (the run that
+// it ended has said so; otherwise its line is written now).
+bool stopped_by_signal() {
+  if (!app_stop_signalled()) return false;
+  app_note_stop_signal();
+  return true;
+}
+
 void run_startup_commands() {
   StartupOptions& o = startup_options;
+  if (stopped_by_signal()) {
+    end_batch();
+    return;
+  }
   const bool attended = !app_state.automatic_mode && !o.unattended && o.report_mode < 5;
   if (!attended && o.refused.empty() && named_files_missing()) {
     end_program();
@@ -214,6 +273,10 @@ void run_startup_commands() {
     }
     plat_send_message(app_state.main_window, PLAT_WM_PAINT);
     o.work_given = 0;
+    if (stopped_by_signal()) {
+      end_batch();
+      return;
+    }
     if (operation == CMD_WORK_MERGE && plat_find_file(merge_path).empty()) {
       app_fail_job(merge_path + app_text(" - The Work data does not exist.", " - 被切削材データが存在しません"));
       end_program();
@@ -233,6 +296,11 @@ void run_startup_commands() {
     send_command(operation, lparam);
     // A reference model that could not be read leaves no source kind.
     const bool no_reference = operation == CMD_WORK_DIFFERENCE_PAINT && basic_model.source_kind == MODEL_SOURCE_NONE;
+    // A work operation that a signal cut short is not saved either.
+    if (stopped_by_signal()) {
+      end_batch();
+      return;
+    }
     if (notices.raised() || no_reference) {
       // The operation said why in the run log; its work is not saved.
       app_fail_job(app_text("The work operation failed; nothing was saved.", "被切削材の操作に失敗したため保存しません"));
@@ -246,6 +314,10 @@ void run_startup_commands() {
 
   // 2. The work.
   if (o.work_given && load_failed() && o.batch_run_state > 4) {
+    end_batch();
+    return;
+  }
+  if (stopped_by_signal()) {
     end_batch();
     return;
   }
@@ -266,6 +338,10 @@ void run_startup_commands() {
       return;
     }
   }
+  if (stopped_by_signal()) {
+    end_batch();
+    return;
+  }
   // 4.
   o.work_given = 0;
   o.nc_given = 0;
@@ -282,6 +358,10 @@ void run_startup_commands() {
       return;
     }
     o.report_mode = 0;
+  }
+  if (stopped_by_signal()) {
+    end_batch();
+    return;
   }
   // 6. The batch run.
   const int kind = o.batch_run_state;

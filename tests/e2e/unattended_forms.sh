@@ -57,7 +57,9 @@ printf '%%\nG00 X0.\x01\x02\xff Y0.\nM30\n' > junk.nc
 rm -f milvex.log out.txt err.txt
 # A build without a window system has no display to stay open on: there the
 # interactive forms end by themselves with 0 once their commands are done.
-MILVEX_DEBUG_LOG="$base/trace.txt" run_program 60 -X6 >/dev/null 2>&1
+# (A refused command line ends before any window system is asked for: the
+# trace of a job that runs tells.)
+MILVEX_DEBUG_LOG="$base/trace.txt" run_program 60 -X6 "-D(20,20,0,0,0,-5)" p.nc >/dev/null 2>&1
 headless=0
 grep -q '^plat_backend_init headless$' "$base/trace.txt" && headless=1
 rm -f milvex.log out.txt err.txt

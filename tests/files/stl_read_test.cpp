@@ -419,6 +419,20 @@ TEST_F(StlLoadTest, ReferenceAndMergeGrids) {
   EXPECT_EQ(grid[2], -1.0f);
 }
 
+TEST_F(StlLoadTest, AReferenceWithoutAUsableFacetIsNoModel) {
+  make_work(11, 5, 1, 0, 0, -1, [](int, int) { return 0.0; });
+  const float a[3] = {0, 0, 2}, b[3] = {4, 0, 2};
+  std::vector<TestFacet> flat;
+  add_quad(&flat, a, b, b, a);  // two facets without area
+  const std::string cases[] = {"facet\n", "solid x\nfacet normal 0 0 1\nendsolid x\n", text_stl(flat)};
+  for (const std::string& text : cases) {
+    const std::string path = write("nothing.stl", text);
+    std::vector<float> grid(55, 7.0f);
+    EXPECT_EQ(file_load_stl_into_model(0, grid.data(), MODEL_SOURCE_STL_TEXT, path), 0) << text;
+    EXPECT_EQ(grid[2], -100000.0f);
+  }
+}
+
 TEST_F(StlLoadTest, HoleFilter) {
   struct Case {
     const char* name;

@@ -1,0 +1,304 @@
+#!/usr/bin/env bash
+# How unattended jobs end, run by the built program as a batch scheduler runs
+# it: headless, under a time limit, in English (the UI text file beside it).
+# Each row gives the exit code, a pattern (ERE) that standard error and one
+# that the run log must hold, patterns that neither may hold, and files that
+# must not be there afterwards (globs; /dev/shm/NAME stands for the row's
+# shared work objects). Rows cover definition files that the settings name
+# and that cannot be read, command lines refused without a display, a
+# reference STL without a facet, NC alarms, shared work names held by others
+# or left by a dead owner, and SIGTERM sent to a running shared-memory batch
+# and to an optimisation run (the signal rows wait for the objects or the
+# temporaries to appear, then send it).
+#   unattended_ends.sh <milvex> <source dir>
+set -uo pipefail
+milvex=$1
+src=$2
+base=$(mktemp -d)
+share="MILVEXENDS$$"
+cleanup() {
+  rm -rf "$base"
+  local f
+  for f in /dev/shm/"$share"*; do [ -e "$f" ] && rm -f "$f"; done
+}
+trap cleanup EXIT
+failures=0
+
+# ---- Fixtures --------------------------------------------------------------------
+mkdir "$base/fixture"
+cd "$base/fixture"
+cp "$src"/samples/* .
+english="$(dirname "$milvex")/english/milvex.mes"
+[ -f "$english" ] && cp "$english" .
+printf '%%\nG00 X0. Y0. Z5.\nG01 Z-1. F300.\nX10.\nY10.\nG00 Z5.\nM30\n%%\n' > p.nc
+# CHECK F0 = YES in the sample controller: a zero feed is an NC alarm.
+printf '%%\nG00 X0. Y0. Z5.\nG01 X10. F0\nM30\n%%\n' > f0.nc
+# A long program: a run that is still going when the signal comes.
+{
+  printf '%%\nG90 G00 X0. Y0. Z5.\nG01 Z-1. F300.\n'
+  for i in $(seq 0 3999); do
+    y=$(( (i % 800) / 10 )).$(( i % 10 ))
+    if [ $((i % 2)) -eq 0 ]; then echo "X100. Y$y"; else echo "X0. Y$y"; fi
+  done
+  printf 'M30\n%%\n'
+} > long.nc
+# Settings that name definition files that cannot be read.
+ini_with() { sed "s|^$1=.*|$1=$2|" milvex.ini > "$3"; grep -q "^$1=$2\$" "$3" || { echo "settings not prepared: $3"; exit 1; }; }
+mkdir folder.ttl
+head -c 4096 /dev/urandom > junk.ctl
+printf 'solid nothing\nfacet\nendsolid nothing\n' > nofacet.stl
+ini_with TOOL_TABLE nosuch.ttl ttl-missing.ini
+ini_with TOOL_TABLE folder.ttl ttl-folder.ini
+ini_with CONTROLLER_TABLE junk.ctl ctl-junk.ini
+ini_with MACHINE_TABLE nosuch.mtl mtl-missing.ini
+# SHARE MODE with a work name of this test's own (the first value of a key wins).
+share_ini() { sed "s/^\[DMFdata\]/[DMFdata]\nSHARE MODE=YES\nSHARE NAME=$share$1/" milvex.ini > "$2"; }
+share_ini S share.ini
+share_ini U user.ini
+share_ini D dead.ini
+sed -i 's/^CUT-DATA=NO/CUT-DATA=YES/' share.ini
+# A notch narrower than the compensated tool (radius 5): the interference of
+# the radius offset goes to alarm.txt (CHECK RADIUS OFFSET = STOP+LIST).
+sed -e 's/^MEMORY D01=.*/MEMORY D01= 5.0,0.0/' -e 's/^PRE READ = .*/PRE READ = 0/' hanuc.ctl > notch.ctl
+printf '%%\nG90 G00 X0. Y-10. Z5.\nG01 Z-1. F300.\nG41 D1 G01 X0. Y0. F100.\nX4.\nY-3.\nX6.\nY0.\nX20.\nG40 X20. Y-10.\nG00 Z5.\nM30\n%%\n' > notch.nc
+# The compute-needed check of the holder lengths writes p_length.txt.
+ini_with "ARBOR CHECK" OUTPUT needed.ini
+ini_with "CREATE MODE(LENGTH)" APPEND needed-append.ini
+sed -i 's/^ARBOR CHECK=.*/ARBOR CHECK=OUTPUT/' needed-append.ini
+grep -q '^CUT-DATA=YES' share.ini || { echo "no CUT-DATA key in the sample settings"; exit 1; }
+
+run_program() {
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout "$1" "$milvex" "${@:2}" >out.txt 2>err.txt
+}
+MILVEX_DEBUG_LOG="$base/fixture-trace.txt" run_program 60 -X6 "-D(20,20,0,0,0,-5)" p.nc -O w.dmf ||
+  { echo "the fixture work was not made"; cat err.txt; exit 1; }
+# A build without a display library has no window to stay open in.
+headless=0
+grep -q '^plat_backend_init headless$' "$base/fixture-trace.txt" && headless=1
+# M100 of the sample controller creates probe.end and pauses the run until
+# the file is deleted (nobody deletes it here).
+printf '%%\nG00 X0. Y0. Z5.\nG01 Z-1. F300.\nX10.\nM100\nY10.\nM30\n%%\n' > wait.nc
+rm -f milvex.log out.txt err.txt probe.end
+box='-D(100,80,0,0,0,-20)'
+
+# ---- The rows --------------------------------------------------------------------
+# name ; exit ; standard error (ERE) ; run log (ERE) ; neither may hold (ERE, "" none) ;
+# not left behind (globs) ; before (setup word, "-" none) ; arguments
+# Setup words: nodisplay (no display and no display platform either: the
+# window system would fail), user (an object of the work name that another
+# user holds), dead (one that a killed owner left), term-shm / term-tmp
+# (SIGTERM once the shared objects / the optimised output's temporaries exist),
+# and, in a program with a window, term-idle / term-paused (SIGTERM to an
+# attended start once its job is done and it waits for its user / once its
+# run has paused for a wait file).
+cases=$(cat <<TABLE
+ttl-missing ;1 ;TOOL_TABLE=nosuch\.ttl - The definition file could not be read ;TOOL_TABLE=nosuch\.ttl - The definition file ; ;o.dmf ;- ;-I ttl-missing.ini -X6 $box p.nc -O o.dmf
+ttl-folder  ;1 ;TOOL_TABLE=folder\.ttl - The definition file could not be read ;TOOL_TABLE=folder\.ttl - The definition file ; ;o.dmf ;- ;-I ttl-folder.ini -X6 $box p.nc -O o.dmf
+ctl-junk    ;1 ;CONTROLLER_TABLE=junk\.ctl - The definition file could not be read ;CONTROLLER_TABLE=junk\.ctl - The definition ; ;o.dmf ;- ;-I ctl-junk.ini -X6 $box p.nc -O o.dmf
+mtl-missing ;1 ;MACHINE_TABLE=nosuch\.mtl - The definition file could not be read ;MACHINE_TABLE=nosuch\.mtl - The definition ; ;p_verify.txt ;- ;-I mtl-missing.ini -V6 p.nc
+ttl-x7      ;1 ;TOOL_TABLE=nosuch\.ttl - ;TOOL_TABLE=nosuch\.ttl - ; ;p.ONC p.ONC.tmp* ;- ;-I ttl-missing.ini -X7 $box p.nc
+ttl-workop  ;0 ; ; ;definition file ;w.dmf.tmp* ;- ;-I ttl-missing.ini -D w.dmf -XR1 -O r.dmf
+ttl-given   ;1 ;folder\.ttl - The definition file could not be read ;folder\.ttl - The definition ; ;o.dmf ;- ;-T folder.ttl -X6 $box p.nc -O o.dmf
+no-amount   ;1 ;-XON - an offset amount in mm expected ;-XON - an offset amount ;no display ;x.dmf ;nodisplay ;-D w.dmf -XON -O x.dmf
+rotate-6    ;1 ;-XR6 - unknown batch or work operation ;-XR6 - unknown batch ;no display ;x.dmf ;nodisplay ;-D w.dmf -XR6 -O x.dmf
+letter      ;1 ;-X6q - unknown letters behind ;-X6q - unknown letters ;no display ;o.dmf ;nodisplay ;-X6q p.nc -O o.dmf
+shift-inf   ;1 ;-XMS\(inf,0,0\) - three numbers ;-XMS\(inf,0,0\) - three numbers ;no display ;x.dmf ;nodisplay ;-D w.dmf -XMS(inf,0,0) -O x.dmf
+shift-huge  ;1 ;-XMS\(1e308,0,0\) - three numbers ;-XMS\(1e308,0,0\) - three ;no display ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e308,0,0) -O x.dmf
+start-huge  ;1 ;-S\(1e308,0,0\) - three numbers ;-S\(1e308,0,0\) - three numbers ;no display ;o.dmf ;nodisplay ;-X6 -S(1e308,0,0) $box p.nc -O o.dmf
+shift-fine  ;0 ; ; ;no display ; ;- ;-D w.dmf -XMS(1e5,0,0) -O x.dmf
+stl-nofacet ;1 ;nofacet\.stl: Data Destroyed ;nofacet\.stl: Data Destroyed ; ;d.dmf ;- ;-D w.dmf -K nofacet.stl -XD+0.1h -O d.dmf
+nc-alarm    ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ; ;- ;-X6 $box f0.nc -O o.dmf
+alarm-fit   ;0 ;f0\.nc - . ;f0\.nc - . ; ;o.dmf ;- ;-X6 f0.nc -O o.dmf
+needed      ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;- ;-I needed.ini -X6 $box p.nc -O o.dmf
+needed-app  ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;earlier ;-I needed-append.ini -X6 $box p.nc -O o.dmf
+needed-dir  ;1 ;p_length\.txt could not be written ;p_length\.txt could not be written ; ;*.tmp[0-9]* p_length.txt.tmp* ;lengthdir ;-I needed.ini -X6 $box p.nc -O o.dmf
+alarm-list  ;0 ; ;notch\.nc ; ;*.tmp[0-9]* ;- ;-C notch.ctl -X6 $box notch.nc -O o.dmf
+alarm-ldir  ;1 ;alarm\.txt could not be written ;alarm\.txt could not be written ; ;*.tmp[0-9]* ;alarmdir ;-C notch.ctl -X6 $box notch.nc -O o.dmf
+alarm-v6    ;0 ;f0\.nc - . ;f0\.nc - . ; ;f0_verify.txt ;- ;-V6 f0.nc
+share-user  ;0 ;^\$ ;${share}U - shared work name in use. not shared ;Memory over ; ;user ;-I user.ini -X6 $box p.nc -O o.dmf
+share-dead  ;0 ;^\$ ;p\.nc\$ ;in use|Memory over ;/dev/shm/${share}D* ;dead ;-I dead.ini -X6 $box p.nc -O o.dmf
+term-share  ;143 ;(long\.nc - The run|The program) was ended by SIGTERM ;(long\.nc - The run|The program) was ended by SIGTERM ; ;o.dmf /dev/shm/${share}S* *.tmp[0-9]* ;term-shm ;-I share.ini -X6 $box long.nc -O o.dmf
+term-idle   ;143 ;The program was ended by SIGTERM ;The program was ended by SIGTERM ; ; ;term-idle ;-X4 p.nc -O o.dmf
+term-paused ;143 ;wait\.nc - The run was ended by SIGTERM ;wait\.nc - The run was ended by SIGTERM ; ;o.dmf ;term-paused ;-X4 $box wait.nc -O o.dmf
+term-opt    ;143 ;SIGTERM ;(long\.nc - The run|The program) was ended by SIGTERM ; ;long.ONC long.TXT *.tmp[0-9]* /dev/shm/${share}S* ;term-tmp ;-I share.ini -X7 $box long.nc
+TABLE
+)
+
+fail() {
+  echo "FAIL $name: $1"
+  case_failed=1
+}
+
+# Waits (up to a minute) until a file of the glob exists; true when it does.
+wait_for() {
+  local i f
+  for i in $(seq 1 600); do
+    for f in $1; do [ -e "$f" ] && return 0; done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts the program, sends SIGTERM once a file of the glob exists, and waits
+# (bounded) for its end; the exit code in $status.
+run_and_terminate() {
+  local glob=$1
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$milvex" "$@" >out.txt 2>err.txt &
+  local pid=$! i
+  wait_for "$glob" || fail "nothing of $glob appeared"
+  kill -TERM "$pid" 2>/dev/null
+  for i in $(seq 1 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "did not end within a minute of SIGTERM"
+    kill -KILL "$pid" 2>/dev/null
+  fi
+  wait "$pid"
+  status=$?
+}
+
+while IFS=';' read -r name code errpattern logpattern forbidden absent before args; do
+  name=$(echo "$name" | xargs)
+  [ -n "$name" ] || continue
+  code=$(echo "$code" | xargs)
+  errpattern=$(echo "$errpattern" | sed 's/^ *//;s/ *$//')
+  logpattern=$(echo "$logpattern" | sed 's/^ *//;s/ *$//')
+  forbidden=$(echo "$forbidden" | sed 's/^ *//;s/ *$//')
+  before=$(echo "$before" | xargs)
+  case_failed=0
+  dir="$base/$name"
+  cp -r "$base/fixture" "$dir"
+  cd "$dir"
+  read -r -a argv <<< "$args"
+  status=0
+  other=""
+  if [ "$headless" -eq 1 ] && { [ "$before" = term-idle ] || [ "$before" = term-paused ]; }; then
+    echo "skip $name: this program has no window to wait in"; cd "$base"; continue
+  fi
+  case "$before" in
+    user)
+      # Another user's object of the work name (root can make one; others skip).
+      if [ "$(id -u)" -ne 0 ]; then echo "skip $name: needs root to make an object of another user"; cd "$base"; continue; fi
+      other="/dev/shm/${share}U_TOP"
+      : > "$other" && chown 65534:65534 "$other" && chmod 600 "$other"
+      ;;
+    dead) : > "/dev/shm/${share}D_TOP"; : > "/dev/shm/${share}D_TOPC" ;;
+    earlier) echo "earlier results" > p_length.txt ;;
+    lengthdir) mkdir -p p_length.txt/inside ;;
+    alarmdir) mkdir -p alarm.txt/inside ;;
+  esac
+  case "$before" in
+    nodisplay)
+      env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$milvex" "${argv[@]}" >out.txt 2>err.txt || status=$?
+      ;;
+    term-shm) run_and_terminate "/dev/shm/${share}S_TOP" "${argv[@]}" ;;
+    term-tmp) run_and_terminate "long.ONC.tmp*" "${argv[@]}" ;;
+    term-idle) run_and_terminate "o.dmf" "${argv[@]}" ;;
+    term-paused) run_and_terminate "probe.end" "${argv[@]}" ;;
+    *) run_program 120 "${argv[@]}" || status=$? ;;
+  esac
+  if [ "$status" -eq 124 ]; then
+    fail "did not end"
+  elif [ "$status" -ne "$code" ]; then
+    fail "exit code $status, expected $code"; sed 's/^/    err: /' err.txt
+  fi
+  if [ "$errpattern" = '^$' ]; then
+    [ ! -s err.txt ] || { fail "standard error not empty"; sed 's/^/    err: /' err.txt; }
+  elif [ -n "$errpattern" ]; then
+    grep -Eq -- "$errpattern" err.txt || { fail "no standard-error line /$errpattern/"; sed 's/^/    err: /' err.txt; }
+  fi
+  if [ -n "$logpattern" ]; then
+    grep -Eq -- "$logpattern" milvex.log 2>/dev/null || { fail "no run-log line /$logpattern/"; sed 's/^/    log: /' milvex.log 2>/dev/null; }
+    # Every line of the run log is one dated line.
+    if grep -Evq '^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}|^$' milvex.log 2>/dev/null; then
+      fail "a run-log line without its date"; sed 's/^/    log: /' milvex.log
+    fi
+  fi
+  if [ -n "$forbidden" ]; then
+    if cat err.txt milvex.log 2>/dev/null | grep -Eq -- "$forbidden"; then
+      fail "/$forbidden/ said"; cat err.txt milvex.log 2>/dev/null | sed 's/^/    /'
+    fi
+  fi
+  for g in $absent; do
+    for f in $g; do [ -e "$f" ] && fail "$f left behind"; done
+  done
+  if [ -n "$other" ]; then
+    [ -e "$other" ] || fail "another user's object was removed"
+    rm -f "$other"
+  fi
+  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   $name"; fi
+  cd "$base"
+done <<< "$cases"
+
+# The result files hold the run's needed lengths, after the earlier results
+# when appending; a folder in the file's place stays as it was.
+check_results() {
+  name=$1
+  case_failed=0
+  local r="$base/$1/p_length.txt"
+  [ -d "$base/$1" ] || return 0
+  if [ "$2" = folder ]; then
+    [ -d "$r/inside" ] || fail "the folder in the result file's place was changed"
+  else
+    grep -q '^p\.nc$' "$r" 2>/dev/null && grep -q 'Length=' "$r" || fail "p_length.txt holds no result"
+    [ "$2" = append ] && { [ "$(head -1 "$r")" = "earlier results" ] || fail "the earlier results were not kept"; }
+  fi
+  [ "$case_failed" -eq 1 ] && failures=$((failures + 1))
+  return 0
+}
+check_results needed new
+check_results needed-app append
+check_results needed-dir folder
+name=alarm-list
+case_failed=0
+grep -q '^INTERFERENCE IN RADIUS(5.000) OFFSET$' "$base/alarm-list/alarm.txt" 2>/dev/null || fail "alarm.txt lists no interference"
+[ -d "$base/alarm-ldir/alarm.txt/inside" ] || { name=alarm-ldir; fail "the folder in alarm.txt's place was changed"; }
+[ "$case_failed" -eq 1 ] && failures=$((failures + 1))
+
+# ---- Builds without a window -----------------------------------------------------
+# A program built without a display library, started for the window, says so
+# and ends with 1 without reading or writing the settings.
+cd "$base/fixture"
+status=0
+MILVEX_DEBUG_LOG="$base/trace.txt" env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
+  timeout 60 "$milvex" >out.txt 2>err.txt &
+pid=$!
+# A window build stays open here; only its start-up is looked at.
+for _ in $(seq 1 300); do
+  grep -q '^plat_backend_init' "$base/trace.txt" 2>/dev/null && ! kill -0 "$pid" 2>/dev/null && break
+  grep -q '^message_loop$' "$base/trace.txt" 2>/dev/null && break
+  sleep 0.1
+done
+if grep -q '^plat_backend_init headless$' "$base/trace.txt" 2>/dev/null; then
+  wait "$pid"
+  status=$?
+  name=windowless
+  case_failed=0
+  [ "$status" -eq 1 ] || fail "exit code $status, expected 1"
+  grep -q 'built without window support' err.txt || fail "no word of the missing window support"
+  grep -q '^cfg_read_ini$\|^cfg_write_settings$' "$base/trace.txt" && fail "the settings were read or written"
+  cmp -s milvex.ini "$src/samples/milvex.ini" || fail "milvex.ini was changed"
+  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   windowless"; fi
+else
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  echo "skip windowless: this program has a window"
+fi
+
+# Configuring the window build where no Qt 6 can be found fails and names the package.
+if command -v cmake >/dev/null; then
+  name=configure-no-qt
+  case_failed=0
+  status=0
+  timeout 300 cmake -S "$src" -B "$base/no-qt" -DMILVEX_BUILD_GUI=ON -DMILVEX_BUILD_TESTS=OFF \
+    -DMILVEX_BUILD_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON >"$base/cmake.txt" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "the configure succeeded"
+  grep -q 'qt6-base-dev' "$base/cmake.txt" || { fail "the message names no package"; sed 's/^/    /' "$base/cmake.txt" | tail -5; }
+  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   configure-no-qt"; fi
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures rows failed"; exit 1; }
+echo "every unattended end as it should be"
