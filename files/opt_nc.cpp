@@ -12,6 +12,7 @@
 #include "config/machine.h"
 #include "config/scan.h"
 #include "config/settings.h"
+#include "config/tooltable.h"
 #include "files/opt_nc.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
@@ -160,6 +161,9 @@ int open_output(PlatAtomicFile* file, const std::string& path, const std::string
 
 void start_run(int kind, int keep, int motion) {
   OptWriter& w = opt_writer;
+  w.pending_load = 0;
+  w.pending_limit = 0;
+  w.pending_allowed_f = -1;
   w.pending_motion = motion == NC_POINT_LIST ? NC_LINEAR : motion;
   w.pending_kind = kind;
   w.pending_block = nc_block_state.move_line_no;
@@ -176,10 +180,50 @@ double highest_contact(const double a[3], const double b[3]) {
   return work_grid.top_z;
 }
 
+// The current tool's removal-rate limit for a cut of this direction; 0 when
+// the tool has none (no LIMITS record, a LIMIT record, or no value there).
+float removal_limit(int direction) {
+  const int t = current_tool.number;
+  if (direction < 0 || direction > 3 || t < 0 || t >= static_cast<int>(tool_table.limit.size())) return 0;
+  const ToolLimitRecord& l = tool_table.limit[static_cast<size_t>(t)];
+  if (l.kind != TOOL_LIMITS && l.kind != TOOL_LIMITS_P) return 0;
+  return l.value[direction] > 0 ? l.value[direction] : 0;
+}
+
+// The largest whole feed f with f x load / 60 <= limit, at least 1 (a feed
+// word of 0 is refused by a control); -1 when there is nothing to bound.
+int allowed_feed(double load, double limit) {
+  if (!(load > 0) || !(limit > 0)) return -1;
+  const double f = std::floor(60.0 * limit / load);
+  if (!(f < 2147483647.0)) return -1;
+  int n = static_cast<int>(f);
+  // The verifier compares the product; a quotient rounded up by one unit
+  // must not put the feed just over the limit.
+  while (n > 1 && n * load / 60.0 > limit) --n;
+  return std::max(n, 1);
+}
+
+// The step just measured bounds the feed of the run it belongs to. The load
+// of a step is its removed volume over its length, which reads low at a
+// corner where the volume falls on a neighbouring step; the run is written
+// as one block and re-stepped as one, so the bound takes the run's largest
+// load and its smallest limit.
+void bound_pending_feed() {
+  OptWriter& w = opt_writer;
+  const float limit = removal_limit(cut_result.direction);
+  if (!(limit > 0) || !(w.measured_value > 0)) return;
+  w.pending_load = std::max(w.pending_load, w.measured_value);
+  w.pending_limit = w.pending_limit > 0 ? std::min(w.pending_limit, limit) : limit;
+  w.pending_allowed_f = allowed_feed(w.pending_load, w.pending_limit);
+}
+
 // A kept run: re-approach after an escape, the motion word, then the end point.
 void flush_kept_run() {
   OptWriter& w = opt_writer;
   const OptimizeSettings& o = optimize_settings;
+  // A feed the tool's limit does not allow for the load measured along the
+  // run would break the tool when the program is verified again.
+  if (w.pending_allowed_f > 0 && w.pending_f > w.pending_allowed_f) w.pending_f = w.pending_allowed_f;
   bool other_escapes = (w.pending_kind == OPT_MOVE_CUT && o.opt_aircut == 1) ||
                        (w.pending_kind == OPT_MOVE_AIR && o.opt_cut == 2);
   if (w.last_motion == NC_RAPID && other_escapes) {
@@ -394,6 +438,8 @@ int out_lookup_class_feed() {
   return trunc_feed(t.feed[c][n]);
 }
 
+int out_limit_allowed_feed(double load, int direction) { return allowed_feed(load, removal_limit(direction)); }
+
 int out_select_output_feed(int keep) {
   const OptimizeSettings& o = optimize_settings;
   const OptWriter& w = opt_writer;
@@ -456,6 +502,7 @@ void out_add_optimizer_move(int kind, int index) {
       out_flush_optimizer_run(0);
       start_run(kind, keep, motion);
     }
+    bound_pending_feed();
   }
   for (int i = 0; i < 3; ++i) w.run_end[i] = run_state.control_point[i];
 }

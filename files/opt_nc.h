@@ -49,6 +49,12 @@ struct OptWriter {
   double run_start[3] = {}, run_end[3] = {};
   double arc_centre[3] = {};
   double measured_value = 0;
+  // The feed the tool's removal-rate limit (LIMITS) allows over the pending
+  // run: the run's largest load with the smallest limit of the cut directions
+  // its steps took; -1 while no step of the run is bounded.
+  double pending_load = 0;
+  float pending_limit = 0;
+  int pending_allowed_f = -1;
   int output_f = 0;
   double escape_tolerance = 0;
   int first_record = 1;
@@ -98,6 +104,11 @@ void out_write_arc_centre();
 void out_flush_optimizer_run(int final_flush);
 // The feed for the step's cut class from the current tool's feed table.
 int out_lookup_class_feed();
+// The largest whole feed at which the current tool's removal-rate limit
+// (LIMITS, LIMITS P) for a cut of this direction holds at this load (mm^2):
+// feed x load / 60 <= limit. -1 when nothing bounds it (no such limit, no
+// load).
+int out_limit_allowed_feed(double load, int direction);
 int out_select_output_feed(int keep);
 void out_write_cutdata_record(int kind, int index);
 // The name built from an NC path: title (at most 64 characters) with everything

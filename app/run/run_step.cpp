@@ -100,20 +100,44 @@ void compute_load() {
   }
 }
 
-// Load limits of the current tool after step i (no limit in an optimised run:
-// the step goes to the optimised output instead).
+// An exceeded limit of the current tool: LIMIT and LIMITS stop the run with
+// the overload alarm, LIMIT P and LIMITS P log the step in their own logs and
+// go on (a log that cannot be opened gets no lines).
+void exceed_limit(const ToolLimitRecord& lim, int dir, double compared) {
+  RunState& r = run_state;
+  if (lim.kind == TOOL_LIMIT || lim.kind == TOOL_LIMITS) {
+    r.overload = 1;
+    interference_record.tool = current_tool.number;
+    interference_record.cut_kind = dir;
+    std::memcpy(interference_record.position, r.control_point, sizeof interference_record.position);
+  }
+  if ((lim.kind == TOOL_LIMIT_P || lim.kind == TOOL_LIMITS_P) && out_open_limit_log(current_tool.number))
+    out_write_limit_line(current_tool.number, nc_block_state.line_no, r.control_point, compared, dir);
+}
+
+// Load limits of the current tool after step i. An optimised run hands the
+// step to the optimised output, which keeps its feeds within a removal-rate
+// limit (LIMITS); a cross-section beyond an area limit (LIMIT) breaks the tool
+// at any feed, so that limit holds in an optimised run too, for every step
+// that cut (a rapid through material is written as a feed move): the run
+// stops with the overload alarm rather than offer a program that its own
+// verification refuses.
 void check_load(int i) {
   RunState& r = run_state;
+  const ToolLimitRecord* lim = current_limit();
+  const int dir = cut_result.direction;
   if (r.optimise_output) {
     compute_load();
     out_add_optimizer_move(cut_result.cut || cut_result.rapid_contact ? OPT_MOVE_CUT : OPT_MOVE_AIR, i);
+    if (!cut_result.cut || !lim || dir < 0 || dir > 3) return;
+    if (lim->kind != TOOL_LIMIT) return;
+    const double v = lim->value[dir];
+    if (v > 0 && v < r.load_area) exceed_limit(*lim, dir, r.load_area);
     return;
   }
   if (move_is_rapid() || !cut_result.cut) return;
-  const ToolLimitRecord* lim = current_limit();
   if (!lim) return;
   compute_load();
-  const int dir = cut_result.direction;
   if (dir < 0 || dir > 3) return;
   const double v = lim->value[dir];
   if (!(v > 0)) return;
@@ -122,17 +146,7 @@ void check_load(int i) {
     r.removal_rate = nc_modal_state.feed * r.load_area / 60.0;
     compared = r.removal_rate;
   }
-  if (!(v < compared)) return;
-  if (lim->kind == TOOL_LIMIT || lim->kind == TOOL_LIMITS) {
-    r.overload = 1;
-    interference_record.tool = current_tool.number;
-    interference_record.cut_kind = dir;
-    std::memcpy(interference_record.position, r.control_point, sizeof interference_record.position);
-  }
-  // LIMIT P and LIMITS P log the step in their own logs and go on; a log that
-  // cannot be opened gets no lines.
-  if ((lim->kind == TOOL_LIMIT_P || lim->kind == TOOL_LIMITS_P) && out_open_limit_log(current_tool.number))
-    out_write_limit_line(current_tool.number, nc_block_state.line_no, r.control_point, compared, dir);
+  if (v < compared) exceed_limit(*lim, dir, compared);
 }
 
 bool window_in_front(PlatWindow window) { return window != 0 && plat_get_focus() == window; }

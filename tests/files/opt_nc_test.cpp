@@ -347,6 +347,103 @@ TEST_F(OptNc, AFeedChangeInsideABlockStartsANewBlock) {
   EXPECT_EQ("G01X5.0F1000\nX10.0F800\n", optnc_text());
 }
 
+// The current tool (number 3) with a removal-rate limit per cut direction
+// (mixed, vertical, up, down), mm^3/s; the table is emptied again at the end.
+struct ScopedRemovalLimit {
+  explicit ScopedRemovalLimit(int kind, std::initializer_list<float> values) {
+    current_tool.number = 3;
+    tool_table.limit.assign(4, ToolLimitRecord());
+    tool_table.limit[3].kind = kind;
+    int i = 0;
+    for (float v : values) tool_table.limit[3].value[i++] = v;
+  }
+  ~ScopedRemovalLimit() { tool_table = ToolTable(); }
+};
+
+TEST_F(OptNc, TheAllowedFeedKeepsTheRemovalRateWithinTheLimit) {
+  ScopedRemovalLimit limit(TOOL_LIMITS, {400, 300, 0, 500});
+  struct Case {
+    double load;
+    int direction;
+    int feed;
+  } cases[] = {
+      {10, CUT_DIR_DOWN, 3000},  {25, CUT_DIR_DOWN, 1200}, {7, CUT_DIR_MIXED, 3428},
+      {0, CUT_DIR_DOWN, -1},     {-1, CUT_DIR_DOWN, -1},   {10, CUT_DIR_UP, -1},  // no value for up-cuts
+      {10, CUT_DIR_NONE, -1},    {1e9, CUT_DIR_DOWN, 1},   // never a feed of 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat_format("load %g direction %d", c.load, c.direction));
+    EXPECT_EQ(c.feed, out_limit_allowed_feed(c.load, c.direction));
+  }
+  // The verifier's own comparison holds at the allowed feed for any load.
+  for (double load = 0.37; load < 400; load *= 1.37) {
+    const int f = out_limit_allowed_feed(load, CUT_DIR_VERTICAL);
+    EXPECT_FALSE(300.0f < f * load / 60.0) << load;
+    EXPECT_TRUE(300.0f < (f + 1) * load / 60.0) << load;
+  }
+  // An area limit does not depend on the feed; the P kind logs the same rate.
+  tool_table.limit[3].kind = TOOL_LIMIT;
+  EXPECT_EQ(-1, out_limit_allowed_feed(10, CUT_DIR_DOWN));
+  tool_table.limit[3].kind = TOOL_LIMITS_P;
+  EXPECT_EQ(3000, out_limit_allowed_feed(10, CUT_DIR_DOWN));
+}
+
+TEST_F(OptNc, AWrittenFeedStaysWithinTheLimitForTheRunsLargestLoad) {
+  controller_def.eor = ' ';
+  ScopedRemovalLimit limit(TOOL_LIMITS, {400, 300, 300, 500});
+  // One feed whatever the load: every step of a block joins one run.
+  set_feed_row(FEED_DIR_ANY, 1500, {});
+  open_outputs();
+  OptMove m;
+  m.direction = CUT_DIR_DOWN;
+  m.line = 5;
+  m.end[0] = 5;
+  m.load = 10;  // 1500 x 10 / 60 = 250: within 500
+  opt_feed_move(m);
+  m.index = 2;
+  m.end[0] = 10;
+  m.load = 25;  // a corner: 1500 x 25 / 60 = 625
+  opt_feed_move(m);
+  m.end[0] = 15;
+  m.load = 2;
+  opt_feed_move(m);
+  // The next block: light, but one step of it an up-cut with the lower limit.
+  m.line = 6;
+  m.index = 1;
+  m.end[0] = 20;
+  m.load = 8;
+  opt_feed_move(m);
+  m.index = 2;
+  m.end[0] = 25;
+  m.direction = CUT_DIR_UP;
+  m.load = 4;
+  opt_feed_move(m);
+  // A light block keeps the table's feed.
+  m.line = 7;
+  m.index = 1;
+  m.end[0] = 30;
+  m.load = 1;
+  opt_feed_move(m);
+  out_flush_optimizer_run(1);
+  // 60 x 500 / 25 = 1200; 60 x 300 / 8 = 2250 does not bound 1500.
+  EXPECT_EQ("G01X15.0F1200\nX25.0F1500\nX30.0\n", optnc_text());
+  // The same with a heavier second block: the largest load with the smallest limit.
+  opt_writer = OptWriter();
+  open_outputs();
+  m = OptMove();
+  m.direction = CUT_DIR_DOWN;
+  m.end[0] = 5;
+  m.load = 20;  // alone: 60 x 500 / 20 = 1500
+  opt_feed_move(m);
+  m.index = 2;
+  m.direction = CUT_DIR_UP;
+  m.end[0] = 10;
+  m.load = 1;
+  opt_feed_move(m);
+  out_flush_optimizer_run(1);
+  EXPECT_EQ("G01X10.0F900\n", optnc_text());  // 60 x 300 / 20
+}
+
 TEST_F(OptNc, AShortAirMoveInsideTheWrittenBlockMakesNoEscape) {
   // Escape tolerance 3 pitches = 3 mm: a 2 mm air step inside line 5 joins
   // the cut that follows it; the last air step of 4 mm on line 6 escapes.
