@@ -338,8 +338,8 @@ struct StepPlan {
   int a = 0, b = 1, n_ax = 2;
   // Steps that stay far from the work touch no node: a long move passes over
   // them (the first and the last step always run), so that a move to a huge
-  // coordinate ends in bounded time. Cutting data lists every step, so a run
-  // that writes it steps them all.
+  // coordinate ends in bounded time. The optimised output and its cutting
+  // data get the stretch as one move that removed nothing.
   bool pass_over = false;
   CutReachBox reach;
   double bound = 0;
@@ -381,7 +381,7 @@ void plan_steps(StepPlan& P, double length) {
   }
   nc_fill_cut_move_info();
   P.bound = move_step_bound(P.inc, steps, P.arc, P.rotated, P.a, P.b, P.n_ax);
-  P.pass_over = cut_reach_box(&P.reach) && P.bound > 0 && !(r.optimise_output && opt_writer.cutdata_on);
+  P.pass_over = cut_reach_box(&P.reach) && P.bound > 0;
 }
 
 // The control point of step i of the current move.
@@ -499,6 +499,20 @@ ReadAhead ahead;
 // Moves the batch may hold (each keeps a record).
 constexpr size_t MAX_BATCH_MOVES = 512;
 
+// A stretch of steps passed over, to the optimised output: one move that
+// removed nothing, ending at step last (point end), so that the cutting data
+// holds one record for it rather than one per step. The next step that runs
+// sets the control point and the cut result anew.
+void report_far_stretch(int last, const double end[3]) {
+  RunState& r = run_state;
+  std::memcpy(r.control_point, end, sizeof r.control_point);
+  cut_result.cut = 0;
+  cut_result.rapid_contact = 0;
+  cut_result.direction = CUT_DIR_NONE;
+  r.load_area = r.load_moment = 0;
+  out_add_optimizer_move(OPT_MOVE_AIR, last);
+}
+
 // Passes over the steps from i on that cannot reach the work (the first and
 // the last step always run): i and before move on to the next step that
 // may; true when any were passed over.
@@ -508,6 +522,7 @@ bool pass_over_far_steps(const StepPlan& P, int& i, double before[3]) {
   if (far <= 0) return false;
   const int next = far >= P.steps - i ? P.steps : i + far;
   point_of(P, next - 1, before);
+  if (run_state.optimise_output) report_far_stretch(next - 1, before);
   i = next;
   return true;
 }
