@@ -61,6 +61,8 @@ run() {  # name program [switches...]
     tail -n +"$((lines + 1))" milvex.log > "$name.$form"
   done
   [ -s "$base.ONC" ] || { echo "$name: no optimised program"; exit 1; }
+  # The program is written flat: no sub-program call or return of its own.
+  ! grep -nE 'M(98|99|198)([^0-9]|$)' "$base.ONC" || { echo "$name: a sub-program word in the optimised program"; exit 1; }
   cp "$base.ONC" "$name.ONC"
   local lines status=0
   lines=$(wc -l < milvex.log)
