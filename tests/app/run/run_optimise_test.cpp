@@ -382,6 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedOutputRunTest,
 
 TEST_P(FailedOutputRunTest, LeavesNoFileAndTheRunEnds) {
   app_state.english_ui = 1;
+  edit_tool_table(" LIMIT 60%", "");  // the deep pass would stop the run before its end
   write_text("t.ONC", "earlier output\n");
   plat_fault_set(GetParam().kind, 1);
   run_program(kTwoPasses, 6);
