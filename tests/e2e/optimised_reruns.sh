@@ -99,7 +99,8 @@ for job in "${jobs[@]}"; do
 done
 
 # The engraving program of the shared test data, read where it lies.
-scorpion=/work/shared/testdata/nc/scorpion.nc
+testdata=${MILVEX_TESTDATA_DIR:-$src/../shared/testdata}
+scorpion=$testdata/nc/scorpion.nc
 if [ ! -r "$scorpion" ]; then
   echo "SKIP: $scorpion is absent"
   exit 0
