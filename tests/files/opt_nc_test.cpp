@@ -12,8 +12,13 @@ namespace {
 
 using OptNc = OptOutputTest;
 
-// The optimised text of the moves handed over after a fresh reset (no file).
-std::string optnc_text() { return opt_writer.optnc_file.buffer; }
+// The optimised text of the moves handed over after a fresh reset (no file):
+// what went to the file and what the writer holds of the current block.
+std::string optnc_text() { return opt_writer.optnc_file.buffer + out_held_optnc_text(); }
+void clear_text() {
+  opt_writer.optnc_file.buffer.clear();
+  opt_writer.block_text.clear();
+}
 
 // Opens the outputs in the test folder; the text stays in the file's buffer
 // until the close (far below the size at which it is handed to the file).
@@ -69,7 +74,7 @@ TEST_F(OptNc, ChangedWordsRoundHalfAwayFromZero) {
     SCOPED_TRACE(c.mm);
     opt_writer.last_z = 0;
     opt_writer.run_end[2] = c.mm;
-    opt_writer.optnc_file.buffer.clear();
+    clear_text();
     EXPECT_EQ(c.word[0] != 0, out_write_changed_xyz(0, 0, 1) == 1);
     EXPECT_EQ(c.word, optnc_text());
   }
@@ -78,24 +83,24 @@ TEST_F(OptNc, ChangedWordsRoundHalfAwayFromZero) {
 TEST_F(OptNc, LatheDoublesEveryXWord) {
   output_settings.machine_type = 2;
   open_outputs();
-  opt_writer.optnc_file.buffer.clear();
+  clear_text();
   const double p[3] = {10.25, 5, 50};
   out_write_g92_preset(p);
   EXPECT_EQ("G92X20.5Y5.0Z50.0\n", optnc_text());
   // The words compare the programmed value: X 10.25 is not written again.
-  opt_writer.optnc_file.buffer.clear();
+  clear_text();
   opt_writer.run_end[0] = 10.25;
   opt_writer.run_end[1] = 6;
   opt_writer.run_end[2] = 50;
   out_write_changed_xyz(1, 1, 1);
   EXPECT_EQ("Y6.0", optnc_text());
-  opt_writer.optnc_file.buffer.clear();
+  clear_text();
   opt_writer.run_end[0] = -3.0005;
   out_write_changed_xyz(1, 1, 1);
   EXPECT_EQ("X-6.002", optnc_text());
   // Values beyond the range saturate instead of overflowing; NaN counts as 0.
   controller_def.decimal_point = 0;
-  opt_writer.optnc_file.buffer.clear();
+  clear_text();
   opt_writer.run_end[0] = 1e300;
   opt_writer.run_end[1] = std::nan("");
   out_write_changed_xyz(1, 1, 1);
@@ -103,7 +108,7 @@ TEST_F(OptNc, LatheDoublesEveryXWord) {
   controller_def.decimal_point = 3;
   // A machining centre writes X as programmed.
   output_settings.machine_type = 1;
-  opt_writer.optnc_file.buffer.clear();
+  clear_text();
   out_write_g92_preset(p);
   EXPECT_EQ("G92X10.25Y5.0Z50.0\n", optnc_text());
 }
@@ -388,7 +393,7 @@ TEST_F(OptNc, TheAllowedFeedKeepsTheRemovalRateWithinTheLimit) {
   EXPECT_EQ(3000, out_limit_allowed_feed(10, CUT_DIR_DOWN));
 }
 
-TEST_F(OptNc, AWrittenFeedStaysWithinTheLimitForTheRunsLargestLoad) {
+TEST_F(OptNc, AWrittenFeedStaysWithinTheLimitForTheBlocksLargestLoad) {
   controller_def.eor = ' ';
   ScopedRemovalLimit limit(TOOL_LIMITS, {400, 300, 300, 500});
   // One feed whatever the load: every step of a block joins one run.
@@ -442,6 +447,49 @@ TEST_F(OptNc, AWrittenFeedStaysWithinTheLimitForTheRunsLargestLoad) {
   opt_feed_move(m);
   out_flush_optimizer_run(1);
   EXPECT_EQ("G01X10.0F900\n", optnc_text());  // 60 x 300 / 20
+}
+
+// The feed table splits a block into runs by the load of each step; a light
+// step at a corner reads low and gets a high feed that the verification,
+// stepping that short run anew, finds too high. Every run of the block stays
+// within the limit for the block's largest load, also a run before it; the
+// next block's feed is written again where the limit lowered the one in
+// effect.
+TEST_F(OptNc, TheLimitHoldsForEveryRunOfTheBlock) {
+  controller_def.eor = ' ';
+  ScopedRemovalLimit limit(TOOL_LIMITS, {0, 0, 0, 500});
+  set_feed_row(FEED_DIR_DOWN, 1500, {{20, 1000}});  // from load 20 on F1000
+  open_outputs();
+  OptMove m;
+  m.direction = CUT_DIR_DOWN;
+  m.line = 5;
+  m.end[0] = 1;
+  m.load = 2;  // the corner: F1500, a run of its own
+  opt_feed_move(m);
+  m.index = 2;
+  m.end[0] = 5;
+  m.load = 40;  // F1000 x 40 / 60 = 667: the limit allows 750
+  opt_feed_move(m);
+  m.end[0] = 6;
+  m.load = 2;
+  opt_feed_move(m);
+  EXPECT_EQ("", opt_writer.optnc_file.buffer);  // held until the block ends
+  // The next block at the table's feed: the held limit no longer applies.
+  m.line = 6;
+  m.index = 1;
+  m.end[0] = 10;
+  m.load = 2;
+  opt_feed_move(m);
+  // One more block as light as the last, then a heavy one.
+  m.line = 7;
+  m.end[0] = 12;
+  opt_feed_move(m);
+  m.line = 8;
+  m.end[0] = 14;
+  m.load = 60;  // 60 x 500 / 60 = 500
+  opt_feed_move(m);
+  out_flush_optimizer_run(1);
+  EXPECT_EQ("G01X1.0F750\nX5.0\nX6.0\nX10.0F1500\nX12.0\nX14.0F500\n", optnc_text());
 }
 
 TEST_F(OptNc, AShortAirMoveInsideTheWrittenBlockMakesNoEscape) {
