@@ -73,13 +73,17 @@ run() {  # name program [switches...]
 alarmed() { grep -q ') - ' "$1"; }
 
 # Every sample in the work its header documents (the OSP sample with its
-# own controller): each run clean, the same work each time.
+# own controller), the profile also at a finer pitch: each run clean, the
+# same work each time.
 box="-D(100,80,0,0,0,-30)"
 jobs=(
   "fanuc|fanuc_sample.nc|$box"
   "osp|osp_sample.nc|$box -C osp.ctl"
   "profile|profile_comp.nc|$box"
   "box|box_sample.nc|$box"
+  # Finer: the island's corners split the blocks into short runs whose steps
+  # the verification takes anew.
+  "profile_fine|profile_comp.nc|$box -P(0.1,0.1)"
 )
 for nc in *.nc; do
   printf '%s\n' "${jobs[@]}" | grep -q "|$nc|" || { echo "$nc: no job"; exit 1; }
