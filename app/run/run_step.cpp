@@ -155,6 +155,20 @@ bool abort_key_down(PlatWindow window) {
   return plat_key_down(run_state.abort_key) && sync_settings.mode == SYNC_NONE && window_in_front(window);
 }
 
+// A stretch of steps passed over, to the optimised output: one move that
+// removed nothing, ending at step last (point end), so that the cutting data
+// holds one record for it rather than one per step. The next step that runs
+// sets the control point and the cut result anew.
+void report_far_stretch(int last, const double end[3]) {
+  RunState& r = run_state;
+  std::memcpy(r.control_point, end, sizeof r.control_point);
+  cut_result.cut = 0;
+  cut_result.rapid_contact = 0;
+  cut_result.direction = CUT_DIR_NONE;
+  r.load_area = r.load_moment = 0;
+  out_add_optimizer_move(OPT_MOVE_AIR, last);
+}
+
 // One step of a point-list curve: the curve code has made the step's point
 // the executable move (move_start the previous point, move_end the new one).
 // 1 stops the walk for a contact, 2 for the abort key.
@@ -162,6 +176,8 @@ struct PointListWalk {
   PlatWindow window;
   int step_index;
   CutReachBox reach;  // valid when far steps may be passed over
+  int far_last = 0;   // the last step passed over since a step ran (0 none)
+  double far_end[3] = {};
 };
 int point_list_step(void* context, int last) {
   PointListWalk& w = *static_cast<PointListWalk*>(context);
@@ -184,8 +200,16 @@ int point_list_step(void* context, int last) {
   // A step that stays far from the work touches no node (as in the move
   // stepping, the first and the last step always run).
   if (w.reach.valid && w.step_index > 1 && !last &&
-      cut_reach_distance(w.reach, mv.move_start) > r.step_length * (1 + 1e-9))
+      cut_reach_distance(w.reach, mv.move_start) > r.step_length * (1 + 1e-9)) {
+    w.far_last = w.step_index;
+    std::memcpy(w.far_end, mv.move_end, sizeof w.far_end);
     return 0;
+  }
+  if (w.far_last > 0 && r.optimise_output) {
+    report_far_stretch(w.far_last, w.far_end);
+    app_set_control_point(mv.move_end);
+  }
+  w.far_last = 0;
   if (app_state.pump_enabled) app_pump_messages();
   if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
   cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
@@ -499,20 +523,6 @@ ReadAhead ahead;
 // Moves the batch may hold (each keeps a record).
 constexpr size_t MAX_BATCH_MOVES = 512;
 
-// A stretch of steps passed over, to the optimised output: one move that
-// removed nothing, ending at step last (point end), so that the cutting data
-// holds one record for it rather than one per step. The next step that runs
-// sets the control point and the cut result anew.
-void report_far_stretch(int last, const double end[3]) {
-  RunState& r = run_state;
-  std::memcpy(r.control_point, end, sizeof r.control_point);
-  cut_result.cut = 0;
-  cut_result.rapid_contact = 0;
-  cut_result.direction = CUT_DIR_NONE;
-  r.load_area = r.load_moment = 0;
-  out_add_optimizer_move(OPT_MOVE_AIR, last);
-}
-
 // Passes over the steps from i on that cannot reach the work (the first and
 // the last step always run): i and before move on to the next step that
 // may; true when any were passed over.
@@ -637,7 +647,7 @@ int app_run_move_steps(PlatWindow window) {
   if (kind == KIND_POINT_LIST) {
     nc_fill_cut_move_info();
     PointListWalk walk{window, 0, CutReachBox{}};
-    if (!(r.optimise_output && opt_writer.cutdata_on)) cut_reach_box(&walk.reach);
+    cut_reach_box(&walk.reach);
     const int stop = nc_step_nurbs_curve(pitch_settings.move_step, point_list_step, &walk);
     nc_block_state.motion = NC_RAPID;
     if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop == 1 || app_collect_interference_kinds())))

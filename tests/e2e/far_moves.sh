@@ -3,8 +3,9 @@
 # ([Optimize] CUT-DATA=YES): a coordinate with more integer digits than the
 # controller's word (99999.999 mm at 1/1000 mm) is refused with an NC alarm
 # at its line, in the optimised run, the verification and the report's check
-# pass alike; a move that stays in range but goes far from the work ends at
-# once and its far stretch is one cutting-data record, not one per step.
+# pass alike; a move that stays in range but goes far from the work (a
+# straight move, a point-list curve) ends at once and its far stretch is one
+# cutting-data record, not one per step.
 set -euo pipefail
 milvex=$(realpath "$1")
 src=$2
@@ -27,6 +28,8 @@ program far1 'G01 Z-1. F300' 'G01X1000000.F1000' 'X-20.'
 program radius 'G01 Z-1. F300' 'G02 X10. Y40. R99999999999999999999.'
 program inc 'G91 G01 X100000. F500'
 program edge 'G01 Z-1. F300' 'G01X99999.F1000' 'X-20.'
+program curve 'G01 Z-1. F300' 'G06.2 P4 K0. X50. Y40. R1.' 'K0. X99999. Y40. R1.' 'K0. X-99999. Y99999. R1.' \
+  'K0. X50. Y0. R1.' 'K1.' 'K1.' 'K1.' 'K1.'
 
 # name | switches | run-log line after "：" ("" none)
 while IFS='|' read -r name switches line; do
@@ -51,6 +54,7 @@ far1|-X7 $box|far1.nc(6) - 4文字目 - 座標値が制御装置の桁数を超�
 radius|-X7 $box|radius.nc(6) - 15文字目 - 座標値が制御装置の桁数を超えています!
 inc|-X7 $box|inc.nc(5) - 9文字目 - 座標値が制御装置の桁数を超えています!
 edge|-X7 $box|edge.nc
+curve|-X7 $box|curve.nc
 EOF
 # Nothing was cut on the refused line: the optimised program ends before it.
 ! grep -q 'X1000000' far1.ONC
