@@ -12,6 +12,7 @@
 #include "config/machine.h"
 #include "config/scan.h"
 #include "config/settings.h"
+#include "config/tooltable.h"
 #include "files/opt_nc.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
@@ -67,12 +68,18 @@ int trunc_feed(double v) {
   return v > 0 ? 2147483647 : -2147483647 - 1;
 }
 
-void nc_text(const std::string& text) { plat_atomic_write(&opt_writer.optnc_file, text); }
+// The mark of an F word in the held text of a block.
+constexpr char FEED_MARK = '\x01';
+
+void nc_text(const std::string& text) { opt_writer.block_text += text; }
 void end_line() { nc_text("\n"); }
 
 void write_feed_word(int f) {
-  nc_text(plat_format("F%d", f));
-  opt_writer.last_f = f;
+  OptWriter& w = opt_writer;
+  w.block_text += FEED_MARK;
+  w.block_feeds.push_back(f);
+  w.last_f = f;
+  w.block_feed_marked = 1;
 }
 
 // The words of point p whose units value differs from the last written one.
@@ -176,10 +183,92 @@ double highest_contact(const double a[3], const double b[3]) {
   return work_grid.top_z;
 }
 
+// The current tool's removal-rate limit for a cut of this direction; 0 when
+// the tool has none (no LIMITS record, a LIMIT record, or no value there).
+float removal_limit(int direction) {
+  const int t = current_tool.number;
+  if (direction < 0 || direction > 3 || t < 0 || t >= static_cast<int>(tool_table.limit.size())) return 0;
+  const ToolLimitRecord& l = tool_table.limit[static_cast<size_t>(t)];
+  if (l.kind != TOOL_LIMITS && l.kind != TOOL_LIMITS_P) return 0;
+  return l.value[direction] > 0 ? l.value[direction] : 0;
+}
+
+// The largest whole feed f with f x load / 60 <= limit, at least 1 (a feed
+// word of 0 is refused by a control); -1 when there is nothing to bound.
+int allowed_feed(double load, double limit) {
+  if (!(load > 0) || !(limit > 0)) return -1;
+  const double f = std::floor(60.0 * limit / load);
+  if (!(f < 2147483647.0)) return -1;
+  int n = static_cast<int>(f);
+  // The verifier compares the product; a quotient rounded up by one unit
+  // must not put the feed just over the limit.
+  while (n > 1 && n * load / 60.0 > limit) --n;
+  return std::max(n, 1);
+}
+
+// The step just measured bounds the feeds of its NC block. The load of a
+// step is its removed volume over its length, which reads low at a corner
+// where the volume falls on a neighbouring step, and the verification steps
+// the written blocks anew: so every feed of the block stays within the limit
+// for the block's largest load and its smallest limit.
+void bound_block_feed() {
+  OptWriter& w = opt_writer;
+  const float limit = removal_limit(cut_result.direction);
+  if (!(limit > 0) || !(w.measured_value > 0)) return;
+  w.block_load = std::max(w.block_load, w.measured_value);
+  w.block_limit = w.block_limit > 0 ? std::min(w.block_limit, limit) : limit;
+}
+
+// The held block as it goes to the file: each marked F word at its feed,
+// lowered to what the block's limit allows, and left out where it equals the
+// feed in effect (*in_effect, updated).
+std::string render_held_block(int* in_effect) {
+  const OptWriter& w = opt_writer;
+  const int allowed = allowed_feed(w.block_load, w.block_limit);
+  std::string out;
+  out.reserve(w.block_text.size() + 8 * w.block_feeds.size());
+  size_t k = 0;
+  for (char c : w.block_text) {
+    if (c != FEED_MARK) {
+      out += c;
+      continue;
+    }
+    int f = k < w.block_feeds.size() ? w.block_feeds[k] : *in_effect;
+    ++k;
+    if (allowed > 0 && f > allowed) f = allowed;
+    if (f == *in_effect) continue;
+    out += plat_format("F%d", f);
+    *in_effect = f;
+  }
+  return out;
+}
+
+void write_held_block() {
+  OptWriter& w = opt_writer;
+  const std::string out = render_held_block(&w.written_f);
+  if (!out.empty()) plat_atomic_write(&w.optnc_file, out);
+  w.block_text.clear();
+  w.block_feeds.clear();
+  w.block_load = 0;
+  w.block_limit = 0;
+  w.block_feed_marked = 0;
+}
+
+// A step of another NC block than the held one: the held block is complete.
+void enter_block(int line) {
+  OptWriter& w = opt_writer;
+  if (line == w.block_line) return;
+  write_held_block();
+  w.block_line = line;
+}
+
 // A kept run: re-approach after an escape, the motion word, then the end point.
 void flush_kept_run() {
   OptWriter& w = opt_writer;
   const OptimizeSettings& o = optimize_settings;
+  // The first kept run of a block carries its F mark even where the feed
+  // seems in effect: the block's limit may lower what is in effect.
+  const bool feed_due = w.pending_f != w.last_f || !w.block_feed_marked;
   bool other_escapes = (w.pending_kind == OPT_MOVE_CUT && o.opt_aircut == 1) ||
                        (w.pending_kind == OPT_MOVE_AIR && o.opt_cut == 2);
   if (w.last_motion == NC_RAPID && other_escapes) {
@@ -193,7 +282,7 @@ void flush_kept_run() {
         end_line();
         nc_text("G01");
         write_z_word(sz);
-        if (w.pending_f != w.last_f) write_feed_word(w.pending_f);
+        if (feed_due) write_feed_word(w.pending_f);
         end_line();
         w.last_motion = w.last_kind = w.last_keep = 1;
       }
@@ -220,7 +309,7 @@ void flush_kept_run() {
   }
   out_write_changed_xyz(1, 1, 1);
   if (is_arc(w.pending_motion)) out_write_arc_centre();
-  if (w.pending_f != w.last_f) write_feed_word(w.pending_f);
+  if (w.pending_f != w.last_f || !w.block_feed_marked) write_feed_word(w.pending_f);
   end_line();
 }
 
@@ -394,6 +483,13 @@ int out_lookup_class_feed() {
   return trunc_feed(t.feed[c][n]);
 }
 
+std::string out_held_optnc_text() {
+  int in_effect = opt_writer.written_f;
+  return render_held_block(&in_effect);
+}
+
+int out_limit_allowed_feed(double load, int direction) { return allowed_feed(load, removal_limit(direction)); }
+
 int out_select_output_feed(int keep) {
   const OptimizeSettings& o = optimize_settings;
   const OptWriter& w = opt_writer;
@@ -422,6 +518,7 @@ void out_reset_optimizer() {
   w.last_plane = 17;
   w.last_x = w.last_y = w.last_z = 0;
   w.last_f = w.last_kind = w.last_motion = w.last_keep = -1;
+  w.written_f = -1;
   w.pending_kind = w.pending_motion = w.pending_keep = -1;
   w.pending_f = 0;
   w.measured_value = 0;
@@ -438,6 +535,11 @@ void out_flush_optimizer_run(int final_flush) {
     if (!flush_escape_run(final_flush)) return;
   }
   for (int i = 0; i < 3; ++i) w.run_start[i] = w.run_end[i];
+  // Nothing follows in this block: it goes to the file.
+  if (final_flush) {
+    write_held_block();
+    w.block_line = -1;
+  }
 }
 
 void out_add_optimizer_move(int kind, int index) {
@@ -448,14 +550,21 @@ void out_add_optimizer_move(int kind, int index) {
   if (w.cutdata_on) out_write_cutdata_record(kind, index);
   if (w.optnc_on) {
     int motion = nc_block_state.motion;
+    const int line = nc_block_state.move_line_no;
     if (w.pending_keep == -1) {
+      enter_block(line);
       start_run(kind, keep, motion);
     } else if (keep != w.pending_keep ||
                (keep == 1 && (index == 1 || (is_arc(motion) && nc_modal_state.plane != w.pending_plane) ||
                               w.output_f != w.pending_f))) {
+      // The run gathered so far belongs to the block it was gathered in.
       out_flush_optimizer_run(0);
+      enter_block(line);
       start_run(kind, keep, motion);
+    } else {
+      enter_block(line);
     }
+    bound_block_feed();
   }
   for (int i = 0; i < 3; ++i) w.run_end[i] = run_state.control_point[i];
 }
@@ -491,11 +600,15 @@ void out_flush_and_reset_optimizer() {
   OptWriter& w = opt_writer;
   out_flush_optimizer_run(1);
   w.last_f = w.last_kind = w.pending_kind = w.last_motion = w.pending_motion = w.last_keep = w.pending_keep = -1;
+  w.written_f = -1;
 }
 
 // ---- Files -----------------------------------------------------------------------------
 
-void out_write_optnc_text(const std::string& text) { plat_atomic_write(&opt_writer.optnc_file, text); }
+void out_write_optnc_text(const std::string& text) {
+  write_held_block();  // what the writer holds comes first
+  plat_atomic_write(&opt_writer.optnc_file, text);
+}
 void out_write_cutdata_text(const std::string& text) { plat_atomic_write(&opt_writer.cutdata_file, text); }
 
 int out_open_optimizer_files() {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/surface.h"
@@ -49,6 +50,18 @@ struct OptWriter {
   double run_start[3] = {}, run_end[3] = {};
   double arc_centre[3] = {};
   double measured_value = 0;
+  // The written text of the current NC block is held until the block ends:
+  // its F words (marked in the text, their feeds in block_feeds) then stay
+  // within the feed that the tool's removal-rate limit (LIMITS) allows for the
+  // block's largest load and the smallest limit of the cut directions its
+  // steps took. An F word equal to the one in effect is left out then.
+  std::string block_text;
+  std::vector<int> block_feeds;
+  int block_line = -1;        // NC line of the held block (-1 none)
+  double block_load = 0;      // largest load of its steps under a limit
+  float block_limit = 0;      // smallest limit of those steps (0 none)
+  int block_feed_marked = 0;  // a kept run of the block has its F mark
+  int written_f = -1;         // the F word in effect in the file (-1 none)
   int output_f = 0;
   double escape_tolerance = 0;
   int first_record = 1;
@@ -83,6 +96,9 @@ void out_add_optimizer_move(int kind, int index);
 void out_flush_and_reset_optimizer();
 // At the end of the run: 1 when every output that was asked for is complete.
 int out_close_optimizer_files();
+// The text of the NC block that the writer holds until the block ends, as
+// it would be written now.
+std::string out_held_optnc_text();
 // Text the run controller writes itself (tool-change lines); dropped while the
 // output is absent.
 void out_write_optnc_text(const std::string& text);
@@ -98,6 +114,11 @@ void out_write_arc_centre();
 void out_flush_optimizer_run(int final_flush);
 // The feed for the step's cut class from the current tool's feed table.
 int out_lookup_class_feed();
+// The largest whole feed at which the current tool's removal-rate limit
+// (LIMITS, LIMITS P) for a cut of this direction holds at this load (mm^2):
+// feed x load / 60 <= limit. -1 when nothing bounds it (no such limit, no
+// load).
+int out_limit_allowed_feed(double load, int direction);
 int out_select_output_feed(int keep);
 void out_write_cutdata_record(int kind, int index);
 // The name built from an NC path: title (at most 64 characters) with everything

@@ -59,6 +59,7 @@ enum NcAlarmCode {
   NC_ALARM_INVALID_CHAR = 4,        // code check: a character outside CHECK CHAR
   NC_ALARM_DOUBLE_POINT = 5,        // code check: a second decimal point in one word
   NC_ALARM_REVERSE_ARC = 6,         // a radius offset reverses an arc
+  NC_ALARM_COORD_RANGE = 8,         // a coordinate with more integer digits than the controller's word
 };
 enum CompState {
   COMP_OFF = 0,
@@ -162,7 +163,7 @@ extern NcModalState nc_modal_state;
 
 struct NcAlarm {
   int code = 0;                 // NcAlarmCode; stays until the interpreter reset
-  int char_pos = 0;             // 1-based position of alarms 4 and 5
+  int char_pos = 0;             // 1-based position of alarms 4, 5 and 8
   char bad_char = 0;            // character of alarm 4
   FILE* alarm_file = nullptr;   // radius-offset alarm list
   int radius_alarm_raised = 0;  // cleared by every parse
@@ -496,7 +497,13 @@ void nc_skip_comment(int* pos, const char* line);
 double nc_read_value_milli(int pos, const char* line);
 double nc_read_value_milli_mode(int pos, const char* line);
 double nc_read_value_div(int pos, const char* line, int divisor);
+// A coordinate word's value in mm. A value whose magnitude reaches
+// nc_coord_limit raises NC alarm 8 (the first alarm stays) and reads as 0.
 double nc_read_coord_value(int* pos, const char* line);
+// Coordinate words carry eight digits of the controller's least input
+// increment: 99999.999 mm at 1/1000 mm, 9999.9999 mm at 1/10000 mm.
+constexpr double NC_COORD_INCREMENTS = 1e8;
+double nc_coord_limit();
 double nc_read_real_word(int* pos, const char* line);
 // True when the value text at pos holds a decimal point.
 bool nc_value_has_point(int pos, const char* line);

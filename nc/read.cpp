@@ -118,13 +118,31 @@ double nc_read_value_div(int pos, const char* line, int divisor) {
   return v / divisor;
 }
 
+double nc_coord_limit() {
+  const int unit = controller_def.unit > 0 ? controller_def.unit : 1000;
+  return NC_COORD_INCREMENTS / unit;
+}
+
 double nc_read_coord_value(int* pos, const char* line) {
   char buf[NC_VALUE_BUFFER];
+  const int word = *pos;  // 1-based, the position of the word's letter
   *pos = copy_value(*pos, line, buf);
   double v = convert_double(buf);
-  if (controller_def.decimal_point == 3 || std::strchr(buf, '.')) return v;
-  int unit = controller_def.unit > 0 ? controller_def.unit : 1000;  // a zero unit counts as 1000
-  return v / unit;
+  if (!(controller_def.decimal_point == 3 || std::strchr(buf, '.'))) {
+    int unit = controller_def.unit > 0 ? controller_def.unit : 1000;  // a zero unit counts as 1000
+    v /= unit;
+  }
+  // A value with more integer digits than the controller's word takes is
+  // refused as the control refuses it; read on, such a value sends the tool
+  // on a move of kilometres that a run steps for ever.
+  if (!(std::fabs(v) < nc_coord_limit())) {
+    if (nc_alarm.code == 0) {
+      nc_alarm.code = NC_ALARM_COORD_RANGE;
+      nc_alarm.char_pos = word;
+    }
+    return 0;
+  }
+  return v;
 }
 
 double nc_read_real_word(int* pos, const char* line) {

@@ -1,6 +1,7 @@
 #include "app/commands/cmd_nc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "config/state.h"
@@ -235,6 +236,11 @@ int app_fit_work_to_program(PlatWindow window) {
   hi[0] += m[0], hi[1] += m[1];
   lo[2] -= 10.0;
   hi[2] += m[2];
+  // The heights are single floats: a top such as 0.6 would be stored a hair
+  // above the rapid that ends on it, and that rapid would hit the work. The
+  // top is the float at or just below it.
+  const float top = static_cast<float>(hi[2]);
+  hi[2] = top > hi[2] ? std::nextafter(top, -HUGE_VALF) : top;
   for (int k = 0; k < 3; ++k) work_grid.box_min[k] = lo[k], work_grid.box_max[k] = hi[k];
   // The program's start point becomes the control point; the new block keeps it.
   app_set_control_point(nc_move.program_start);

@@ -494,14 +494,18 @@ int app_run_prepare_move(PlatWindow window, bool ahead) {
   // 10.
   for (int k = 0; k < 3; ++k) mv.move_delta[k] = mv.move_end[k] - mv.move_start[k];
   // 11. A block with M, S or T words ends the gathered run and keeps its
-  // words in the optimised program.
+  // words in the optimised program. That program is written flat, the moves
+  // of a sub-program in place of its call, so the call and the return
+  // (M98, M198, M99) stay out: M98 without its program number is refused by
+  // a control, and M99 in a main program starts it again.
   if (r.optimise_output && optimize_settings.opt_nc > 0) {
     const NcBlockState& b = nc_block_state;
-    if (b.last_m >= 0 || b.spindle_speed != 0 || b.tool_word != 0) {
+    const bool sub_word = b.last_m == 98 || b.last_m == 99 || b.last_m == 198;
+    if ((b.last_m >= 0 && !sub_word) || b.spindle_speed != 0 || b.tool_word != 0) {
       out_flush_and_reset_optimizer();
       std::string words;
       if (b.tool_word != 0) words += plat_format("T%02d", b.tool_word);
-      if (b.last_m >= 0) words += plat_format("M%02d", b.last_m);
+      if (b.last_m >= 0 && !sub_word) words += plat_format("M%02d", b.last_m);
       if (b.spindle_speed != 0) words += plat_format("S%d", b.spindle_speed);
       out_write_optnc_text(words + "\n");
     }

@@ -100,20 +100,44 @@ void compute_load() {
   }
 }
 
-// Load limits of the current tool after step i (no limit in an optimised run:
-// the step goes to the optimised output instead).
+// An exceeded limit of the current tool: LIMIT and LIMITS stop the run with
+// the overload alarm, LIMIT P and LIMITS P log the step in their own logs and
+// go on (a log that cannot be opened gets no lines).
+void exceed_limit(const ToolLimitRecord& lim, int dir, double compared) {
+  RunState& r = run_state;
+  if (lim.kind == TOOL_LIMIT || lim.kind == TOOL_LIMITS) {
+    r.overload = 1;
+    interference_record.tool = current_tool.number;
+    interference_record.cut_kind = dir;
+    std::memcpy(interference_record.position, r.control_point, sizeof interference_record.position);
+  }
+  if ((lim.kind == TOOL_LIMIT_P || lim.kind == TOOL_LIMITS_P) && out_open_limit_log(current_tool.number))
+    out_write_limit_line(current_tool.number, nc_block_state.line_no, r.control_point, compared, dir);
+}
+
+// Load limits of the current tool after step i. An optimised run hands the
+// step to the optimised output, which keeps its feeds within a removal-rate
+// limit (LIMITS); a cross-section beyond an area limit (LIMIT) breaks the tool
+// at any feed, so that limit holds in an optimised run too, for every step
+// that cut (a rapid through material is written as a feed move): the run
+// stops with the overload alarm rather than offer a program that its own
+// verification refuses.
 void check_load(int i) {
   RunState& r = run_state;
+  const ToolLimitRecord* lim = current_limit();
+  const int dir = cut_result.direction;
   if (r.optimise_output) {
     compute_load();
     out_add_optimizer_move(cut_result.cut || cut_result.rapid_contact ? OPT_MOVE_CUT : OPT_MOVE_AIR, i);
+    if (!cut_result.cut || !lim || dir < 0 || dir > 3) return;
+    if (lim->kind != TOOL_LIMIT) return;
+    const double v = lim->value[dir];
+    if (v > 0 && v < r.load_area) exceed_limit(*lim, dir, r.load_area);
     return;
   }
   if (move_is_rapid() || !cut_result.cut) return;
-  const ToolLimitRecord* lim = current_limit();
   if (!lim) return;
   compute_load();
-  const int dir = cut_result.direction;
   if (dir < 0 || dir > 3) return;
   const double v = lim->value[dir];
   if (!(v > 0)) return;
@@ -122,17 +146,7 @@ void check_load(int i) {
     r.removal_rate = nc_modal_state.feed * r.load_area / 60.0;
     compared = r.removal_rate;
   }
-  if (!(v < compared)) return;
-  if (lim->kind == TOOL_LIMIT || lim->kind == TOOL_LIMITS) {
-    r.overload = 1;
-    interference_record.tool = current_tool.number;
-    interference_record.cut_kind = dir;
-    std::memcpy(interference_record.position, r.control_point, sizeof interference_record.position);
-  }
-  // LIMIT P and LIMITS P log the step in their own logs and go on; a log that
-  // cannot be opened gets no lines.
-  if ((lim->kind == TOOL_LIMIT_P || lim->kind == TOOL_LIMITS_P) && out_open_limit_log(current_tool.number))
-    out_write_limit_line(current_tool.number, nc_block_state.line_no, r.control_point, compared, dir);
+  if (v < compared) exceed_limit(*lim, dir, compared);
 }
 
 bool window_in_front(PlatWindow window) { return window != 0 && plat_get_focus() == window; }
@@ -143,6 +157,20 @@ bool abort_key_down(PlatWindow window) {
   return plat_key_down(run_state.abort_key) && sync_settings.mode == SYNC_NONE && window_in_front(window);
 }
 
+// A stretch of steps passed over, to the optimised output: one move that
+// removed nothing, ending at step last (point end), so that the cutting data
+// holds one record for it rather than one per step. The next step that runs
+// sets the control point and the cut result anew.
+void report_far_stretch(int last, const double end[3]) {
+  RunState& r = run_state;
+  std::memcpy(r.control_point, end, sizeof r.control_point);
+  cut_result.cut = 0;
+  cut_result.rapid_contact = 0;
+  cut_result.direction = CUT_DIR_NONE;
+  r.load_area = r.load_moment = 0;
+  out_add_optimizer_move(OPT_MOVE_AIR, last);
+}
+
 // One step of a point-list curve: the curve code has made the step's point
 // the executable move (move_start the previous point, move_end the new one).
 // 1 stops the walk for a contact, 2 for the abort key.
@@ -150,6 +178,8 @@ struct PointListWalk {
   PlatWindow window;
   int step_index;
   CutReachBox reach;  // valid when far steps may be passed over
+  int far_last = 0;   // the last step passed over since a step ran (0 none)
+  double far_end[3] = {};
 };
 int point_list_step(void* context, int last) {
   PointListWalk& w = *static_cast<PointListWalk*>(context);
@@ -172,8 +202,16 @@ int point_list_step(void* context, int last) {
   // A step that stays far from the work touches no node (as in the move
   // stepping, the first and the last step always run).
   if (w.reach.valid && w.step_index > 1 && !last &&
-      cut_reach_distance(w.reach, mv.move_start) > r.step_length * (1 + 1e-9))
+      cut_reach_distance(w.reach, mv.move_start) > r.step_length * (1 + 1e-9)) {
+    w.far_last = w.step_index;
+    std::memcpy(w.far_end, mv.move_end, sizeof w.far_end);
     return 0;
+  }
+  if (w.far_last > 0 && r.optimise_output) {
+    report_far_stretch(w.far_last, w.far_end);
+    app_set_control_point(mv.move_end);
+  }
+  w.far_last = 0;
   if (app_state.pump_enabled) app_pump_messages();
   if (mode == RUN_REAL || mode == RUN_SKIP) app_run_show_step_positions();
   cut_step_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
@@ -326,8 +364,8 @@ struct StepPlan {
   int a = 0, b = 1, n_ax = 2;
   // Steps that stay far from the work touch no node: a long move passes over
   // them (the first and the last step always run), so that a move to a huge
-  // coordinate ends in bounded time. Cutting data lists every step, so a run
-  // that writes it steps them all.
+  // coordinate ends in bounded time. The optimised output and its cutting
+  // data get the stretch as one move that removed nothing.
   bool pass_over = false;
   CutReachBox reach;
   double bound = 0;
@@ -369,7 +407,7 @@ void plan_steps(StepPlan& P, double length) {
   }
   nc_fill_cut_move_info();
   P.bound = move_step_bound(P.inc, steps, P.arc, P.rotated, P.a, P.b, P.n_ax);
-  P.pass_over = cut_reach_box(&P.reach) && P.bound > 0 && !(r.optimise_output && opt_writer.cutdata_on);
+  P.pass_over = cut_reach_box(&P.reach) && P.bound > 0;
 }
 
 // The control point of step i of the current move.
@@ -496,6 +534,7 @@ bool pass_over_far_steps(const StepPlan& P, int& i, double before[3]) {
   if (far <= 0) return false;
   const int next = far >= P.steps - i ? P.steps : i + far;
   point_of(P, next - 1, before);
+  if (run_state.optimise_output) report_far_stretch(next - 1, before);
   i = next;
   return true;
 }
@@ -610,7 +649,7 @@ int app_run_move_steps(PlatWindow window) {
   if (kind == KIND_POINT_LIST) {
     nc_fill_cut_move_info();
     PointListWalk walk{window, 0, CutReachBox{}};
-    if (!(r.optimise_output && opt_writer.cutdata_on)) cut_reach_box(&walk.reach);
+    cut_reach_box(&walk.reach);
     const int stop = nc_step_nurbs_curve(pitch_settings.move_step, point_list_step, &walk);
     nc_block_state.motion = NC_RAPID;
     if (r.stopped_by_alarm || (r.move_state == MOVE_ALARM && (stop == 1 || app_collect_interference_kinds())))

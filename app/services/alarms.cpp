@@ -84,6 +84,9 @@ std::string app_alarm_text(int code, int english, int log_form) {
     }
     case ALARM_NC_DOUBLE_POINT:
       return num(nc_alarm.char_pos) + pick(english, "th - Double decimal points!", "文字目 - 小数点重複!");
+    case ALARM_NC_COORD_RANGE:
+      return num(nc_alarm.char_pos) +
+             pick(english, "th - Coordinate beyond the controller's digits!", "文字目 - 座標値が制御装置の桁数を超えています!");
     case ALARM_NC_REVERSE_ARC:
       if (log_form) return pick(english, "Over Offset - Reverse Arc!", "過剰オフセット - 円弧が反転!");
       return english ? "Over Offset - Reverse Arc!(" + num(line) + "Line)"

@@ -29,6 +29,7 @@ enum AlarmCode {
   ALARM_NC_DOUBLE_POINT = 105,
   ALARM_NC_REVERSE_ARC = 106,
   ALARM_NC_OFFSET = 107,
+  ALARM_NC_COORD_RANGE = 108,  // a coordinate with more integer digits than the controller takes
 };
 
 // The flags of InterferenceKinds (RunState.interference_kinds.kind[]), in order.

@@ -6,7 +6,9 @@
 # Every form of the table (the check pass of a report, the optimised run, the
 # run on a box work, the fast engine) ends with its exit code, the program's
 # line in the run log (the check pass of a report writes none) and its output
-# file written; a work fitted to a huge program cannot be made (exit 1).
+# file written. A coordinate beyond the controller's digits is an NC alarm
+# of the program: the check pass of a report and the selection of a fitted
+# work stop at it (their line in the run log, no report, no work).
 #   terminations.sh <milvex> <source dir>
 set -uo pipefail
 milvex=$1
@@ -42,10 +44,10 @@ curve-x7   ;60 ;0 ;1 ;curve.ONC        ;-X7 -C look.ctl curve.nc
 curve-x6   ;60 ;0 ;1 ;o.dmf            ;-X6 -C look.ctl curve.nc -O o.dmf
 g00-x6     ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) g00.nc -O o.dmf
 g01-x6     ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) g01.nc -O o.dmf
-g01-fit    ;60 ;1 ;1 ;-                ;-X6 g01.nc -O o.dmf
+g01-fit    ;60 ;0 ;1 ;-                ;-X6 g01.nc -O o.dmf
 g01-fast   ;60 ;0 ;1 ;o.dmf            ;-X6f -D(100,80,0,0,0,-20) g01.nc -O o.dmf
 g01-x7     ;60 ;0 ;1 ;g01.ONC          ;-X7 -D(100,80,0,0,0,-20) g01.nc
-g01-v6     ;60 ;0 ;0 ;g01_verify.txt   ;-V6 g01.nc
+g01-v6     ;60 ;0 ;1 ;-                ;-V6 g01.nc
 g01xy-x6   ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) g01xy.nc -O o.dmf
 deep-x6    ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) deep.nc -O o.dmf
 deep-fast  ;60 ;0 ;1 ;o.dmf            ;-X6f -D(100,80,0,0,0,-20) deep.nc -O o.dmf

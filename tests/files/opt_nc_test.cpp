@@ -12,8 +12,13 @@ namespace {
 
 using OptNc = OptOutputTest;
 
-// The optimised text of the moves handed over after a fresh reset (no file).
-std::string optnc_text() { return opt_writer.optnc_file.buffer; }
+// The optimised text of the moves handed over after a fresh reset (no file):
+// what went to the file and what the writer holds of the current block.
+std::string optnc_text() { return opt_writer.optnc_file.buffer + out_held_optnc_text(); }
+void clear_text() {
+  opt_writer.optnc_file.buffer.clear();
+  opt_writer.block_text.clear();
+}
 
 // Opens the outputs in the test folder; the text stays in the file's buffer
 // until the close (far below the size at which it is handed to the file).
@@ -69,7 +74,7 @@ TEST_F(OptNc, ChangedWordsRoundHalfAwayFromZero) {
     SCOPED_TRACE(c.mm);
     opt_writer.last_z = 0;
     opt_writer.run_end[2] = c.mm;
-    opt_writer.optnc_file.buffer.clear();
+    clear_text();
     EXPECT_EQ(c.word[0] != 0, out_write_changed_xyz(0, 0, 1) == 1);
     EXPECT_EQ(c.word, optnc_text());
   }
@@ -78,24 +83,24 @@ TEST_F(OptNc, ChangedWordsRoundHalfAwayFromZero) {
 TEST_F(OptNc, LatheDoublesEveryXWord) {
   output_settings.machine_type = 2;
   open_outputs();
-  opt_writer.optnc_file.buffer.clear();
+  clear_text();
   const double p[3] = {10.25, 5, 50};
   out_write_g92_preset(p);
   EXPECT_EQ("G92X20.5Y5.0Z50.0\n", optnc_text());
   // The words compare the programmed value: X 10.25 is not written again.
-  opt_writer.optnc_file.buffer.clear();
+  clear_text();
   opt_writer.run_end[0] = 10.25;
   opt_writer.run_end[1] = 6;
   opt_writer.run_end[2] = 50;
   out_write_changed_xyz(1, 1, 1);
   EXPECT_EQ("Y6.0", optnc_text());
-  opt_writer.optnc_file.buffer.clear();
+  clear_text();
   opt_writer.run_end[0] = -3.0005;
   out_write_changed_xyz(1, 1, 1);
   EXPECT_EQ("X-6.002", optnc_text());
   // Values beyond the range saturate instead of overflowing; NaN counts as 0.
   controller_def.decimal_point = 0;
-  opt_writer.optnc_file.buffer.clear();
+  clear_text();
   opt_writer.run_end[0] = 1e300;
   opt_writer.run_end[1] = std::nan("");
   out_write_changed_xyz(1, 1, 1);
@@ -103,7 +108,7 @@ TEST_F(OptNc, LatheDoublesEveryXWord) {
   controller_def.decimal_point = 3;
   // A machining centre writes X as programmed.
   output_settings.machine_type = 1;
-  opt_writer.optnc_file.buffer.clear();
+  clear_text();
   out_write_g92_preset(p);
   EXPECT_EQ("G92X10.25Y5.0Z50.0\n", optnc_text());
 }
@@ -345,6 +350,146 @@ TEST_F(OptNc, AFeedChangeInsideABlockStartsANewBlock) {
   opt_feed_move(m);
   out_flush_optimizer_run(1);
   EXPECT_EQ("G01X5.0F1000\nX10.0F800\n", optnc_text());
+}
+
+// The current tool (number 3) with a removal-rate limit per cut direction
+// (mixed, vertical, up, down), mm^3/s; the table is emptied again at the end.
+struct ScopedRemovalLimit {
+  explicit ScopedRemovalLimit(int kind, std::initializer_list<float> values) {
+    current_tool.number = 3;
+    tool_table.limit.assign(4, ToolLimitRecord());
+    tool_table.limit[3].kind = kind;
+    int i = 0;
+    for (float v : values) tool_table.limit[3].value[i++] = v;
+  }
+  ~ScopedRemovalLimit() { tool_table = ToolTable(); }
+};
+
+TEST_F(OptNc, TheAllowedFeedKeepsTheRemovalRateWithinTheLimit) {
+  ScopedRemovalLimit limit(TOOL_LIMITS, {400, 300, 0, 500});
+  struct Case {
+    double load;
+    int direction;
+    int feed;
+  } cases[] = {
+      {10, CUT_DIR_DOWN, 3000},  {25, CUT_DIR_DOWN, 1200}, {7, CUT_DIR_MIXED, 3428},
+      {0, CUT_DIR_DOWN, -1},     {-1, CUT_DIR_DOWN, -1},   {10, CUT_DIR_UP, -1},  // no value for up-cuts
+      {10, CUT_DIR_NONE, -1},    {1e9, CUT_DIR_DOWN, 1},   // never a feed of 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat_format("load %g direction %d", c.load, c.direction));
+    EXPECT_EQ(c.feed, out_limit_allowed_feed(c.load, c.direction));
+  }
+  // The verifier's own comparison holds at the allowed feed for any load.
+  for (double load = 0.37; load < 400; load *= 1.37) {
+    const int f = out_limit_allowed_feed(load, CUT_DIR_VERTICAL);
+    EXPECT_FALSE(300.0f < f * load / 60.0) << load;
+    EXPECT_TRUE(300.0f < (f + 1) * load / 60.0) << load;
+  }
+  // An area limit does not depend on the feed; the P kind logs the same rate.
+  tool_table.limit[3].kind = TOOL_LIMIT;
+  EXPECT_EQ(-1, out_limit_allowed_feed(10, CUT_DIR_DOWN));
+  tool_table.limit[3].kind = TOOL_LIMITS_P;
+  EXPECT_EQ(3000, out_limit_allowed_feed(10, CUT_DIR_DOWN));
+}
+
+TEST_F(OptNc, AWrittenFeedStaysWithinTheLimitForTheBlocksLargestLoad) {
+  controller_def.eor = ' ';
+  ScopedRemovalLimit limit(TOOL_LIMITS, {400, 300, 300, 500});
+  // One feed whatever the load: every step of a block joins one run.
+  set_feed_row(FEED_DIR_ANY, 1500, {});
+  open_outputs();
+  OptMove m;
+  m.direction = CUT_DIR_DOWN;
+  m.line = 5;
+  m.end[0] = 5;
+  m.load = 10;  // 1500 x 10 / 60 = 250: within 500
+  opt_feed_move(m);
+  m.index = 2;
+  m.end[0] = 10;
+  m.load = 25;  // a corner: 1500 x 25 / 60 = 625
+  opt_feed_move(m);
+  m.end[0] = 15;
+  m.load = 2;
+  opt_feed_move(m);
+  // The next block: light, but one step of it an up-cut with the lower limit.
+  m.line = 6;
+  m.index = 1;
+  m.end[0] = 20;
+  m.load = 8;
+  opt_feed_move(m);
+  m.index = 2;
+  m.end[0] = 25;
+  m.direction = CUT_DIR_UP;
+  m.load = 4;
+  opt_feed_move(m);
+  // A light block keeps the table's feed.
+  m.line = 7;
+  m.index = 1;
+  m.end[0] = 30;
+  m.load = 1;
+  opt_feed_move(m);
+  out_flush_optimizer_run(1);
+  // 60 x 500 / 25 = 1200; 60 x 300 / 8 = 2250 does not bound 1500.
+  EXPECT_EQ("G01X15.0F1200\nX25.0F1500\nX30.0\n", optnc_text());
+  // The same with a heavier second block: the largest load with the smallest limit.
+  opt_writer = OptWriter();
+  open_outputs();
+  m = OptMove();
+  m.direction = CUT_DIR_DOWN;
+  m.end[0] = 5;
+  m.load = 20;  // alone: 60 x 500 / 20 = 1500
+  opt_feed_move(m);
+  m.index = 2;
+  m.direction = CUT_DIR_UP;
+  m.end[0] = 10;
+  m.load = 1;
+  opt_feed_move(m);
+  out_flush_optimizer_run(1);
+  EXPECT_EQ("G01X10.0F900\n", optnc_text());  // 60 x 300 / 20
+}
+
+// The feed table splits a block into runs by the load of each step; a light
+// step at a corner reads low and gets a high feed that the verification,
+// stepping that short run anew, finds too high. Every run of the block stays
+// within the limit for the block's largest load, also a run before it; the
+// next block's feed is written again where the limit lowered the one in
+// effect.
+TEST_F(OptNc, TheLimitHoldsForEveryRunOfTheBlock) {
+  controller_def.eor = ' ';
+  ScopedRemovalLimit limit(TOOL_LIMITS, {0, 0, 0, 500});
+  set_feed_row(FEED_DIR_DOWN, 1500, {{20, 1000}});  // from load 20 on F1000
+  open_outputs();
+  OptMove m;
+  m.direction = CUT_DIR_DOWN;
+  m.line = 5;
+  m.end[0] = 1;
+  m.load = 2;  // the corner: F1500, a run of its own
+  opt_feed_move(m);
+  m.index = 2;
+  m.end[0] = 5;
+  m.load = 40;  // F1000 x 40 / 60 = 667: the limit allows 750
+  opt_feed_move(m);
+  m.end[0] = 6;
+  m.load = 2;
+  opt_feed_move(m);
+  EXPECT_EQ("", opt_writer.optnc_file.buffer);  // held until the block ends
+  // The next block at the table's feed: the held limit no longer applies.
+  m.line = 6;
+  m.index = 1;
+  m.end[0] = 10;
+  m.load = 2;
+  opt_feed_move(m);
+  // One more block as light as the last, then a heavy one.
+  m.line = 7;
+  m.end[0] = 12;
+  opt_feed_move(m);
+  m.line = 8;
+  m.end[0] = 14;
+  m.load = 60;  // 60 x 500 / 60 = 500
+  opt_feed_move(m);
+  out_flush_optimizer_run(1);
+  EXPECT_EQ("G01X1.0F750\nX5.0\nX6.0\nX10.0F1500\nX12.0\nX14.0F500\n", optnc_text());
 }
 
 TEST_F(OptNc, AShortAirMoveInsideTheWrittenBlockMakesNoEscape) {

@@ -582,3 +582,58 @@ TEST(NcParse, AControllersLetterSharingAWordsByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// A coordinate word takes eight digits of the controller's least input
+// increment: one with more integer digits raises NC alarm 8 at the word's
+// letter and reads as 0; the first alarm of the run stays.
+TEST(NcParse, ACoordinateBeyondTheControllersDigitsIsRefused) {
+  struct Case {
+    int unit, decimal_point;
+    const char* line;
+    double value;  // read, when no alarm
+    bool alarm;
+  } cases[] = {
+      {1000, 0, "X99999.999", 99999.999, false},
+      {1000, 0, "X-99999.999", -99999.999, false},
+      {1000, 0, "X99999999", 99999.999, false},  // increments: 99999.999 mm
+      {1000, 0, "X100000.", 0, true},
+      {1000, 0, "X100000000", 0, true},
+      {1000, 0, "X99999999999999999999", 0, true},
+      {1000, 0, "X-99999999999999999999999999999999999999.", 0, true},
+      {1000, 3, "X99999", 99999, false},   // every value in mm
+      {1000, 3, "X100000", 0, true},
+      {10000, 0, "X9999.9999", 9999.9999, false},
+      {10000, 0, "X10000.", 0, true},
+      {100, 0, "X999999.99", 999999.99, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    nc_test_reset();
+    controller_def.unit = c.unit;
+    controller_def.decimal_point = c.decimal_point;
+    const std::string line = std::string("G01") + c.line + "F100";
+    int pos = 4;
+    const double v = nc_read_coord_value(&pos, line.c_str());
+    EXPECT_EQ(static_cast<int>(line.find('F')), pos);
+    EXPECT_EQ(c.alarm ? NC_ALARM_COORD_RANGE : NC_ALARM_NONE, nc_alarm.code);
+    if (c.alarm) {
+      EXPECT_EQ(4, nc_alarm.char_pos);
+      EXPECT_EQ(0.0, v);
+    } else {
+      EXPECT_NEAR(c.value, v, 1e-9 * std::fabs(c.value));
+    }
+  }
+  // Any coordinate-type word, and the alarm already raised stays.
+  nc_test_reset();
+  nc_test_parse("G02 X1. Y1. R1000000.");
+  EXPECT_EQ(NC_ALARM_COORD_RANGE, nc_alarm.code);
+  EXPECT_EQ(13, nc_alarm.char_pos);
+  nc_test_reset();
+  nc_alarm.code = NC_ALARM_ZERO_FEED;
+  nc_test_parse("G01 X1000000000.");
+  EXPECT_EQ(NC_ALARM_ZERO_FEED, nc_alarm.code);
+}
+
+}  // namespace

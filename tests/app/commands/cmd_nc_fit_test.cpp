@@ -47,6 +47,8 @@ TEST_F(CmdNcFitTest, TheFittedWorkHoldsTheCuttingMovesFromTheirStartPoints) {
       {"rising", "G00X0.Y0.Z-4.\nG01X20.Y10.Z-1.F100.\nM30\n", -5, -5, -14, 1},
       // Rapid moves only: the top 5 mm below the lowest point (Z-3), raised by the margin.
       {"rapid", "G00X0.Y0.Z5.\nX10.Y10.Z-3.\nM30\n", -5, -5, -28, -6},
+      // A top that a single float holds only above it (2.4000001): stored below.
+      {"tenths", "G00X0.Y0.Z0.4\nG01Z-1.F100.\nX10.\nM30\n", -5, -5, -11, 2.4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,6 +69,8 @@ TEST_F(CmdNcFitTest, TheFittedWorkHoldsTheCuttingMovesFromTheirStartPoints) {
     EXPECT_NEAR(work_grid.bottom_z, c.bottom, 1e-6);
     EXPECT_NEAR(work_grid.top_z, c.top, 1e-6);
     EXPECT_NEAR(work_grid.box_max[2], c.top, 1e-6);
+    // A rapid to the top ends on the work, not in it.
+    EXPECT_LE(static_cast<double>(work_layers.z[0]), c.top);
   }
 }
 

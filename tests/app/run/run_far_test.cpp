@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/commands/options_cmd.h"
+#include "app/services/alarms.h"
 #include "resources/commands.h"
 #include "tests/app/run/run_test_util.h"
 
@@ -38,33 +39,46 @@ class RunFarTest : public RunTest {
 
 }  // namespace
 
-// Every huge coordinate ends its run: the control point reaches the programmed
-// end and the part of the move over the work has cut.
+// A coordinate with more integer digits than the controller's word ends its
+// run with the NC alarm at that line (what came before it is cut); a far
+// coordinate it takes ends its run too: the control point reaches the
+// programmed end and the part of the move over the work has cut.
 TEST_F(RunFarTest, HugeCoordinatesEndTheirRun) {
   struct Case {
     const char* name;
     const char* moves;
-    double end[3];
-    double cut_x, cut_y, cut_depth;  // a node the move cuts, and its height
+    bool refused;
+    double end[3];                   // when taken
+    double cut_x, cut_y, cut_depth;  // a node and its height at the end
   } const cases[] = {
-      {"G01 to a huge X", "G01 Z-1. F300.\nX99999999999999999999\n", {1e17, 40, -1}, 90, 40, -1},
-      {"G01 to a huge X with a point", "G01 Z-1. F300.\nX99999999999999999999.\n", {1e20, 40, -1}, 90, 40, -1},
-      {"G01 to a huge negative Y", "G01 Z-2. F300.\nY-99999999999999999999\n", {50, -1e17, -2}, 50, 5, -2},
-      {"G00 to a huge X below the top", "G01 Z-1. F300.\nG00 X99999999999999999999\n", {1e17, 40, -1}, 90, 40, -1},
-      {"G01 diagonally to huge X and Y", "G01 Z-1. F300.\nX99999999999999999999 Y99999999999999999999\n",
-       {1e17, 1e17, -1}, 50, 40, -1},
-      {"G01 from a huge X back over the work",
-       "G00 X-99999999999999999999\nG01 Z-1. F300.\nX50.\n", {50, 40, -1}, 20, 40, -1},
-      {"G01 to a huge depth", "G01 Z-999999999999999999 F80.\n", {50, 40, -1e15}, 50, 40, -1e9},
-      {"G02 of a huge radius through the work",
-       "G01 Z-1. F300.\nG02 X99999999999999999999 R99999999999999999999\n", {1e17, 40, -1}, 50, 40, -1},
-      {"a huge arc on a rotated plane",
-       "G00 X0. Y0.\nG68 X0 Y0 R45.\nG01 Z-1. F300.\nG02 X20000000000000000. Y0. I10000000000000000. J0.\n",
-       {std::nan(""), std::nan(""), -1}, 0, 0, -1},
+      {"G01 to a huge X", "G01 Z-1. F300.\nX99999999999999999999\n", true, {}, 50, 40, -1},
+      {"G01 to a huge X with a point", "G01 Z-1. F300.\nX99999999999999999999.\n", true, {}, 50, 40, -1},
+      {"G01 to a huge negative Y", "G01 Z-2. F300.\nY-99999999999999999999\n", true, {}, 50, 40, -2},
+      {"G00 to a huge X below the top", "G01 Z-1. F300.\nG00 X99999999999999999999\n", true, {}, 50, 40, -1},
+      {"G01 from a huge X back over the work", "G00 X-99999999999999999999\nG01 Z-1. F300.\nX50.\n", true, {}, 20,
+       40, 0},
+      {"G01 to a huge depth", "G01 Z-999999999999999999 F80.\n", true, {}, 50, 40, 0},
+      {"G02 of a huge radius", "G01 Z-1. F300.\nG02 X99999999999999999999 R99999999999999999999\n", true, {}, 50,
+       40, -1},
       {"a point list through huge points",
-       "G01 Z-1. F300.\nG06.2 P4 K0. X50. Y40. R1.\nK0. X99999999999999999999. Y40. R1.\n"
-       "K0. X-99999999999999999999. Y99999999999999999999. R1.\nK0. X50. Y0. R1.\nK1.\nK1.\nK1.\nK1.\n",
-       {50, 0, -1}, 50, 40, -1},
+       "G01 Z-1. F300.\nG06.2 P4 K0. X50. Y40. R1.\nK0. X99999999999999999999. Y40. R1.\nK1.\n", true, {}, 50, 40,
+       -1},
+      {"G01 to the farthest X", "G01 Z-1. F300.\nX99999.999\n", false, {99999.999, 40, -1}, 90, 40, -1},
+      {"G01 to the farthest negative Y", "G01 Z-2. F300.\nY-99999.999\n", false, {50, -99999.999, -2}, 50, 5, -2},
+      {"G00 to a far X below the top", "G01 Z-1. F300.\nG00 X99999.\n", false, {99999, 40, -1}, 90, 40, -1},
+      {"G01 diagonally to far X and Y", "G01 Z-1. F300.\nX99999. Y99999.\n", false, {99999, 99999, -1}, 50, 40,
+       -1},
+      {"G01 from a far X back over the work", "G00 X-99999.\nG01 Z-1. F300.\nX50.\n", false, {50, 40, -1}, 20, 40,
+       -1},
+      {"G02 of a far radius through the work", "G01 Z-1. F300.\nG02 X99999. R99999.\n", false, {99999, 40, -1}, 50,
+       40, -1},
+      {"a far arc on a rotated plane",
+       "G00 X0. Y0.\nG68 X0 Y0 R45.\nG01 Z-1. F300.\nG02 X99998. Y0. I49999. J0.\n", false,
+       {std::nan(""), std::nan(""), -1}, 0, 0, -1},
+      {"a point list through far points",
+       "G01 Z-1. F300.\nG06.2 P4 K0. X50. Y40. R1.\nK0. X99999. Y40. R1.\n"
+       "K0. X-99999. Y99999. R1.\nK0. X50. Y0. R1.\nK1.\nK1.\nK1.\nK1.\n",
+       false, {50, 0, -1}, 50, 40, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,20 +86,20 @@ TEST_F(RunFarTest, HugeCoordinatesEndTheirRun) {
     run_state.arbor_check = 0;
     run_state.length_check = 0;
     ASSERT_NO_FATAL_FAILURE(run_bounded(std::string(kFace) + c.moves + "M30\n"));
-    EXPECT_EQ(run_state.interference_code, 0);
-    for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(run_state.interference_code, c.refused ? ALARM_NC_COORD_RANGE : 0);
+    for (int k = 0; k < 3 && !c.refused; ++k)
       if (!std::isnan(c.end[k])) {
         EXPECT_NEAR(run_state.control_point[k], c.end[k], std::fabs(c.end[k]) * 1e-12) << k;
       }
-    EXPECT_NEAR(run_driver_height_at(c.cut_x, c.cut_y), c.cut_depth, std::fabs(c.cut_depth) * 1e-6);
+    EXPECT_NEAR(run_driver_height_at(c.cut_x, c.cut_y), c.cut_depth, 1e-6);
   }
 }
 
-// A run that writes cutting data steps every step (the data lists them all);
-// without it the steps far from the work are passed over. Long moves from
+// The steps far from the work are passed over, also in a run that writes
+// cutting data (a passed-over stretch is one record there). Long moves from
 // far outside over the work and out again leave the same heights, cut
-// colours and optimised program either way: the passed-over steps would have
-// touched nothing.
+// colours and optimised program with cutting data and without: the
+// passed-over steps would have touched nothing.
 TEST_F(RunFarTest, PassingOverFarStepsChangesNothing) {
   const AppModalDialogRunner runner = app_modal_dialog_runner;
   app_modal_dialog_runner = [](PlatWindow, int) { return 1; };  // the optimisation dialog: OK

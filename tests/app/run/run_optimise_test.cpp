@@ -125,6 +125,9 @@ TEST_F(OptimiseRunTest, TheDialogAsksFirstInInteractiveRuns) {
 }
 
 TEST_F(OptimiseRunTest, WritesTheProgramWithTableFeedsAndEscapes) {
+  // The deep pass is beyond the ball's area limit (which stops an optimised
+  // run too, below); without the limit the whole program is written.
+  edit_tool_table(" LIMIT 60%", "");
   run_program(kTwoPasses, 6);
   expect_run_ended();
   EXPECT_GT(run_driver_removed_volume(), 0);  // the run cut the work as well
@@ -156,6 +159,23 @@ TEST_F(OptimiseRunTest, WritesTheProgramWithTableFeedsAndEscapes) {
     const std::string feed = l.substr(f + 1);
     EXPECT_TRUE(feed == "1200" || feed == "900" || feed == "600") << l;
   }
+}
+
+// A cross-section beyond the tool's area limit breaks it at any feed: the
+// optimised run stops there with the overload, as the verification of its
+// output would, and the optimised program ends before the heavy pass.
+TEST_F(OptimiseRunTest, AnAreaLimitStopsTheOptimisedRun) {
+  run_program(kTwoPasses, 6);
+  EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+  EXPECT_EQ(run_state.interference_code, ALARM_OVERLOAD);
+  const std::vector<std::string> out = lines_of(read_text("t.ONC"));
+  expect_in_order(out, {"T01M06", "G01X100.5F1200", "G00Z3.0", "X-6.0Y20.0"});
+  for (const std::string& l : out) EXPECT_EQ(l.find("X110.0"), std::string::npos) << l;
+  // A limit with P only logs, and an optimised run logs no limit.
+  edit_tool_table(" LIMIT 60%", " LIMITP 60%");
+  run_program(kTwoPasses, 6);
+  EXPECT_EQ(run_state.interference_code, 0);
+  expect_in_order(lines_of(read_text("t.ONC")), {"X96.0F600", "G00Z50.0", "X110.0", "M30"});
 }
 
 TEST_F(OptimiseRunTest, FixedNamesAndTextCuttingData) {
@@ -362,6 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedOutputRunTest,
 
 TEST_P(FailedOutputRunTest, LeavesNoFileAndTheRunEnds) {
   app_state.english_ui = 1;
+  edit_tool_table(" LIMIT 60%", "");  // the deep pass would stop the run before its end
   write_text("t.ONC", "earlier output\n");
   plat_fault_set(GetParam().kind, 1);
   run_program(kTwoPasses, 6);

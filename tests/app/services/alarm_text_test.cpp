@@ -50,6 +50,8 @@ const TextCase text_cases[] = {
      "Over Offset - Reverse Arc!", "過剰オフセット - 円弧が反転!"},
     {"offset alarm", 107, 0, 0, 0, "Over Offset - Alarm(12Line)", "過剰オフセット - アラーム(12行目)", nullptr,
      nullptr},
+    {"coordinate range", 108, 0, 0, 0, "7th - Coordinate beyond the controller's digits!",
+     "7文字目 - 座標値が制御装置の桁数を超えています!", nullptr, nullptr},
 };
 
 class AlarmTextTest : public AlarmTest {
@@ -74,7 +76,7 @@ TEST_F(AlarmTextTest, TextsByCodeLanguageAndForm) {
     EXPECT_EQ(app_alarm_text(c.code, 1, 1), c.english_log ? c.english_log : c.english);
     EXPECT_EQ(app_alarm_text(c.code, 0, 1), c.japanese_log ? c.japanese_log : c.japanese);
   }
-  for (int code : {0, 10, 100, 108, -1}) {
+  for (int code : {0, 10, 100, 109, -1}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(app_alarm_text(code, 1, 0), "");
     EXPECT_EQ(app_alarm_text(code, 0, 1), "");
