@@ -56,11 +56,18 @@ within() {
   for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
   return 1
 }
-found() { tool=$(xdotool search --onlyvisible --name 'in atc.ttl' 2>/dev/null | head -1); [ -n "$tool" ]; }
-within 300 found || {
-  grep -q '^plat_backend_init headless$' debug.log 2>/dev/null && { echo "program built without a display library: skipped"; exit 0; }
-  fail "no tool window"
+# The window, or the program's end (a build without a display library ends
+# at once): either stops the wait.
+found() {
+  tool=$(xdotool search --onlyvisible --name 'in atc.ttl' 2>/dev/null | head -1)
+  [ -n "$tool" ] || ! kill -0 "$app_pid" 2>/dev/null
 }
+within 300 found
+if [ -z "$tool" ]; then
+  grep -q '^plat_backend_init headless$' debug.log 2>/dev/null && { echo "program built without a display library: skipped"; exit 0; }
+  alive "the tool window's start"
+  fail "no tool window"
+fi
 size() { xwininfo -id "$tool" | sed -n "s/.*$1: *//p"; }
 
 # The picture's checks, from the client size w x h: pocket columns of w / 11 + 1
