@@ -256,10 +256,13 @@ struct CutPool {
   // Nodes a batch of whole moves (the fast engine) is meant to cover, counted
   // over the moves' boxes (0: no batches of moves): most of a box costs a
   // compare only, so a batch holds far more box nodes than a batch of steps.
-  // The whole-run benchmark (bench_run, the movebatch cases) chooses it: on
-  // the dome's passes at pitch 0.05 and 0.02, 2^20 to 2^23 are alike on 8
-  // workers, 2^24 loses (the batches' rows outgrow the caches).
-  int64_t batch_sweep_nodes = 1 << 22;
+  // The whole processes of the benchmark (bench_run, the process cases)
+  // choose it: at pitch 0.02, 2^26 takes the dome on 8 workers in about 0.85
+  // of the time of 2^22 and the ball 10 raster in 0.6 (more moves a batch,
+  // fewer hand-outs and joins, and bands that wait less on the batch before);
+  // at pitch 0.05 the two are alike. (Inside one process, where the run pumps
+  // messages on a virtual clock, 2^20 to 2^23 looked alike and 2^24 lost.)
+  int64_t batch_sweep_nodes = int64_t{1} << 26;
   int64_t move_batches_cut = 0;  // batches of whole moves cut since the program started (figures)
   int64_t moves_batched = 0;     // moves those batches held
   int chunks = 0;                   // row ranges of the current step (slot[0 .. chunks-1] hold them)

@@ -42,8 +42,15 @@ namespace {
 
 // Moves one batch holds at most.
 constexpr int MAX_BATCH_MOVES = 512;
-// Grid nodes whose copy a batch may keep (all layers: some 9 bytes each).
+// Box nodes of a move that is swept on its own, split over the workers.
 constexpr int64_t MAX_KEPT_NODES = int64_t{1} << 22;
+// Grid nodes the rectangle of a batch's moves may cover: the nodes whose
+// copy the batch keeps when it keeps one (all layers: some 9 bytes each;
+// never more than the grid's own layers). A long move along a raster pass
+// covers millions of nodes at a fine pitch: batches of several passes keep
+// the workers on independent bands instead of waiting on each other from
+// one pass to the next.
+constexpr int64_t MAX_RECTANGLE_NODES = int64_t{1} << 24;
 // Bands one batch is split into at most.
 constexpr int MAX_BANDS = 256;
 // How long an idle worker, or the run controller waiting for a batch, polls
@@ -442,7 +449,7 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
   if (m.r0 <= m.r1 && m.c0 <= m.c1) {
     const int32_t c0 = std::min(mb.all_c0, m.c0), c1 = std::max(mb.all_c1, m.c1);
     const int32_t r0 = std::min(mb.all_r0, m.r0), r1 = std::max(mb.all_r1, m.r1);
-    if (mb.count > 0 && (static_cast<int64_t>(r1) - r0 + 1) * (static_cast<int64_t>(c1) - c0 + 1) > MAX_KEPT_NODES)
+    if (mb.count > 0 && (static_cast<int64_t>(r1) - r0 + 1) * (static_cast<int64_t>(c1) - c0 + 1) > MAX_RECTANGLE_NODES)
       return 0;
     mb.all_c0 = c0, mb.all_c1 = c1, mb.all_r0 = r0, mb.all_r1 = r1;
   }

@@ -7,6 +7,8 @@
 // line and control point, for any number of workers and in both run modes
 // of the fast engine. The moves before the stop run along the axes at a
 // constant height, where the two engines cut alike node for node.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,6 +148,45 @@ TEST_F(RunFastStopTest, StopsInsideAMoveWhereThePerStepEngineStops) {
       }
     }
   }
+}
+
+// The fast engine's work is the same on any number of workers, byte for
+// byte (heights, attribute bytes, NC lines), in batches of many moves as in
+// batches that follow each other over the same rows: a ball raster of long
+// passes, the raster of the flat tool, and short 3-D moves of the ball over a
+// wavy surface (a dome's finish in small).
+TEST_F(RunFastStopTest, TheWorkIsTheSameForAnyNumberOfWorkers) {
+  std::string surface = "G01 Z-1. F600.\n";
+  for (int j = 0; j < 12; ++j)
+    for (int k = 0; k <= 60; ++k) {
+      const int i = j % 2 == 0 ? k : 60 - k;
+      const double x = 10 + i, y = 5 + 0.8 * j, z = -2 + std::sin(x / 7) * std::cos(y / 9);
+      surface += "X" + std::to_string(x) + " Y" + std::to_string(y) + " Z" + std::to_string(z) + "\n";
+    }
+  const Case jobs[] = {
+      {"ball raster", [] {}, kBall + raster(-1, 30) + "M30\n", 0},
+      {"flat raster", [] {}, kFlat + raster(-2, 30) + "M30\n", 0},
+      {"ball surface", [] {}, kBall + surface + "M30\n", 0},
+  };
+  const int64_t saved = cut_pool.batch_sweep_nodes;
+  for (const Case& c : jobs) {
+    SCOPED_TRACE(c.name);
+    const Outcome one = run(c, true, 1, RUN_SHOW_RESULT, true);
+    const std::vector<uint8_t> attr(work_layers.attr, work_layers.attr + work_grid.cell_count);
+    for (int64_t batch : {saved, int64_t{300000}}) {
+      cut_pool.batch_sweep_nodes = batch;
+      for (int workers = 2; workers <= 15; ++workers) {
+        SCOPED_TRACE(testing::Message() << workers << " workers, batches of " << batch << " nodes");
+        const int64_t batches = cut_pool.move_batches_cut;
+        const Outcome more = run(c, true, workers, RUN_SHOW_RESULT, true);
+        EXPECT_GT(cut_pool.move_batches_cut, batches);
+        EXPECT_TRUE(more.z == one.z);
+        EXPECT_TRUE(more.lines == one.lines);
+        EXPECT_TRUE(std::equal(attr.begin(), attr.end(), work_layers.attr));
+      }
+    }
+  }
+  cut_pool.batch_sweep_nodes = saved;
 }
 
 }  // namespace
