@@ -15,7 +15,10 @@
 // move leaves marks, the rectangle is put back and the moves up to that one
 // are swept again one after the other on the calling thread: the nodes are
 // then those of one worker by construction. After marks the later moves are
-// swept again as a batch of their own. A batch whose moves can neither stop
+// swept again as a batch of their own. A move after which the run stops is
+// stepped instead: the moves before it are swept again the same way, and
+// should the stepping go on after all, the later moves are swept as a batch
+// of their own over what it left. A batch whose moves can neither stop
 // the run nor paint keeps no copy: the copy costs about as much memory
 // traffic as the sweeps themselves.
 //

@@ -2,7 +2,9 @@
 // resume and abort of the normal run, with every move of a shape that the
 // swept kernel knows cut whole in one call, and the others stepped through
 // the per-step kernel on the UI thread (no worker pool, no result file, no
-// optimised output, no limit log).
+// optimised output, no limit log). A swept move after which the run stops
+// (an alarm contact at a stop level) is put back and stepped instead, so
+// that the run stops at the step where the per-step engine stops it.
 #include <cmath>
 #include <cstring>
 #include <utility>
