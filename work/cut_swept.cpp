@@ -579,9 +579,30 @@ int cut_sweep_prepared(SweptMove& m) {
   }
 }
 
+namespace {
+
+// 1 when a part of the tool above the cutting edge may meet material on the
+// move: its reach goes beyond the edge, and the envelope there (from just
+// beyond the edge out to the reach, at the lower end of the move) comes
+// below the top of the work. A neck that starts above the work's top never
+// touches it, whatever the edge cuts.
+bool above_edge_may_cut(const SweepContext& x) {
+  if (!(x.arbor_mode >= 3 && x.reach > x.r)) return false;
+  const double tip = std::min(x.s[2], x.e[2]), h = tip + x.h_off;
+  const double r0 = x.r * (1 + 1e-9) + 1e-9;
+  constexpr int SAMPLES = 64;
+  for (int i = 0; i <= SAMPLES; ++i) {
+    const double r = r0 + (x.reach - r0) * i / SAMPLES;
+    if (!(cut_eval_envelope_sq(tip, h, r * r) >= work_grid.top_z)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool cut_sweep_may_alarm(const SweptMove& m) {
   const SweepContext& x = m.x;
-  return m.kind != SweptMove::NONE && (x.rapid_mark || x.alarm_mark || (x.arbor_mode >= 3 && x.reach > x.r));
+  return m.kind != SweptMove::NONE && (x.rapid_mark || x.alarm_mark || above_edge_may_cut(x));
 }
 
 namespace {
