@@ -4,6 +4,7 @@
 //           6 mm ball, passes along X every 0.2 mm in Y, a point every 0.5 mm
 //           (from G01 Z-2 at the origin), about 100,700 blocks;
 //   raster  100 x 100 mm at Z-1, 6 mm ball, 0.5 mm step-over (405 blocks);
+//   raster10 the same with the 10 mm ball, fast engine at pitch 0.02 only;
 //   the sample programs (samples/*.nc) on a box that holds their paths;
 // each at pitch (and move step) 0.2, 0.1 and 0.05 mm, with the per-step
 // engine ("step") and the fast engine ("fast"), both in the run mode that shows
@@ -18,7 +19,8 @@
 // With --full also: the raster at pitch 0.05 in run mode 1 drawing through
 // the headless layer's real paint path (interactive/...), against the same
 // run unattended; and whole processes of the program (process/...): an empty
-// unattended job and the raster with the fast engine, at pitch 0.05.
+// unattended job and the raster with the fast engine, at pitch 0.05, and the
+// dome and the ball 10 raster with the fast engine at pitch 0.02.
 //
 // A brief run (scripts/test: --benchmark_min_time=0.01) only runs the cases
 // at pitch 0.2 with the samples; the whole set runs with --full, and
@@ -85,7 +87,7 @@ void write_dome(const std::string& path) {
   f << "G00 Z5.\nM30\n%\n";
 }
 
-void write_raster(const std::string& path, int passes = 201);
+void write_raster(const std::string& path, int passes = 201, int tool = 2);
 
 // The dome's first passes only (its strip for the threshold cases).
 void write_dome_strip(const std::string& path, int passes) {
@@ -101,9 +103,9 @@ void write_dome_strip(const std::string& path, int passes) {
   f << "G00 Z5.\nM30\n%\n";
 }
 
-void write_raster(const std::string& path, int passes) {
+void write_raster(const std::string& path, int passes, int tool) {
   std::ofstream f(path);
-  f << "%\nT2 M06\nG90 G54 G00 X0. Y0. S8000 M03\nG43 Z5. H2\nG01 Z-1. F2000.\n";
+  f << "%\nT" << tool << " M06\nG90 G54 G00 X0. Y0. S8000 M03\nG43 Z5. H" << tool << "\nG01 Z-1. F2000.\n";
   char buf[64];
   for (int j = 0; j < passes; ++j) {
     std::snprintf(buf, sizeof buf, "X%d.\n", j % 2 == 0 ? 100 : 0);
@@ -160,10 +162,12 @@ Folder& folder() {
   write_dome("dome.nc");
   write_raster("raster.nc");
   write_raster("strip.nc", 10);
+  write_raster("raster10.nc", 201, 1);
   write_dome_strip("dome_strip.nc", 25);
   f.jobs.push_back({"dome", "dome.nc", {0, 0, -30}, {100, 100, 0}, dome_volume()});
   f.jobs.push_back({"raster", "raster.nc", {0, 0, -30}, {100, 100, 0}, raster_volume()});
   f.jobs.push_back({"strip", "strip.nc", {0, 0, -30}, {100, 10, 0}, 0});
+  f.jobs.push_back({"raster10", "raster10.nc", {0, 0, -30}, {100, 100, 0}, 0});
   f.jobs.push_back({"dome_strip", "dome_strip.nc", {0, 0, -30}, {100, 10, 0}, 0});
   std::vector<std::string> samples;
   for (const auto& e : fs::directory_iterator(fs::path(MILVEX_SOURCE_DIR) / "samples"))
@@ -339,13 +343,13 @@ void BM_Interactive(benchmark::State& state, const Job* job, int workers) {
 }
 
 // Whole processes of the program (built beside the benchmark): an unattended
-// job (-X6, with f the fast engine) on a 100 x 100 box at pitch 0.05 in a
+// job (-X6, with f the fast engine) on a 100 x 100 box at the pitch in a
 // folder of its own with the sample definitions and threadnc workers. A short
 // job runs several times and reports the median (s) beside the fastest and
 // slowest run: one process of 0.1 s on a busy machine says little.
-void BM_Process(benchmark::State& state, const char* program, bool fast, int workers) {
+void BM_Process(benchmark::State& state, const char* program, bool fast, int workers, const char* pitch) {
   Folder& f = folder();
-  const fs::path dir = f.path / ("process_" + std::to_string(workers));
+  const fs::path dir = f.path / ("process_" + std::to_string(workers) + "_" + pitch);
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(fs::path(MILVEX_SOURCE_DIR) / "samples"))
     fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
@@ -353,8 +357,8 @@ void BM_Process(benchmark::State& state, const char* program, bool fast, int wor
     std::ifstream in(dir / "milvex.ini");
     std::string ini, line;
     while (std::getline(in, line)) {
-      if (line.rfind("PITCH(WORK)=", 0) == 0) line = "PITCH(WORK)=0.05";
-      else if (line.rfind("PITCH(MOVE)=", 0) == 0) line = "PITCH(MOVE)=0.05";
+      if (line.rfind("PITCH(WORK)=", 0) == 0) line = std::string("PITCH(WORK)=") + pitch;
+      else if (line.rfind("PITCH(MOVE)=", 0) == 0) line = std::string("PITCH(MOVE)=") + pitch;
       else if (line.rfind("threadnc=", 0) == 0) line = "threadnc=" + std::to_string(workers);
       ini += line + "\n";
     }
@@ -403,7 +407,7 @@ void BM_Process(benchmark::State& state, const char* program, bool fast, int wor
     state.counters["s_min"] = runs.front();
     state.counters["s_max"] = runs.back();
   }
-  process_times()[std::string(program) + (fast ? "/fast/" : "/step/") + std::to_string(workers)] = seconds;
+  process_times()[std::string(program) + (fast ? "/fast/" : "/step/") + pitch + "/" + std::to_string(workers)] = seconds;
 }
 
 // The per-step engine on 8 workers with steps split from min_nodes nodes on:
@@ -466,7 +470,7 @@ void register_all() {
       if (!full_run) continue;
       for (double p : {0.05, 0.02})
         for (int64_t n : {int64_t(-1), int64_t(0), int64_t(1) << 20, int64_t(1) << 22, int64_t(1) << 23,
-                          int64_t(1) << 24}) {
+                          int64_t(1) << 24, int64_t(1) << 26}) {
           char name[128];
           if (n < 0) std::snprintf(name, sizeof name, "movebatch/dome_strip/fast/%g/workers:1", p);
           else std::snprintf(name, sizeof name, "movebatch/dome_strip/fast/%g/nodes:%lld/workers:8", p, static_cast<long long>(n));
@@ -493,6 +497,18 @@ void register_all() {
         const std::string name = n < 0 ? "threshold/strip/step/0.05/workers:1"
                                        : "threshold/strip/step/0.05/from:" + std::to_string(n) + "/workers:8";
         benchmark::RegisterBenchmark(name.c_str(), BM_Threshold, &job, n)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+      continue;
+    }
+    if (job.name == "raster10") {
+      // The ball 10 raster at pitch 0.02: long moves of 2.5 million box nodes each.
+      if (!full_run) continue;
+      for (int w : {1, 4, 8}) {
+        const std::string name = "run/raster10/fast/0.02/workers:" + std::to_string(w);
+        benchmark::RegisterBenchmark(name.c_str(), BM_Run, &job, 0.02, true, w)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
@@ -535,12 +551,17 @@ void register_all() {
     const char* program;
     bool fast;
     int runs;
+    const char* pitch;
   };
-  for (const ProcessCase& c : {ProcessCase{"empty", "empty.nc", false, 9}, ProcessCase{"raster/fast", "raster.nc", true, 9},
-                               ProcessCase{"raster/step", "raster.nc", false, 1}}) {
+  // The fast engine's goals seen from outside: the dome and the ball 10
+  // raster at pitch 0.02 as whole processes.
+  for (const ProcessCase& c :
+       {ProcessCase{"empty", "empty.nc", false, 9, "0.05"}, ProcessCase{"raster/fast", "raster.nc", true, 9, "0.05"},
+        ProcessCase{"raster/step", "raster.nc", false, 1, "0.05"}, ProcessCase{"dome/fast", "dome.nc", true, 3, "0.02"},
+        ProcessCase{"raster10/fast", "raster10.nc", true, 5, "0.02"}}) {
     for (int w : {1, 8}) {
-      const std::string name = std::string("process/") + c.name + "/0.05/workers:" + std::to_string(w);
-      benchmark::RegisterBenchmark(name.c_str(), BM_Process, c.program, c.fast, w)
+      const std::string name = std::string("process/") + c.name + "/" + c.pitch + "/workers:" + std::to_string(w);
+      benchmark::RegisterBenchmark(name.c_str(), BM_Process, c.program, c.fast, w, c.pitch)
           ->Iterations(c.runs)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
@@ -561,7 +582,8 @@ void print_goals() {
     double max_s, min_speedup;
   };
   const Goal goals[] = {{"dome/fast/0.050000", 0, 5},   {"dome/fast/0.020000", 1.5, 5}, {"dome/step/0.050000", 5, 5},
-                        {"raster/step/0.050000", 0.8, 5}, {"raster/fast/0.050000", 0, 0}};
+                        {"raster/step/0.050000", 0.8, 5}, {"raster/fast/0.050000", 0, 0},
+                        {"raster10/fast/0.020000", 0, 4}};
   for (const Goal& g : goals) {
     const double s1 = p(g.job, single_times()), s8 = p(g.job, eight_times());
     if (s1 < 0 && s8 < 0) continue;
@@ -582,14 +604,20 @@ void print_goals() {
     std::fprintf(stderr, "  interactive raster, run mode 1, %d worker%s: %.3f s, %.2f x its unattended %.3f s (goal <= 1.3: %s)\n", w,
                 w == 1 ? "" : "s", it->second, it->second / u, u, it->second / u <= 1.3 ? "met" : "not met");
   }
-  for (const char* k : {"empty.nc/step/", "raster.nc/fast/", "raster.nc/step/"}) {
+  for (const char* k : {"empty.nc/step/0.05/", "raster.nc/fast/0.05/", "raster.nc/step/0.05/", "dome.nc/fast/0.02/",
+                        "raster10.nc/fast/0.02/"}) {
     const double s8 = p(std::string(k) + "8", process_times()), s1 = p(std::string(k) + "1", process_times());
     if (s8 < 0) continue;
-    const bool empty = std::string(k) == "empty.nc/step/", fast = std::string(k) == "raster.nc/fast/";
-    std::fprintf(stderr, "  whole process %-16s 8 workers %6.3f s", k, s8);
-    if (empty) std::fprintf(stderr, " (goal <= 0.10 s: %s)", s8 <= 0.1 ? "met" : "not met");
-    if (fast) std::fprintf(stderr, " (goal <= 0.15 s: %s)", s8 <= 0.15 ? "met" : "not met");
-    std::fprintf(stderr, "   1 worker %6.3f s\n", s1);
+    const std::string key = k;
+    std::fprintf(stderr, "  whole process %-22s 8 workers %6.3f s", k, s8);
+    if (key == "empty.nc/step/0.05/") std::fprintf(stderr, " (goal <= 0.10 s: %s)", s8 <= 0.1 ? "met" : "not met");
+    if (key == "raster.nc/fast/0.05/") std::fprintf(stderr, " (goal <= 0.15 s: %s)", s8 <= 0.15 ? "met" : "not met");
+    if (key == "dome.nc/fast/0.02/") std::fprintf(stderr, " (goal <= 1.50 s: %s)", s8 <= 1.5 ? "met" : "not met");
+    std::fprintf(stderr, "   1 worker %6.3f s", s1);
+    // The fast engine on 8 workers at least 4 times as fast as on 1.
+    if (s1 > 0 && s8 > 0 && key.find("/fast/0.02/") != std::string::npos)
+      std::fprintf(stderr, "   speed-up %5.2f (goal >= 4: %s)", s1 / s8, s1 / s8 >= 4 ? "met" : "not met");
+    std::fprintf(stderr, "\n");
   }
 }
 

@@ -256,10 +256,13 @@ struct CutPool {
   // Nodes a batch of whole moves (the fast engine) is meant to cover, counted
   // over the moves' boxes (0: no batches of moves): most of a box costs a
   // compare only, so a batch holds far more box nodes than a batch of steps.
-  // The whole-run benchmark (bench_run, the movebatch cases) chooses it: on
-  // the dome's passes at pitch 0.05 and 0.02, 2^20 to 2^23 are alike on 8
-  // workers, 2^24 loses (the batches' rows outgrow the caches).
-  int64_t batch_sweep_nodes = 1 << 22;
+  // The whole processes of the benchmark (bench_run, the process cases)
+  // choose it: at pitch 0.02, 2^26 takes the dome on 8 workers in about 0.85
+  // of the time of 2^22 and the ball 10 raster in 0.6 (more moves a batch,
+  // fewer hand-outs and joins, and bands that wait less on the batch before);
+  // at pitch 0.05 the two are alike. (Inside one process, where the run pumps
+  // messages on a virtual clock, 2^20 to 2^23 looked alike and 2^24 lost.)
+  int64_t batch_sweep_nodes = int64_t{1} << 26;
   int64_t move_batches_cut = 0;  // batches of whole moves cut since the program started (figures)
   int64_t moves_batched = 0;     // moves those batches held
   int chunks = 0;                   // row ranges of the current step (slot[0 .. chunks-1] hold them)
@@ -295,6 +298,17 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
 // An arc's negative radius is made positive in cut_move_info on the way.
 int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                        int32_t last_row, double pitch, int32_t update_mode);
+// The same, keeping first what the sweep may change (the nodes of the move's
+// box in every layer, the results and the work's state) when the move may
+// raise an alarm, or (keep 1) for a reason the kernel does not see when it
+// cuts at all, or (keep -1) always: the run controller may then put the
+// move back (cut_sweep_put_back) and step it instead, so that a run that
+// stops inside the move stops at the step where the stepping stops.
+int32_t cut_sweep_move_kept(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                            int32_t last_row, double pitch, int32_t update_mode, int32_t keep);
+// Puts back what the last cut_sweep_move_kept changed: 1, or 0 when it kept
+// nothing (the sweep then stays).
+int32_t cut_sweep_put_back();
 // XY box of an arc move widened by a tool radius (direction 2 clockwise).
 void cut_compute_arc_swept_box(int32_t direction, const double* start, const double* end, const double* centre,
                                double arc_radius, double sweep, double tool_radius, double box_min[2],
@@ -392,10 +406,17 @@ void cut_moves_queue(int keep);
 // else the run must not end before the batch's last move.
 int cut_moves_undoable();
 // Move k's results (0 = the first move added) into the records, as
-// cut_sweep_move leaves them. Paint marks of the move are set as a sweep of
-// the moves one by one sets them (the later moves are put back and swept
-// again after them).
+// cut_sweep_move leaves them, but for its paint marks: cut_moves_place_marks
+// sets them as a sweep of the moves one by one sets them (the later moves
+// are put back and swept again after them).
 void cut_moves_take(int k);
+void cut_moves_place_marks(int k);
+// Move k (just taken, its marks not placed) is stepped instead of swept:
+// the nodes are left as the moves before k leave them. The batch must be
+// undoable (cut_moves_undoable). After the stepping, unless the run ends,
+// cut_moves_sweep_after(k) sweeps the later moves over what it left.
+void cut_moves_step_instead(int k);
+void cut_moves_sweep_after(int k);
 // The run ends after move k (-1: before the first): the nodes are left as
 // the moves up to k leave them, the later moves' cuts undone.
 void cut_moves_end_after(int k);

@@ -15,7 +15,10 @@
 // move leaves marks, the rectangle is put back and the moves up to that one
 // are swept again one after the other on the calling thread: the nodes are
 // then those of one worker by construction. After marks the later moves are
-// swept again as a batch of their own. A batch whose moves can neither stop
+// swept again as a batch of their own. A move after which the run stops is
+// stepped instead: the moves before it are swept again the same way, and
+// should the stepping go on after all, the later moves are swept as a batch
+// of their own over what it left. A batch whose moves can neither stop
 // the run nor paint keeps no copy: the copy costs about as much memory
 // traffic as the sweeps themselves.
 //
@@ -42,8 +45,15 @@ namespace {
 
 // Moves one batch holds at most.
 constexpr int MAX_BATCH_MOVES = 512;
-// Grid nodes whose copy a batch may keep (all layers: some 9 bytes each).
+// Box nodes of a move that is swept on its own, split over the workers.
 constexpr int64_t MAX_KEPT_NODES = int64_t{1} << 22;
+// Grid nodes the rectangle of a batch's moves may cover: the nodes whose
+// copy the batch keeps when it keeps one (all layers: some 9 bytes each;
+// never more than the grid's own layers). A long move along a raster pass
+// covers millions of nodes at a fine pitch: batches of several passes keep
+// the workers on independent bands instead of waiting on each other from
+// one pass to the next.
+constexpr int64_t MAX_RECTANGLE_NODES = int64_t{1} << 24;
 // Bands one batch is split into at most.
 constexpr int MAX_BANDS = 256;
 // How long an idle worker, or the run controller waiting for a batch, polls
@@ -359,6 +369,19 @@ void cut_from(MoveBatch& mb, int from, bool wait) {
   if (wait) finish_batch(mb);
 }
 
+// The next batch, when it was started early (it follows only batches that
+// keep no copy, which cannot end the run), goes with the rest.
+void drop_queued() {
+  if (cutting == taken) return;
+  finish_batch(*cutting);
+  if (cutting->kept && cutting->bands > 0) copy_rows(*cutting, cutting->r0, cutting->r1, true);
+  cutting->bands = 0;
+  cutting = taken;
+}
+
+// The move taken last whose paint marks are still to be set (-1 none).
+int marks_pending = -1;
+
 // Puts the rectangle back and sweeps moves from .. k again on this thread.
 void back_and_sweep_to(MoveBatch& mb, int k) {
   if (mb.bands == 0 || !mb.kept) return;
@@ -429,16 +452,14 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
   if (m.r0 <= m.r1 && m.c0 <= m.c1) {
     const int32_t c0 = std::min(mb.all_c0, m.c0), c1 = std::max(mb.all_c1, m.c1);
     const int32_t r0 = std::min(mb.all_r0, m.r0), r1 = std::max(mb.all_r1, m.r1);
-    if (mb.count > 0 && (static_cast<int64_t>(r1) - r0 + 1) * (static_cast<int64_t>(c1) - c0 + 1) > MAX_KEPT_NODES)
+    if (mb.count > 0 && (static_cast<int64_t>(r1) - r0 + 1) * (static_cast<int64_t>(c1) - c0 + 1) > MAX_RECTANGLE_NODES)
       return 0;
     mb.all_c0 = c0, mb.all_c1 = c1, mb.all_r0 = r0, mb.all_r1 = r1;
   }
   mb.work += nodes;
   // A cut under the rapid check, a mark on an alarm, a holder that dips
   // into the work: the move may raise an alarm or paint.
-  const SweepContext& x = m.x;
-  if (m.kind != SweptMove::NONE && (x.rapid_mark || x.alarm_mark || (x.arbor_mode >= 3 && x.reach > x.r)))
-    mb.keep = true;
+  if (cut_sweep_may_alarm(m)) mb.keep = true;
   mb.grid_z = z;
   mb.grid_attr = attr;
   mb.grid_line = m.x.line;
@@ -488,6 +509,7 @@ void cut_moves_cut(int keep) {
 int cut_moves_undoable() { return taken->keep; }
 
 void cut_moves_take(int k) {
+  marks_pending = -1;
   MoveBatch& mb = *taken;
   if (k < 0 || k >= mb.count) return;
   CutResult& res = cut_result;
@@ -506,26 +528,49 @@ void cut_moves_take(int k) {
   const int n = static_cast<int>(parts.size());
   cut_pool_merge(n, parts.data(), mb.nx, false);
   if (res.cut) work_grid.state = WORK_CHANGED;
-  if (!marked) return;
+  if (marked) marks_pending = k;
+}
+
+void cut_moves_place_marks(int k) {
+  if (marks_pending != k) return;
+  marks_pending = -1;
+  MoveBatch& mb = *taken;
   // The marks go after this move and before the next: the later moves' cuts
   // are undone, the marks set, and the later moves swept again.
   std::vector<int64_t> marks;
-  for (const CutSliceResult* part : parts) marks.insert(marks.end(), part->marks.begin(), part->marks.end());
+  for (int b = 0; b < mb.bands; ++b) {
+    const SweptMove& m = mb.moves[k];
+    if (m.r1 < mb.band_first[b] || m.r0 > mb.band_last[b]) continue;
+    const CutSliceResult& part = band_result(mb, b, k);
+    marks.insert(marks.end(), part.marks.begin(), part.marks.end());
+  }
   back_and_sweep_to(mb, k);
   for (int64_t idx : marks)
     cut_mark_neighbourhood(idx, static_cast<int32_t>(idx % mb.nx), static_cast<int32_t>(idx / mb.nx));
   if (k + 1 < mb.count) cut_from(mb, k + 1, true);
 }
 
-void cut_moves_end_after(int k) {
-  if (cutting != taken) {
-    // The next batch was started early (it follows only batches that keep
-    // no copy, which cannot end the run): it goes with the rest.
-    finish_batch(*cutting);
-    if (cutting->kept && cutting->bands > 0) copy_rows(*cutting, cutting->r0, cutting->r1, true);
-    cutting->bands = 0;
-    cutting = taken;
+void cut_moves_step_instead(int k) {
+  marks_pending = -1;
+  drop_queued();
+  MoveBatch& mb = *taken;
+  if (k - 1 < mb.from) {
+    // The rectangle as the bands found it: what the moves before k left.
+    if (mb.bands > 0 && mb.kept) copy_rows(mb, mb.r0, mb.r1, true);
+    mb.bands = 0;
+  } else {
+    back_and_sweep_to(mb, k - 1);
   }
+}
+
+void cut_moves_sweep_after(int k) {
+  MoveBatch& mb = *taken;
+  if (k + 1 < mb.count) cut_from(mb, k + 1, true);
+}
+
+void cut_moves_end_after(int k) {
+  marks_pending = -1;
+  drop_queued();
   MoveBatch& mb = *taken;
   if (k + 1 >= mb.count) return;
   if (k < mb.from) {

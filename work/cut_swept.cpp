@@ -6,6 +6,8 @@
 // work/cut_swept_ball.cpp.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "config/state.h"
 #include "config/settings.h"
@@ -577,8 +579,97 @@ int cut_sweep_prepared(SweptMove& m) {
   }
 }
 
-int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
-                       int32_t last_row, double pitch, int32_t update_mode) {
+namespace {
+
+// 1 when a part of the tool above the cutting edge may meet material on the
+// move: its reach goes beyond the edge, and the envelope there (from just
+// beyond the edge out to the reach, at the lower end of the move) comes
+// below the top of the work. A neck that starts above the work's top never
+// touches it, whatever the edge cuts.
+bool above_edge_may_cut(const SweepContext& x) {
+  if (!(x.arbor_mode >= 3 && x.reach > x.r)) return false;
+  const double tip = std::min(x.s[2], x.e[2]), h = tip + x.h_off;
+  const double r0 = x.r * (1 + 1e-9) + 1e-9;
+  constexpr int SAMPLES = 64;
+  for (int i = 0; i <= SAMPLES; ++i) {
+    const double r = r0 + (x.reach - r0) * i / SAMPLES;
+    if (!(cut_eval_envelope_sq(tip, h, r * r) >= work_grid.top_z)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool cut_sweep_may_alarm(const SweptMove& m) {
+  const SweepContext& x = m.x;
+  return m.kind != SweptMove::NONE && (x.rapid_mark || x.alarm_mark || above_edge_may_cut(x));
+}
+
+namespace {
+
+// What a kept sweep may change: the nodes of its box in every layer, and
+// the records and the work's state before it.
+struct KeptSweep {
+  bool kept = false;
+  int32_t c0 = 0, c1 = -1, r0 = 0, r1 = -1, nx = 0;
+  std::vector<float> z;
+  std::vector<uint8_t> attr;
+  std::vector<int32_t> line, screen;
+  float* grid_z = nullptr;
+  uint8_t* grid_attr = nullptr;
+  int32_t* grid_line = nullptr;
+  int32_t* grid_screen = nullptr;
+  CutResult result;
+  InterferenceRecord record;
+  DirtyRect dirty;
+  int32_t state = 0, penki_state = 0;
+};
+KeptSweep kept_sweep;
+
+// Copies the box's nodes (back: puts them back).
+void copy_kept(KeptSweep& k, bool back) {
+  const size_t w = static_cast<size_t>(k.c1 - k.c0 + 1);
+  auto copy = [back](void* node, void* kept, size_t bytes) {
+    if (back) std::memcpy(node, kept, bytes);
+    else std::memcpy(kept, node, bytes);
+  };
+  for (int32_t row = k.r0; row <= k.r1; ++row) {
+    const size_t at = static_cast<size_t>(row - k.r0) * w;
+    const int64_t idx = static_cast<int64_t>(row) * k.nx + k.c0;
+    copy(k.grid_z + idx, &k.z[at], w * sizeof(float));
+    copy(k.grid_attr + idx, &k.attr[at], w);
+    if (k.grid_line) copy(k.grid_line + idx, &k.line[at], w * sizeof(int32_t));
+    if (k.grid_screen) copy(k.grid_screen + 2 * idx, &k.screen[2 * at], 2 * w * sizeof(int32_t));
+  }
+}
+
+void keep_sweep(const SweptMove& m) {
+  KeptSweep& k = kept_sweep;
+  k.kept = true;
+  k.c0 = m.c0, k.c1 = m.c1, k.r0 = m.r0, k.r1 = m.r1, k.nx = m.x.nx;
+  k.result = cut_result;
+  k.record = interference_record;
+  k.dirty = dirty_rect;
+  k.state = work_grid.state;
+  k.penki_state = work_grid.penki_state;
+  k.grid_z = m.x.z;
+  k.grid_attr = m.x.attr;
+  k.grid_line = work_layers.line;
+  k.grid_screen = m.x.reproject ? work_layers.screen_xy : nullptr;
+  if (k.r1 < k.r0 || k.c1 < k.c0) return;
+  const size_t n = static_cast<size_t>(k.r1 - k.r0 + 1) * static_cast<size_t>(k.c1 - k.c0 + 1);
+  k.z.resize(n);
+  k.attr.resize(n);
+  if (k.grid_line) k.line.resize(n);
+  if (k.grid_screen) k.screen.resize(2 * n);
+  copy_kept(k, false);
+}
+
+}  // namespace
+
+int32_t cut_sweep_move_kept(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                            int32_t last_row, double pitch, int32_t update_mode, int32_t keep) {
+  kept_sweep.kept = false;
   // 1. Reset.
   CutResult& res = cut_result;
   res.cut = res.tip_hit = res.length_hit = res.taper_hit = res.arbor_hit = res.attachment_hit = 0;
@@ -586,8 +677,30 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
   if (update_mode == 2) dirty_rect = DirtyRect{};
   SweptMove m;
   if (!cut_sweep_prepare(m, z, attr, line, nx, ny, last_col, last_row, pitch, update_mode)) return 0;
-  if (cut_sweep_prepared(m) < 0) return -1;
+  if (keep < 0 || (keep > 0 && m.kind != SweptMove::NONE) || cut_sweep_may_alarm(m)) keep_sweep(m);
+  if (cut_sweep_prepared(m) < 0) {
+    kept_sweep.kept = false;
+    return -1;
+  }
   // 7.
   if (res.cut) work_grid.state = WORK_CHANGED;
   return 0;
+}
+
+int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                       int32_t last_row, double pitch, int32_t update_mode) {
+  return cut_sweep_move_kept(z, attr, line, nx, ny, last_col, last_row, pitch, update_mode, 0);
+}
+
+int32_t cut_sweep_put_back() {
+  KeptSweep& k = kept_sweep;
+  if (!k.kept) return 0;
+  k.kept = false;
+  if (k.r0 <= k.r1 && k.c0 <= k.c1) copy_kept(k, true);
+  cut_result = k.result;
+  interference_record = k.record;
+  dirty_rect = k.dirty;
+  work_grid.state = k.state;
+  work_grid.penki_state = k.penki_state;
+  return 1;
 }

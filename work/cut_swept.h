@@ -77,6 +77,10 @@ struct SweptMove {
 // made positive in cut_move_info.
 int cut_sweep_prepare(SweptMove& m, float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                       int32_t last_row, double pitch, int32_t update_mode);
+// 1 when the prepared move may raise an alarm or paint (a cut under the
+// rapid check, a mark on an alarm, a neck or holder whose reach under the
+// holder checks comes below the top of the work).
+bool cut_sweep_may_alarm(const SweptMove& m);
 // Sweeps a prepared move with its context m.x (whole, or the band it names):
 // 0, or -1 for an arc it cannot sweep (nothing cut).
 int cut_sweep_prepared(SweptMove& m);

@@ -107,6 +107,12 @@ int app_move_step_count(double move_length, double move_step, int scribing, doub
 
 // The move state (and its sound) after a cut of a step or of a whole move.
 void app_update_move_state();
+// 1 when the last cut (a step or a whole move) is an alarm contact: the
+// move state app_update_move_state gives it is MOVE_ALARM.
+int app_cut_is_alarm();
+// 1 when the last cut is an alarm contact that stops the run (what
+// app_collect_interference_kinds would answer after it); records nothing.
+int app_cut_stops_run();
 
 // ---- Fast engine ---------------------------------------------------------------------------
 

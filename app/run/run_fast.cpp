@@ -2,7 +2,9 @@
 // resume and abort of the normal run, with every move of a shape that the
 // swept kernel knows cut whole in one call, and the others stepped through
 // the per-step kernel on the UI thread (no worker pool, no result file, no
-// optimised output, no limit log).
+// optimised output, no limit log). A swept move after which the run stops
+// (an alarm contact at a stop level) is put back and stepped instead, so
+// that the run stops at the step where the per-step engine stops it.
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -117,14 +119,26 @@ int after_sweep(PlatWindow window) {
   return RUN_GO_ON;
 }
 
+// The run may end at the next move that cuts for a reason the swept kernel
+// does not see: a cut with the spindle stopped under its check, an overload
+// already noted.
+bool cut_may_end_run() {
+  const RunState& r = run_state;
+  return (r.spindle_check >= 1 && nc_modal_state.spindle_dir == 0) || r.overload;
+}
+
 // The current move swept whole on its own (split over the workers where it is large enough).
+// A sweep after which the run stops is put back and the move stepped
+// instead: the stepping stops at the step where the per-step engine stops,
+// with the nodes up to there cut as it cuts them.
 int sweep_alone(PlatWindow window) {
   const WorkLayers& L = work_layers;
   const WorkGrid& g = work_grid;
-  const int32_t swept =
-      cut_sweep_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, run_state.run_mode);
+  const int32_t swept = cut_sweep_move_kept(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch,
+                                            run_state.run_mode, cut_may_end_run() ? 1 : 0);
   nc_take_swept_arc_sign();
   if (swept < 0) return app_run_move_steps(window);  // an arc over the extreme of its circle
+  if (app_cut_stops_run() && cut_sweep_put_back()) return app_run_move_steps(window);
   return after_sweep(window);
 }
 
@@ -229,8 +243,7 @@ void read_ahead_moves(FastBatch& b, PlatWindow window, const MoveRecord* carry) 
     carry = nullptr;
   }
   b.after.capture();
-  const RunState& r = run_state;
-  b.keep = (r.spindle_check >= 1 && nc_modal_state.spindle_dir == 0) || r.overload;
+  b.keep = cut_may_end_run();
 }
 
 // A key that the block loop's tests read with a window (abort, stop, Tab)
@@ -274,7 +287,17 @@ int take_batch(FastBatch& b, PlatWindow window, bool last) {
       std::memcpy(run_state.previous_point, nc_move.move_start, sizeof run_state.previous_point);
       cut_moves_take(it.index);
       taken = it.index;
-      outcome = after_sweep(take_window);
+      if (app_cut_stops_run() && cut_moves_undoable()) {
+        // The run stops in this move: it is stepped instead (see sweep_alone),
+        // and the later moves are swept again over what the steps left
+        // should the stepping go on after all.
+        cut_moves_step_instead(it.index);
+        outcome = app_run_move_steps(take_window);
+        if (outcome != RUN_END) cut_moves_sweep_after(it.index);
+      } else {
+        cut_moves_place_marks(it.index);
+        outcome = after_sweep(take_window);
+      }
     }
     if (outcome == RUN_END) {
       cut_moves_end_after(taken);

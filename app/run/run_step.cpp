@@ -54,6 +54,20 @@ void air_state() {
   }
 }
 
+}  // namespace
+
+int app_cut_is_alarm() {
+  const RunState& r = run_state;
+  const CutResult& c = cut_result;
+  if (!c.cut && c.rapid_contact <= 0) return 0;
+  if (r.rapid_check >= 1 && move_is_rapid_like() && !(r.optimise_output && c.rapid_contact)) return 1;
+  if (r.spindle_check >= 1 && spindle_stopped_cut()) return 1;
+  if (c.arbor_hit || c.taper_hit || c.attachment_hit || c.length_hit || c.tip_hit) return 1;
+  return r.overload ? 1 : 0;
+}
+
+namespace {
+
 void step_move_state() {
   RunState& r = run_state;
   const CutResult& c = cut_result;
@@ -70,12 +84,7 @@ void step_move_state() {
     }
     return;
   }
-  bool alarm = false;
-  if (r.rapid_check >= 1 && move_is_rapid_like() && !(r.optimise_output && c.rapid_contact)) alarm = true;
-  if (r.spindle_check >= 1 && spindle_stopped_cut()) alarm = true;
-  if (c.arbor_hit || c.taper_hit || c.attachment_hit || c.length_hit || c.tip_hit) alarm = true;
-  if (r.overload) alarm = true;
-  if (alarm) {
+  if (app_cut_is_alarm()) {
     r.move_state = MOVE_ALARM;
     return;
   }
@@ -291,7 +300,11 @@ int32_t app_check_interference_stop() {
   return 0;
 }
 
-int32_t app_collect_interference_kinds() {
+namespace {
+
+// The pause-and-log contacts of the last step (recorded when record is
+// set): 0 log and go on, 1 stop.
+int32_t interference_kinds(bool record) {
   RunState& r = run_state;
   const CutResult& c = cut_result;
   if (!r.any_check_pauses) return 1;
@@ -299,9 +312,10 @@ int32_t app_collect_interference_kinds() {
   uint8_t* k = r.interference_kinds.kind;
   int set = 0;
   auto flag = [&](int index) {
+    set = 1;
+    if (!record) return;
     k[index] = 1;
     if (r.interference_state == 0) r.interference_state = 1;
-    set = 1;
   };
   if (r.arbor_check == ARBOR_PAUSE_LOG) {
     if (c.taper_hit) flag(4);
@@ -318,6 +332,12 @@ int32_t app_collect_interference_kinds() {
   if (app_check_interference_stop()) return 1;
   return set ? 0 : 1;
 }
+
+}  // namespace
+
+int32_t app_collect_interference_kinds() { return interference_kinds(true); }
+
+int app_cut_stops_run() { return app_cut_is_alarm() && interference_kinds(false); }
 
 namespace {
 

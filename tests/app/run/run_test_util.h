@@ -22,6 +22,7 @@
 #include "platform/headless/headless.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "resources/commands.h"
 #include "tests/app/run/run_driver.h"
 #include "tests/test_util.h"
 #include "view/view.h"
@@ -89,6 +90,17 @@ class RunTest : public ::testing::Test {
   void run_program(const std::string& body, int mode = RUN_SHOW_RESULT) {
     write_text("t.nc", "%\n" + body + "%\n");
     run_driver_start("t.nc", mode);
+  }
+  // Starts a run of the program at the path with the fast engine (run mode
+  // RUN_SKIP or RUN_SHOW_RESULT) or the per-step engine (any run mode).
+  void start_engine(const std::string& program, bool fast, int mode) {
+    if (fast) {
+      app_state.nc_path = program;
+      app_state.nc_selected = 1;
+      app_run_fast_simulation(run_driver_window(), mode == RUN_SKIP ? CMD_FAST_RUN_SKIP : CMD_FAST_RUN_SHOW_RESULT);
+    } else {
+      run_driver_start(program, mode);
+    }
   }
   std::string path(const std::string& name) const { return (std::filesystem::path(dir.path()) / name).string(); }
 };

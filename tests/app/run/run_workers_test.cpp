@@ -220,13 +220,7 @@ class RunWorkersTest : public RunTest {
     run_state = RunState{};
     c.setup();
     write_text("t.nc", "%\n" + c.program + "%\n");
-    if (fast) {
-      app_state.nc_path = "t.nc";
-      app_state.nc_selected = 1;
-      app_run_fast_simulation(run_driver_window(), mode == RUN_SKIP ? CMD_FAST_RUN_SKIP : CMD_FAST_RUN_SHOW_RESULT);
-    } else {
-      run_driver_start("t.nc", mode);
-    }
+    start_engine("t.nc", fast, mode);
     for (int k = 0; k < 50 && run_state.paused && run_state.run_mode != RUN_IDLE; ++k) {
       o.pause_lines.push_back(nc_block_state.line_no);
       o.pause_points.insert(o.pause_points.end(), run_state.control_point, run_state.control_point + 3);
