@@ -668,12 +668,18 @@ bool owner_hidden(PlatWindow w) {
   return it != mirrors.end() && it->second.top && it->second.top->isHidden();
 }
 
-// The owned windows that the layer shows and that waited for this owner.
-void show_waiting_owned(PlatWindow owner) {
-  std::vector<PlatWindow> waiting_owned;
+// The owned windows that the layer shows and that wait for this owner.
+std::vector<PlatWindow> waiting_owned(PlatWindow owner) {
+  std::vector<PlatWindow> found;
   for (auto& [w, m] : mirrors)
-    if (m.top && m.top->isHidden() && plat_get_parent(w) == owner && plat_is_window_visible(w)) waiting_owned.push_back(w);
-  for (PlatWindow w : waiting_owned) plat_backend_window_changed(w);
+    if (m.top && m.top->isHidden() && plat_get_parent(w) == owner && plat_is_window_visible(w)) found.push_back(w);
+  return found;
+}
+bool has_waiting_owned(PlatWindow owner) { return !waiting_owned(owner).empty(); }
+void show_waiting_owned(PlatWindow owner) {
+  auto it = mirrors.find(owner);
+  if (it == mirrors.end() || !it->second.top || !it->second.top->isVisible()) return;
+  for (PlatWindow w : waiting_owned(owner)) plat_backend_window_changed(w);
 }
 
 void report_placement(PlatWindow w) {
@@ -924,7 +930,9 @@ void plat_backend_window_changed(PlatWindow w) {
     if (plat_is_modal_dialog(w)) m.top->activateWindow();
   }
   reporting = false;
-  if (m.top->isVisible()) show_waiting_owned(w);
+  // After what the caller does next with the owner (a start maximised asks
+  // for that at once, before the toolkit has seen the window mapped).
+  if (m.top->isVisible() && has_waiting_owned(w)) QTimer::singleShot(0, app, [w] { show_waiting_owned(w); });
 }
 
 void plat_backend_menu_changed(PlatWindow w) {

@@ -87,13 +87,14 @@ on_screen() {
   read -r x y w h < <(outer "$1")
   [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1600 ] && [ $((y + h)) -le 1000 ]
 }
-# A picture of the main window's client area once two pictures in a row are
-# the same (the drawing has settled): the file name given.
+# A picture of the main window once two pictures a second apart are the same
+# (the drawing has settled: a resize re-renders 350 ms after its last size
+# message): the file name given.
 settled_shot() {
   local prev="$work/settle.png"
   import -window "$main" "$prev" 2>/dev/null
-  for _ in $(seq 100); do
-    sleep 0.3
+  for _ in $(seq 60); do
+    sleep 1
     alive "a picture of the view"
     import -window "$main" "$1" 2>/dev/null
     [ "$(compare -metric AE "$prev" "$1" /dev/null 2>&1)" = 0 ] && return 0
