@@ -11,6 +11,7 @@
 #include "config/state.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/window.h"
 
@@ -146,12 +147,22 @@ void cfg_write_settings(PlatWindow main_window, const double box_min[3], const d
     placement.right = r.right;
     placement.bottom = r.bottom;
   }
-  // Nobody is left to answer a box at exit: a failed write goes to the run
-  // log and to standard error.
-  if (cfg_write_settings_placed(placement, box_min, box_max) != PLAT_WRITE_OK) {
-    std::string line =
-        app_state.ini_path + app_text(" - The settings could not be saved at exit.", " - 終了時に設定を保存できませんでした");
-    shell_services.log_line(line);
-    fprintf(stderr, "milvex: %s\n", line.c_str());
+  // A failed write goes to the run log and to standard error; a person at
+  // the window also gets a box, since the window is gone when it closes and
+  // the settings of this session would be lost without a word.
+  const int result = cfg_write_settings_placed(placement, box_min, box_max);
+  if (result == PLAT_WRITE_OK) return;
+  const std::string line =
+      app_state.ini_path + app_text(" - The settings could not be saved at exit.", " - 終了時に設定を保存できませんでした");
+  shell_services.log_line(line);
+  fprintf(stderr, "milvex: %s\n", line.c_str());
+  if (plat_unattended()) return;  // nobody to answer: the lines above say it
+  std::string text = line;
+  if (result == PLAT_WRITE_DISK_FULL) {
+    text += app_text("\nThe disk is full.", "\nディスクの空きがありません。");
+  } else if (result == PLAT_WRITE_READ_ONLY) {
+    text += app_text("\nThe file or its folder is write-protected.", "\nファイルまたはフォルダーが書き込み禁止です。");
   }
+  // The main window is closing (already hidden): the box has no owner.
+  plat_message_box(0, text, "MILVEX2000", PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
 }

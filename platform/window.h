@@ -62,6 +62,9 @@ enum PlatMessageId : uint32_t {
   PLAT_WM_USER = 0x0400,
 };
 
+// WM_ACTIVATE states (low word of wparam).
+enum { PLAT_WA_INACTIVE = 0, PLAT_WA_ACTIVE = 1, PLAT_WA_CLICKACTIVE = 2 };
+
 // WM_SIZE kinds (wparam).
 enum { PLAT_SIZE_RESTORED = 0, PLAT_SIZE_MINIMIZED = 1, PLAT_SIZE_MAXIMIZED = 2 };
 

@@ -154,7 +154,12 @@ void app_timer_settle_resize(PlatWindow window) {
   plat_kill_timer(window, 6);
   m.resize_tick = plat_clock_ms();
   redraw_flags.view_only = 1;
-  if (work_grid.state != WORK_NONE) view_project_work_grid();
+  // The re-render of the settled size: the paint that followed the size
+  // message drew the grid as projected before a refit changed the zoom.
+  if (work_grid.state != WORK_NONE) {
+    view_project_work_grid();
+    redraw_flags.full_render = 1;
+  }
   m.resize_pending = 0;
   redraw_flags.panel_dirty = 1;
   if (!app_state.automatic_mode && window) {

@@ -160,6 +160,9 @@ intptr_t app_on_destroy(PlatWindow window) {
   // No worker stays parked behind a paused run.
   app_finish_paused_run(window);
   if (!app_state.automatic_mode) {
+    // The attached windows go with the main window, before a box about the
+    // settings could show over what is left of it.
+    app_show_attached_windows(0);
     app_trace("cfg_write_settings");
     cfg_write_settings(window, work_grid.box_min, work_grid.box_max);
   }

@@ -130,7 +130,6 @@ void input(PlatWindow w, uint32_t message, uintptr_t wparam, intptr_t lparam, in
 }
 
 void report_placement(PlatWindow w);
-void raise_owned(PlatWindow owner);
 struct Mirror;
 void apply_geometry(PlatWindow w, Mirror& m);
 
@@ -266,8 +265,7 @@ class TopWindow : public QMainWindow {
   }
   void changeEvent(QEvent* e) override {
     QMainWindow::changeEvent(e);
-    // Activated: the windows it owns (tool window, command bar) stay above it.
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) raise_owned(window_);
+    if (e->type() == QEvent::ActivationChange) activation_changed();
     if (e->type() != QEvent::WindowStateChange || reporting) return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(e);
     const bool was_maximised = change->oldState() & Qt::WindowMaximized;
@@ -286,7 +284,21 @@ class TopWindow : public QMainWindow {
   }
 
  private:
+  // A window of its own (not owned by another) hears when it becomes active
+  // or inactive, as the window procedures expect of the display. A disabled
+  // window (the owner of a modal dialog) cannot become active: the dialog is.
+  // The windows it owns need nothing here: they are transient for it, and
+  // the window manager keeps them above it.
+  void activation_changed() {
+    if (plat_get_parent(window_)) return;
+    const bool now = isActiveWindow();
+    if (now == active_) return;
+    active_ = now;
+    if (now && !plat_is_window_enabled(window_)) return;
+    input(window_, PLAT_WM_ACTIVATE, now ? PLAT_WA_ACTIVE : PLAT_WA_INACTIVE, 0, 0, 0, 0);
+  }
   PlatWindow window_;
+  bool active_ = false;
 };
 
 // The Qt widgets of one layer window. Qt owns and deletes widgets (a dialog's
@@ -308,6 +320,10 @@ struct Mirror {
   QPoint asked;
   int settle_moves = 0;
   QElapsedTimer shown_at;
+  // Where the window was last reported to lie (outer and client rectangle):
+  // a change is a move or a resize, which a window of its own hears of.
+  bool placed = false;
+  QRect placed_outer, placed_client;
 };
 
 // Whether a window just shown still waits for its frame (until then the
@@ -655,10 +671,24 @@ void apply_geometry(PlatWindow w, Mirror& m) {
   reporting = false;
 }
 
-void raise_owned(PlatWindow owner) {
-  for (auto& [w, m] : mirrors) {
-    if (m.top && plat_get_parent(w) == owner && plat_is_window_visible(w) && m.top->isVisible()) m.top->raise();
-  }
+// Whether the window has an owner whose display window is not shown yet.
+bool owner_hidden(PlatWindow w) {
+  auto it = mirrors.find(plat_get_parent(w));
+  return it != mirrors.end() && it->second.top && it->second.top->isHidden();
+}
+
+// The owned windows that the layer shows and that wait for this owner.
+std::vector<PlatWindow> waiting_owned(PlatWindow owner) {
+  std::vector<PlatWindow> found;
+  for (auto& [w, m] : mirrors)
+    if (m.top && m.top->isHidden() && plat_get_parent(w) == owner && plat_is_window_visible(w)) found.push_back(w);
+  return found;
+}
+bool has_waiting_owned(PlatWindow owner) { return !waiting_owned(owner).empty(); }
+void show_waiting_owned(PlatWindow owner) {
+  auto it = mirrors.find(owner);
+  if (it == mirrors.end() || !it->second.top || !it->second.top->isVisible()) return;
+  for (PlatWindow w : waiting_owned(owner)) plat_backend_window_changed(w);
 }
 
 void report_placement(PlatWindow w) {
@@ -679,8 +709,17 @@ void report_placement(PlatWindow w) {
     m.settling = false;
   }
   const QPoint o = client->mapToGlobal(QPoint(0, 0));
+  const QRect c(o, client->size());
   plat_input_placement(w, PlatRect{f.left(), f.top(), f.left() + f.width(), f.top() + f.height()},
-                       PlatRect{o.x(), o.y(), o.x() + client->width(), o.y() + client->height()});
+                       PlatRect{c.left(), c.top(), c.left() + c.width(), c.top() + c.height()});
+  auto again = mirrors.find(w);  // the layer's answer may have changed the mirrors
+  if (again == mirrors.end()) return;
+  Mirror& now = again->second;
+  if (now.placed && now.placed_outer == f && now.placed_client == c) return;
+  now.placed = true;
+  now.placed_outer = f;
+  now.placed_client = c;
+  if (!plat_get_parent(w)) input(w, PLAT_WM_WINDOWPOSCHANGED, 0, 0, 0, 0, 0);
 }
 
 // The cursor the layer shows, as a Qt cursor: the two system cursors, none,
@@ -875,6 +914,11 @@ void plat_backend_window_changed(PlatWindow w) {
     m.top->hide();
   } else if (plat_is_iconic(w)) {
     m.top->showMinimized();
+  } else if (!plat_is_modal_dialog(w) && owner_hidden(w)) {
+    // An owned window waits for its owner: a window manager takes an owner
+    // it does not manage yet for none, and would never keep this window above
+    // it. The owner's showing shows it. (A modal dialog shows at once: its
+    // caller waits for it.)
   } else if (m.top->isHidden() || m.top->isMinimized()) {
     // Only a modal dialog takes the keyboard: the keys of a run (pause,
     // abort) stay with the main window while the progress window shows.
@@ -895,6 +939,9 @@ void plat_backend_window_changed(PlatWindow w) {
     if (plat_is_modal_dialog(w)) m.top->activateWindow();
   }
   reporting = false;
+  // After what the caller does next with the owner (a start maximised asks
+  // for that at once, before the toolkit has seen the window mapped).
+  if (m.top->isVisible() && has_waiting_owned(w)) QTimer::singleShot(0, app, [w] { show_waiting_owned(w); });
 }
 
 void plat_backend_menu_changed(PlatWindow w) {

@@ -3,6 +3,7 @@
 #include "platform/headless/headless.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 #include "tests/config/settings_test_util.h"
 
@@ -216,21 +217,48 @@ TEST_F(SettingsWriteTest, AFailedWriteLeavesTheFile) {
   EXPECT_EQ(written(), before);
 }
 
-// At exit nobody is there to answer a box: a settings write that fails goes
-// to the run log (and standard error) with the file's path.
-TEST_F(SettingsWriteTest, AFailedWriteAtExitIsLogged) {
+// A settings write that fails at exit goes to the run log and standard error
+// with the file's path; a person at the window also gets a box naming the
+// file and, where it is known, the reason. An unattended run gets no box.
+TEST_F(SettingsWriteTest, AFailedWriteAtExitIsReported) {
   app_state.english_ui = 1;  // the English lines
-  write_text(app_state.ini_path, "[Save]\r\nDISPLAY=0\r\n");
-  output_settings.log_dir = work_dir();
-  plat_fault_set(PLAT_FAULT_DISK_FULL, 1);
-  cfg_write_settings(0, work_grid.box_min, work_grid.box_max);
-  plat_fault_clear_all();
-  std::string log = read_text(work_dir() + "milvex.log");
-  EXPECT_NE(log.find(app_state.ini_path + " - The settings could not be saved at exit."), std::string::npos) << log;
-  // A write that succeeds logs nothing.
+  const std::string line = app_state.ini_path + " - The settings could not be saved at exit.";
+  struct Case {
+    PlatFaultKind fault;
+    bool unattended;
+    const char* reason;  // the box's second line; "" none
+  } cases[] = {
+      {PLAT_FAULT_DISK_FULL, false, "\nThe disk is full."},
+      {PLAT_FAULT_READ_ONLY, false, "\nThe file or its folder is write-protected."},
+      {PLAT_FAULT_RENAME, false, ""},
+      {PLAT_FAULT_DISK_FULL, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fault) + (c.unattended ? " unattended" : " attended"));
+    write_text(app_state.ini_path, "[Save]\r\nDISPLAY=0\r\n");
+    output_settings.log_dir = work_dir();
+    std::filesystem::remove(work_dir() + "milvex.log");
+    headless_reset();
+    plat_set_unattended(c.unattended);
+    plat_fault_set(c.fault, 1);
+    cfg_write_settings(0, work_grid.box_min, work_grid.box_max);
+    plat_fault_clear_all();
+    plat_set_unattended(false);
+    EXPECT_NE(read_text(work_dir() + "milvex.log").find(line), std::string::npos);
+    if (c.unattended) {
+      EXPECT_TRUE(headless_record.message_boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+    EXPECT_EQ(headless_record.message_boxes[0].text, line + c.reason);
+    EXPECT_EQ(headless_record.message_boxes[0].caption, "MILVEX2000");
+  }
+  // A write that succeeds says nothing.
   std::filesystem::remove(work_dir() + "milvex.log");
+  headless_reset();
   cfg_write_settings(0, work_grid.box_min, work_grid.box_max);
   EXPECT_FALSE(std::filesystem::exists(work_dir() + "milvex.log"));
+  EXPECT_TRUE(headless_record.message_boxes.empty());
 }
 
 TEST_F(SettingsWriteTest, FoundWithoutRegardToCase) {

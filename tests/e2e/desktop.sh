@@ -50,16 +50,9 @@ fail() {
 cd "$work"
 cp "$src"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl,box_sample.nc} .
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>display.txt >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
-[ -s display.txt ] || fail "no X server"
-export DISPLAY=:$(cat display.txt)
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-HOME=$work openbox >/dev/null 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
+. "$src/tests/e2e/lib/x_display.bash"
+x_start_display 1600x1000
+x_start_openbox
 
 # The value of a [Save] key in the settings file.
 saved() { sed -n '/^\[Save\]/,/^\[/p' milvex.ini | sed -n "s/^$1=//p" | tr -d '\r'; }
@@ -76,28 +69,7 @@ start() {
   done
 }
 alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
-wait_window() {  # name pattern -> window id
-  local id=""
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && break
-    alive "waiting for a window named $1"
-    sleep 0.1
-  done
-  [ -n "$id" ] || fail "no window named $1"
-  echo "$id"
-}
 count_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
-# The outer rectangle (frame included) of a window: "left top width height".
-outer() {
-  local x y w h l r t b
-  x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
-  y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
-  w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
-  h=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
-  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
-  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
-}
 # The client area's top-left corner on the screen: "x y".
 corner() {
   echo "$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p') $(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')"
@@ -171,15 +143,6 @@ close_main() {
   for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
   wait "$app_pid" || fail "exit code $? after the close"
   app_pid=""
-}
-# Waits until the condition (a command) holds, at most $1 tenths of a second
-# on a quiet machine; ten times that under load (a loaded ctest run or a
-# sanitizer build is slow), since a condition that holds ends the wait at once.
-within() {
-  local n=$(($1 * 10))
-  shift
-  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
-  return 1
 }
 
 # ---- 1. a move and a maximise/restore are stored; the tool window follows

@@ -36,12 +36,8 @@ fail() {
 cd "$work"
 cp "$src"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl,box_sample.nc} .
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
-[ -s display.txt ] || fail "no X server"
-export DISPLAY=:$(cat display.txt)
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+. "$src/tests/e2e/lib/x_display.bash"
+x_start_display 1280x1024
 
 # The offset-exchange test module (built from the SDK) on the library path:
 # its GET and PUT cells are in the side panel.
@@ -70,17 +66,7 @@ not_blank() {
   sd=$(convert "$shots/$1.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
   awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }' || fail "$1 looks blank"
 }
-wait_window() {  # name pattern -> window id
-  local id=""
-  for _ in $(seq 60); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && break
-    alive "waiting for a window named $1"
-    sleep 0.1
-  done
-  [ -n "$id" ] || fail "no window named $1"
-  echo "$id"
-}
+window_wait_tenths=60  # wait_window: a window of the walk-through opens within 6 s
 gone() {  # the window named $1 closes
   for _ in $(seq 50); do
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0

@@ -1,0 +1,58 @@
+# Shared by the window tests: a virtual X display, a window manager on it,
+# waiting for a condition, and a window's outer rectangle. The sourcing test
+# defines fail() (message, exit 1) and keeps xvfb_pid and wm_pid for its cleanup.
+
+# Starts Xvfb with a screen of the size given ("1600x1000") on a free display
+# and points DISPLAY at it; the program is to use X11 whatever the desktop is.
+x_start_display() {
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>display.txt >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
+  [ -s display.txt ] || fail "no X server"
+  export DISPLAY=:$(cat display.txt)
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}
+
+# Starts openbox (its settings in the test's folder) and waits until it runs.
+x_start_openbox() {
+  HOME=$work openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+  wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
+}
+
+# Waits until the condition (a command) holds, at most $1 tenths of a second
+# on a quiet machine; ten times that under load (a loaded ctest run or a
+# sanitizer build is slow), since a condition that holds ends the wait at once.
+within() {
+  local n=$(($1 * 10))
+  shift
+  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# The outer rectangle (frame included) of a window: "left top width height".
+outer() {
+  local x y w h l r t b
+  x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
+  w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
+  h=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+# The id of the first visible window whose name matches the pattern, once
+# there is one; the wait ends when the program ends (alive, defined by the
+# test) or after window_wait_tenths tenths of a second (30 s unless set).
+wait_window() {
+  local id=""
+  for _ in $(seq "${window_wait_tenths:-300}"); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && break
+    alive "waiting for a window named $1"
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window named $1"
+  echo "$id"
+}
