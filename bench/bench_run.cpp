@@ -245,7 +245,7 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
   (void)f;
   const Job& job = *job_ptr;
   double seconds = 0, volume = 0;
-  int64_t nodes = 0, batches = 0, ahead = 0, move_batches = 0, moves_batched = 0;
+  int64_t nodes = 0, batches = 0, ahead = 0, move_batches = 0, moves_batched = 0, whole = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!run_driver_define_box(job.lo, job.hi, pitch, pitch)) {
@@ -256,7 +256,7 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
     cut_pool.workers = workers - 1;
     const int64_t before = cut_nodes_visited, batches_before = cut_pool.batches_cut,
                   ahead_before = app_run_moves_read_ahead, move_batches_before = cut_pool.move_batches_cut,
-                  moves_batched_before = cut_pool.moves_batched;
+                  moves_batched_before = cut_pool.moves_batched, whole_before = cut_lowest_moves;
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     run_job(job, fast);
@@ -267,6 +267,7 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
     ahead = app_run_moves_read_ahead - ahead_before;
     move_batches = cut_pool.move_batches_cut - move_batches_before;
     moves_batched = cut_pool.moves_batched - moves_batched_before;
+    whole = cut_lowest_moves - whole_before;
     volume = removed_volume();
     state.ResumeTiming();
   }
@@ -289,6 +290,8 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
     state.counters["move_batches"] = static_cast<double>(move_batches);
     state.counters["moves/batch"] = static_cast<double>(moves_batched) / static_cast<double>(move_batches);
   }
+  // Straight moves of the per-step engine cut whole.
+  if (whole > 0) state.counters["whole_moves"] = static_cast<double>(whole);
   if (job.analytic > 0) state.counters["mm3_analytic"] = job.analytic;
   auto it = single_times().find(key);
   if (workers > 1 && it != single_times().end() && seconds > 0) state.counters["x_vs_1"] = it->second / seconds;
