@@ -337,14 +337,15 @@ TEST_F(RunWorkersTest, DrawingRunModesGiveTheSameForAnyNumberOfWorkers) {
 // Straight moves of every kind over the work, for the tools of convex
 // profile: sweeps along X and Y both ways, diagonals, ramps, plunges, moves
 // that start or end off the work, moves that only graze it, and short moves.
-std::string straight_moves(const char* tool, double depth) {
-  char buf[1024];
+// tail: moves before the program's end.
+std::string straight_moves(const char* tool, double depth, const char* tail = "") {
+  char buf[1280];
   std::snprintf(buf, sizeof buf,
                 "G90 G54\n%s M06\nG00 X-8. Y10. Z5.\nG01 Z%.3f F300.\nX40.\nY14.3\nX12.\nY30.\nX58.7 Y33.1\n"
                 "X60. Y61.7 Z%.3f\nX31.3 Y50.\nY20.2\nX31.3 Y20.2 Z%.3f\nZ%.3f\nX20. Y26.\nX21.1\nX21.1 Y26.6\n"
                 "X21.6 Y27.7 Z%.3f\nX108. Y40.\nX90. Y-6.\nX70. Y-6. Z0.1\nX70. Y-1.\nX50. Y4. Z%.3f\n"
-                "G00 Z2.\nX80. Y70.\nG01 Z%.3f\nX66.6 Y70.\nX66.6 Y70.1\nY60.\nX79.9 Y59.9\nM30\n",
-                tool, -depth, -0.6 * depth, -1.3 * depth, -1.6 * depth, -1.1 * depth, -0.9 * depth, -depth);
+                "G00 Z2.\nX80. Y70.\nG01 Z%.3f\nX66.6 Y70.\nX66.6 Y70.1\nY60.\nX79.9 Y59.9\n%sM30\n",
+                tool, -depth, -0.6 * depth, -1.3 * depth, -1.6 * depth, -1.1 * depth, -0.9 * depth, -depth, tail);
   return buf;
 }
 
@@ -353,14 +354,19 @@ std::string straight_moves(const char* tool, double depth) {
 // worker), for each tool of convex profile, move steps of the pitch and
 // below it, stops in the middle of the program, and any number of workers.
 TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
+  // The checks of the sample settings: the holder and rapid moves stop the run.
+  auto sample_checks = [] {
+    run_state.arbor_check = ARBOR_STOP;
+    run_state.rapid_check = RAPID_STOP;
+  };
   const Case cases[] = {
-      {"ball", [] {}, straight_moves("T2", 1.2)},
-      {"flat", [] {}, straight_moves("T4", 0.8)},
-      {"bull nose", [] {}, straight_moves("T5", 1.5)},
-      {"taper ball", [] {}, straight_moves("T7", 0.7)},
-      {"long-neck ball, shallow", [] {}, straight_moves("T8", 0.5)},
+      {"ball", sample_checks, straight_moves("T2", 1.2)},
+      {"flat", sample_checks, straight_moves("T4", 0.8)},
+      {"bull nose", sample_checks, straight_moves("T5", 1.5)},
+      {"taper ball", sample_checks, straight_moves("T7", 0.7)},
+      {"long-neck ball, shallow", sample_checks, straight_moves("T8", 0.5)},
       // The neck touches on the deep ramp: the move is stepped, and the run stops there.
-      {"long-neck ball, neck contact", [] {}, straight_moves("T8", 0.5) + "G01 X30. Y30. Z-14.\nX60.\nM30\n"},
+      {"long-neck ball, neck contact", sample_checks, straight_moves("T8", 0.5, "G01 X30. Y30. Z-14.\nX60.\n")},
       {"holder contact",
        [] {
          run_state.arbor_check = ARBOR_STOP;
@@ -378,7 +384,7 @@ TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
       {"spindle stopped", [] { run_state.spindle_check = SPINDLE_STOP; },
        "G90 G54\nT2 M06\nG00 X30. Y30. Z5. S1000 M03\nG01 Z-1. F300.\nX50. Y35.\nM05\nX60.\nM30\n"},
       {"holder check off", [] { run_state.arbor_check = ARBOR_IGNORE; }, straight_moves("T8", 2.5)},
-      {"ball over a surface of short moves", [] {}, std::string(kBall) + surface(30, 30, 120) + "M30\n"},
+      {"ball over a surface of short moves", sample_checks, std::string(kBall) + surface(30, 30, 120) + "M30\n"},
       {"overload (stepped)", [] {},
        "G90 G54\nT1 M06\nG00 X-10. Y40. Z5.\nG01 Z-2. F300.\nX30. F600.\nZ-8.\nX110.\nM30\n"},
   };
@@ -394,6 +400,12 @@ TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
         const Outcome stepped = run(c, false, 1, RUN_SHOW_RESULT, unattended);
         cut_lowest_enabled = 1;
         EXPECT_GT(stepped.volume, 0);
+        // The cases of contacts end the run with an alarm, or pause.
+        const std::string name = c.name;
+        if (!unattended && (name.find("contact") != std::string::npos || name.find("rapid") != std::string::npos ||
+                            name.find("spindle") != std::string::npos || name.find("overload") != std::string::npos)) {
+          EXPECT_TRUE(stepped.interference_code != 0 || !stepped.pause_lines.empty()) << stepped;
+        }
         for (int workers : {1, 2, 8, 15}) {
           SCOPED_TRACE(workers);
           const int64_t whole = cut_lowest_moves;
