@@ -60,8 +60,10 @@ struct Job {
   double end2 = 0;    // squared edge radius: beyond it a node is not cut
   double c2_max = 0;  // squared cross distance beyond which no step reaches a node
   // The path in its continuous form (grid coordinates): step k at g0 + k u.
-  double gx0 = 0, gy0 = 0, gz0 = 0, ux = 0, uy = 0, uz = 0, uu = 0, ulen = 0;
-  bool ball = false;  // a ball profile: the continuous minimum in closed form
+  double gx0 = 0, gy0 = 0, gz0 = 0, ux = 0, uy = 0, uz = 0, uu = 0, ulen = 0, inv_ux = 0;
+  bool ball = false;        // a ball profile: the continuous minimum in closed form
+  bool ball_bound = false;  // the whole cutting edge is the ball (no flank)
+  double bound_slack = 0;   // added under the root of the ball's bound (the rounding of positions)
   double ball_r2 = 0, slope = 0, slope_norm = 1;
   int32_t row0 = 0, row1 = -1, col0 = 0, col1 = -1;
   // Per column (moves along Y): the cross distance's terms.
@@ -71,8 +73,8 @@ struct Job {
 };
 Job job;
 
-inline double eval(const Job &J, int32_t k, int32_t col, int32_t row, double qx, double qy) {
-  const Step &s = J.step[static_cast<size_t>(k)];
+inline double eval(const Job& J, int32_t k, int32_t col, int32_t row, double qx, double qy) {
+  const Step& s = J.step[static_cast<size_t>(k)];
   if (!s.active || row < s.row_lo || row > s.row_hi) return INF;
   bool left;
   if (s.left_half && col <= s.left_start && col >= s.col_lo)
@@ -93,7 +95,7 @@ inline double eval(const Job &J, int32_t k, int32_t col, int32_t row, double qx,
 // holds, for a predicate that holds at from and, going on, holds and then
 // fails for good.
 template <class Pred>
-int32_t last_true(int32_t from, int dir, int32_t bound, Pred pred, int64_t &evals) {
+int32_t last_true(int32_t from, int dir, int32_t bound, Pred pred, int64_t& evals) {
   const int64_t room = dir > 0 ? static_cast<int64_t>(bound) - from : static_cast<int64_t>(from) - bound;
   if (room <= 0) return from;
   int64_t good = 0, off = 1;
@@ -117,16 +119,16 @@ int32_t last_true(int32_t from, int dir, int32_t bound, Pred pred, int64_t &eval
 
 // Terms of a node's cross distance c2 from the path: the half length of its
 // reach (in steps) and the profile's height at that distance.
-inline void cross_terms(const Job &J, double c2, double *half, double *profile) {
+inline void cross_terms(const Job& J, double c2, double* half, double* profile) {
   *half = J.uu > 0 ? std::sqrt(std::max(0.0, J.end2 - c2) / J.uu) : INF;
-  const double shrunk = std::max(0.0, c2 * (1 - 1e-9) - 1e-12);
+  const double shrunk = std::max(0.0, c2 - 1e-8 * (1 + c2));
   *profile = cut_edge_height(J.c.env, 0, J.c.env.corner_centre_z, shrunk, J.c.concave);
 }
 
-void lowest_rows(void *, CutWorkerSlot *slot) {
-  Job &J = job;
-  const CutStepContext &c = J.c;
-  CutSliceResult &res = slot->result;
+void lowest_rows(void*, CutWorkerSlot* slot) {
+  Job& J = job;
+  const CutStepContext& c = J.c;
+  CutSliceResult& res = slot->result;
   int64_t evals = 0;
   bool any = false;
   const int32_t r0 = std::max(slot->first_row, J.row0), r1 = std::min(slot->last_row, J.row1);
@@ -141,14 +143,23 @@ void lowest_rows(void *, CutWorkerSlot *slot) {
       cross_terms(J, row_c2, &row_half, &row_profile);
     }
     const int64_t base = static_cast<int64_t>(row) * c.nx;
-    for (int32_t col = J.col0; col <= J.col1; ++col) {
+    int32_t col_a = J.col0, col_b = J.col1;
+    if (along_x) {
+      // The columns whose steps of closest approach lie within reach of the
+      // move's steps (with a margin of steps).
+      const double xa = J.gx0 + (1 - row_half - 4) * J.ux, xb = J.gx0 + (J.n + row_half + 4) * J.ux;
+      const double lo = std::floor(std::min(xa, xb) / c.pitch) - 1, hi = std::ceil(std::max(xa, xb) / c.pitch) + 1;
+      if (lo > col_a) col_a = lo > col_b ? col_b + 1 : static_cast<int32_t>(lo);
+      if (hi < col_b) col_b = hi < col_a ? col_a - 1 : static_cast<int32_t>(hi);
+    }
+    for (int32_t col = col_a; col <= col_b; ++col) {
       const int64_t idx = base + col;
       const float z0 = c.z[idx];
       const double qx = c.coord[col];
       const double dxq = qx - J.gx0;
       double tc, c2, half, profile;
       if (along_x) {
-        tc = dxq / J.ux;
+        tc = dxq * J.inv_ux;
         c2 = row_c2;
         half = row_half;
         profile = row_profile;
@@ -170,7 +181,9 @@ void lowest_rows(void *, CutWorkerSlot *slot) {
       // The steps that may reach the node.
       int32_t ka = 1, kb = J.n;
       if (J.uu > 0) {
-        const double a = std::floor(tc - half) - 2, b = std::ceil(tc + half) + 2;
+        // Two steps beyond the reach on each side (a truncation of a
+        // positive value is its floor; past the move's ends the ends count).
+        const double a = tc - half - 2, b = tc + half + 3;
         if (!(b >= 1) || !(a <= J.n)) continue;
         if (a > 1) ka = static_cast<int32_t>(a);
         if (b < J.n) kb = static_cast<int32_t>(b);
@@ -179,6 +192,21 @@ void lowest_rows(void *, CutWorkerSlot *slot) {
       // profile at the cross distance.
       const double zlo = std::min(J.gz0 + ka * J.uz, J.gz0 + kb * J.uz);
       if (z0 <= zlo + profile - BOUND_MARGIN) continue;
+      // A ball's lowest value along the path between those steps, in closed
+      // form (the steps are points of that path, and a sweep's trailing band
+      // cuts with the distance across the path).
+      if (J.ball_bound) {
+        const double rho2 = J.ball_r2 - c2;
+        if (rho2 > 0) {
+          const double rho = std::sqrt(rho2);
+          // The trailing band of a sweep's step reaches back to the step before.
+          const double s_lo = std::max((ka - 1 - tc) * J.ulen, -rho), s_hi = std::min((kb - tc) * J.ulen, rho);
+          const double sa = std::clamp(-J.slope * rho / J.slope_norm, s_lo, std::max(s_lo, s_hi));
+          const double lowest = J.gz0 + (tc + sa / J.ulen) * J.uz + J.c.env.corner_centre_z -
+                                std::sqrt(std::max(0.0, rho2 - sa * sa) + J.bound_slack);
+          if (z0 <= lowest - BOUND_MARGIN) continue;
+        }
+      }
       // The continuous minimum, then the walk downhill to the lowest step.
       double g;
       if (!(J.uu > 0)) {
@@ -262,7 +290,7 @@ void lowest_rows(void *, CutWorkerSlot *slot) {
         el = value(last);
       }
       // The node as the last lowering step leaves it.
-      const Step &s = J.step[static_cast<size_t>(last)];
+      const Step& s = J.step[static_cast<size_t>(last)];
       uint8_t a = static_cast<uint8_t>(c.attr[idx] & ~CELL_DIRECTION);
       int node_dir;
       if (s.vertical) {
@@ -296,8 +324,8 @@ int32_t clamp_int(double v, int32_t lo, int32_t hi) {
 
 // The lowest height above the tip of the parts above the cutting edge
 // (neck, holder, attachment box); -INF when it cannot be bounded.
-double lowest_part_above_edge(const CutStepContext &c) {
-  const ToolEnvelope &v = c.env;
+double lowest_part_above_edge(const CutStepContext& c) {
+  const ToolEnvelope& v = c.env;
   if (v.neck_slope < 0 || v.taper_slope < 0 || !std::isfinite(v.neck_slope) || !std::isfinite(v.taper_slope))
     return -INF;
   double h = INF;
@@ -323,10 +351,10 @@ double lowest_part_above_edge(const CutStepContext &c) {
 
 // Whether the snapshot's step does no more than lower nodes with the
 // cutting edge, and the tool's profile is convex.
-bool plain_edge_cut(const CutStepContext &c, int32_t update_mode) {
+bool plain_edge_cut(const CutStepContext& c, int32_t update_mode) {
   const int kind = current_tool.tool.kind;
   if (kind != TOOL_BALL && kind != TOOL_FLAT && kind != TOOL_BULL && kind != TOOL_TAPERBALL) return false;
-  const ToolEnvelope &v = c.env;
+  const ToolEnvelope& v = c.env;
   // A corner radius of 0 (a flat end) leaves the corner zone empty; a
   // hollow corner arc is not convex.
   if ((c.concave && v.corner_end2 > v.tip_end2) || v.cone_slope != 0 || v.vertical_r2 > 0 || !(v.edge_radius > 0))
@@ -338,16 +366,16 @@ bool plain_edge_cut(const CutStepContext &c, int32_t update_mode) {
 
 }  // namespace
 
-int cut_lowest_move(float *z, uint8_t *attr, int32_t *line, int32_t nx, int32_t ny, int32_t last_col, int32_t last_row,
-                    double pitch, double cell_area, int32_t update_mode, const CutStraightMove &m) {
+int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col, int32_t last_row,
+                    double pitch, double cell_area, int32_t update_mode, const CutStraightMove& m) {
   if (!cut_lowest_enabled || m.steps < 2 || m.steps > MAX_STEPS || !z || !attr || nx < 1 || ny < 1 || !(pitch > 0) ||
       !work_grid.coord)
     return 0;
-  const CutMoveInfo &mv = cut_move_info;
+  const CutMoveInfo& mv = cut_move_info;
   if (mv.motion != CUT_MOTION_RAPID && mv.motion != CUT_MOTION_LINEAR) return 0;
   const int kind = current_tool.tool.kind;
   if (kind == TOOL_KEGAKI || kind == TOOL_RADIUS) return 0;
-  Job &J = job;
+  Job& J = job;
   const int32_t n = m.steps;
   const double dx = cut_round_position(m.plane_inc[0]), dy = cut_round_position(m.plane_inc[1]),
                dz = cut_round_position(m.plane_inc[2]);
@@ -360,7 +388,7 @@ int cut_lowest_move(float *z, uint8_t *attr, int32_t *line, int32_t nx, int32_t 
   }
   // The steps: positions, node rectangles and half-rows as each step sets them
   // up.
-  const double *off = work_placement.work_offset;
+  const double* off = work_placement.work_offset;
   const double top = work_grid.top_z;
   const int contact_only = run_state.optimise_output || (mv.motion == CUT_MOTION_RAPID && !run_state.fast_engine &&
                                                          define_settings.tool_clearance_mode != 0);
@@ -373,7 +401,7 @@ int cut_lowest_move(float *z, uint8_t *attr, int32_t *line, int32_t nx, int32_t 
   for (int32_t k = 1; k <= n; ++k) {
     double p[3];
     for (int a = 0; a < 3; ++a) p[a] = k == n ? m.end[a] : m.start[a] + k * m.inc[a];
-    Step &s = J.step[static_cast<size_t>(k)];
+    Step& s = J.step[static_cast<size_t>(k)];
     s = Step{};
     s.mx = p[0] - prev[0];
     s.my = p[1] - prev[1];
@@ -381,7 +409,7 @@ int cut_lowest_move(float *z, uint8_t *attr, int32_t *line, int32_t nx, int32_t 
     std::memcpy(prev, p, sizeof prev);
     double pos[3] = {off[0] + (p[0] - work_grid.origin_x), off[1] + (p[1] - work_grid.origin_y), off[2] + p[2]};
     pos[2] -= current_tool.length_offset;
-    for (double &v : pos) v = cut_round_position(v);
+    for (double& v : pos) v = cut_round_position(v);
     if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2])) return 0;
     if (pos[2] > top) continue;
     if (pos[2] < -1.0e9) return 0;  // the per-step driver clamps such a tip
@@ -414,7 +442,7 @@ int cut_lowest_move(float *z, uint8_t *attr, int32_t *line, int32_t nx, int32_t 
     return 1;  // no step reaches a node
   }
   {
-    RunState &r = run_state;
+    RunState& r = run_state;
     double saved_position[3], saved_previous[3], saved_control[3];
     std::memcpy(saved_position, r.step_position, sizeof saved_position);
     std::memcpy(saved_previous, r.previous_point, sizeof saved_previous);
@@ -436,8 +464,8 @@ int cut_lowest_move(float *z, uint8_t *attr, int32_t *line, int32_t nx, int32_t 
     std::memcpy(r.previous_point, saved_previous, sizeof saved_previous);
     std::memcpy(cut_move_info.control_point, saved_control, sizeof saved_control);
     cut_reset_step_results(update_mode, n);
-    const Step &s = J.step[static_cast<size_t>(first_active)];
-    const CutStepContext &c = cut_step_context;
+    const Step& s = J.step[static_cast<size_t>(first_active)];
+    const CutStepContext& c = cut_step_context;
     if (!ready || c.x != s.x || c.y != s.y || c.tip != s.tip || c.sweep != sweep) return 0;
     if (!plain_edge_cut(c, update_mode)) return 0;
     // The parts above the cutting edge stay above the work's top: they
@@ -459,10 +487,13 @@ int cut_lowest_move(float *z, uint8_t *attr, int32_t *line, int32_t nx, int32_t 
   J.uy = m.inc[1];
   J.uz = m.inc[2];
   J.uu = J.ux * J.ux + J.uy * J.uy;
+  J.inv_ux = J.ux != 0 ? 1 / J.ux : 0;
   J.ulen = std::sqrt(J.uu);
-  const ToolEnvelope &v = J.c.env;
+  const ToolEnvelope& v = J.c.env;
   J.ball = (kind == TOOL_BALL || kind == TOOL_TAPERBALL) && v.corner_centre_radius == 0 && v.corner_radius > 0;
   J.ball_r2 = v.corner_radius2;
+  J.ball_bound = kind == TOOL_BALL && J.ball && J.uu > 0 && v.tip_end2 == 0 && v.corner_end2 >= v.edge_radius2;
+  J.bound_slack = 1e-7 * (1 + v.corner_radius2);
   J.slope = J.ulen > 0 ? J.uz / J.ulen : 0;
   J.slope_norm = std::sqrt(1 + J.slope * J.slope);
   // The rectangle of nodes that any step reaches.
@@ -471,7 +502,7 @@ int cut_lowest_move(float *z, uint8_t *attr, int32_t *line, int32_t nx, int32_t 
   J.col0 = INT32_MAX;
   J.col1 = -1;
   for (int32_t k = 1; k <= n; ++k) {
-    const Step &s = J.step[static_cast<size_t>(k)];
+    const Step& s = J.step[static_cast<size_t>(k)];
     if (!s.active || s.row_hi < s.row_lo) continue;
     J.row0 = std::min(J.row0, s.row_lo);
     J.row1 = std::max(J.row1, s.row_hi);
@@ -500,26 +531,26 @@ int cut_lowest_move(float *z, uint8_t *attr, int32_t *line, int32_t nx, int32_t 
   }
   J.any_cut.store(0, std::memory_order_relaxed);
   // The rows over the workers, or on the calling thread.
-  CutPool &pool = cut_pool;
+  CutPool& pool = cut_pool;
   const int64_t rows = static_cast<int64_t>(J.row1) - J.row0 + 1, cols = static_cast<int64_t>(J.col1) - J.col0 + 1;
   const int ranges =
       pool.running && pool.workers > 0 && pool.slot && rows * cols >= cut_lowest_min_parallel_nodes
           ? static_cast<int>(std::min<int64_t>(std::min(cut_pool_range_count(), pool.slot_capacity), rows))
           : 1;
   if (ranges <= 1) {
-    CutWorkerSlot &s = pool.inline_slot;
+    CutWorkerSlot& s = pool.inline_slot;
     s.first_row = J.row0;
     s.last_row = J.row1;
     s.is_thread = 0;
     cut_reset_slice(&s.result);
     lowest_rows(nullptr, &s);
-    const CutSliceResult *r = &s.result;
+    const CutSliceResult* r = &s.result;
     cut_pool_merge(1, &r, nx, false);
   } else {
-    static std::vector<const CutSliceResult *> results;
+    static std::vector<const CutSliceResult*> results;
     results.resize(static_cast<size_t>(ranges));
     for (int i = 0; i < ranges; ++i) {
-      CutWorkerSlot &s = pool.slot[i];
+      CutWorkerSlot& s = pool.slot[i];
       s.first_row = static_cast<int32_t>(J.row0 + rows * i / ranges);
       s.last_row = static_cast<int32_t>(J.row0 + rows * (i + 1) / ranges - 1);
       cut_reset_slice(&s.result);
