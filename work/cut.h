@@ -305,7 +305,8 @@ int32_t cut_find_direction_quadrant(const double* p, const double* q);
 void cut_compute_arc_box(int32_t i, int32_t j, int32_t k, int32_t direction, const double start[3],
                          const double end[3], const double centre[3], double radius, double sweep, double box_min[3],
                          double box_max[3]);
-// One step of a RADIUS tool and of the scribing tool (dispatched by cut_step_move).
+// One step of a RADIUS tool (its rows over the workers) and of the scribing
+// tool (dispatched by cut_step_move).
 void cut_step_radius_tool(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                           int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
                           int32_t sweep, double dx, double dy);
