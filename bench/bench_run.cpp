@@ -4,6 +4,7 @@
 //           6 mm ball, passes along X every 0.2 mm in Y, a point every 0.5 mm
 //           (from G01 Z-2 at the origin), about 100,700 blocks;
 //   raster  100 x 100 mm at Z-1, 6 mm ball, 0.5 mm step-over (405 blocks);
+//   radius  the same with the D20 RADIUS mill (corner 4) at a 2 mm step-over;
 //   the sample programs (samples/*.nc) on a box that holds their paths;
 // each at pitch (and move step) 0.2, 0.1 and 0.05 mm, with the per-step
 // engine ("step") and the fast engine ("fast"), both in the run mode that shows
@@ -101,20 +102,23 @@ void write_dome_strip(const std::string& path, int passes) {
   f << "G00 Z5.\nM30\n%\n";
 }
 
-void write_raster(const std::string& path, int passes) {
+// tool: the tool number; step_over in mm.
+void write_raster(const std::string& path, int passes, int tool, double step_over) {
   std::ofstream f(path);
-  f << "%\nT2 M06\nG90 G54 G00 X0. Y0. S8000 M03\nG43 Z5. H2\nG01 Z-1. F2000.\n";
+  f << "%\nT" << tool << " M06\nG90 G54 G00 X0. Y0. S8000 M03\nG43 Z5. H" << tool << "\nG01 Z-1. F2000.\n";
   char buf[64];
   for (int j = 0; j < passes; ++j) {
     std::snprintf(buf, sizeof buf, "X%d.\n", j % 2 == 0 ? 100 : 0);
     f << buf;
     if (j + 1 < passes) {
-      std::snprintf(buf, sizeof buf, "Y%.1f\n", 0.5 * (j + 1));
+      std::snprintf(buf, sizeof buf, "Y%.1f\n", step_over * (j + 1));
       f << buf;
     }
   }
   f << "G00 Z5.\nM30\n%\n";
 }
+
+void write_raster(const std::string& path, int passes) { write_raster(path, passes, 2, 0.5); }
 
 // Removed volume of the raster inside the 100 x 100 box: a ball of radius 3
 // 1 mm deep on passes every 0.5 mm, the same section along the whole X range.
@@ -161,10 +165,12 @@ Folder& folder() {
   write_raster("raster.nc");
   write_raster("strip.nc", 10);
   write_dome_strip("dome_strip.nc", 25);
+  write_raster("radius.nc", 51, 12, 2.0);
   f.jobs.push_back({"dome", "dome.nc", {0, 0, -30}, {100, 100, 0}, dome_volume()});
   f.jobs.push_back({"raster", "raster.nc", {0, 0, -30}, {100, 100, 0}, raster_volume()});
   f.jobs.push_back({"strip", "strip.nc", {0, 0, -30}, {100, 10, 0}, 0});
   f.jobs.push_back({"dome_strip", "dome_strip.nc", {0, 0, -30}, {100, 10, 0}, 0});
+  f.jobs.push_back({"radius", "radius.nc", {0, 0, -30}, {100, 100, 0}, 0});
   std::vector<std::string> samples;
   for (const auto& e : fs::directory_iterator(fs::path(MILVEX_SOURCE_DIR) / "samples"))
     if (e.path().extension() == ".nc") samples.push_back(e.path().filename().string());
@@ -564,7 +570,8 @@ void print_goals() {
     double max_s, min_speedup;
   };
   const Goal goals[] = {{"dome/fast/0.050000", 0, 5},   {"dome/fast/0.020000", 1.5, 5}, {"dome/step/0.050000", 5, 5},
-                        {"raster/step/0.050000", 0.8, 5}, {"raster/fast/0.050000", 0, 0}};
+                        {"raster/step/0.050000", 0.8, 5}, {"raster/fast/0.050000", 0, 0},
+                        {"radius/step/0.050000", 0, 0},   {"radius/fast/0.050000", 0, 0}};
   for (const Goal& g : goals) {
     const double s1 = p(g.job, single_times()), s8 = p(g.job, eight_times());
     if (s1 < 0 && s8 < 0) continue;

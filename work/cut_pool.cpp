@@ -357,7 +357,9 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
   const CutStepContext& c = cut_step_context;
   const int64_t rows = static_cast<int64_t>(row_hi) - row_lo + 1;
   const int64_t cols = static_cast<int64_t>(c.right_end) - c.left_end + 1;
-  const bool split = p.slices > 0 && !run_state.fast_engine && p.slot && p.slot_capacity >= p.slices &&
+  // The fast engine's steps run inline, except a RADIUS tool's (the fast
+  // engine steps that tool, and its steps are far larger).
+  const bool split = p.slices > 0 && (!run_state.fast_engine || c.radius_tool) && p.slot && p.slot_capacity >= p.slices &&
                      (p.workers == 0 || rows * cols >= p.min_parallel_nodes || !p.running);
   if (!split) {
     CutWorkerSlot* s = inline_slot(p, row_lo, row_hi);

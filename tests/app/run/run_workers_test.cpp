@@ -420,6 +420,30 @@ TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
   pitch = move_step = 0.25;
 }
 
+// A RADIUS tool's steps go over the workers in both engines, with the same
+// outcome for any number of them: passes, a ramp, an arc and a plunge that
+// stops on the holder.
+TEST_F(RunWorkersTest, RadiusToolGivesTheSameForAnyNumberOfWorkers) {
+  const Case c = {"RADIUS mill",
+                  [] {
+                    run_state.arbor_check = ARBOR_STOP;
+                    run_state.rapid_check = RAPID_STOP;
+                  },
+                  "G90 G54\nT12 M06\nG00 X-12. Y20. Z5.\nG01 Z-1. F300.\nX60.\nY24.\nX10.\nX40. Y40. Z-2.5\n"
+                  "G02 X60. Y40. R10.\nG01 Z-1.5\nY60.\nG01 Z-70. F100.\nX20.\nM30\n",
+                  -100};
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast engine" : "per-step engine");
+    const Outcome one = run(c, fast, 1);
+    EXPECT_GT(one.volume, 0);
+    EXPECT_NE(one.interference_code, 0) << one;
+    for (int workers : {2, 8, 15}) {
+      SCOPED_TRACE(workers);
+      EXPECT_EQ(run(c, fast, workers), one);
+    }
+  }
+}
+
 // The cases stop and pause where they are meant to (so that the comparison
 // above compares runs that stopped and paused).
 TEST_F(RunWorkersTest, TheCasesStopAndPause) {
