@@ -225,7 +225,7 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
       if (g >= kb)
         k = kb;
       else if (g > ka)
-        k = static_cast<int32_t>(std::lround(g));
+        k = static_cast<int32_t>(g + 0.5);  // g > ka >= 1: to the nearest step
       ++evals;
       double e = eval(J, k, col, row, qx, qy);
       if (e == INF) {
