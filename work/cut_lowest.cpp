@@ -68,7 +68,8 @@ struct Job {
   int32_t row0 = 0, row1 = -1, col0 = 0, col1 = -1;
   // Per column (moves along Y): the cross distance's terms.
   std::vector<double> col_c2;
-  int64_t watched = -1;  // the watched node when it lies in the rectangle
+  std::vector<std::pair<int32_t, int32_t>> tile_cols;  // the columns of each slot's tile
+  int64_t watched = -1;                                // the watched node when it lies in the rectangle
   std::atomic<int> any_cut{0};
 };
 Job job;
@@ -132,6 +133,12 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
   int64_t evals = 0;
   bool any = false;
   const int32_t r0 = std::max(slot->first_row, J.row0), r1 = std::min(slot->last_row, J.row1);
+  int32_t col_lo = J.col0, col_hi = J.col1;
+  const ptrdiff_t tile = slot - cut_pool.slot;
+  if (slot != &cut_pool.inline_slot && tile >= 0 && tile < static_cast<ptrdiff_t>(J.tile_cols.size())) {
+    col_lo = J.tile_cols[static_cast<size_t>(tile)].first;
+    col_hi = J.tile_cols[static_cast<size_t>(tile)].second;
+  }
   const bool along_x = J.uu > 0 && J.uy == 0, along_y = J.uu > 0 && J.ux == 0 && !along_x;
   for (int32_t row = r0; row <= r1; ++row) {
     const double qy = c.coord[row];
@@ -143,7 +150,7 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
       cross_terms(J, row_c2, &row_half, &row_profile);
     }
     const int64_t base = static_cast<int64_t>(row) * c.nx;
-    int32_t col_a = J.col0, col_b = J.col1;
+    int32_t col_a = col_lo, col_b = col_hi;
     if (along_x) {
       // The columns whose steps of closest approach lie within reach of the
       // move's steps (with a margin of steps).
@@ -533,10 +540,17 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   // The rows over the workers, or on the calling thread.
   CutPool& pool = cut_pool;
   const int64_t rows = static_cast<int64_t>(J.row1) - J.row0 + 1, cols = static_cast<int64_t>(J.col1) - J.col0 + 1;
-  const int ranges =
-      pool.running && pool.workers > 0 && pool.slot && rows * cols >= cut_lowest_min_parallel_nodes
-          ? static_cast<int>(std::min<int64_t>(std::min(cut_pool_range_count(), pool.slot_capacity), rows))
-          : 1;
+  const int most = pool.running && pool.workers > 0 && pool.slot && rows * cols >= cut_lowest_min_parallel_nodes
+                       ? std::min(cut_pool_range_count(), pool.slot_capacity)
+                       : 1;
+  // Tiles of rows and of columns: the nodes a move lowers lie in a band
+  // along its path (the side it moves into new material), so a long move's
+  // rows alone would leave most of the work to a few ranges. Column blocks
+  // start at multiples of 64, so that two tiles never share a cache line of
+  // a grid row's attribute bytes.
+  const int col_blocks = cols >= 256 ? static_cast<int>(std::min<int64_t>(most, cols / 128)) : 1;
+  const int row_blocks = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(rows, most / col_blocks)));
+  const int ranges = most <= 1 ? 1 : row_blocks * col_blocks;
   if (ranges <= 1) {
     CutWorkerSlot& s = pool.inline_slot;
     s.first_row = J.row0;
@@ -549,10 +563,19 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   } else {
     static std::vector<const CutSliceResult*> results;
     results.resize(static_cast<size_t>(ranges));
+    J.tile_cols.resize(static_cast<size_t>(ranges));
+    auto col_start = [&](int b) {
+      if (b == 0) return J.col0;
+      if (b == col_blocks) return J.col1 + 1;
+      const int64_t c = J.col0 + cols * b / col_blocks;
+      return static_cast<int32_t>(std::max<int64_t>(J.col0, c / 64 * 64));
+    };
     for (int i = 0; i < ranges; ++i) {
       CutWorkerSlot& s = pool.slot[i];
-      s.first_row = static_cast<int32_t>(J.row0 + rows * i / ranges);
-      s.last_row = static_cast<int32_t>(J.row0 + rows * (i + 1) / ranges - 1);
+      const int rb = i / col_blocks, cb = i % col_blocks;
+      s.first_row = static_cast<int32_t>(J.row0 + rows * rb / row_blocks);
+      s.last_row = static_cast<int32_t>(J.row0 + rows * (rb + 1) / row_blocks - 1);
+      J.tile_cols[static_cast<size_t>(i)] = {col_start(cb), col_start(cb + 1) - 1};
       cut_reset_slice(&s.result);
       results[static_cast<size_t>(i)] = &s.result;
     }

@@ -202,9 +202,11 @@ class RunWorkersTest : public RunTest {
     RunTest::SetUp();
     saved_nodes = cut_pool.min_parallel_nodes;
     saved_sweep_nodes = cut_pool.min_parallel_sweep_nodes;
+    saved_lowest_nodes = cut_lowest_min_parallel_nodes;
   }
   void TearDown() override {
     cut_lowest_enabled = 1;
+    cut_lowest_min_parallel_nodes = saved_lowest_nodes;
     cut_pool.min_parallel_nodes = saved_nodes;
     cut_pool.min_parallel_sweep_nodes = saved_sweep_nodes;
     cut_free_worker_tables();
@@ -216,6 +218,7 @@ class RunWorkersTest : public RunTest {
     cut_pool.slices = workers;
     cut_pool.workers = workers - 1;
     cut_pool.min_parallel_nodes = cut_pool.min_parallel_sweep_nodes = 0;
+    cut_lowest_min_parallel_nodes = 0;
     cut_alloc_worker_tables();
     {
       const double lo[3] = {0, 0, c.bottom}, hi[3] = {100, 80, 0};
@@ -254,7 +257,7 @@ class RunWorkersTest : public RunTest {
     if (mode != RUN_SHOW_RESULT && work_layers.screen_xy) o.screen.assign(work_layers.screen_xy, work_layers.screen_xy + 2 * work_grid.cell_count);
     return o;
   }
-  int64_t saved_nodes = 0, saved_sweep_nodes = 0;
+  int64_t saved_nodes = 0, saved_sweep_nodes = 0, saved_lowest_nodes = 0;
   double pitch = 0.25, move_step = 0.25;  // of the box work
 };
 
