@@ -503,18 +503,26 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   J.bound_slack = 1e-7 * (1 + v.corner_radius2);
   J.slope = J.ulen > 0 ? J.uz / J.ulen : 0;
   J.slope_norm = std::sqrt(1 + J.slope * J.slope);
-  // The rectangle of nodes that any step reaches.
+  // The rectangle of nodes that any step's cutting edge reaches (a step's
+  // rectangle also holds the reach of the holder, which cuts nothing here).
   J.row0 = INT32_MAX;
   J.row1 = -1;
   J.col0 = INT32_MAX;
   J.col1 = -1;
+  // A sweep's trailing band reaches back by the step's increment.
+  const double edge_x = v.edge_radius + std::fabs(dx), edge_y = v.edge_radius + std::fabs(dy);
   for (int32_t k = 1; k <= n; ++k) {
     const Step& s = J.step[static_cast<size_t>(k)];
     if (!s.active || s.row_hi < s.row_lo) continue;
-    J.row0 = std::min(J.row0, s.row_lo);
-    J.row1 = std::max(J.row1, s.row_hi);
-    J.col0 = std::min(J.col0, s.col_lo);
-    J.col1 = std::max(J.col1, s.col_hi);
+    const int32_t c0 = std::max(s.col_lo, clamp_int(std::ceil((s.x - edge_x) / pitch) - 1, -1, nx));
+    const int32_t c1 = std::min(s.col_hi, clamp_int(std::trunc((s.x + edge_x) / pitch) + 1, -1, nx));
+    const int32_t r0 = std::max(s.row_lo, clamp_int(std::ceil((s.y - edge_y) / pitch) - 1, -1, ny));
+    const int32_t r1 = std::min(s.row_hi, clamp_int(std::trunc((s.y + edge_y) / pitch) + 1, -1, ny));
+    if (c1 < c0 || r1 < r0) continue;
+    J.row0 = std::min(J.row0, r0);
+    J.row1 = std::max(J.row1, r1);
+    J.col0 = std::min(J.col0, c0);
+    J.col1 = std::max(J.col1, c1);
   }
   // The watched node: a cut of it is seen as the steps see it, unless the
   // watch asks for its height before each step's cut.

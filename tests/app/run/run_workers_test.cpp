@@ -391,7 +391,9 @@ TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
       {"overload (stepped)", [] {},
        "G90 G54\nT1 M06\nG00 X-10. Y40. Z5.\nG01 Z-2. F300.\nX30. F600.\nZ-8.\nX110.\nM30\n"},
   };
-  const double steps[][2] = {{0.25, 0.25}, {0.3, 0.07}, {0.2, 0.45}};
+  // Pitch and move step: steps of the pitch, far below it, above it, and
+  // (for the taper ball's small tip) beyond the cutting edge's radius.
+  const double steps[][2] = {{0.25, 0.25}, {0.3, 0.07}, {0.2, 0.45}, {0.25, 1.5}};
   for (const auto& ps : steps) {
     pitch = ps[0];
     move_step = ps[1];
