@@ -403,6 +403,8 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   J.step.resize(static_cast<size_t>(n) + 1);
   int32_t first_active = 0;
   double lowest_tip = INF;
+  double reach_tip = NAN, radius = 0;
+  double x_min = INF, x_max = -INF, y_min = INF, y_max = -INF;  // of the steps that reach nodes
   double prev[3];
   std::memcpy(prev, m.start, sizeof prev);
   for (int32_t k = 1; k <= n; ++k) {
@@ -424,7 +426,11 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
     s.y = pos[1];
     s.tip = pos[2];
     s.ccz = pos[2] + tool_envelope.corner_centre_z;
-    const double radius = cut_reach_radius(s.tip, 0);
+    // The reach changes with the tip's height only.
+    if (!(s.tip == reach_tip)) {
+      reach_tip = s.tip;
+      radius = cut_reach_radius(s.tip, 0);
+    }
     int32_t col_lo, col_hi, row_lo, row_hi;
     if (!cut_compute_disc_range(pos, radius, pitch, nx, ny, sweep, dx, dy, &col_lo, &col_hi, &row_lo, &row_hi))
       continue;
@@ -440,6 +446,10 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
     s.active = true;
     if (!first_active) first_active = k;
     lowest_tip = std::min(lowest_tip, s.tip);
+    x_min = std::min(x_min, s.x);
+    x_max = std::max(x_max, s.x);
+    y_min = std::min(y_min, s.y);
+    y_max = std::max(y_max, s.y);
   }
   // The constant part of the steps' snapshots, from the first step that
   // reaches nodes (with the run's step as it would be at that step).
@@ -504,26 +514,26 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   J.slope = J.ulen > 0 ? J.uz / J.ulen : 0;
   J.slope_norm = std::sqrt(1 + J.slope * J.slope);
   // The rectangle of nodes that any step's cutting edge reaches (a step's
-  // rectangle also holds the reach of the holder, which cuts nothing here).
+  // rectangle also holds the reach of the holder, which cuts nothing here),
+  // within the union of the steps' rectangles. A sweep's trailing band
+  // reaches back by the step's increment.
   J.row0 = INT32_MAX;
   J.row1 = -1;
   J.col0 = INT32_MAX;
   J.col1 = -1;
-  // A sweep's trailing band reaches back by the step's increment.
-  const double edge_x = v.edge_radius + std::fabs(dx), edge_y = v.edge_radius + std::fabs(dy);
   for (int32_t k = 1; k <= n; ++k) {
     const Step& s = J.step[static_cast<size_t>(k)];
     if (!s.active || s.row_hi < s.row_lo) continue;
-    const int32_t c0 = std::max(s.col_lo, clamp_int(std::ceil((s.x - edge_x) / pitch) - 1, -1, nx));
-    const int32_t c1 = std::min(s.col_hi, clamp_int(std::trunc((s.x + edge_x) / pitch) + 1, -1, nx));
-    const int32_t r0 = std::max(s.row_lo, clamp_int(std::ceil((s.y - edge_y) / pitch) - 1, -1, ny));
-    const int32_t r1 = std::min(s.row_hi, clamp_int(std::trunc((s.y + edge_y) / pitch) + 1, -1, ny));
-    if (c1 < c0 || r1 < r0) continue;
-    J.row0 = std::min(J.row0, r0);
-    J.row1 = std::max(J.row1, r1);
-    J.col0 = std::min(J.col0, c0);
-    J.col1 = std::max(J.col1, c1);
+    J.row0 = std::min(J.row0, s.row_lo);
+    J.row1 = std::max(J.row1, s.row_hi);
+    J.col0 = std::min(J.col0, s.col_lo);
+    J.col1 = std::max(J.col1, s.col_hi);
   }
+  const double edge_x = v.edge_radius + std::fabs(dx), edge_y = v.edge_radius + std::fabs(dy);
+  J.col0 = std::max(J.col0, clamp_int(std::ceil((x_min - edge_x) / pitch) - 1, -1, nx));
+  J.col1 = std::min(J.col1, clamp_int(std::trunc((x_max + edge_x) / pitch) + 1, -1, nx));
+  J.row0 = std::max(J.row0, clamp_int(std::ceil((y_min - edge_y) / pitch) - 1, -1, ny));
+  J.row1 = std::min(J.row1, clamp_int(std::trunc((y_max + edge_y) / pitch) + 1, -1, ny));
   // The watched node: a cut of it is seen as the steps see it, unless the
   // watch asks for its height before each step's cut.
   J.watched = -1;
