@@ -4,9 +4,9 @@
 // convex and rises away from the axis (ball, flat, bull nose, taper ball) a
 // convex function of k. The steps one by one leave each node at the float of
 // its lowest envelope value over the steps (or as it was), with the
-// attribute byte of the last step that lowered it. So each node is visited
-// once: its lowest value is found by a walk from the continuous minimum of
-// the path, every value evaluated with the per-step kernel's own
+// attribute byte of the last step that lowered it. So each node is looked
+// at once per move: its lowest value is found by a walk from the continuous
+// minimum of the path, every value evaluated with the per-step kernel's own
 // arithmetic (the step's rounded position, its node rectangle, half-rows and
 // trailing band), so that the heights are the per-step engine's to the bit;
 // the last lowering step follows from the float rounding of that value (see
