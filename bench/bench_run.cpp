@@ -5,6 +5,7 @@
 //           (from G01 Z-2 at the origin), about 100,700 blocks;
 //   raster  100 x 100 mm at Z-1, 6 mm ball, 0.5 mm step-over (405 blocks);
 //   raster10 the same with the 10 mm ball, fast engine at pitch 0.02 only;
+//   radius  the same with the D20 RADIUS mill (corner 4) at a 2 mm step-over;
 //   the sample programs (samples/*.nc) on a box that holds their paths;
 // each at pitch (and move step) 0.2, 0.1 and 0.05 mm, with the per-step
 // engine ("step") and the fast engine ("fast"), both in the run mode that shows
@@ -103,7 +104,8 @@ void write_dome_strip(const std::string& path, int passes) {
   f << "G00 Z5.\nM30\n%\n";
 }
 
-void write_raster(const std::string& path, int passes, int tool) {
+// tool: the tool number; step_over in mm.
+void write_raster(const std::string& path, int passes, int tool, double step_over) {
   std::ofstream f(path);
   f << "%\nT" << tool << " M06\nG90 G54 G00 X0. Y0. S8000 M03\nG43 Z5. H" << tool << "\nG01 Z-1. F2000.\n";
   char buf[64];
@@ -111,12 +113,14 @@ void write_raster(const std::string& path, int passes, int tool) {
     std::snprintf(buf, sizeof buf, "X%d.\n", j % 2 == 0 ? 100 : 0);
     f << buf;
     if (j + 1 < passes) {
-      std::snprintf(buf, sizeof buf, "Y%.1f\n", 0.5 * (j + 1));
+      std::snprintf(buf, sizeof buf, "Y%.1f\n", step_over * (j + 1));
       f << buf;
     }
   }
   f << "G00 Z5.\nM30\n%\n";
 }
+
+void write_raster(const std::string& path, int passes, int tool) { write_raster(path, passes, tool, 0.5); }
 
 // Removed volume of the raster inside the 100 x 100 box: a ball of radius 3
 // 1 mm deep on passes every 0.5 mm, the same section along the whole X range.
@@ -164,11 +168,13 @@ Folder& folder() {
   write_raster("strip.nc", 10);
   write_raster("raster10.nc", 201, 1);
   write_dome_strip("dome_strip.nc", 25);
+  write_raster("radius.nc", 51, 12, 2.0);
   f.jobs.push_back({"dome", "dome.nc", {0, 0, -30}, {100, 100, 0}, dome_volume()});
   f.jobs.push_back({"raster", "raster.nc", {0, 0, -30}, {100, 100, 0}, raster_volume()});
   f.jobs.push_back({"strip", "strip.nc", {0, 0, -30}, {100, 10, 0}, 0});
   f.jobs.push_back({"raster10", "raster10.nc", {0, 0, -30}, {100, 100, 0}, 0});
   f.jobs.push_back({"dome_strip", "dome_strip.nc", {0, 0, -30}, {100, 10, 0}, 0});
+  f.jobs.push_back({"radius", "radius.nc", {0, 0, -30}, {100, 100, 0}, 0});
   std::vector<std::string> samples;
   for (const auto& e : fs::directory_iterator(fs::path(MILVEX_SOURCE_DIR) / "samples"))
     if (e.path().extension() == ".nc") samples.push_back(e.path().filename().string());
@@ -249,7 +255,7 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
   (void)f;
   const Job& job = *job_ptr;
   double seconds = 0, volume = 0;
-  int64_t nodes = 0, batches = 0, ahead = 0, move_batches = 0, moves_batched = 0;
+  int64_t nodes = 0, batches = 0, ahead = 0, move_batches = 0, moves_batched = 0, whole = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!run_driver_define_box(job.lo, job.hi, pitch, pitch)) {
@@ -260,7 +266,7 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
     cut_pool.workers = workers - 1;
     const int64_t before = cut_nodes_visited, batches_before = cut_pool.batches_cut,
                   ahead_before = app_run_moves_read_ahead, move_batches_before = cut_pool.move_batches_cut,
-                  moves_batched_before = cut_pool.moves_batched;
+                  moves_batched_before = cut_pool.moves_batched, whole_before = cut_lowest_moves;
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     run_job(job, fast);
@@ -271,6 +277,7 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
     ahead = app_run_moves_read_ahead - ahead_before;
     move_batches = cut_pool.move_batches_cut - move_batches_before;
     moves_batched = cut_pool.moves_batched - moves_batched_before;
+    whole = cut_lowest_moves - whole_before;
     volume = removed_volume();
     state.ResumeTiming();
   }
@@ -293,6 +300,8 @@ void BM_Run(benchmark::State& state, const Job* job_ptr, double pitch, bool fast
     state.counters["move_batches"] = static_cast<double>(move_batches);
     state.counters["moves/batch"] = static_cast<double>(moves_batched) / static_cast<double>(move_batches);
   }
+  // Straight moves of the per-step engine cut whole.
+  if (whole > 0) state.counters["whole_moves"] = static_cast<double>(whole);
   if (job.analytic > 0) state.counters["mm3_analytic"] = job.analytic;
   auto it = single_times().find(key);
   if (workers > 1 && it != single_times().end() && seconds > 0) state.counters["x_vs_1"] = it->second / seconds;
@@ -583,7 +592,8 @@ void print_goals() {
   };
   const Goal goals[] = {{"dome/fast/0.050000", 0, 5},   {"dome/fast/0.020000", 1.5, 5}, {"dome/step/0.050000", 5, 5},
                         {"raster/step/0.050000", 0.8, 5}, {"raster/fast/0.050000", 0, 0},
-                        {"raster10/fast/0.020000", 0, 4}};
+                        {"raster10/fast/0.020000", 0, 4},
+                        {"radius/step/0.050000", 0, 0},   {"radius/fast/0.050000", 0, 0}};
   for (const Goal& g : goals) {
     const double s1 = p(g.job, single_times()), s8 = p(g.job, eight_times());
     if (s1 < 0 && s8 < 0) continue;

@@ -319,7 +319,8 @@ int32_t cut_find_direction_quadrant(const double* p, const double* q);
 void cut_compute_arc_box(int32_t i, int32_t j, int32_t k, int32_t direction, const double start[3],
                          const double end[3], const double centre[3], double radius, double sweep, double box_min[3],
                          double box_max[3]);
-// One step of a RADIUS tool and of the scribing tool (dispatched by cut_step_move).
+// One step of a RADIUS tool (its rows over the workers) and of the scribing
+// tool (dispatched by cut_step_move).
 void cut_step_radius_tool(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                           int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
                           int32_t sweep, double dx, double dy);
@@ -331,6 +332,37 @@ void cut_set_move_params(int32_t update_mode, int32_t left_half, int32_t right_h
                          int32_t contact_only, double* tool_pos, double corner_centre_z, int32_t sweep,
                          float height_limit_z);
 int32_t cut_process_rows(CutWorkerSlot* slot);
+
+// ---- Straight moves of the per-step engine cut whole ----------------------------------------------
+
+// A straight move as the run steps it: the control point before step 1,
+// the increment of the steps before the last (step i at start + i * inc),
+// the control point of the last step, the step count, and the increments
+// the run hands each step on the plane's first, second and normal axes.
+struct CutStraightMove {
+  double start[3] = {}, inc[3] = {}, end[3] = {};
+  int32_t steps = 0;
+  double plane_inc[3] = {};
+};
+// Cuts all steps of a straight move at once: along a straight move the tool
+// envelope over a node is convex in the step number, so each node's lowest
+// value over the steps is found from a few steps around its continuous
+// minimum, evaluated with the per-step arithmetic. Heights, attribute bytes
+// and line numbers come out as the steps one by one leave them, and
+// CutResult holds the last step's result (the run's control point and
+// previous point as the last step sets them). Only where no step can do
+// more than lower nodes with the cutting edge (run mode 3, no contact
+// test, no load data or needed values, no check that can flag a node, a
+// tool of convex profile): 0 when the move must be stepped (nothing cut).
+int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                    int32_t last_row, double pitch, double cell_area, int32_t update_mode, const CutStraightMove& m);
+// Whole moves are cut this way (1, the default) or stepped (0: the
+// comparison tests and benchmarks).
+extern int cut_lowest_enabled;
+// Moves touching fewer box nodes are cut on the calling thread.
+extern int64_t cut_lowest_min_parallel_nodes;
+// Moves cut whole since the program started (figures).
+extern int64_t cut_lowest_moves;
 
 // ---- Batches of steps of one or more moves (the per-step engine on the workers) ----------------------
 

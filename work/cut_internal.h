@@ -77,6 +77,8 @@ extern CutStepContext cut_step_context;
 int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                      int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
                      int32_t sweep, double dx, double dy, int32_t* row_lo, int32_t* row_hi);
+// Step 7 of a step: the reach radius for a tool tip at tip (grid Z).
+double cut_reach_radius(double tip, int contact_only);
 // Step 3 of a step: its results reset.
 void cut_reset_step_results(int32_t update_mode, int32_t step_index);
 // Steps 1 to 10 of a step of a batch (a tool of the common kinds): 1 with the

@@ -357,8 +357,9 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
   const CutStepContext& c = cut_step_context;
   const int64_t rows = static_cast<int64_t>(row_hi) - row_lo + 1;
   const int64_t cols = static_cast<int64_t>(c.right_end) - c.left_end + 1;
-  // A RADIUS tool's rows run in one slice on the calling thread.
-  const bool split = !c.radius_tool && p.slices > 0 && !run_state.fast_engine && p.slot && p.slot_capacity >= p.slices &&
+  // The fast engine's steps run inline, except a RADIUS tool's (the fast
+  // engine steps that tool, and its steps are far larger).
+  const bool split = p.slices > 0 && (!run_state.fast_engine || c.radius_tool) && p.slot && p.slot_capacity >= p.slices &&
                      (p.workers == 0 || rows * cols >= p.min_parallel_nodes || !p.running);
   if (!split) {
     CutWorkerSlot* s = inline_slot(p, row_lo, row_hi);
@@ -418,7 +419,12 @@ int range_count(const CutPool& p) {
   return std::min({p.slot_capacity, n == 1 ? 1 : CHUNKS_PER_SLICE * n, 0xFFFF});
 }
 
-void step_range(void*, CutWorkerSlot* slot) { cut_process_slice(slot); }
+// A RADIUS tool's rows have their own profile, sweep and skip rules; like
+// the general kernel's, each row writes only its own nodes.
+void step_range(void*, CutWorkerSlot* slot) {
+  if (cut_step_context.radius_tool) cut_process_radius_slice(slot);
+  else cut_process_slice(slot);
+}
 
 // The slot of rows lo .. hi cut in one range on the calling thread.
 CutWorkerSlot* inline_slot(CutPool& p, int32_t lo, int32_t hi) {

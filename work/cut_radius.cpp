@@ -1,7 +1,8 @@
 // The two tools that do not cut with the general profile: the RADIUS tool,
-// whose lowest points form a ring around a recessed centre disc, and the
-// scribing tool, which lowers the nodes under it to a fixed depth below the
-// surface of the undo copy.
+// whose lowest points form a ring around a recessed centre disc (its rows
+// split over the workers like the general kernel's), and the scribing tool,
+// which lowers the nodes under it to a fixed depth below the surface of the
+// undo copy.
 #include <algorithm>
 #include <cmath>
 

@@ -24,11 +24,12 @@ int32_t clamp_to_int(double v, int32_t lo, int32_t hi) {
   return static_cast<int32_t>(v);
 }
 
-double reach_radius(int contact_only) {
+}  // namespace
+
+double cut_reach_radius(double tip, int contact_only) {
   const ToolEnvelope& e = tool_envelope;
   const HolderSteps& h = holder_steps;
   const int mode = run_state.arbor_check;
-  const double tip = cut_step_context.tip;
   const double top = work_grid.top_z;
   const double shift = mode == 1 ? tool_need_stats.stick_out - current_tool.length.stick_out : 0;
   if (h.box_on && mode != 0) {
@@ -52,8 +53,6 @@ double reach_radius(int contact_only) {
   if (contact_only) return e.contact_radius;
   return e.edge_radius;
 }
-
-}  // namespace
 
 int32_t cut_compute_disc_range(const double* pos, double radius, double pitch, int32_t nx, int32_t ny,
                                int32_t sweep, double back_x, double back_y, int32_t* col_lo, int32_t* col_hi,
@@ -325,7 +324,7 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   CutStepContext& c = cut_step_context;
   c.tip = pos[2];
   // 7, 8. Reach radius and the rectangle of nodes it covers.
-  const double radius = reach_radius(contact_only);
+  const double radius = cut_reach_radius(c.tip, contact_only);
   int32_t col_lo, col_hi, row_lo, row_hi;
   if (!cut_compute_disc_range(pos, radius, pitch, nx, ny, sweep, dx, dy, &col_lo, &col_hi, &row_lo, &row_hi))
     return 0;

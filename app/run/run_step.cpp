@@ -541,6 +541,8 @@ struct ReadAhead {
   bool block_waits = false;
 };
 ReadAhead ahead;
+// A move of a batch is being stepped as it stands: it cuts no batch of its own.
+bool stepping_in_batch = false;
 
 // Moves the batch may hold (each keeps a record).
 constexpr size_t MAX_BATCH_MOVES = 512;
@@ -584,6 +586,20 @@ int add_move_steps(const StepPlan& P, int& i, double before[3], int max_steps) {
   return added;
 }
 
+// Whether the run controller's side of the current move's steps allows
+// the move to be cut whole (cut_lowest_move decides the kernel's side): run
+// mode 3, no load limits or optimised output (they read every step), no
+// check that a step's cut alone turns into an alarm (a rapid, or a cut with
+// the spindle stopped).
+bool whole_move_possible(const StepPlan& P) {
+  const RunState& r = run_state;
+  if (P.arc || P.steps < 2 || r.run_mode != RUN_SHOW_RESULT || r.optimise_output || r.fast_engine) return false;
+  if (current_limit()) return false;
+  if (r.rapid_check >= 1 && move_is_rapid_like()) return false;
+  if (r.spindle_check >= 1 && nc_modal_state.spindle_dir == 0) return false;
+  return nc_block_state.motion == NC_RAPID || nc_block_state.motion == NC_LINEAR;
+}
+
 // Reads blocks ahead of the cut and adds their moves' steps to the batch,
 // up to budget steps: the block loop's work on each block up to its
 // stepping is done now (the interpreter's side), the run controller's
@@ -605,6 +621,10 @@ void read_ahead(PlatWindow window, int budget) {
       bm.kind = kind == KIND_STEPS ? BATCH_STEPS : BATCH_OTHER_MOVE;
     }
     if (bm.kind == BATCH_STEPS) plan_steps(bm.plan, length);
+    // A straight move that may be cut whole ends the batch: it is cut
+    // after the batch's steps, when its turn comes.
+    const bool whole = bm.kind == BATCH_STEPS && cut_lowest_enabled && whole_move_possible(bm.plan);
+    if (whole) bm.kind = BATCH_OTHER_MOVE;
     bm.record.capture();
     bm.first = static_cast<int>(ahead.points.size());
     if (bm.kind == BATCH_STEPS) {
@@ -614,6 +634,7 @@ void read_ahead(PlatWindow window, int budget) {
     }
     ahead.moves.push_back(std::move(bm));
     ++app_run_moves_read_ahead;
+    if (whole) return;
     // A move that does not fit ends the batch: its other steps follow it.
     const BatchMove& added = ahead.moves.back();
     if (added.kind == BATCH_STEPS && added.next_i <= added.plan.steps) return;
@@ -702,11 +723,34 @@ int app_run_move_steps(PlatWindow window) {
   const WorkLayers& L = work_layers;
   const WorkGrid& g = work_grid;
   StepTaker taker{window};
+  // A straight move whose steps can only lower nodes is cut whole: the
+  // nodes come out as the steps leave them, and the run controller takes
+  // the last step's result. Nothing is drawn in run mode 3 and no step
+  // before the last can raise an alarm or write load data there, so the
+  // steps before it have nothing else to show.
+  if (whole_move_possible(P)) {
+    CutStraightMove m;
+    std::memcpy(m.start, mv.move_start, sizeof m.start);
+    std::memcpy(m.inc, P.inc, sizeof m.inc);
+    std::memcpy(m.end, mv.move_end, sizeof m.end);
+    m.steps = P.steps;
+    m.plane_inc[0] = P.inc[P.a];
+    m.plane_inc[1] = P.inc[P.b];
+    m.plane_inc[2] = P.inc[P.n_ax];
+    if (app_state.pump_enabled) app_pump_messages();
+    if (cut_lowest_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode, m)) {
+      double before_last[3];
+      point_of(P, P.steps - 1, before_last);
+      set_step(before_last, mv.move_end);
+      taker.after_cut(P, P.steps, mv.move_end);
+      return taker.move_outcome();
+    }
+  }
   // The steps are cut in batches over the workers where the run mode allows
   // (cut_batch_possible): the controller then takes each step's results in
   // order. When a batch holds the rest of the move, the interpreter reads
   // the next blocks and their moves' steps join the batch (unattended runs).
-  const bool batches = cut_batch_possible(mode);
+  const bool batches = cut_batch_possible(mode) && !stepping_in_batch;
   double before[3];  // the control point before step i
   std::memcpy(before, mv.move_start, sizeof before);
   for (int i = 1; i <= P.steps;) {
@@ -748,8 +792,13 @@ int app_run_move_steps(PlatWindow window) {
           if (bm.kind == BATCH_NO_MOVE) continue;
           tool_need_stats.pending = 1;
           if (bm.kind == BATCH_OTHER_MOVE) {
-            // A move that cuts nothing (air, too short, ignored) is stepped as it stands.
-            if (app_run_move_steps(window) == RUN_END) {
+            // A move that cuts nothing (air, too short, ignored) is stepped
+            // as it stands, and so is the straight move that ended the batch
+            // to be cut whole (stepped one by one, should it not be).
+            stepping_in_batch = true;
+            const int outcome = app_run_move_steps(window);
+            stepping_in_batch = false;
+            if (outcome == RUN_END) {
               cut_batch_drop_after(bm.first - 1);
               ahead.block_waits = false;
               return RUN_END;

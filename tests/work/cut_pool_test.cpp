@@ -37,10 +37,17 @@ class CutPoolTest : public WorkTest {
 
   // A path with a plunge, a diagonal, an arc and straight Y steps of a ball
   // with a neck and a holder that dip into the work (arbor check mode 3).
-  RunOutcome run_path(int slices, int arbor_mode) {
+  // radius: a RADIUS tool D6 with a corner of 1.5 and its centre disc 0.5
+  // above the tip, with the tip check at tip_mode (its own kernel).
+  RunOutcome run_path(int slices, int arbor_mode, bool radius = false, int tip_mode = 0) {
     reset_work_records();
     make_block(101, 81, 0.1, 20);
-    ToolRecord& t = put_tool(1, TOOL_BALL, 3);
+    ToolRecord& t = radius ? put_tool(1, TOOL_RADIUS, 6, 1.5) : put_tool(1, TOOL_BALL, 3);
+    if (radius) {
+      t.corner_f = 0.5;
+      t.corner_e = static_cast<float>(cfg_radius_tool_offset(6, 1.5, 0.5));
+    }
+    run_state.tip_check = tip_mode;
     t.effective_length = 4;
     ToolLengthRecord& l = tool_table.length[1];
     l = ToolLengthRecord{};
@@ -128,6 +135,34 @@ TEST_F(CutPoolTest, IdenticalResultsForAnyNumberOfSlices) {
       EXPECT_EQ(o.needs.lt, base.needs.lt);
       EXPECT_EQ(o.needs.height, base.needs.height);
       EXPECT_EQ(o.needs.stick_out, base.needs.stick_out);
+    }
+  }
+}
+
+// A RADIUS tool's rows go over the workers too, with the same results for
+// any number of slices: heights, paint, lines, flags, volume, contacts and
+// the needed centre height.
+TEST_F(CutPoolTest, RadiusToolIdenticalResultsForAnyNumberOfSlices) {
+  for (int tip_mode : {1, 3}) {
+    SCOPED_TRACE(tip_mode);
+    RunOutcome base = run_path(0, 3, true, tip_mode);
+    ASSERT_GT(base.volume, 1.0);
+    if (tip_mode == 1) {
+      EXPECT_GT(base.needs.centre_height, 0);
+    }
+    for (int slices : {1, 2, 4, 8, 15}) {
+      SCOPED_TRACE(slices);
+      const int64_t visited = cut_nodes_visited;
+      RunOutcome o = run_path(slices, 3, true, tip_mode);
+      EXPECT_GT(cut_nodes_visited, visited);
+      EXPECT_TRUE(o.z == base.z);
+      EXPECT_TRUE(o.attr == base.attr);
+      EXPECT_TRUE(o.line == base.line);
+      EXPECT_TRUE(o.flags == base.flags);
+      EXPECT_EQ(o.volume, base.volume);
+      EXPECT_EQ(o.min_radius, base.min_radius);
+      EXPECT_EQ(o.max_radius, base.max_radius);
+      EXPECT_EQ(o.needs.centre_height, base.needs.centre_height);
     }
   }
 }

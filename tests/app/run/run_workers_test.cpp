@@ -202,8 +202,11 @@ class RunWorkersTest : public RunTest {
     RunTest::SetUp();
     saved_nodes = cut_pool.min_parallel_nodes;
     saved_sweep_nodes = cut_pool.min_parallel_sweep_nodes;
+    saved_lowest_nodes = cut_lowest_min_parallel_nodes;
   }
   void TearDown() override {
+    cut_lowest_enabled = 1;
+    cut_lowest_min_parallel_nodes = saved_lowest_nodes;
     cut_pool.min_parallel_nodes = saved_nodes;
     cut_pool.min_parallel_sweep_nodes = saved_sweep_nodes;
     cut_free_worker_tables();
@@ -215,8 +218,12 @@ class RunWorkersTest : public RunTest {
     cut_pool.slices = workers;
     cut_pool.workers = workers - 1;
     cut_pool.min_parallel_nodes = cut_pool.min_parallel_sweep_nodes = 0;
+    cut_lowest_min_parallel_nodes = 0;
     cut_alloc_worker_tables();
-    box(0.25, c.bottom);
+    {
+      const double lo[3] = {0, 0, c.bottom}, hi[3] = {100, 80, 0};
+      EXPECT_EQ(run_driver_define_box(lo, hi, pitch, move_step), 1);
+    }
     run_state = RunState{};
     c.setup();
     write_text("t.nc", "%\n" + c.program + "%\n");
@@ -244,7 +251,8 @@ class RunWorkersTest : public RunTest {
     if (mode != RUN_SHOW_RESULT && work_layers.screen_xy) o.screen.assign(work_layers.screen_xy, work_layers.screen_xy + 2 * work_grid.cell_count);
     return o;
   }
-  int64_t saved_nodes = 0, saved_sweep_nodes = 0;
+  int64_t saved_nodes = 0, saved_sweep_nodes = 0, saved_lowest_nodes = 0;
+  double pitch = 0.25, move_step = 0.25;  // of the box work
 };
 
 TEST_F(RunWorkersTest, StopsPausesAndFilesAreTheSameForAnyNumberOfWorkers) {
@@ -271,6 +279,8 @@ TEST_F(RunWorkersTest, StopsPausesAndFilesAreTheSameForAnyNumberOfWorkers) {
 // many moves, and a stop in the middle of it gives what one worker gives
 // (the same alarm, line, block, control point, record, volume and file).
 TEST_F(RunWorkersTest, UnattendedRunsStopInsideBatchesOfManyMovesAsOnOneWorker) {
+  // The straight moves are stepped here, so that the batches hold them.
+  cut_lowest_enabled = 0;
   for (const Case& c : kAheadCases) {
     for (bool fast : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.name << (fast ? ", fast engine" : ", per-step engine"));
@@ -317,6 +327,118 @@ TEST_F(RunWorkersTest, DrawingRunModesGiveTheSameForAnyNumberOfWorkers) {
         EXPECT_EQ(run(c, false, workers, mode), one);
         EXPECT_GT(cut_pool.batches_cut, batches);
       }
+    }
+  }
+}
+
+// Straight moves of every kind over the work, for the tools of convex
+// profile: sweeps along X and Y both ways, diagonals, ramps, plunges, moves
+// that start or end off the work, moves that only graze it, and short moves.
+// tail: moves before the program's end.
+std::string straight_moves(const char* tool, double depth, const char* tail = "") {
+  char buf[1280];
+  std::snprintf(buf, sizeof buf,
+                "G90 G54\n%s M06\nG00 X-8. Y10. Z5.\nG01 Z%.3f F300.\nX40.\nY14.3\nX12.\nY30.\nX58.7 Y33.1\n"
+                "X60. Y61.7 Z%.3f\nX31.3 Y50.\nY20.2\nX31.3 Y20.2 Z%.3f\nZ%.3f\nX20. Y26.\nX21.1\nX21.1 Y26.6\n"
+                "X21.6 Y27.7 Z%.3f\nX108. Y40.\nX90. Y-6.\nX70. Y-6. Z0.1\nX70. Y-1.\nX50. Y4. Z%.3f\n"
+                "G00 Z2.\nX80. Y70.\nG01 Z%.3f\nX66.6 Y70.\nX66.6 Y70.1\nY60.\nX79.9 Y59.9\n%sM30\n",
+                tool, -depth, -0.6 * depth, -1.3 * depth, -1.6 * depth, -1.1 * depth, -0.9 * depth, -depth, tail);
+  return buf;
+}
+
+// The moves cut whole leave the work, the alarms and the control point as
+// the steps one by one leave them (the present per-step kernel on one
+// worker), for each tool of convex profile, move steps of the pitch and
+// below it, stops in the middle of the program, and any number of workers.
+TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
+  // The checks of the sample settings: the holder and rapid moves stop the run.
+  auto sample_checks = [] {
+    run_state.arbor_check = ARBOR_STOP;
+    run_state.rapid_check = RAPID_STOP;
+  };
+  const Case cases[] = {
+      {"ball", sample_checks, straight_moves("T2", 1.2)},
+      {"flat", sample_checks, straight_moves("T4", 0.8)},
+      {"bull nose", sample_checks, straight_moves("T5", 1.5)},
+      {"taper ball", sample_checks, straight_moves("T7", 0.7)},
+      {"long-neck ball, shallow", sample_checks, straight_moves("T8", 0.5)},
+      // The neck touches on the deep ramp: the move is stepped, and the run stops there.
+      {"long-neck ball, neck contact", sample_checks, straight_moves("T8", 0.5, "G01 X30. Y30. Z-14.\nX60.\n")},
+      {"holder contact",
+       [] {
+         run_state.arbor_check = ARBOR_STOP;
+         run_state.length_check = LENGTH_FORCE;
+       },
+       std::string(kFace) + "G01 Z-2. F300.\nX70.\nY52.\nX40. Y47.\nG01 Z-70. F100.\nX20.\nM30\n", -100},
+      {"rapid into the material", [] { run_state.rapid_check = RAPID_STOP; },
+       std::string(kFace) + "G01 Z-1. F300.\nX70.\nY52.\nG00 Y50.\nG00 Z-3.\nG01 X20. F500.\nM30\n"},
+      {"logged rapid contact",
+       [] {
+         run_state.rapid_check = RAPID_PAUSE_LOG;
+         run_state.any_check_pauses = 1;
+       },
+       std::string(kFace) + "G01 Z-1. F300.\nX60.\nG00 X70. Z-2.\nG01 X75.\nY60. Z-2.5\nX20.\nM30\n"},
+      {"spindle stopped", [] { run_state.spindle_check = SPINDLE_STOP; },
+       "G90 G54\nT2 M06\nG00 X30. Y30. Z5. S1000 M03\nG01 Z-1. F300.\nX50. Y35.\nM05\nX60.\nM30\n"},
+      {"holder check off", [] { run_state.arbor_check = ARBOR_IGNORE; }, straight_moves("T8", 2.5)},
+      {"ball over a surface of short moves", sample_checks, std::string(kBall) + surface(30, 30, 120) + "M30\n"},
+      {"overload (stepped)", [] {},
+       "G90 G54\nT1 M06\nG00 X-10. Y40. Z5.\nG01 Z-2. F300.\nX30. F600.\nZ-8.\nX110.\nM30\n"},
+  };
+  // Pitch and move step: steps of the pitch, far below it, above it, and
+  // (for the taper ball's small tip) beyond the cutting edge's radius.
+  const double steps[][2] = {{0.25, 0.25}, {0.3, 0.07}, {0.2, 0.45}, {0.25, 1.5}};
+  for (const auto& ps : steps) {
+    pitch = ps[0];
+    move_step = ps[1];
+    for (const Case& c : cases) {
+      for (bool unattended : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", pitch " << pitch << ", move step " << move_step
+                                        << (unattended ? ", unattended" : ""));
+        cut_lowest_enabled = 0;
+        const Outcome stepped = run(c, false, 1, RUN_SHOW_RESULT, unattended);
+        cut_lowest_enabled = 1;
+        EXPECT_GT(stepped.volume, 0);
+        // The cases of contacts end the run with an alarm, or pause.
+        const std::string name = c.name;
+        if (!unattended && (name.find("contact") != std::string::npos || name.find("rapid") != std::string::npos ||
+                            name.find("spindle") != std::string::npos || name.find("overload") != std::string::npos)) {
+          EXPECT_TRUE(stepped.interference_code != 0 || !stepped.pause_lines.empty()) << stepped;
+        }
+        for (int workers : {1, 2, 8, 15}) {
+          SCOPED_TRACE(workers);
+          const int64_t whole = cut_lowest_moves;
+          EXPECT_EQ(run(c, false, workers, RUN_SHOW_RESULT, unattended), stepped);
+          if (std::string(c.name).find("stepped") == std::string::npos) {
+            EXPECT_GT(cut_lowest_moves, whole);
+          }
+        }
+      }
+    }
+  }
+  pitch = move_step = 0.25;
+}
+
+// A RADIUS tool's steps go over the workers in both engines, with the same
+// outcome for any number of them: passes, a ramp, an arc and a plunge that
+// stops on the holder.
+TEST_F(RunWorkersTest, RadiusToolGivesTheSameForAnyNumberOfWorkers) {
+  const Case c = {"RADIUS mill",
+                  [] {
+                    run_state.arbor_check = ARBOR_STOP;
+                    run_state.rapid_check = RAPID_STOP;
+                  },
+                  "G90 G54\nT12 M06\nG00 X-12. Y20. Z5.\nG01 Z-1. F300.\nX60.\nY24.\nX10.\nX40. Y40. Z-2.5\n"
+                  "G02 X60. Y40. R10.\nG01 Z-1.5\nY60.\nG01 Z-70. F100.\nX20.\nM30\n",
+                  -100};
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast engine" : "per-step engine");
+    const Outcome one = run(c, fast, 1);
+    EXPECT_GT(one.volume, 0);
+    EXPECT_NE(one.interference_code, 0) << one;
+    for (int workers : {2, 8, 15}) {
+      SCOPED_TRACE(workers);
+      EXPECT_EQ(run(c, fast, workers), one);
     }
   }
 }
