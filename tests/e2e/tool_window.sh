@@ -7,7 +7,7 @@
 set -uo pipefail
 milvex=$1
 src=$2
-for tool in Xvfb openbox xdotool xwininfo import convert; do
+for tool in Xvfb openbox wmctrl xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "$tool missing (scripts/setup installs it): tool window test skipped"; exit 0; }
 done
 work=$(mktemp -d)
@@ -35,27 +35,13 @@ cp "$src"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl} .
 sed -i 's/^VIEW_T=.*/VIEW_T=1/' milvex.ini
 grep -q '^VIEW_T=1' milvex.ini || fail "no VIEW_T key in the sample settings"
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>display.txt >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
-[ -s display.txt ] || fail "no X server"
-export DISPLAY=:$(cat display.txt)
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-HOME=$work openbox >/dev/null 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do xdotool getactivewindow >/dev/null 2>&1 || xwininfo -root -children 2>/dev/null | grep -q openbox && break; sleep 0.1; done
+. "$src/tests/e2e/lib/x_display.bash"
+x_start_display 1600x1000
+x_start_openbox
 
 env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" >out.txt 2>err.txt &
 app_pid=$!
 alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
-# Waits until the condition (a command) holds: at most $1 tenths of a second
-# on a quiet machine, ten times that under load.
-within() {
-  local n=$(($1 * 10))
-  shift
-  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 # The window, or the program's end (a build without a display library ends
 # at once): either stops the wait.
 found() {
