@@ -315,11 +315,18 @@ struct Mirror {
   // asked for is the frame's. A window manager that framed the window late
   // (a loaded machine) may have put the client area at that corner, or the
   // window may have been moved before its frame was known: once the frame is
-  // known it goes to the corner asked for.
+  // known it goes to the corner asked for. A request the toolkit sent before
+  // the frame was known (a resize carries the position it had then) may still
+  // move it after that: for a short while the corner is held.
   bool settling = false;
+  bool framed = false;  // the frame has been seen since the show
   QPoint asked;
   int settle_moves = 0;
-  QElapsedTimer shown_at;
+  QElapsedTimer shown_at, framed_at;
+  // A maximise asked for before the window manager framed the window waits
+  // for the frame: asked earlier, the manager's first note of the window's
+  // state (not maximised) reaches the toolkit after the request and undoes it.
+  bool maximise_waiting = false;
   // Where the window was last reported to lie (outer and client rectangle):
   // a change is a move or a resize, which a window of its own hears of.
   bool placed = false;
@@ -330,9 +337,11 @@ struct Mirror {
 // widget's frame geometry is its client area). The wait ends at the frame, at
 // a maximise, or after a few seconds: a display without a window manager
 // never gives a frame.
+constexpr int kSettleMoves = 4;    // moves back to the corner asked for, at most
+constexpr qint64 kHoldCornerMs = 500;  // how long after the frame the corner is held
 bool awaiting_frame(Mirror& m) {
   if (!m.settling) return false;
-  if (m.top->isMaximized() || m.shown_at.elapsed() > 10000 || m.settle_moves >= 2) {
+  if (m.top->isMaximized() || m.shown_at.elapsed() > 10000 || m.settle_moves >= kSettleMoves) {
     m.settling = false;
     return false;
   }
@@ -698,15 +707,31 @@ void report_placement(PlatWindow w) {
   QWidget* client = client_widget(m);
   if (!m.top || !client || !m.top->isVisible() || m.top->isMinimized() || !plat_is_window_visible(w)) return;
   const QRect f = m.top->frameGeometry();
-  if (m.settling && !awaiting_frame(m)) {
-    if (f.topLeft() != m.asked) {
-      // Placed by its client area, or before the frame was known: the frame
-      // goes to the corner asked for, now that its size is known.
+  // A maximise, the time-out or the moves spent end the settling: the window
+  // then stays where it is.
+  const bool waiting = awaiting_frame(m);
+  if (m.maximise_waiting && !waiting) {
+    m.maximise_waiting = false;
+    m.settling = false;
+    m.top->showMaximized();  // the state change reports the new size
+    return;
+  }
+  if (m.settling && !waiting) {
+    if (!m.framed) {
+      m.framed = true;
+      m.framed_at.start();
+    }
+    const bool holding = m.framed_at.elapsed() < kHoldCornerMs;
+    if (f.topLeft() != m.asked && holding) {
+      // Placed by its client area, or by a request made before the frame was
+      // known: the frame goes to the corner asked for, now that its size is
+      // known.
       ++m.settle_moves;
       m.top->move(m.asked);
       return;
     }
-    m.settling = false;
+    // Later a change of place is the window manager's or the user's.
+    if (!holding) m.settling = false;
   }
   const QPoint o = client->mapToGlobal(QPoint(0, 0));
   const QRect c(o, client->size());
@@ -928,6 +953,7 @@ void plat_backend_window_changed(PlatWindow w) {
     if (m.top->isHidden()) {
       const PlatRect r = plat_get_window_rect(w);
       m.settling = true;
+      m.framed = false;
       m.asked = QPoint(r.left, r.top);
       m.settle_moves = 0;
       m.shown_at.start();
@@ -993,7 +1019,12 @@ void plat_backend_dialog_changed(PlatWindow dlg, int id) {
 void plat_backend_maximise(PlatWindow w) {
   auto it = mirrors.find(w);
   if (!app || it == mirrors.end() || !it->second.top) return;
-  it->second.top->showMaximized();  // the state change reports the new size
+  Mirror& m = it->second;
+  if (m.top->isVisible() && awaiting_frame(m)) {
+    m.maximise_waiting = true;
+    return;
+  }
+  m.top->showMaximized();  // the state change reports the new size
 }
 
 void plat_backend_flush(PlatWindow w, const PlatRect& r) {
