@@ -129,6 +129,9 @@ int app_load_work_by_plugin(PlatWindow window, int slot, const std::string& path
     show(window, "Data Destroyed!", "Data error");
     return APP_PLUGIN_LOAD_FAILED;
   }
+  // The tool figure samples the tool at the work's pitch: it is built again
+  // for the new one, then the tool is widened for the checks.
+  cut_select_tool(current_tool.number, 1, 0);
   cut_select_tool(current_tool.number, 0, g.pitch);
   if (!app_alloc_box_grid(window)) return APP_PLUGIN_LOAD_FAILED;
   const size_t cells = static_cast<size_t>(g.cell_count);

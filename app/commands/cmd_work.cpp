@@ -213,6 +213,9 @@ int app_make_block_work(PlatWindow window, int control_mode, const double* speci
     memory_over(window);
     return 0;
   }
+  // The tool figure samples the tool at the work's pitch: it is built again
+  // for the new one, then the tool is widened for the checks.
+  cut_select_tool(current_tool.number, 1, 0);
   cut_select_tool(current_tool.number, 0, g.pitch);
   if (!app_alloc_box_grid(window)) return 0;
   point_list.count = 0;

@@ -14,6 +14,10 @@
 #include "resources/commands.h"
 #include "tests/app/app_fixture.h"
 #include "tests/test_util.h"
+#include "config/display.h"
+#include "config/tooltable.h"
+#include "view/tool_figure.h"
+#include "work/current_tool.h"
 #include "work/work.h"
 
 namespace {
@@ -160,6 +164,37 @@ TEST_F(CmdWorkTest, ACommandLineBoxIsABlock) {
   EXPECT_EQ(work_grid.nx, 21);
   EXPECT_EQ(run_state.control_point[2], 50);  // given on the command line: kept
   EXPECT_EQ(startup_options.control_point_given, 0);
+}
+
+// The ball's figure is sampled at the work's pitch: a block made at another
+// pitch than the one the tool was selected with draws the tool sampled anew,
+// whatever else repaints first.
+TEST_F(CmdWorkTest, ANewBlockBuildsTheToolFigureAtItsPitch) {
+  tool_table.count = 4;
+  cfg_alloc_tool_table();
+  view_alloc_tool_figure();
+  display_options.tool_display = 1;
+  ToolRecord& t = tool_table.tool[1];
+  t = ToolRecord{};
+  t.defined = 1;
+  t.kind = TOOL_BALL;
+  t.diameter = 10;
+  t.corner_radius = t.corner_f = 5;
+  t.effective_length = 20;
+  current_tool.number = 1;
+  work_grid.pitch = 1.0;
+  cut_select_tool(1, 1, 0);
+  const int coarse = tool_figure.ring_count;
+  pitch_settings.edit_pitch = 0.2;
+  box(0, 0, -10, 20, 20, 0);
+  ASSERT_EQ(app_make_block_work(0, CONTROL_BOX_TOP), 1);
+  ASSERT_DOUBLE_EQ(work_grid.pitch, 0.2);
+  const int made = tool_figure.ring_count;
+  cut_select_tool(1, 1, 0);  // a figure built from scratch at the block's pitch
+  EXPECT_EQ(made, tool_figure.ring_count);
+  EXPECT_GT(made, coarse);
+  view_free_tool_figure();
+  cfg_free_tool_table();
 }
 
 TEST_F(CmdWorkTest, TheCommandLineProgramIsFoundWithItsSuffixOrReportedMissing) {
