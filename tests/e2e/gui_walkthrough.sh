@@ -8,7 +8,9 @@
 # resumed and aborted, the GET and PUT cells of the offset-exchange module,
 # the window closed and opened again in English.
 # Fails on a crash, a hang, a blank picture or one that should have changed
-# and did not. Pictures go to $MILVEX_TEST_OUTPUT (or /tmp) for a look.
+# and did not. Pictures go to $MILVEX_TEST_OUTPUT (or the folder it runs in:
+# the build folder under ctest, so that two builds tested at once keep apart)
+# for a look.
 set -uo pipefail
 milvex=$1
 src=$2
@@ -16,7 +18,7 @@ for tool in Xvfb xdotool import convert pdftoppm; do
   command -v "$tool" >/dev/null || { echo "$tool missing (scripts/setup installs it): walk-through skipped"; exit 0; }
 done
 work=$(mktemp -d)
-shots=${MILVEX_TEST_OUTPUT:-/tmp}/milvex-walkthrough
+shots=${MILVEX_TEST_OUTPUT:-$PWD}/milvex-walkthrough
 mkdir -p "$shots"
 xvfb_pid=""
 app_pid=""
