@@ -18,6 +18,7 @@ void quiet_editor_jump(int, int, int) {}
 void quiet_editor_caret(int, int) {}
 void quiet_play_sound(int) {}
 PlatCursor quiet_load_cursor(int) { return 0; }
+std::string builtin_label(const char* japanese) { return japanese; }
 
 }  // namespace
 
@@ -39,6 +40,7 @@ ShellServices shell_services_defaults() {
   s.editor_move_caret = quiet_editor_caret;
   s.play_sound = quiet_play_sound;
   s.load_cursor = quiet_load_cursor;
+  s.tool_label_text = builtin_label;
   return s;
 }
 

@@ -44,13 +44,16 @@ struct ShellServices {
   void (*play_sound)(int index);
   // A cursor from the program's cursor images by its resource id; 0 none.
   PlatCursor (*load_cursor)(int resource_id);
+  // The tool window's dimension label of the interface language for one of
+  // the built-in (Japanese) labels, looked up by its text.
+  std::string (*tool_label_text)(const char* japanese);
 };
 
 // The table the core calls through; starts with the quiet defaults.
 extern ShellServices shell_services;
 
 // The quiet defaults: no window, no sound, no editor; output files open
-// without a message and the run log is not written.
+// without a message and the run log is not written; labels stay built-in.
 ShellServices shell_services_defaults();
 
 // Opens an output file as open_output_file does, without any message: the

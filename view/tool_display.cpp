@@ -8,6 +8,7 @@
 #include "config/plugins.h"
 #include "config/state.h"
 #include "config/scan.h"
+#include "config/services.h"
 #include "platform/numbers.h"
 #include "platform/text_sink.h"
 #include "platform/window.h"
@@ -22,8 +23,6 @@ const char* const view_tool_value_labels[TOOL_DISPLAY_LABELS] = {
     "直径", "角Ｒ", "Ｅ幅", "Ｆ高", "底角", "側角", "有効", "突出", "TopR", "Cp-w",
     "首下", "Tp-L", "Ｓ径", "ARad", "BRad", "Aang", "Bang", "内高", "上径",
 };
-
-std::string (*view_tool_label_text)(const char* japanese) = nullptr;
 
 namespace {
 
@@ -80,7 +79,7 @@ void polyline(PlatDC dc, const std::vector<PlatPoint>& pts) {
 
 std::string value_text(int label, double value) {
   const char* builtin = view_tool_value_labels[label];
-  return (view_tool_label_text ? view_tool_label_text(builtin) : std::string(builtin)) + plat_format("=%6.2f", value);
+  return shell_services.tool_label_text(builtin) + plat_format("=%6.2f", value);
 }
 
 void draw_text_in(PlatDC dc, const std::string& text, const PlatRect& r, unsigned format, PlatColor colour) {

@@ -22,12 +22,9 @@ struct ToolDisplayState {
 };
 extern ToolDisplayState tool_display_state;
 
-// The four-byte dimension labels (two double-byte or four ASCII characters).
+// The four-byte dimension labels (two double-byte or four ASCII characters),
+// drawn as the shell's services give them for the interface language.
 extern const char* const view_tool_value_labels[TOOL_DISPLAY_LABELS];
-// The label drawn for one of those built-in (Japanese) labels, looked up by
-// its text: the shell installs the labels of the interface language (the UI
-// text file's English ones); unset, the built-in label is drawn.
-extern std::string (*view_tool_label_text)(const char* japanese);
 
 // Moves the line down 15 pixels, then draws label + "=%6.2f" as a status cell.
 void view_draw_tool_value_line(PlatDC dc, int label_index, PlatRect* line, double value);

@@ -13,7 +13,6 @@
 #include "app/panes/mouse.h"
 #include "app/services/sounds.h"
 #include "app/services/title.h"
-#include "app/services/ui_text.h"
 #include "app/panes/panes.h"
 #include "config/scan.h"
 #include "config/settings.h"
@@ -332,8 +331,6 @@ intptr_t dlg_tool_display_proc(PlatWindow d, uint32_t message, uintptr_t wparam,
       static const DlgLabel labels[] = {{ID_FIRST, "1-st"}, {ID_EDITOR, "Editor"}, {ID_CHANGE, "Change"}};
       // The title stays "工具表示" in both languages.
       dlg_apply_english(d, nullptr, labels, 3);
-      // The dimension labels are those of the interface language.
-      view_tool_label_text = app_tool_dimension_label;
       tool_dialog_state = ToolDialogState{};
       lay_out(d);
       return 1;

@@ -4,6 +4,7 @@
 #include "app/services/progress.h"
 #include "app/services/shell.h"
 #include "app/services/sounds.h"
+#include "app/services/ui_text.h"
 #include "config/services.h"
 #include "resources/cursors.h"
 
@@ -35,4 +36,5 @@ void app_install_shell_services() {
   s.editor_move_caret = editor_move_caret;
   s.play_sound = play_sound;
   s.load_cursor = res_create_cursor;
+  s.tool_label_text = app_tool_dimension_label;
 }
