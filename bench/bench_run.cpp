@@ -88,7 +88,7 @@ void write_dome(const std::string& path) {
   f << "G00 Z5.\nM30\n%\n";
 }
 
-void write_raster(const std::string& path, int passes = 201, int tool = 2);
+void write_raster(const std::string& path, int passes = 201, int tool = 2, double step_over = 0.5);
 
 // The dome's first passes only (its strip for the threshold cases).
 void write_dome_strip(const std::string& path, int passes) {
@@ -119,8 +119,6 @@ void write_raster(const std::string& path, int passes, int tool, double step_ove
   }
   f << "G00 Z5.\nM30\n%\n";
 }
-
-void write_raster(const std::string& path, int passes, int tool) { write_raster(path, passes, tool, 0.5); }
 
 // Removed volume of the raster inside the 100 x 100 box: a ball of radius 3
 // 1 mm deep on passes every 0.5 mm, the same section along the whole X range.
@@ -614,19 +612,20 @@ void print_goals() {
     std::fprintf(stderr, "  interactive raster, run mode 1, %d worker%s: %.3f s, %.2f x its unattended %.3f s (goal <= 1.3: %s)\n", w,
                 w == 1 ? "" : "s", it->second, it->second / u, u, it->second / u <= 1.3 ? "met" : "not met");
   }
-  for (const char* k : {"empty.nc/step/0.05/", "raster.nc/fast/0.05/", "raster.nc/step/0.05/", "dome.nc/fast/0.02/",
-                        "raster10.nc/fast/0.02/"}) {
-    const double s8 = p(std::string(k) + "8", process_times()), s1 = p(std::string(k) + "1", process_times());
+  // The whole process: the fast engine on 8 workers at least 4 times as fast
+  // as on 1 where a speed-up is asked for.
+  const Goal process_goals[] = {{"empty.nc/step/0.05/", 0.1, 0},  {"raster.nc/fast/0.05/", 0.15, 0},
+                                {"raster.nc/step/0.05/", 0, 0},   {"dome.nc/fast/0.02/", 1.5, 4},
+                                {"raster10.nc/fast/0.02/", 0, 4}};
+  for (const Goal& g : process_goals) {
+    const std::string k = g.job;
+    const double s8 = p(k + "8", process_times()), s1 = p(k + "1", process_times());
     if (s8 < 0) continue;
-    const std::string key = k;
-    std::fprintf(stderr, "  whole process %-22s 8 workers %6.3f s", k, s8);
-    if (key == "empty.nc/step/0.05/") std::fprintf(stderr, " (goal <= 0.10 s: %s)", s8 <= 0.1 ? "met" : "not met");
-    if (key == "raster.nc/fast/0.05/") std::fprintf(stderr, " (goal <= 0.15 s: %s)", s8 <= 0.15 ? "met" : "not met");
-    if (key == "dome.nc/fast/0.02/") std::fprintf(stderr, " (goal <= 1.50 s: %s)", s8 <= 1.5 ? "met" : "not met");
+    std::fprintf(stderr, "  whole process %-22s 8 workers %6.3f s", g.job, s8);
+    if (g.max_s > 0) std::fprintf(stderr, " (goal <= %.2f s: %s)", g.max_s, s8 <= g.max_s ? "met" : "not met");
     std::fprintf(stderr, "   1 worker %6.3f s", s1);
-    // The fast engine on 8 workers at least 4 times as fast as on 1.
-    if (s1 > 0 && s8 > 0 && key.find("/fast/0.02/") != std::string::npos)
-      std::fprintf(stderr, "   speed-up %5.2f (goal >= 4: %s)", s1 / s8, s1 / s8 >= 4 ? "met" : "not met");
+    if (s1 > 0 && s8 > 0 && g.min_speedup > 0)
+      std::fprintf(stderr, "   speed-up %5.2f (goal >= %.0f: %s)", s1 / s8, g.min_speedup, s1 / s8 >= g.min_speedup ? "met" : "not met");
     std::fprintf(stderr, "\n");
   }
 }
