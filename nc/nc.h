@@ -68,6 +68,9 @@ enum CompState {
   COMP_LOOKAHEAD = 3,
   COMP_CANCEL_REQUESTED = 4,
   COMP_CANCELLING = 5,
+  // PRE READ: G40 was read in a block without plane motion and the last offset
+  // element has been served; the next plane move is the cancel move.
+  COMP_CANCEL_WAITING = 6,
 };
 enum NcCycleCode { NC_CYCLE_NONE = 80 };
 
@@ -314,9 +317,6 @@ struct CutterComp {
   NcCompElement restore_element;
   int restore_line_no = 0;
   int startup_waiting = 0;   // G41/G42 read, no plane move yet (the step without PRE READ)
-  // PRE READ: G40 was read in a block without plane motion and the last offset
-  // element has been served; the next plane move is the cancel move.
-  int cancel_waiting = 0;
   int held_served_line = 0;  // line of the last served held move (0 none yet)
   int alarm_entries = 0;     // interference entries of this run
   double executed_end[3] = {};  // PRE READ: end of the last executed move (nc_move holds the text's block)
