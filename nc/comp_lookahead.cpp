@@ -94,6 +94,14 @@ void finish_compensation() {
   nc_step_flags.end_state = 1;
 }
 
+// A held normal-axis move is to be served next. Held moves wait for the plane
+// move before them; with compensation off nothing is delayed any more and
+// they follow at once.
+bool held_move_due() {
+  const CutterComp& c = cutter_comp;
+  return (c.held_ready || c.state == COMP_OFF) && nc_comp_held_waiting();
+}
+
 // Serves the next held normal-axis move.
 void serve_held_move() {
   NcMoveQueues& q = nc_move_queues;
@@ -351,9 +359,7 @@ void lookahead_step() {
     run_state.paused = 0;
     return;
   }
-  // Held moves wait for the plane move before them; with compensation off
-  // nothing is delayed any more and they follow at once.
-  if ((c.held_ready || c.state == COMP_OFF) && nc_comp_held_waiting()) {
+  if (held_move_due()) {
     serve_held_move();
     run_state.paused = 0;
     return;
@@ -447,7 +453,7 @@ int nc_is_lookahead_busy() {
   const CutterComp& c = cutter_comp;
   // Held moves about to be served come before any further line: a line read
   // for the stop test now would be handed out after them and lost.
-  if ((c.held_ready || c.state == COMP_OFF) && nc_comp_held_waiting()) return 1;
+  if (held_move_due()) return 1;
   if (c.state == COMP_OFF) return c.restore_pending || c.corner_working.count > c.corner_working.pos ? 1 : 0;
   if (c.state == COMP_ACTIVE || c.state == COMP_CANCEL) return 1;
   if (c.state == COMP_LOOKAHEAD && !c.replay) return 1;
