@@ -455,7 +455,6 @@ void nc_reset_comp() {
   c.held_offset_move = 0;
   c.restore_pending = 0;
   c.startup_waiting = 0;
-  c.cancel_waiting = 0;
   c.held_served_line = 0;
   c.pending_radius_alarm = 0;
   c.alarm_entries = 0;

@@ -50,7 +50,6 @@ void empty_buffer() {
 void end_compensation() {
   CutterComp& c = cutter_comp;
   c.state = COMP_OFF;
-  c.cancel_waiting = 0;
   c.started = 0;
   c.held_ready = 1;
   empty_buffer();
@@ -81,7 +80,7 @@ void serve_corner_or(const NcCompElement& later, int later_line) {
 // later step serves one of those moves or finishes.
 void finish_compensation() {
   CutterComp& c = cutter_comp;
-  if (c.cancel_waiting) {
+  if (c.state == COMP_CANCEL_WAITING) {
     defer_step();  // the last element has been served; no cancel move was programmed
   } else if (c.state == COMP_LOOKAHEAD || c.state == COMP_CANCEL_REQUESTED) {
     nc_load_comp_moves();
@@ -93,6 +92,14 @@ void finish_compensation() {
   }
   end_compensation();
   nc_step_flags.end_state = 1;
+}
+
+// A held normal-axis move is to be served next. Held moves wait for the plane
+// move before them; with compensation off nothing is delayed any more and
+// they follow at once.
+bool held_move_due() {
+  const CutterComp& c = cutter_comp;
+  return (c.held_ready || c.state == COMP_OFF) && nc_comp_held_waiting();
 }
 
 // Serves the next held normal-axis move.
@@ -134,8 +141,7 @@ void cancel_after_block() {
 // PRE READ. Moves held until then follow the element at once.
 void wait_for_cancel_move() {
   end_compensation();  // nothing is delayed any more, but the cancel move is still to come
-  cutter_comp.state = COMP_CANCEL_REQUESTED;
-  cutter_comp.cancel_waiting = 1;
+  cutter_comp.state = COMP_CANCEL_WAITING;
 }
 
 // The cancel element (the block in nc_move, mode 2) is executed at once:
@@ -353,9 +359,7 @@ void lookahead_step() {
     run_state.paused = 0;
     return;
   }
-  // Held moves wait for the plane move before them; with compensation off
-  // nothing is delayed any more and they follow at once.
-  if ((c.held_ready || c.state == COMP_OFF) && nc_comp_held_waiting()) {
+  if (held_move_due()) {
     serve_held_move();
     run_state.paused = 0;
     return;
@@ -365,7 +369,7 @@ void lookahead_step() {
     end_compensation();
     return;
   }
-  if (c.state == COMP_CANCEL_REQUESTED && !c.cancel_waiting) {
+  if (c.state == COMP_CANCEL_REQUESTED) {
     // The cancel without a plane move has been served: compensation ends here.
     end_compensation();
     nc_step_flags.no_move = 1;
@@ -398,7 +402,7 @@ void lookahead_step() {
       nc_step_flags.no_move = 1;
       return;
     }
-    if (c.cancel_waiting && c.only_g40 == 1) {
+    if (c.state == COMP_CANCEL_WAITING && c.only_g40 == 1) {
       // As without PRE READ: a start code ends the wait; the cancel move goes
       // to the last programmed point and the program ends after it.
       cut_copy_vec3(nc_move.start_point, c.programmed_end);
@@ -426,10 +430,8 @@ void lookahead_step() {
     case COMP_OFF: step_off(before); break;
     case COMP_ACTIVE: step_active(); break;
     case COMP_CANCEL: step_start_up_successor(); break;
-    default:
-      if (c.cancel_waiting) step_cancel_waiting();
-      else step_lookahead();
-      break;
+    case COMP_CANCEL_WAITING: step_cancel_waiting(); break;
+    default: step_lookahead(); break;
   }
 }
 
@@ -451,7 +453,7 @@ int nc_is_lookahead_busy() {
   const CutterComp& c = cutter_comp;
   // Held moves about to be served come before any further line: a line read
   // for the stop test now would be handed out after them and lost.
-  if ((c.held_ready || c.state == COMP_OFF) && nc_comp_held_waiting()) return 1;
+  if (held_move_due()) return 1;
   if (c.state == COMP_OFF) return c.restore_pending || c.corner_working.count > c.corner_working.pos ? 1 : 0;
   if (c.state == COMP_ACTIVE || c.state == COMP_CANCEL) return 1;
   if (c.state == COMP_LOOKAHEAD && !c.replay) return 1;

@@ -68,6 +68,9 @@ enum CompState {
   COMP_LOOKAHEAD = 3,
   COMP_CANCEL_REQUESTED = 4,
   COMP_CANCELLING = 5,
+  // PRE READ: G40 was read in a block without plane motion and the last offset
+  // element has been served; the next plane move is the cancel move.
+  COMP_CANCEL_WAITING = 6,
 };
 enum NcCycleCode { NC_CYCLE_NONE = 80 };
 
@@ -314,9 +317,6 @@ struct CutterComp {
   NcCompElement restore_element;
   int restore_line_no = 0;
   int startup_waiting = 0;   // G41/G42 read, no plane move yet (the step without PRE READ)
-  // PRE READ: G40 was read in a block without plane motion and the last offset
-  // element has been served; the next plane move is the cancel move.
-  int cancel_waiting = 0;
   int held_served_line = 0;  // line of the last served held move (0 none yet)
   int alarm_entries = 0;     // interference entries of this run
   double executed_end[3] = {};  // PRE READ: end of the last executed move (nc_move holds the text's block)
@@ -497,13 +497,10 @@ void nc_skip_comment(int* pos, const char* line);
 double nc_read_value_milli(int pos, const char* line);
 double nc_read_value_milli_mode(int pos, const char* line);
 double nc_read_value_div(int pos, const char* line, int divisor);
-// A coordinate word's value in mm. A value whose magnitude reaches
-// nc_coord_limit raises NC alarm 8 (the first alarm stays) and reads as 0.
+// A coordinate word's value in mm. A value whose magnitude reaches 1e8 least
+// input increments (100000 mm at 1/1000 mm: more than the word's eight digits)
+// raises NC alarm 8 (the first alarm stays) and reads as 0.
 double nc_read_coord_value(int* pos, const char* line);
-// Coordinate words carry eight digits of the controller's least input
-// increment: 99999.999 mm at 1/1000 mm, 9999.9999 mm at 1/10000 mm.
-constexpr double NC_COORD_INCREMENTS = 1e8;
-double nc_coord_limit();
 double nc_read_real_word(int* pos, const char* line);
 // True when the value text at pos holds a decimal point.
 bool nc_value_has_point(int pos, const char* line);

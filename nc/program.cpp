@@ -320,9 +320,7 @@ int nc_read_next_line() {
       nc_next_lookahead_line();
     }
     // Draining a cancel reads nothing; a cancel waiting for its plane move reads on.
-    if ((cutter_comp.state == COMP_CANCEL_REQUESTED && !cutter_comp.cancel_waiting) ||
-        cutter_comp.state == COMP_CANCELLING)
-      return 1;
+    if (cutter_comp.state == COMP_CANCEL_REQUESTED || cutter_comp.state == COMP_CANCELLING) return 1;
   }
 
   return nc_read_program_line();

@@ -47,6 +47,10 @@ int copy_value(int pos, const char* line, char* buf) {
   return end;
 }
 
+// Coordinate words carry eight digits of the controller's least input
+// increment: 99999.999 mm at 1/1000 mm, 9999.9999 mm at 1/10000 mm.
+constexpr double kCoordIncrements = 1e8;
+
 double convert_double(const char* buf) {
   double v = plat_parse_double(buf, nullptr);
   // A value that overflows a double is no coordinate: it reads as 0.
@@ -118,24 +122,17 @@ double nc_read_value_div(int pos, const char* line, int divisor) {
   return v / divisor;
 }
 
-double nc_coord_limit() {
-  const int unit = controller_def.unit > 0 ? controller_def.unit : 1000;
-  return NC_COORD_INCREMENTS / unit;
-}
-
 double nc_read_coord_value(int* pos, const char* line) {
   char buf[NC_VALUE_BUFFER];
   const int word = *pos;  // 1-based, the position of the word's letter
   *pos = copy_value(*pos, line, buf);
   double v = convert_double(buf);
-  if (!(controller_def.decimal_point == 3 || std::strchr(buf, '.'))) {
-    int unit = controller_def.unit > 0 ? controller_def.unit : 1000;  // a zero unit counts as 1000
-    v /= unit;
-  }
+  const int unit = controller_def.unit > 0 ? controller_def.unit : 1000;  // a zero unit counts as 1000
+  if (!(controller_def.decimal_point == 3 || std::strchr(buf, '.'))) v /= unit;
   // A value with more integer digits than the controller's word takes is
   // refused as the control refuses it; read on, such a value sends the tool
   // on a move of kilometres that a run steps for ever.
-  if (!(std::fabs(v) < nc_coord_limit())) {
+  if (!(std::fabs(v) < kCoordIncrements / unit)) {
     if (nc_alarm.code == 0) {
       nc_alarm.code = NC_ALARM_COORD_RANGE;
       nc_alarm.char_pos = word;
