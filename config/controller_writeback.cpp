@@ -273,19 +273,34 @@ class WorkOffsetRules {
   std::vector<char> written_;
 };
 
+// Rewrites the file by sets of rules: a line goes to the first set that
+// claims it (any answer but LINE_KEEP), and after the last line each set
+// appends its new lines, in the order given.
+template <typename... Rules>
+int rewrite_by(Rules&... rules) {
+  auto on_line = [&](const CtlMemoryHead& head, std::string* r) {
+    LineAction a = LINE_KEEP;
+    auto ask = [&](auto& set) {
+      if (a == LINE_KEEP) a = set.on_line(head, r);
+    };
+    (ask(rules), ...);
+    return a;
+  };
+  auto append = [&](std::vector<std::string>* lines) { (rules.append(lines), ...); };
+  return rewrite_controller_file(on_line, append);
+}
+
 }  // namespace
 
 int cfg_writeback_offset_memory(int table) {
   if (table != 0 && table != 1) return 0;
   ToolOffsetRules rules(table);
-  return rewrite_controller_file([&](const CtlMemoryHead& h, std::string* r) { return rules.on_line(h, r); },
-                                 [&](std::vector<std::string>* lines) { rules.append(lines); });
+  return rewrite_by(rules);
 }
 
 int cfg_writeback_work_offsets() {
   WorkOffsetRules rules;
-  return rewrite_controller_file([&](const CtlMemoryHead& h, std::string* r) { return rules.on_line(h, r); },
-                                 [&](std::vector<std::string>* lines) { rules.append(lines); });
+  return rewrite_by(rules);
 }
 
 // The three sets of rules never claim the same line (each keeps the lines of
@@ -294,16 +309,5 @@ int cfg_writeback_work_offsets() {
 int cfg_writeback_controller_memory() {
   ToolOffsetRules d(0), h(1);
   WorkOffsetRules w;
-  auto on_line = [&](const CtlMemoryHead& head, std::string* r) {
-    LineAction a = d.on_line(head, r);
-    if (a == LINE_KEEP) a = h.on_line(head, r);
-    if (a == LINE_KEEP) a = w.on_line(head, r);
-    return a;
-  };
-  auto append = [&](std::vector<std::string>* lines) {
-    d.append(lines);
-    h.append(lines);
-    w.append(lines);
-  };
-  return rewrite_controller_file(on_line, append);
+  return rewrite_by(d, h, w);
 }

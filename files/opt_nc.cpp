@@ -79,7 +79,6 @@ void write_feed_word(int f) {
   w.block_text += FEED_MARK;
   w.block_feeds.push_back(f);
   w.last_f = f;
-  w.block_feed_marked = 1;
 }
 
 // The words of point p whose units value differs from the last written one.
@@ -251,7 +250,6 @@ void write_held_block() {
   w.block_feeds.clear();
   w.block_load = 0;
   w.block_limit = 0;
-  w.block_feed_marked = 0;
 }
 
 // A step of another NC block than the held one: the held block is complete.
@@ -268,7 +266,7 @@ void flush_kept_run() {
   const OptimizeSettings& o = optimize_settings;
   // The first kept run of a block carries its F mark even where the feed
   // seems in effect: the block's limit may lower what is in effect.
-  const bool feed_due = w.pending_f != w.last_f || !w.block_feed_marked;
+  const bool feed_due = w.pending_f != w.last_f || w.block_feeds.empty();
   bool other_escapes = (w.pending_kind == OPT_MOVE_CUT && o.opt_aircut == 1) ||
                        (w.pending_kind == OPT_MOVE_AIR && o.opt_cut == 2);
   if (w.last_motion == NC_RAPID && other_escapes) {
@@ -309,7 +307,7 @@ void flush_kept_run() {
   }
   out_write_changed_xyz(1, 1, 1);
   if (is_arc(w.pending_motion)) out_write_arc_centre();
-  if (w.pending_f != w.last_f || !w.block_feed_marked) write_feed_word(w.pending_f);
+  if (w.pending_f != w.last_f || w.block_feeds.empty()) write_feed_word(w.pending_f);
   end_line();
 }
 
@@ -551,19 +549,15 @@ void out_add_optimizer_move(int kind, int index) {
   if (w.optnc_on) {
     int motion = nc_block_state.motion;
     const int line = nc_block_state.move_line_no;
-    if (w.pending_keep == -1) {
-      enter_block(line);
-      start_run(kind, keep, motion);
-    } else if (keep != w.pending_keep ||
-               (keep == 1 && (index == 1 || (is_arc(motion) && nc_modal_state.plane != w.pending_plane) ||
-                              w.output_f != w.pending_f))) {
-      // The run gathered so far belongs to the block it was gathered in.
-      out_flush_optimizer_run(0);
-      enter_block(line);
-      start_run(kind, keep, motion);
-    } else {
-      enter_block(line);
-    }
+    const bool no_run = w.pending_keep == -1;
+    const bool run_ends =
+        !no_run && (keep != w.pending_keep ||
+                    (keep == 1 && (index == 1 || (is_arc(motion) && nc_modal_state.plane != w.pending_plane) ||
+                                   w.output_f != w.pending_f)));
+    // The run gathered so far belongs to the block it was gathered in.
+    if (run_ends) out_flush_optimizer_run(0);
+    enter_block(line);
+    if (no_run || run_ends) start_run(kind, keep, motion);
     bound_block_feed();
   }
   for (int i = 0; i < 3; ++i) w.run_end[i] = run_state.control_point[i];

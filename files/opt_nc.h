@@ -60,7 +60,6 @@ struct OptWriter {
   int block_line = -1;        // NC line of the held block (-1 none)
   double block_load = 0;      // largest load of its steps under a limit
   float block_limit = 0;      // smallest limit of those steps (0 none)
-  int block_feed_marked = 0;  // a kept run of the block has its F mark
   int written_f = -1;         // the F word in effect in the file (-1 none)
   int output_f = 0;
   double escape_tolerance = 0;

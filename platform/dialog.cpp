@@ -94,6 +94,12 @@ void init_and_show(PlatWindow w, intptr_t param, bool show) {
   if (show && plat_is_window(w)) plat_show_window(w, PLAT_SW_SHOW);
 }
 
+// The rectangle of a control as its template places it, in pixels.
+PlatRect control_pixels(const PlatControlTemplate& c) {
+  const int x = plat_dialog_x_to_pixels(c.x), y = plat_dialog_y_to_pixels(c.y);
+  return PlatRect{x, y, x + plat_dialog_x_to_pixels(c.width), y + plat_dialog_y_to_pixels(c.height)};
+}
+
 }  // namespace
 
 int plat_dialog_x_to_pixels(int units) { return units * 6 / 4; }
@@ -104,11 +110,9 @@ std::vector<PlatRect> plat_dialog_fit_layout(const PlatDialogTemplate& t, const 
   const int n = t.control_count;
   std::vector<PlatRect> tmpl(n), out(n);
   for (int i = 0; i < n; ++i) {
-    const PlatControlTemplate& c = t.controls[i];
-    const int x = plat_dialog_x_to_pixels(c.x), y = plat_dialog_y_to_pixels(c.y);
-    tmpl[i] = PlatRect{x, y, x + plat_dialog_x_to_pixels(c.width), y + plat_dialog_y_to_pixels(c.height)};
+    tmpl[i] = control_pixels(t.controls[i]);
     out[i] = tmpl[i];
-    if (i < static_cast<int>(widths.size())) out[i].right = std::max(out[i].right, x + widths[i]);
+    if (i < static_cast<int>(widths.size())) out[i].right = std::max(out[i].right, tmpl[i].left + widths[i]);
   }
   auto is_box = [&](int i) { return t.controls[i].kind == PLAT_CTL_GROUPBOX; };
   auto area = [&](int i) { return (tmpl[i].right - tmpl[i].left) * (tmpl[i].bottom - tmpl[i].top); };
@@ -382,10 +386,7 @@ void plat_dlg_set_fill(PlatWindow dialog, int id, int32_t colour) {
 void plat_dlg_move_item(PlatWindow dialog, int id, const PlatRect& pixels) {
   PlatControlState* c = control(dialog, id);
   if (!c) return;
-  const PlatRect& was = c->placed_rect;
-  if (c->placed && was.left == pixels.left && was.top == pixels.top && was.right == pixels.right &&
-      was.bottom == pixels.bottom)
-    return;
+  if (c->placed && c->placed_rect == pixels) return;
   c->placed = true;
   c->placed_rect = pixels;
   changed(dialog, id);
@@ -394,10 +395,7 @@ void plat_dlg_move_item(PlatWindow dialog, int id, const PlatRect& pixels) {
 PlatRect plat_dlg_item_rect(PlatWindow dialog, int id) {
   const PlatControlState* c = control(dialog, id);
   if (!c) return PlatRect{};
-  if (c->placed) return c->placed_rect;
-  const PlatControlTemplate& t = *c->tmpl;
-  const int left = plat_dialog_x_to_pixels(t.x), top = plat_dialog_y_to_pixels(t.y);
-  return PlatRect{left, top, left + plat_dialog_x_to_pixels(t.width), top + plat_dialog_y_to_pixels(t.height)};
+  return c->placed ? c->placed_rect : control_pixels(*c->tmpl);
 }
 
 void plat_dlg_user_click(PlatWindow dialog, int id) {

@@ -31,17 +31,15 @@ bool safe_item(const std::string& item) { return !item.empty() && item[0] == '/'
 
 }  // namespace
 
-bool plat_dynlib_search_path_unsafe(const char* ld_library_path) {
-  for (const std::string& item : search_items(ld_library_path))
-    if (!safe_item(item)) return true;
-  return false;
-}
-
 std::vector<std::string> plat_dynlib_unsafe_search_items(const char* ld_library_path) {
   std::vector<std::string> unsafe;
   for (const std::string& item : search_items(ld_library_path))
     if (!safe_item(item)) unsafe.push_back(item);
   return unsafe;
+}
+
+bool plat_dynlib_search_path_unsafe(const char* ld_library_path) {
+  return !plat_dynlib_unsafe_search_items(ld_library_path).empty();
 }
 
 namespace {

@@ -653,8 +653,8 @@ int plat_atomic_open(PlatAtomicFile* f, const std::string& path_in) {
   plat_remove_stale_temporaries(f->path);
   f->tmp = plat_temporary_name(f->path);
   f->fd = create_new_file(f->tmp, mode);
-  if (f->fd < 0) f->result = open_error();
-  f->buffer.reserve(kAtomicBufferSize);
+  if (f->fd < 0) f->result = open_error();  // errno stays as the creation left it
+  else f->buffer.reserve(kAtomicBufferSize);
   return f->result;
 }
 

@@ -190,7 +190,8 @@ struct PlatAtomicFile {
 };
 // Creates the temporary file (a file still open in *f is given up first);
 // returns its PlatWriteResult (the file is then abandoned already when it is
-// not PLAT_WRITE_OK). The first failed write removes the temporary file.
+// not PLAT_WRITE_OK, and errno tells why the temporary could not be created).
+// The first failed write removes the temporary file.
 int plat_atomic_open(PlatAtomicFile* f, const std::string& path);
 inline bool plat_atomic_is_open(const PlatAtomicFile& f) { return f.fd >= 0; }
 void plat_atomic_write(PlatAtomicFile* f, const void* data, size_t size);

@@ -110,14 +110,19 @@ int plat_shm_remove_stale(const std::string& name) {
   return shm_unlink(sys.c_str()) == 0 ? 1 : 0;
 }
 
-int plat_shm_create(const std::string& name, size_t size, PlatShm* shm) {
+int plat_shm_create(const std::string& name, size_t size, PlatShm* shm, bool* in_use) {
   *shm = PlatShm{};
-  if (failing || size == 0) return 0;
+  if (in_use) *in_use = false;
+  if (size == 0) return 0;
   std::string sys = plat_shm_system_name(name);
   // A left-over object of an owner that is gone must not be reused; one that
   // a live owner (or another user) holds is left alone.
   const NameState state = name_state(sys);
-  if (state == NAME_IN_USE) return 0;
+  if (state == NAME_IN_USE) {
+    if (in_use) *in_use = true;
+    return 0;
+  }
+  if (failing) return 0;
   if (state == NAME_STALE) shm_unlink(sys.c_str());
   int fd = shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return 0;

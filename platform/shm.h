@@ -27,11 +27,12 @@ std::string plat_shm_system_name(const std::string& name);
 // its size and maps it whole read-write. Returns 1 and fills *shm, or 0
 // (nothing left behind). An object of that name left by an owner that is gone
 // is removed first; one that is in use (plat_shm_in_use) is left alone and
-// the create fails. The creator holds the object locked while it lives, which
-// is how a later start tells a live owner from a dead one. An object created
+// the create fails, with *in_use (when given) set, which no other end sets.
+// The creator holds the object locked while it lives, which is how a later
+// start tells a live owner from a dead one. An object created
 // here that is still open when the process exits has its name removed then,
 // so that nothing stays in the system's shared memory after the end.
-int plat_shm_create(const std::string& name, size_t size, PlatShm* shm);
+int plat_shm_create(const std::string& name, size_t size, PlatShm* shm, bool* in_use = nullptr);
 
 // 1 when an object of that name exists and is not this user's to replace: a
 // live owner holds it, it belongs to another user, or it cannot be opened.

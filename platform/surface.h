@@ -14,6 +14,7 @@
 
 struct PlatRect {
   int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  bool operator==(const PlatRect&) const = default;  // the same four edges
 };
 
 inline bool plat_rect_empty(const PlatRect& r) { return r.right <= r.left || r.bottom <= r.top; }

@@ -77,36 +77,49 @@ FILE* plat_open_stream(const std::string& path_in, const char* mode, int* error)
   return f;
 }
 
+// The stream is a PlatAtomicFile's descriptor, so that it is saved by the
+// same rules as every other file (temporary, mode, syncing, faults).
 FILE* plat_open_replacing_stream(const std::string& path, bool append, std::string* tmp, int* error) {
   tmp->clear();
   if (error) *error = PLAT_OPEN_FAILED;
   if (path.empty()) return nullptr;
-  const PlatSaveTarget target = plat_find_save_target(plat_normalize_path(path));
-  plat_remove_stale_temporaries(target.path);
-  const std::string name = plat_temporary_name(target.path);
-  FILE* f = plat_open_stream(name, "w", error);
-  if (!f) return nullptr;
-  // The temporary takes the mode of the file it replaces.
-  if (target.exists) fchmod(fileno(f), target.mode & 07777);
-  std::string old;
-  if (append && target.exists && plat_read_file(target.path, &old) && !old.empty() &&
-      std::fwrite(old.data(), 1, old.size(), f) != old.size()) {
-    std::fclose(f);
-    unlink(name.c_str());
-    if (error) *error = PLAT_OPEN_FAILED;
+  PlatAtomicFile file;
+  if (plat_atomic_open(&file, path) != PLAT_WRITE_OK) {
+    if (error && errno == ENOENT) *error = PLAT_OPEN_NO_FOLDER;
     return nullptr;
   }
-  *tmp = name;
+  // A present file that cannot be read is replaced without its old content.
+  std::string old;
+  if (append && plat_file_exists(file.path) && plat_read_found_file(file.path, &old) && !old.empty() &&
+      plat_write_all(file.fd, old.data(), old.size()) != PLAT_WRITE_OK) {
+    plat_atomic_abort(&file);
+    return nullptr;
+  }
+  FILE* f = fdopen(file.fd, "w");
+  if (!f) {
+    plat_atomic_abort(&file);
+    return nullptr;
+  }
+  *tmp = file.tmp;
+  if (error) *error = PLAT_OPEN_OK;
   return f;
 }
 
 bool plat_commit_replacing_stream(FILE* f, const std::string& tmp, const std::string& path) {
   if (!f) return false;
-  bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = plat_rename_file(tmp, plat_save_target(plat_normalize_path(path)));
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  // The stream's descriptor goes on (as a duplicate) to the commit of the
+  // temporary, which syncs and closes it and renames the temporary.
+  PlatAtomicFile file;
+  file.tmp = tmp;
+  file.path = plat_save_target(plat_normalize_path(path));
+  const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+  file.fd = flushed ? dup(fileno(f)) : -1;
+  if (std::fclose(f) != 0 || file.fd < 0) {
+    if (file.fd >= 0) close(file.fd);
+    unlink(tmp.c_str());
+    return false;
+  }
+  return plat_atomic_commit(&file) == PLAT_WRITE_OK;
 }
 
 void plat_discard_replacing_stream(FILE* f, const std::string& tmp) {

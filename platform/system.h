@@ -21,16 +21,18 @@ enum PlatOpenError { PLAT_OPEN_OK = 0, PLAT_OPEN_NO_FOLDER = 1, PLAT_OPEN_FAILED
 // plat_find_file does; "w", "wb", "a", "ab" write exactly this path.
 // *error (when given) tells a missing folder from other failures.
 FILE* plat_open_stream(const std::string& path, const char* mode, int* error = nullptr);
-// An output stream that replaces its file only once it is complete, as every
-// save does: the stream writes the temporary "NAME.tmp<pid>" beside the file
-// a save of path replaces (with append set, the file's present content is
-// copied into it first; temporaries that killed processes left are removed).
-// *tmp receives the temporary's name for the commit. nullptr when it cannot
-// be created (*error as for plat_open_stream).
+// An output stream that replaces its file only once it is complete, by the
+// rules of every save (plat_write_file_atomic): the stream writes the
+// temporary "NAME.tmp<pid>" of a PlatAtomicFile beside the file a save of
+// path replaces; with append set, the file's present content is copied into
+// it first (a file that cannot be read is replaced without it). *tmp receives
+// the temporary's name for the commit. nullptr when it cannot be created
+// (*error as for plat_open_stream).
 FILE* plat_open_replacing_stream(const std::string& path, bool append, std::string* tmp, int* error = nullptr);
 // Flushes, syncs and closes the stream, each step checked, and renames the
-// temporary over the file; true when the file holds the whole new content.
-// On failure the temporary is removed and the file stays as it was.
+// temporary over the file (as plat_atomic_commit does); true when the file
+// holds the whole new content. On failure the temporary is removed and the
+// file stays as it was.
 bool plat_commit_replacing_stream(FILE* f, const std::string& tmp, const std::string& path);
 // Closes the stream and removes its temporary; the file stays as it was.
 void plat_discard_replacing_stream(FILE* f, const std::string& tmp);

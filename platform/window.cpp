@@ -97,10 +97,6 @@ int client_height(const WindowRecord& r) {
   return std::max(0, r.rect.bottom - r.rect.top - r.frame.top - r.frame.bottom);
 }
 
-bool same_rect(const PlatRect& a, const PlatRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // Follows the normal rectangle of a window that is neither maximised nor
 // minimised. A display may move and size a window for a maximise before it
 // says that the window is maximised: the changes of the last half second
@@ -110,7 +106,7 @@ constexpr int64_t kHoldMs = 1500;
 
 bool held(const WindowRecord* r) { return !r->maximised && plat_clock_ms() < r->hold_until; }
 void note_normal(WindowRecord* r) {
-  if (r->maximised || r->minimised || same_rect(r->normal, r->rect)) return;
+  if (r->maximised || r->minimised || r->normal == r->rect) return;
   const int64_t now = plat_clock_ms();
   if (now - r->normal_time > kNormalBurstMs) r->settled = r->normal;
   r->normal = r->rect;
@@ -513,13 +509,13 @@ void plat_input_placement(PlatWindow window, const PlatRect& outer, const PlatRe
     // what the frame leaves. A move without a new frame is the display's
     // (a person's) unless the window was just restored. The display is
     // asked to follow.
-    const bool new_frame = !same_rect(frame, r->frame);
+    const bool new_frame = frame != r->frame;
     if (!new_frame && plat_clock_ms() >= r->hold_place_until) {
       r->rect = PlatRect{outer.left, outer.top, outer.left + (old.right - old.left), outer.top + (old.bottom - old.top)};
     }
     r->frame = frame;
     resized = fit_surface(r);
-    if (resized || !same_rect(outer, r->rect)) plat_backend_window_changed(window);
+    if (resized || outer != r->rect) plat_backend_window_changed(window);
   } else {
     r->frame = frame;
     r->rect = PlatRect{outer.left, outer.top, outer.left + frame.left + r->surface.width + frame.right,

@@ -23,12 +23,11 @@ void* request(uint64_t bytes) {
 void* request_shared(const char* suffix, uint64_t bytes, PlatShm* shm) {
   if (fail_countdown > 0 && --fail_countdown == 0) return nullptr;
   if (bytes == 0 || bytes > std::numeric_limits<size_t>::max()) return nullptr;
-  const std::string name = work_share_object_name(suffix);
+  bool in_use = false;
+  if (plat_shm_create(work_share_object_name(suffix), static_cast<size_t>(bytes), shm, &in_use)) return shm->base;
   // A name that came into use since the start (another instance, another
   // user) leaves this layer private rather than failing the work.
-  if (plat_shm_in_use(name)) return plat_alloc_large(static_cast<size_t>(bytes));
-  if (!plat_shm_create(name, static_cast<size_t>(bytes), shm)) return nullptr;
-  return shm->base;
+  return in_use ? plat_alloc_large(static_cast<size_t>(bytes)) : nullptr;
 }
 
 template <typename T>

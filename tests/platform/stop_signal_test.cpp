@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace {
@@ -111,6 +112,38 @@ TEST_F(ReplacingStreamTest, ADiscardedOrFailedStreamLeavesTheFileAsItWas) {
   EXPECT_FALSE(plat_commit_replacing_stream(f, tmp, folder));
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_EQ(entries(), 2);  // out.txt and the folder, no temporary
+}
+
+// The stream is saved as every file is: the new file keeps the mode of the
+// one it replaces, a missing folder is told from other failures, and a
+// failure on the way (here the close) leaves the file as it was.
+TEST_F(ReplacingStreamTest, TheStreamIsSavedAsEveryFileIs) {
+  std::ofstream(path) << "old\n";
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  std::string tmp;
+  FILE* f = plat_open_replacing_stream(path, true, &tmp);
+  ASSERT_NE(f, nullptr);
+  std::fputs("new\n", f);
+  ASSERT_TRUE(plat_commit_replacing_stream(f, tmp, path));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(read(path), "old\nnew\n");
+
+  int error = PLAT_OPEN_OK;
+  EXPECT_EQ(plat_open_replacing_stream((dir / "none" / "out.txt").string(), false, &tmp, &error), nullptr);
+  EXPECT_EQ(error, PLAT_OPEN_NO_FOLDER);
+  EXPECT_TRUE(tmp.empty());
+
+  f = plat_open_replacing_stream(path, false, &tmp, &error);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(error, PLAT_OPEN_OK);
+  std::fputs("lost\n", f);
+  plat_fault_set(PLAT_FAULT_CLOSE, 1);
+  EXPECT_FALSE(plat_commit_replacing_stream(f, tmp, path));
+  plat_fault_clear_all();
+  EXPECT_EQ(read(path), "old\nnew\n");
+  EXPECT_EQ(entries(), 1);
 }
 
 }  // namespace
