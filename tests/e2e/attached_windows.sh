@@ -47,7 +47,6 @@ cp milvex.ini sample.ini
 x_start_display 1600x1000
 x_start_openbox
 
-alive() { [ -z "$app_pid" ] || kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
 found() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 has_window() { [ -n "$(found "$1")" ]; }
 no_window() { [ -z "$(found "$1")" ]; }

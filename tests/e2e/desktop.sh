@@ -68,7 +68,6 @@ start() {
     sleep 0.1
   done
 }
-alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
 count_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 # The client area's top-left corner on the screen: "x y".
 corner() {

@@ -52,8 +52,6 @@ start_app() {
   app_pid=$!
 }
 start_app
-
-alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
 # A picture of the screen; the name is the step.
 shot() {
   sleep "${2:-0.6}"

@@ -41,7 +41,6 @@ x_start_openbox
 
 env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" >out.txt 2>err.txt &
 app_pid=$!
-alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
 # The window, or the program's end (a build without a display library ends
 # at once): either stops the wait.
 found() {

@@ -1,6 +1,7 @@
 # Shared by the window tests: a virtual X display, a window manager on it,
 # waiting for a condition, and a window's outer rectangle. The sourcing test
-# defines fail() (message, exit 1) and keeps xvfb_pid and wm_pid for its cleanup.
+# defines fail() (message, exit 1), keeps xvfb_pid and wm_pid for its cleanup
+# and app_pid for the program it started (empty while none runs).
 
 # Starts Xvfb with a screen of the size given ("1600x1000") on a free display
 # and points DISPLAY at it; the program is to use X11 whatever the desktop is.
@@ -42,9 +43,13 @@ outer() {
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
 
+# Fails when the program ended (no check while none was started); the
+# message says where the test was ($1).
+alive() { [ -z "$app_pid" ] || kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
+
 # The id of the first visible window whose name matches the pattern, once
-# there is one; the wait ends when the program ends (alive, defined by the
-# test) or after window_wait_tenths tenths of a second (30 s unless set).
+# there is one; the wait ends when the program ends (alive) or after
+# window_wait_tenths tenths of a second (30 s unless set).
 wait_window() {
   local id=""
   for _ in $(seq "${window_wait_tenths:-300}"); do
