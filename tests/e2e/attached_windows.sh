@@ -47,9 +47,6 @@ cp milvex.ini sample.ini
 x_start_display 1600x1000
 x_start_openbox
 
-found() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-has_window() { [ -n "$(found "$1")" ]; }
-no_window() { [ -z "$(found "$1")" ]; }
 window_wait_tenths=600
 hex() { printf '0x%x' "$1"; }
 # The settings file of the sample with these [Save] keys ("KEY=value" ...).

@@ -266,7 +266,7 @@ alive "an exit chosen while a modal dialog was open"
 [ "$(count_windows 'ピッチの設定')" = 1 ] || fail "a second pitch dialog opened behind the first"
 xdotool windowfocus --sync "$pitch" 2>/dev/null
 keys Escape
-within 30 bash -c "! xdotool search --onlyvisible --name 'ピッチの設定' >/dev/null 2>&1" || fail "the pitch dialog stayed open"
+within 30 no_window 'ピッチの設定' || fail "the pitch dialog stayed open"
 alive "the pitch dialog closed"
 
 # ---- the start-up state dialog: texts that the font made wider stay inside
@@ -279,7 +279,7 @@ edge_clear "$startup" "$shots/startup_dialog.png" || fail "a text of the start-u
 frames_clear "$startup" "$shots/startup_dialog.png" || fail "a text of the start-up state dialog crosses a group box's frame"
 xdotool windowfocus --sync "$startup" 2>/dev/null
 keys Escape
-within 30 bash -c "! xdotool search --onlyvisible --name '起動時の状態設定' >/dev/null 2>&1" || fail "the start-up state dialog stayed open"
+within 30 no_window '起動時の状態設定' || fail "the start-up state dialog stayed open"
 
 # ---- the origin dialog: every label whole beside its edit (Japanese texts:
 # "右余白:", "手前余白:" and "奥余白:" are the widest); per axis group the
@@ -294,7 +294,7 @@ edge_clear "$origin" "$shots/origin_dialog.png" || fail "a text of the origin di
 frames_clear "$origin" "$shots/origin_dialog.png" || fail "a text of the origin dialog crosses a group box's frame"
 xdotool windowfocus --sync "$origin" 2>/dev/null
 keys Escape
-within 30 bash -c "! xdotool search --onlyvisible --name 'ワーク座標原点基準' >/dev/null 2>&1" || fail "the origin dialog stayed open"
+within 30 no_window 'ワーク座標原点基準' || fail "the origin dialog stayed open"
 
 # ---- 4. a click on a dialog's button acts at once, with no later input
 focus_main
@@ -408,7 +408,7 @@ xdotool windowfocus --sync "$offset" 2>/dev/null
 keys alt+h Tab ctrl+a
 xdotool type --delay 50 -- "-1"
 keys Return
-within 100 bash -c "! xdotool search --onlyvisible --name 'ワークのオフセット' >/dev/null 2>&1" || fail "the offset dialog stayed open"
+within 100 no_window 'ワークのオフセット' || fail "the offset dialog stayed open"
 alive "the offset"
 focus_main
 keys alt+w s

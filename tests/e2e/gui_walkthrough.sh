@@ -67,13 +67,8 @@ not_blank() {
   awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }' || fail "$1 looks blank"
 }
 window_wait_tenths=60  # wait_window: a window of the walk-through opens within 6 s
-gone() {  # the window named $1 closes
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the window named $1 stayed open"
-}
+# The window named $1 closes.
+gone() { within 5 no_window "$1" || fail "the window named $1 stayed open"; }
 focus_main() { xdotool windowfocus --sync "$main" 2>/dev/null; sleep 0.2; }
 keys() { xdotool key --delay 100 "$@"; sleep 0.2; }
 
@@ -247,7 +242,7 @@ use_xyz_cut() {
     xdotool windowfocus --sync "$box" 2>/dev/null
     keys Return
     sleep 0.3
-    xdotool search --onlyvisible --name 'MILVEX2000' >/dev/null 2>&1 || break
+    no_window 'MILVEX2000' && break
   done
   gone 'MILVEX2000'
   xdotool windowfocus --sync "$1" 2>/dev/null

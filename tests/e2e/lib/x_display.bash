@@ -47,13 +47,19 @@ outer() {
 # message says where the test was ($1).
 alive() { [ -z "$app_pid" ] || kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
 
+# The id of the first visible window whose name matches the pattern (empty
+# when none shows), and whether there is such a window or none.
+found() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+has_window() { [ -n "$(found "$1")" ]; }
+no_window() { [ -z "$(found "$1")" ]; }
+
 # The id of the first visible window whose name matches the pattern, once
 # there is one; the wait ends when the program ends (alive) or after
 # window_wait_tenths tenths of a second (30 s unless set).
 wait_window() {
   local id=""
   for _ in $(seq "${window_wait_tenths:-300}"); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    id=$(found "$1")
     [ -n "$id" ] && break
     alive "waiting for a window named $1"
     sleep 0.1
