@@ -417,8 +417,7 @@ xdotool type --delay 20 "$work/window_offset.dmf"
 keys Return
 sleep 1
 keys Return  # a kind or level question answered with its default
-for _ in $(seq 100); do [ -s window_offset.dmf ] && break; sleep 0.1; done
-[ -s window_offset.dmf ] || fail "the offset work was not saved"
+within 10 test -s window_offset.dmf || fail "the offset work was not saved"
 sleep 0.5
 close_main
 cmp -s cut.dmf batch_offset.dmf && fail "the batch offset changed nothing"

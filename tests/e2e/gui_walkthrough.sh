@@ -301,8 +301,7 @@ open_dialog version alt+h a
 # ---- print into the PDF file (work menu, P)
 focus_main
 keys alt+w p
-for _ in $(seq 50); do [ -s print.pdf ] && break; sleep 0.1; done
-[ -s print.pdf ] || fail "no PDF printed"
+within 5 test -s print.pdf || fail "no PDF printed"
 pdftoppm -r 30 -png -f 1 -l 1 print.pdf "$shots/print" || fail "the PDF cannot be read"
 page=$(ls "$shots"/print*.png | head -1)
 cp "$page" "$shots/printed_page.png"
@@ -316,8 +315,7 @@ xdotool type --delay 20 "$work/saved.dmf"
 keys Return
 sleep 1
 keys Return  # a kind or level question answered with its default
-for _ in $(seq 50); do [ -s saved.dmf ] && break; sleep 0.1; done
-[ -s saved.dmf ] || fail "the work was not saved"
+within 5 test -s saved.dmf || fail "the work was not saved"
 
 # ---- run, pause, resume, abort; in single-block mode (run menu, stop
 # position, S) the run pauses before every block, however fast it runs.
@@ -371,12 +369,11 @@ panel_cell get_cell 73 118 28 13
 panel_cell put_cell 105 118 28 13
 focus_main
 xdotool mousemove --window "$main" 87 124 click 1
-for _ in $(seq 30); do grep -q '^GET(' sync.txt && break; sleep 0.1; done
+within 3 grep -q '^GET(' sync.txt
 grep -q '^GET(0.500,' sync.txt || fail "a click on GET did not call the module: $(cat sync.txt)"
-for _ in $(seq 30); do grep -q '^MEMORY D01= 5.500000' hanuc.ctl && break; sleep 0.1; done
-grep -q '^MEMORY D01= 5.500000' hanuc.ctl || fail "GET's offsets were not written to the controller file"
+within 3 grep -q '^MEMORY D01= 5.500000' hanuc.ctl || fail "GET's offsets were not written to the controller file"
 xdotool mousemove --window "$main" 119 124 click 1
-for _ in $(seq 30); do grep -q '^PUT(' sync.txt && break; sleep 0.1; done
+within 3 grep -q '^PUT(' sync.txt
 grep -q '^PUT(5.500,12.500)$' sync.txt || fail "a click on PUT did not hand the offsets over: $(cat sync.txt)"
 
 # ---- close: NC menu, exit; a question on the way out is answered with its default
