@@ -164,9 +164,7 @@ notice=$(wait_window '^MILVEX2000$') || fail "no reload message after the main w
 xdotool windowfocus --sync "$notice" 2>/dev/null
 xdotool key Return
 within 30 no_window '^MILVEX2000$' || fail "the reload message stayed open"
-wmctrl -i -c "$(hex "$main")"
-wait "$app_pid" || fail "exit code $? after the close"
-app_pid=""
+close_window "$(hex "$main")"
 
 # ---- 3. a work from the command line opens fitted, the attached windows on the screen
 for show in 1 3; do
@@ -189,9 +187,7 @@ for show in 1 3; do
   settled_shot "$work/fitted.png"
   d=$(compare -metric AE -fuzz 5% "$work/first.png" "$work/fitted.png" /dev/null 2>&1)
   [ "$d" = 0 ] || fail "SHOW=$show: the first picture was not the fitted work ($d pixels change with F)"
-  wmctrl -i -c "$(hex "$main")"
-  wait "$app_pid" || fail "exit code $? after the close"
-  app_pid=""
+  close_window "$(hex "$main")"
 done
 
 # ---- 4. settings that cannot be saved at exit: a box, then exit code 0
@@ -206,7 +202,6 @@ alive "the box about the settings"
 grep -q 'milvex.ini - ' err.txt || fail "no line on standard error about the settings"
 xdotool windowfocus --sync "$box" 2>/dev/null
 xdotool key Return
-for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$app_pid" || fail "exit code $? after the box about the settings"
 app_pid=""
 echo "the attached windows stay above, activation reloads, works open fitted, a failed save is told"

@@ -136,13 +136,6 @@ shot() {
 }
 focus_main() { xdotool windowfocus --sync "$main" 2>/dev/null; sleep 0.2; }
 keys() { xdotool key --delay 100 "$@"; sleep 0.2; }
-# Closes the main window from the desktop; the program must end with exit code 0.
-close_main() {
-  wmctrl -i -c "$main"
-  for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$app_pid" || fail "exit code $? after the close"
-  app_pid=""
-}
 
 # ---- 1. a move and a maximise/restore are stored; the tool window follows
 start
@@ -178,7 +171,7 @@ back() { [ "$(outer "$main")" = "$nx $ny $nw $nh" ]; }
 within 30 back || fail "restored to $(outer "$main"), not to $nx $ny $nw $nh"
 sleep 0.5
 back || fail "restored, then changed to $(outer "$main")"
-close_main
+close_window "$main"
 for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=1"; do
   [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "after a move and a restore: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
 done
@@ -345,7 +338,7 @@ alive "the paused run ended"
 wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
 within 30 big || fail "the window was not maximised"
 sleep 0.5
-close_main
+close_window "$main"
 for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=3"; do
   [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "after closing maximised: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
 done
@@ -367,7 +360,7 @@ if [ -f "$model" ]; then
   d=$(convert "$shots/model_first.png" "$shots/model_fitted.png" -compose difference -composite \
     -crop "$region" +repage -threshold 5% -format '%[fx:mean]' info:)
   awk -v d="$d" 'BEGIN { exit !(d < 0.01) }' || fail "the first picture of the model was not the fitted one ($d of the view differs after F)"
-  close_main
+  close_window "$main"
 else
   echo "no shared test data: the first picture of a model file is not checked"
 fi
@@ -385,7 +378,7 @@ at_corner() { [ "$(outer "$main" | cut -d' ' -f1-2)" = "100 50" ]; }
 within 50 at_corner || fail "framed late, the window opened at $(outer "$main"), not at 100 50"
 sleep 1
 at_corner || fail "framed late, the window opened at 100 50, then moved to $(outer "$main")"
-close_main
+close_window "$main"
 for kv in X=100 Y=50 SHOW=1; do
   [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "framed late: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
 done
@@ -419,7 +412,7 @@ sleep 1
 keys Return  # a kind or level question answered with its default
 within 10 test -s window_offset.dmf || fail "the offset work was not saved"
 sleep 0.5
-close_main
+close_window "$main"
 cmp -s cut.dmf batch_offset.dmf && fail "the batch offset changed nothing"
 cmp -s batch_offset.dmf window_offset.dmf || fail "the offset chosen in the dialog gave another work than -XOH-1.0"
 echo "moves, maximise, picks, welds and modal dialogs behave as on a desktop"

@@ -67,3 +67,12 @@ wait_window() {
   [ -n "$id" ] || fail "no window named $1"
   echo "$id"
 }
+
+# Closes the window $1 from the desktop, as its frame's close button does;
+# the program must then end with exit code 0. The test starts the program
+# under timeout, which bounds the wait.
+close_window() {
+  wmctrl -i -c "$1"
+  wait "$app_pid" || fail "exit code $? after the close"
+  app_pid=""
+}
