@@ -107,13 +107,7 @@ clock=$(wait_window '^xclock$') || exit 1
 # ---- 1. the attached windows stay above the main window
 settings VIEW_P=1 VIEW_T=1
 start box_sample.nc
-# A build without a display library ends at once: wait for the question or
-# the program's end before telling the two apart.
-within 300 eval 'has_window "最適な被切削材をセットしますか" || ! kill -0 "$app_pid" 2>/dev/null'
-if ! kill -0 "$app_pid" 2>/dev/null && grep -q '^plat_backend_init headless$' debug.log 2>/dev/null; then
-  echo "program built without a display library: attached-window test skipped"
-  exit 0
-fi
+x_skip_if_windowless 300 '最適な被切削材をセットしますか' "program built without a display library: attached-window test skipped"
 question=$(wait_window '最適な被切削材をセットしますか') || exit 1
 xdotool windowfocus --sync "$question" 2>/dev/null
 xdotool key Return

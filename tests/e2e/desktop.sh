@@ -59,14 +59,12 @@ saved() { sed -n '/^\[Save\]/,/^\[/p' milvex.ini | sed -n "s/^$1=//p" | tr -d '\
 sed -i '/^\[Save\]/,/^\[/{/^\(DISPLAY\|X\|Y\|WIDE\|HEIGHT\|SHOW\|VIEW_T\)=/d}' milvex.ini
 sed -i 's/^\[Save\]/[Save]\nDISPLAY=1\nX=100\nY=50\nWIDE=900\nHEIGHT=700\nSHOW=1\nVIEW_T=1/' milvex.ini
 
+# Starts the program and waits for its main window; a build without a
+# display library ends at once instead, and the test is skipped.
 start() {
   env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" >out.txt 2>err.txt &
   app_pid=$!
-  for _ in $(seq 300); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    xdotool search --onlyvisible --name 'NCデータ' >/dev/null 2>&1 && break
-    sleep 0.1
-  done
+  x_skip_if_windowless 30 'NCデータ' "program built without a display library: desktop test skipped"
 }
 count_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 # The client area's top-left corner on the screen: "x y".
@@ -139,10 +137,6 @@ keys() { xdotool key --delay 100 "$@"; sleep 0.2; }
 
 # ---- 1. a move and a maximise/restore are stored; the tool window follows
 start
-if ! kill -0 "$app_pid" 2>/dev/null && grep -q '^plat_backend_init headless$' debug.log 2>/dev/null; then
-  echo "program built without a display library: desktop test skipped"
-  exit 0
-fi
 main=$(wait_window 'NCデータ') || exit 1
 tool=$(wait_window 'in atc.ttl') || exit 1
 sleep 1

@@ -74,16 +74,8 @@ keys() { xdotool key --delay 100 "$@"; sleep 0.2; }
 
 # ---- start: the main window
 # A program built without a display library (the sanitizer build) has no
-# window to walk through; it ends at once and says so in its debug log.
-for _ in $(seq 30); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  xdotool search --onlyvisible --name 'NCデータ' >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! kill -0 "$app_pid" 2>/dev/null && grep -q '^plat_backend_init headless$' debug.log 2>/dev/null; then
-  echo "program built without a display library: walk-through skipped"
-  exit 0
-fi
+# window to walk through.
+x_skip_if_windowless 3 'NCデータ' "program built without a display library: walk-through skipped"
 main=$(wait_window 'NCデータ') || exit 1
 shot start 1.5
 not_blank start

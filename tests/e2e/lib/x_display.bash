@@ -53,6 +53,20 @@ found() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 has_window() { [ -n "$(found "$1")" ]; }
 no_window() { [ -z "$(found "$1")" ]; }
 
+# A build without a display library ends at once and writes
+# "plat_backend_init headless" to its debug log (debug.log in the folder the
+# test runs in). Waits ($1 as within takes it) for a visible window whose
+# name matches the pattern $2 or for the program's end; when the program so
+# ended, prints the message $3 and ends the test as skipped (exit code 0).
+shown_or_ended() { has_window "$1" || ! kill -0 "$app_pid" 2>/dev/null; }
+x_skip_if_windowless() {
+  within "$1" shown_or_ended "$2"
+  if ! kill -0 "$app_pid" 2>/dev/null && grep -q '^plat_backend_init headless$' debug.log 2>/dev/null; then
+    echo "$3"
+    exit 0
+  fi
+}
+
 # The id of the first visible window whose name matches the pattern, once
 # there is one; the wait ends when the program ends (alive) or after
 # window_wait_tenths tenths of a second (30 s unless set).
