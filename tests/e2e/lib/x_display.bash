@@ -1,7 +1,9 @@
 # Shared by the window tests: a virtual X display, a window manager on it,
-# waiting for a condition, and a window's outer rectangle. The sourcing test
-# defines fail() (message, exit 1), keeps xvfb_pid and wm_pid for its cleanup
-# and app_pid for the program it started (empty while none runs).
+# waiting for a condition, a window's outer rectangle, windows looked up by
+# name, the program's end watched, its main window closed, and the skip for a
+# build without a display library. The sourcing test defines fail()
+# (message, exit 1), keeps xvfb_pid and wm_pid for its cleanup and app_pid
+# for the program it started (empty while none runs).
 
 # Starts Xvfb with a screen of the size given ("1600x1000") on a free display
 # and points DISPLAY at it; the program is to use X11 whatever the desktop is.
@@ -56,8 +58,9 @@ no_window() { [ -z "$(found "$1")" ]; }
 # A build without a display library ends at once and writes
 # "plat_backend_init headless" to its debug log (debug.log in the folder the
 # test runs in). Waits ($1 as within takes it) for a visible window whose
-# name matches the pattern $2 or for the program's end; when the program so
-# ended, prints the message $3 and ends the test as skipped (exit code 0).
+# name matches the pattern $2 or for the program's end; when it ended and
+# its log says so, prints the message $3 and ends the test as skipped (exit
+# code 0).
 shown_or_ended() { has_window "$1" || ! kill -0 "$app_pid" 2>/dev/null; }
 x_skip_if_windowless() {
   within "$1" shown_or_ended "$2"
