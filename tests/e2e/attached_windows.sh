@@ -47,10 +47,6 @@ cp milvex.ini sample.ini
 x_start_display 1600x1000
 x_start_openbox
 
-alive() { [ -z "$app_pid" ] || kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
-found() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-has_window() { [ -n "$(found "$1")" ]; }
-no_window() { [ -z "$(found "$1")" ]; }
 window_wait_tenths=600
 hex() { printf '0x%x' "$1"; }
 # The settings file of the sample with these [Save] keys ("KEY=value" ...).
@@ -111,13 +107,7 @@ clock=$(wait_window '^xclock$') || exit 1
 # ---- 1. the attached windows stay above the main window
 settings VIEW_P=1 VIEW_T=1
 start box_sample.nc
-# A build without a display library ends at once: wait for the question or
-# the program's end before telling the two apart.
-within 300 eval 'has_window "最適な被切削材をセットしますか" || ! kill -0 "$app_pid" 2>/dev/null'
-if ! kill -0 "$app_pid" 2>/dev/null && grep -q '^plat_backend_init headless$' debug.log 2>/dev/null; then
-  echo "program built without a display library: attached-window test skipped"
-  exit 0
-fi
+x_skip_if_windowless 300 '最適な被切削材をセットしますか' "program built without a display library: attached-window test skipped"
 question=$(wait_window '最適な被切削材をセットしますか') || exit 1
 xdotool windowfocus --sync "$question" 2>/dev/null
 xdotool key Return
@@ -168,9 +158,7 @@ notice=$(wait_window '^MILVEX2000$') || fail "no reload message after the main w
 xdotool windowfocus --sync "$notice" 2>/dev/null
 xdotool key Return
 within 30 no_window '^MILVEX2000$' || fail "the reload message stayed open"
-wmctrl -i -c "$(hex "$main")"
-wait "$app_pid" || fail "exit code $? after the close"
-app_pid=""
+close_window "$(hex "$main")"
 
 # ---- 3. a work from the command line opens fitted, the attached windows on the screen
 for show in 1 3; do
@@ -193,9 +181,7 @@ for show in 1 3; do
   settled_shot "$work/fitted.png"
   d=$(compare -metric AE -fuzz 5% "$work/first.png" "$work/fitted.png" /dev/null 2>&1)
   [ "$d" = 0 ] || fail "SHOW=$show: the first picture was not the fitted work ($d pixels change with F)"
-  wmctrl -i -c "$(hex "$main")"
-  wait "$app_pid" || fail "exit code $? after the close"
-  app_pid=""
+  close_window "$(hex "$main")"
 done
 
 # ---- 4. settings that cannot be saved at exit: a box, then exit code 0
@@ -210,7 +196,6 @@ alive "the box about the settings"
 grep -q 'milvex.ini - ' err.txt || fail "no line on standard error about the settings"
 xdotool windowfocus --sync "$box" 2>/dev/null
 xdotool key Return
-for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$app_pid" || fail "exit code $? after the box about the settings"
 app_pid=""
 echo "the attached windows stay above, activation reloads, works open fitted, a failed save is told"

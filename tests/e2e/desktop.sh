@@ -59,16 +59,13 @@ saved() { sed -n '/^\[Save\]/,/^\[/p' milvex.ini | sed -n "s/^$1=//p" | tr -d '\
 sed -i '/^\[Save\]/,/^\[/{/^\(DISPLAY\|X\|Y\|WIDE\|HEIGHT\|SHOW\|VIEW_T\)=/d}' milvex.ini
 sed -i 's/^\[Save\]/[Save]\nDISPLAY=1\nX=100\nY=50\nWIDE=900\nHEIGHT=700\nSHOW=1\nVIEW_T=1/' milvex.ini
 
+# Starts the program and waits for its main window; a build without a
+# display library ends at once instead, and the test is skipped.
 start() {
   env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" >out.txt 2>err.txt &
   app_pid=$!
-  for _ in $(seq 300); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    xdotool search --onlyvisible --name 'NCデータ' >/dev/null 2>&1 && break
-    sleep 0.1
-  done
+  x_skip_if_windowless 30 'NCデータ' "program built without a display library: desktop test skipped"
 }
-alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
 count_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 # The client area's top-left corner on the screen: "x y".
 corner() {
@@ -137,20 +134,9 @@ shot() {
 }
 focus_main() { xdotool windowfocus --sync "$main" 2>/dev/null; sleep 0.2; }
 keys() { xdotool key --delay 100 "$@"; sleep 0.2; }
-# Closes the main window from the desktop; the program must end with exit code 0.
-close_main() {
-  wmctrl -i -c "$main"
-  for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$app_pid" || fail "exit code $? after the close"
-  app_pid=""
-}
 
 # ---- 1. a move and a maximise/restore are stored; the tool window follows
 start
-if ! kill -0 "$app_pid" 2>/dev/null && grep -q '^plat_backend_init headless$' debug.log 2>/dev/null; then
-  echo "program built without a display library: desktop test skipped"
-  exit 0
-fi
 main=$(wait_window 'NCデータ') || exit 1
 tool=$(wait_window 'in atc.ttl') || exit 1
 sleep 1
@@ -179,7 +165,7 @@ back() { [ "$(outer "$main")" = "$nx $ny $nw $nh" ]; }
 within 30 back || fail "restored to $(outer "$main"), not to $nx $ny $nw $nh"
 sleep 0.5
 back || fail "restored, then changed to $(outer "$main")"
-close_main
+close_window "$main"
 for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=1"; do
   [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "after a move and a restore: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
 done
@@ -267,7 +253,7 @@ alive "an exit chosen while a modal dialog was open"
 [ "$(count_windows 'ピッチの設定')" = 1 ] || fail "a second pitch dialog opened behind the first"
 xdotool windowfocus --sync "$pitch" 2>/dev/null
 keys Escape
-within 30 bash -c "! xdotool search --onlyvisible --name 'ピッチの設定' >/dev/null 2>&1" || fail "the pitch dialog stayed open"
+within 30 no_window 'ピッチの設定' || fail "the pitch dialog stayed open"
 alive "the pitch dialog closed"
 
 # ---- the start-up state dialog: texts that the font made wider stay inside
@@ -280,7 +266,7 @@ edge_clear "$startup" "$shots/startup_dialog.png" || fail "a text of the start-u
 frames_clear "$startup" "$shots/startup_dialog.png" || fail "a text of the start-up state dialog crosses a group box's frame"
 xdotool windowfocus --sync "$startup" 2>/dev/null
 keys Escape
-within 30 bash -c "! xdotool search --onlyvisible --name '起動時の状態設定' >/dev/null 2>&1" || fail "the start-up state dialog stayed open"
+within 30 no_window '起動時の状態設定' || fail "the start-up state dialog stayed open"
 
 # ---- the origin dialog: every label whole beside its edit (Japanese texts:
 # "右余白:", "手前余白:" and "奥余白:" are the widest); per axis group the
@@ -295,7 +281,7 @@ edge_clear "$origin" "$shots/origin_dialog.png" || fail "a text of the origin di
 frames_clear "$origin" "$shots/origin_dialog.png" || fail "a text of the origin dialog crosses a group box's frame"
 xdotool windowfocus --sync "$origin" 2>/dev/null
 keys Escape
-within 30 bash -c "! xdotool search --onlyvisible --name 'ワーク座標原点基準' >/dev/null 2>&1" || fail "the origin dialog stayed open"
+within 30 no_window 'ワーク座標原点基準' || fail "the origin dialog stayed open"
 
 # ---- 4. a click on a dialog's button acts at once, with no later input
 focus_main
@@ -346,7 +332,7 @@ alive "the paused run ended"
 wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
 within 30 big || fail "the window was not maximised"
 sleep 0.5
-close_main
+close_window "$main"
 for kv in "X=$nx" "Y=$ny" "WIDE=$nw" "HEIGHT=$nh" "SHOW=3"; do
   [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "after closing maximised: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
 done
@@ -368,7 +354,7 @@ if [ -f "$model" ]; then
   d=$(convert "$shots/model_first.png" "$shots/model_fitted.png" -compose difference -composite \
     -crop "$region" +repage -threshold 5% -format '%[fx:mean]' info:)
   awk -v d="$d" 'BEGIN { exit !(d < 0.01) }' || fail "the first picture of the model was not the fitted one ($d of the view differs after F)"
-  close_main
+  close_window "$main"
 else
   echo "no shared test data: the first picture of a model file is not checked"
 fi
@@ -386,7 +372,7 @@ at_corner() { [ "$(outer "$main" | cut -d' ' -f1-2)" = "100 50" ]; }
 within 50 at_corner || fail "framed late, the window opened at $(outer "$main"), not at 100 50"
 sleep 1
 at_corner || fail "framed late, the window opened at 100 50, then moved to $(outer "$main")"
-close_main
+close_window "$main"
 for kv in X=100 Y=50 SHOW=1; do
   [ "$(saved "${kv%%=*}")" = "${kv#*=}" ] || fail "framed late: ${kv%%=*}=$(saved "${kv%%=*}"), not ${kv#*=}"
 done
@@ -409,7 +395,7 @@ xdotool windowfocus --sync "$offset" 2>/dev/null
 keys alt+h Tab ctrl+a
 xdotool type --delay 50 -- "-1"
 keys Return
-within 100 bash -c "! xdotool search --onlyvisible --name 'ワークのオフセット' >/dev/null 2>&1" || fail "the offset dialog stayed open"
+within 100 no_window 'ワークのオフセット' || fail "the offset dialog stayed open"
 alive "the offset"
 focus_main
 keys alt+w s
@@ -418,10 +404,9 @@ xdotool type --delay 20 "$work/window_offset.dmf"
 keys Return
 sleep 1
 keys Return  # a kind or level question answered with its default
-for _ in $(seq 100); do [ -s window_offset.dmf ] && break; sleep 0.1; done
-[ -s window_offset.dmf ] || fail "the offset work was not saved"
+within 10 test -s window_offset.dmf || fail "the offset work was not saved"
 sleep 0.5
-close_main
+close_window "$main"
 cmp -s cut.dmf batch_offset.dmf && fail "the batch offset changed nothing"
 cmp -s batch_offset.dmf window_offset.dmf || fail "the offset chosen in the dialog gave another work than -XOH-1.0"
 echo "moves, maximise, picks, welds and modal dialogs behave as on a desktop"

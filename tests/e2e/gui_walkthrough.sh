@@ -52,8 +52,6 @@ start_app() {
   app_pid=$!
 }
 start_app
-
-alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
 # A picture of the screen; the name is the step.
 shot() {
   sleep "${2:-0.6}"
@@ -69,28 +67,15 @@ not_blank() {
   awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }' || fail "$1 looks blank"
 }
 window_wait_tenths=60  # wait_window: a window of the walk-through opens within 6 s
-gone() {  # the window named $1 closes
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the window named $1 stayed open"
-}
+# The window named $1 closes.
+gone() { within 5 no_window "$1" || fail "the window named $1 stayed open"; }
 focus_main() { xdotool windowfocus --sync "$main" 2>/dev/null; sleep 0.2; }
 keys() { xdotool key --delay 100 "$@"; sleep 0.2; }
 
 # ---- start: the main window
 # A program built without a display library (the sanitizer build) has no
-# window to walk through; it ends at once and says so in its debug log.
-for _ in $(seq 30); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  xdotool search --onlyvisible --name 'NCデータ' >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! kill -0 "$app_pid" 2>/dev/null && grep -q '^plat_backend_init headless$' debug.log 2>/dev/null; then
-  echo "program built without a display library: walk-through skipped"
-  exit 0
-fi
+# window to walk through.
+x_skip_if_windowless 3 'NCデータ' "program built without a display library: walk-through skipped"
 main=$(wait_window 'NCデータ') || exit 1
 shot start 1.5
 not_blank start
@@ -249,7 +234,7 @@ use_xyz_cut() {
     xdotool windowfocus --sync "$box" 2>/dev/null
     keys Return
     sleep 0.3
-    xdotool search --onlyvisible --name 'MILVEX2000' >/dev/null 2>&1 || break
+    no_window 'MILVEX2000' && break
   done
   gone 'MILVEX2000'
   xdotool windowfocus --sync "$1" 2>/dev/null
@@ -308,8 +293,7 @@ open_dialog version alt+h a
 # ---- print into the PDF file (work menu, P)
 focus_main
 keys alt+w p
-for _ in $(seq 50); do [ -s print.pdf ] && break; sleep 0.1; done
-[ -s print.pdf ] || fail "no PDF printed"
+within 5 test -s print.pdf || fail "no PDF printed"
 pdftoppm -r 30 -png -f 1 -l 1 print.pdf "$shots/print" || fail "the PDF cannot be read"
 page=$(ls "$shots"/print*.png | head -1)
 cp "$page" "$shots/printed_page.png"
@@ -323,8 +307,7 @@ xdotool type --delay 20 "$work/saved.dmf"
 keys Return
 sleep 1
 keys Return  # a kind or level question answered with its default
-for _ in $(seq 50); do [ -s saved.dmf ] && break; sleep 0.1; done
-[ -s saved.dmf ] || fail "the work was not saved"
+within 5 test -s saved.dmf || fail "the work was not saved"
 
 # ---- run, pause, resume, abort; in single-block mode (run menu, stop
 # position, S) the run pauses before every block, however fast it runs.
@@ -378,12 +361,11 @@ panel_cell get_cell 73 118 28 13
 panel_cell put_cell 105 118 28 13
 focus_main
 xdotool mousemove --window "$main" 87 124 click 1
-for _ in $(seq 30); do grep -q '^GET(' sync.txt && break; sleep 0.1; done
+within 3 grep -q '^GET(' sync.txt
 grep -q '^GET(0.500,' sync.txt || fail "a click on GET did not call the module: $(cat sync.txt)"
-for _ in $(seq 30); do grep -q '^MEMORY D01= 5.500000' hanuc.ctl && break; sleep 0.1; done
-grep -q '^MEMORY D01= 5.500000' hanuc.ctl || fail "GET's offsets were not written to the controller file"
+within 3 grep -q '^MEMORY D01= 5.500000' hanuc.ctl || fail "GET's offsets were not written to the controller file"
 xdotool mousemove --window "$main" 119 124 click 1
-for _ in $(seq 30); do grep -q '^PUT(' sync.txt && break; sleep 0.1; done
+within 3 grep -q '^PUT(' sync.txt
 grep -q '^PUT(5.500,12.500)$' sync.txt || fail "a click on PUT did not hand the offsets over: $(cat sync.txt)"
 
 # ---- close: NC menu, exit; a question on the way out is answered with its default

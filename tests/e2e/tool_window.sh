@@ -41,16 +41,9 @@ x_start_openbox
 
 env MILVEX_DEBUG_LOG="$work/debug.log" timeout 300 "$milvex" >out.txt 2>err.txt &
 app_pid=$!
-alive() { kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; fail "the program ended (exit code $?) at: $1"; }; }
-# The window, or the program's end (a build without a display library ends
-# at once): either stops the wait.
-found() {
-  tool=$(xdotool search --onlyvisible --name 'in atc.ttl' 2>/dev/null | head -1)
-  [ -n "$tool" ] || ! kill -0 "$app_pid" 2>/dev/null
-}
-within 300 found
+x_skip_if_windowless 300 'in atc.ttl' "program built without a display library: skipped"
+tool=$(found 'in atc.ttl')
 if [ -z "$tool" ]; then
-  grep -q '^plat_backend_init headless$' debug.log 2>/dev/null && { echo "program built without a display library: skipped"; exit 0; }
   alive "the tool window's start"
   fail "no tool window"
 fi
