@@ -101,6 +101,12 @@ int app_run_move_steps(PlatWindow window);
 int32_t app_check_interference_stop();
 // Records the pause-and-log contacts of the last step: 0 log and go on, 1 stop.
 int32_t app_collect_interference_kinds();
+// 1 when the run's window has the focus (never without a window).
+bool app_run_window_in_front(PlatWindow window);
+// The abort key polled during a run: down with the window in front and no
+// lock-step configured, or a stop signal has arrived (which needs no window
+// in front).
+bool app_run_abort_key_down(PlatWindow window);
 // The number of steps of a move of the given length; never below 1, and 1
 // for a move step that is not a positive finite length.
 int app_move_step_count(double move_length, double move_step, int scribing, double diameter);
