@@ -183,8 +183,7 @@ int app_main(int argc, char** argv) {
     app_trace("cfg_read_ini");
     app_read_settings();
     take_interface_language();
-    const StartupOptions& o = startup_options;
-    app_fail_job(app_state.english_ui || o.refused_ja.empty() ? o.refused : o.refused_ja);
+    app_fail_refused_job();
     app_close_run_log();
     app_trace("plugin_unload_all");
     plugin_unload_all();

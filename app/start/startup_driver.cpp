@@ -164,6 +164,11 @@ int take_work_operation(intptr_t* lparam) {
 
 }  // namespace
 
+void app_fail_refused_job() {
+  const StartupOptions& o = startup_options;
+  app_fail_job(app_state.english_ui || o.refused_ja.empty() ? o.refused : o.refused_ja);
+}
+
 void app_request_report(int kind) {
   StartupOptions& o = startup_options;
   if (nc_alarm.code == 0) send_report(kind < 5 && !o.quiet_results ? 0 : 1);
@@ -254,7 +259,7 @@ void run_startup_commands() {
 
   // 0. A job that the command line already refused: nothing is carried out.
   if (!o.refused.empty()) {
-    app_fail_job(app_state.english_ui || o.refused_ja.empty() ? o.refused : o.refused_ja);
+    app_fail_refused_job();
     o.refused.clear();
     o.refused_ja.clear();
     end_program();
