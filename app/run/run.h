@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "app/services/control_point.h"
 #include "platform/handles.h"
@@ -156,9 +155,6 @@ int app_stop_signalled();
 int app_note_stop_signal();
 // The end of a run.
 void app_end_run(PlatWindow window);
-// The temporary of the compute-needed result file (RunState.result_file)
-// while a run writes it; it replaces RunState.result_path at the end.
-extern std::string app_result_tmp;
 // The effective work offset at the interpreter reset of the current run.
 extern double app_run_start_offset[3];
 // Ends a paused run without waiting for anybody (the end of an unattended

@@ -73,12 +73,6 @@ bool compute_check_on() {
   return r.arbor_check == ARBOR_NEEDED || r.length_check == LENGTH_NEEDED || r.tip_check == TIP_NEEDED;
 }
 
-}  // namespace
-
-std::string app_result_tmp;
-
-namespace {
-
 void open_result_file() {
   RunState& r = run_state;
   r.result_file = nullptr;
@@ -88,10 +82,10 @@ void open_result_file() {
   // end of the run (holding the file's old content first when appending).
   int error = 0;
   const bool append = output_settings.length_append == 1;
-  r.result_file = plat_open_replacing_stream(r.result_path, append, &app_result_tmp, &error);
+  r.result_file = plat_open_replacing_stream(r.result_path, append, &r.result_tmp, &error);
   if (!r.result_file && error == PLAT_OPEN_NO_FOLDER && !output_settings.length_dir.empty() &&
       plat_make_dir(output_settings.length_dir))
-    r.result_file = plat_open_replacing_stream(r.result_path, append, &app_result_tmp, &error);
+    r.result_file = plat_open_replacing_stream(r.result_path, append, &r.result_tmp, &error);
   if (r.result_file) {
     std::fputs(app_state.nc_path.c_str(), r.result_file);
     std::fputs("\n", r.result_file);
