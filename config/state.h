@@ -134,6 +134,7 @@ struct RunState {
   int start_preset_pending = 0;
   FILE* result_file = nullptr;  // compute-needed result file, open during a run
   std::string result_path;
+  std::string result_tmp;       // the temporary result_file writes; it replaces result_path at the end
   double step_position[3] = {};  // control point of the current step, relative to the grid origin (mm)
   double previous_point[3] = {}; // control point before the current step (mm)
   double control_point[3] = {};  // the NC control point (tool position): [Define] CONTROL POINT,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "config/state.h"
 #include "nc/controller_apply.h"
@@ -58,9 +57,7 @@ void log_check_alarm(std::string text = "") {
     app_log_line(app_state.nc_path + " - " + text);
     return;
   }
-  const std::string line = app_state.nc_path + " - " + app_alarm_text(100 + nc_alarm.code, app_state.english_ui, 1);
-  app_log_notice_line(line);
-  std::fprintf(stderr, "milvex: %s\n", line.c_str());
+  app_log_warning_line(app_state.nc_path + " - " + app_alarm_text(100 + nc_alarm.code, app_state.english_ui, 1));
 }
 
 // The whole-program check pass over AppState.nc_path, gathering at least the

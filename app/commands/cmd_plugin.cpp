@@ -36,7 +36,6 @@
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "view/view.h"
-#include "work/current_tool.h"
 #include "work/work.h"
 
 std::string app_mod_plugin_missing_name;
@@ -129,10 +128,6 @@ int app_load_work_by_plugin(PlatWindow window, int slot, const std::string& path
     show(window, "Data Destroyed!", "Data error");
     return APP_PLUGIN_LOAD_FAILED;
   }
-  // The tool figure samples the tool at the work's pitch: it is built again
-  // for the new one, then the tool is widened for the checks.
-  cut_select_tool(current_tool.number, 1, 0);
-  cut_select_tool(current_tool.number, 0, g.pitch);
   if (!app_alloc_box_grid(window)) return APP_PLUGIN_LOAD_FAILED;
   const size_t cells = static_cast<size_t>(g.cell_count);
   std::fill(work_layers.z, work_layers.z + cells, static_cast<float>(g.bottom_z));

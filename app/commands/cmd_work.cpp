@@ -179,6 +179,10 @@ int app_check_define_box(PlatWindow window) {
 
 int app_alloc_box_grid(PlatWindow window) {
   WorkGrid& g = work_grid;
+  // The tool figure samples the tool at the work's pitch: it is built again
+  // for the new one, then the tool is widened for the checks.
+  cut_select_tool(current_tool.number, 1, 0);
+  cut_select_tool(current_tool.number, 0, g.pitch);
   const int64_t nx = nodes_for(g.box_max[0] - g.box_min[0], g.pitch);
   const int64_t ny = nodes_for(g.box_max[1] - g.box_min[1], g.pitch);
   if (nx * ny > DMF_MAX_CELLS || nx > 0x7FFFFFFF || ny > 0x7FFFFFFF) {
@@ -213,10 +217,6 @@ int app_make_block_work(PlatWindow window, int control_mode, const double* speci
     memory_over(window);
     return 0;
   }
-  // The tool figure samples the tool at the work's pitch: it is built again
-  // for the new one, then the tool is widened for the checks.
-  cut_select_tool(current_tool.number, 1, 0);
-  cut_select_tool(current_tool.number, 0, g.pitch);
   if (!app_alloc_box_grid(window)) return 0;
   point_list.count = 0;
   g.penki_state = 0;

@@ -17,10 +17,11 @@
 
 #include "platform/handles.h"
 
-// The grid size rule for WorkGrid.box_min and box_max at WorkGrid.pitch: node
-// counts, origin, last node (box_max X, Y shrink to it), bottom and top; then
-// the grids are allocated with coordinate filling (state NONE). 1, or 0 after
-// "Memory over! Try again!".
+// The grid size rule for WorkGrid.box_min and box_max at WorkGrid.pitch: the
+// current tool's figure is built again at that pitch; node counts, origin,
+// last node (box_max X, Y shrink to it), bottom and top; then the grids are
+// allocated with coordinate filling (state NONE). 1, or 0 after "Memory over!
+// Try again!".
 int app_alloc_box_grid(PlatWindow window);
 // A block from WorkGrid.box_min and box_max at the automatic pitch, by the
 // grid size rule: nx = (int)((box_max X - box_min X) / pitch + 1.5), at least

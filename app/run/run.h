@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "app/services/control_point.h"
 #include "platform/handles.h"
@@ -101,6 +100,12 @@ int app_run_move_steps(PlatWindow window);
 int32_t app_check_interference_stop();
 // Records the pause-and-log contacts of the last step: 0 log and go on, 1 stop.
 int32_t app_collect_interference_kinds();
+// 1 when the run's window has the focus (never without a window).
+bool app_run_window_in_front(PlatWindow window);
+// The abort key polled during a run: down with the window in front and no
+// lock-step configured, or a stop signal has arrived (which needs no window
+// in front).
+bool app_run_abort_key_down(PlatWindow window);
 // The number of steps of a move of the given length; never below 1, and 1
 // for a move step that is not a positive finite length.
 int app_move_step_count(double move_length, double move_step, int scribing, double diameter);
@@ -150,9 +155,6 @@ int app_stop_signalled();
 int app_note_stop_signal();
 // The end of a run.
 void app_end_run(PlatWindow window);
-// The temporary of the compute-needed result file (RunState.result_file)
-// while a run writes it; it replaces RunState.result_path at the end.
-extern std::string app_result_tmp;
 // The effective work offset at the interpreter reset of the current run.
 extern double app_run_start_offset[3];
 // Ends a paused run without waiting for anybody (the end of an unattended

@@ -69,8 +69,8 @@ void close_result_file() {
   if (!r.result_file) return;
   FILE* f = r.result_file;
   r.result_file = nullptr;
-  const std::string tmp = app_result_tmp;
-  app_result_tmp.clear();
+  const std::string tmp = r.result_tmp;
+  r.result_tmp.clear();
   if (tmp.empty()) {
     std::fclose(f);
   } else if (app_stop_signalled()) {

@@ -111,8 +111,7 @@ int after_sweep(PlatWindow window) {
   if (r.run_mode == RUN_SKIP) app_run_redraw_step(r.move_state == MOVE_ALARM);
   if (r.move_state == MOVE_ALARM && app_collect_interference_kinds()) return RUN_END;
   // The key is read only for a window (no backend poll while workers cut).
-  if (window != 0 && (app_stop_signalled() || (plat_key_down(r.abort_key) && sync_settings.mode == SYNC_NONE &&
-                                                 plat_get_focus() == window))) {
+  if (window != 0 && app_run_abort_key_down(window)) {
     app_abort_running_run();
     return RUN_END;
   }

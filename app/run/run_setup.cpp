@@ -40,7 +40,6 @@ int app_run_active() { return run_state.run_mode > 0 || run_state.paused || app_
 
 namespace {
 
-bool window_in_front(PlatWindow window) { return window != 0 && plat_get_focus() == window; }
 bool sync_configured() { return sync_settings.mode != SYNC_NONE; }
 // Nobody is there to resume a pause: batch runs, automatic mode.
 // No cutter compensation active or starting: nothing of it waits for later blocks.
@@ -74,12 +73,6 @@ bool compute_check_on() {
   return r.arbor_check == ARBOR_NEEDED || r.length_check == LENGTH_NEEDED || r.tip_check == TIP_NEEDED;
 }
 
-}  // namespace
-
-std::string app_result_tmp;
-
-namespace {
-
 void open_result_file() {
   RunState& r = run_state;
   r.result_file = nullptr;
@@ -89,10 +82,10 @@ void open_result_file() {
   // end of the run (holding the file's old content first when appending).
   int error = 0;
   const bool append = output_settings.length_append == 1;
-  r.result_file = plat_open_replacing_stream(r.result_path, append, &app_result_tmp, &error);
+  r.result_file = plat_open_replacing_stream(r.result_path, append, &r.result_tmp, &error);
   if (!r.result_file && error == PLAT_OPEN_NO_FOLDER && !output_settings.length_dir.empty() &&
       plat_make_dir(output_settings.length_dir))
-    r.result_file = plat_open_replacing_stream(r.result_path, append, &app_result_tmp, &error);
+    r.result_file = plat_open_replacing_stream(r.result_path, append, &r.result_tmp, &error);
   if (r.result_file) {
     std::fputs(app_state.nc_path.c_str(), r.result_file);
     std::fputs("\n", r.result_file);
@@ -336,7 +329,7 @@ int app_run_block_checks(PlatWindow window) {
     return RUN_END;
   }
   if (r.run_mode >= RUN_SHOW_RESULT && window != 0 && plat_key_down(r.abort_key) && !sync_configured() &&
-      window_in_front(window)) {
+      app_run_window_in_front(window)) {
     app_abort_running_run();
     return RUN_END;
   }
@@ -345,7 +338,7 @@ int app_run_block_checks(PlatWindow window) {
   if (r.run_mode <= RUN_SHOW_RESULT) {
     // The Tab key shows the whole work as it is now, and so does the
     // periodic re-render every n blocks of the drawing run modes.
-    if (window_in_front(window) && plat_key_down(PLAT_VK_TAB)) {
+    if (app_run_window_in_front(window) && plat_key_down(PLAT_VK_TAB)) {
       app_run_render_view(1);
       r.stopped_by_alarm = 0;
       app_run_paint_attached_windows();
@@ -354,7 +347,7 @@ int app_run_block_checks(PlatWindow window) {
       r.redraw_counter = 0;
       app_run_render_view(1);
     }
-    if (window_in_front(window) && plat_key_down(r.stop_key) && !app_state.automatic_mode) {
+    if (app_run_window_in_front(window) && plat_key_down(r.stop_key) && !app_state.automatic_mode) {
       if (r.alarm_log_mode == 0 && !sync_configured()) r.stop_requested = 1;
       to_stop_test = true;
     } else if ((nc_alarm.radius_alarm_raised && cutter_comp.stop_on_alarm) || r.interference_state) {

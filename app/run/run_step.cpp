@@ -56,6 +56,13 @@ void air_state() {
 
 }  // namespace
 
+bool app_run_window_in_front(PlatWindow window) { return window != 0 && plat_get_focus() == window; }
+
+bool app_run_abort_key_down(PlatWindow window) {
+  if (app_stop_signalled()) return true;
+  return plat_key_down(run_state.abort_key) && sync_settings.mode == SYNC_NONE && app_run_window_in_front(window);
+}
+
 int app_cut_is_alarm() {
   const RunState& r = run_state;
   const CutResult& c = cut_result;
@@ -158,14 +165,6 @@ void check_load(int i) {
   if (v < compared) exceed_limit(*lim, dir, compared);
 }
 
-bool window_in_front(PlatWindow window) { return window != 0 && plat_get_focus() == window; }
-
-// The abort key, or a stop signal (which needs no window in front).
-bool abort_key_down(PlatWindow window) {
-  if (app_stop_signalled()) return true;
-  return plat_key_down(run_state.abort_key) && sync_settings.mode == SYNC_NONE && window_in_front(window);
-}
-
 // A stretch of steps passed over, to the optimised output: one move that
 // removed nothing, ending at step last (point end), so that the cutting data
 // holds one record for it rather than one per step. The next step that runs
@@ -234,7 +233,7 @@ int point_list_step(void* context, int last) {
   else if ((mode == RUN_REAL || mode == RUN_SKIP) && (last || alarm)) app_run_redraw_step(alarm);
   if (mode == RUN_SKIP && !last && r.move_state != MOVE_ALARM) return 0;
   if (r.move_state == MOVE_ALARM && app_collect_interference_kinds()) return 1;
-  if (abort_key_down(w.window)) {
+  if (app_run_abort_key_down(w.window)) {
     app_abort_running_run();
     return 2;
   }
@@ -498,7 +497,7 @@ struct StepTaker {
       }
     }
     // 9. Abort key.
-    if (abort_key_down(window)) {
+    if (app_run_abort_key_down(window)) {
       app_abort_running_run();
       return true;
     }

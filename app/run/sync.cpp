@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -144,8 +143,7 @@ void sync_report_refused_settings() {
       app_text(" - The lock-step setting does not fit (SYNC TOTAL 1 to 8, SYNC NO at most SYNC TOTAL); "
                "running without synchronisation.",
                " - 同期の設定が範囲外のため（SYNC TOTAL は 1～8、SYNC NO は SYNC TOTAL 以下）、同期せずに実行します");
-  std::fprintf(stderr, "milvex: %s\n", line.c_str());
-  app_log_notice_line(line);
+  app_log_warning_line(line);
 }
 
 int sync_lockstep_active() { return sync_block() != nullptr; }

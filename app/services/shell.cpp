@@ -118,13 +118,16 @@ void log_line(const std::string& text, bool on_stderr_already) {
 
 void app_log_line(const std::string& text) { log_line(text, false); }
 void app_log_notice_line(const std::string& text) { log_line(text, true); }
+void app_log_warning_line(const std::string& text) {
+  log_line(text, true);
+  std::fprintf(stderr, "milvex: %s\n", text.c_str());
+}
 void app_log_program_warning(const std::string& text) {
   static std::string last;
   const std::string line = app_state.nc_path + " - " + text;
   if (line == last) return;
   last = line;
-  log_line(line, true);
-  std::fprintf(stderr, "milvex: %s\n", line.c_str());
+  app_log_warning_line(line);
 }
 
 void app_mark_run_log() { unechoed.clear(); }

@@ -46,8 +46,11 @@ void app_close_run_log();
 void app_log_line(const std::string& text);
 // The same for a notice that standard error has shown already.
 void app_log_notice_line(const std::string& text);
+// A warning that does not fail the job: one run-log line, and the same on
+// standard error at once.
+void app_log_warning_line(const std::string& text);
 // A warning about the program that does not fail the job: "<program> - text"
-// as a run-log line and on standard error. The same warning for the same
+// as app_log_warning_line writes it. The same warning for the same
 // program is written once (the run and the check pass of a report both find it).
 void app_log_program_warning(const std::string& text);
 // Forgets the lines written so far for app_fail_job: the start-up driver

@@ -177,9 +177,14 @@ void app_set_item_caption(PlatMenu menu, int command) {
                    last_caption);
 }
 
+std::string app_ui_text_file_path() {
+  const std::string here = plat_find_file(APP_UI_TEXT_FILE);
+  if (!here.empty() || app_state.program_dir.empty()) return here;
+  return plat_find_file(app_state.program_dir + APP_UI_TEXT_FILE);
+}
+
 int app_load_ui_text_file(PlatMenu menu) {
-  std::string path = plat_find_file(APP_UI_TEXT_FILE);
-  if (path.empty() && !app_state.program_dir.empty()) path = plat_find_file(app_state.program_dir + APP_UI_TEXT_FILE);
+  const std::string path = app_ui_text_file_path();
   if (path.empty()) return 0;
   ui_file = plat_open_read(path);
   if (!ui_file) return 0;

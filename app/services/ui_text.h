@@ -25,8 +25,10 @@ std::string app_tool_dimension_label(const char* japanese);
 // Puts the texts above back to their built-in values (start-up and tests).
 void app_reset_ui_texts();
 
-// Looks for the file in the current folder, then in the program folder. When
-// found: english_ui = 1, the captions of `menu` replaced in menu order, the
+// The UI text file found in the current folder, else in the program folder;
+// empty when there is none.
+std::string app_ui_text_file_path();
+// Reads the file that app_ui_text_file_path finds. When found: english_ui = 1, the captions of `menu` replaced in menu order, the
 // command-bar texts and the tool labels. Returns 1 when the file was read.
 int app_load_ui_text_file(PlatMenu menu);
 

@@ -27,7 +27,6 @@
 #include "config/tooltable.h"
 #include "nc/nc.h"
 #include "platform/backend.h"
-#include "platform/files.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
@@ -107,9 +106,7 @@ bool windowless_build = false;
 // The interface is English when the UI text file is there (the window loads
 // it later): the lines logged before the window are in its language too.
 void take_interface_language() {
-  if (!plat_find_file(APP_UI_TEXT_FILE).empty() ||
-      (!app_state.program_dir.empty() && !plat_find_file(app_state.program_dir + APP_UI_TEXT_FILE).empty()))
-    app_state.english_ui = 1;
+  if (!app_ui_text_file_path().empty()) app_state.english_ui = 1;
 }
 
 // The main window's timer that looks for a stop signal while nothing else wakes the loop.
@@ -186,8 +183,7 @@ int app_main(int argc, char** argv) {
     app_trace("cfg_read_ini");
     app_read_settings();
     take_interface_language();
-    const StartupOptions& o = startup_options;
-    app_fail_job(app_state.english_ui || o.refused_ja.empty() ? o.refused : o.refused_ja);
+    app_fail_refused_job();
     app_close_run_log();
     app_trace("plugin_unload_all");
     plugin_unload_all();

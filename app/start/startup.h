@@ -56,6 +56,10 @@ void app_free_sync_mapping();
 // as menu commands sent to the main window and, in the unattended batch
 // forms, ends the program.
 void app_run_startup_commands();
+// A job that the command line refused (StartupOptions.refused) fails with
+// that reason in the interface's language (English where no Japanese text is
+// given).
+void app_fail_refused_job();
 // The report after a batch run of the kind (2 to 5): unless the NC program
 // has an alarm, command 32773, quiet (lParam 1) for kinds 5 and above or with
 // quiet_results; then the report request is cleared.

@@ -164,6 +164,11 @@ int take_work_operation(intptr_t* lparam) {
 
 }  // namespace
 
+void app_fail_refused_job() {
+  const StartupOptions& o = startup_options;
+  app_fail_job(app_state.english_ui || o.refused_ja.empty() ? o.refused : o.refused_ja);
+}
+
 void app_request_report(int kind) {
   StartupOptions& o = startup_options;
   if (nc_alarm.code == 0) send_report(kind < 5 && !o.quiet_results ? 0 : 1);
@@ -235,19 +240,17 @@ int named_files_missing() {
 }
 
 // True once a stop signal has come: the batch goes no further (the run that
-// it ended has said so; otherwise its line is written now).
-bool stopped_by_signal() {
+// it ended has said so; otherwise its line is written now) and is ended.
+bool batch_stopped_by_signal() {
   if (!app_stop_signalled()) return false;
   app_note_stop_signal();
+  end_batch();
   return true;
 }
 
 void run_startup_commands() {
   StartupOptions& o = startup_options;
-  if (stopped_by_signal()) {
-    end_batch();
-    return;
-  }
+  if (batch_stopped_by_signal()) return;
   const bool attended = !app_state.automatic_mode && !o.unattended && o.report_mode < 5;
   if (!attended && o.refused.empty() && named_files_missing()) {
     end_program();
@@ -256,7 +259,7 @@ void run_startup_commands() {
 
   // 0. A job that the command line already refused: nothing is carried out.
   if (!o.refused.empty()) {
-    app_fail_job(app_state.english_ui || o.refused_ja.empty() ? o.refused : o.refused_ja);
+    app_fail_refused_job();
     o.refused.clear();
     o.refused_ja.clear();
     end_program();
@@ -273,10 +276,7 @@ void run_startup_commands() {
     }
     plat_send_message(app_state.main_window, PLAT_WM_PAINT);
     o.work_given = 0;
-    if (stopped_by_signal()) {
-      end_batch();
-      return;
-    }
+    if (batch_stopped_by_signal()) return;
     if (operation == CMD_WORK_MERGE && plat_find_file(merge_path).empty()) {
       app_fail_job(merge_path + app_text(" - The Work data does not exist.", " - 被切削材データが存在しません"));
       end_program();
@@ -297,10 +297,7 @@ void run_startup_commands() {
     // A reference model that could not be read leaves no source kind.
     const bool no_reference = operation == CMD_WORK_DIFFERENCE_PAINT && basic_model.source_kind == MODEL_SOURCE_NONE;
     // A work operation that a signal cut short is not saved either.
-    if (stopped_by_signal()) {
-      end_batch();
-      return;
-    }
+    if (batch_stopped_by_signal()) return;
     if (notices.raised() || no_reference) {
       // The operation said why in the run log; its work is not saved.
       app_fail_job(app_text("The work operation failed; nothing was saved.", "被切削材の操作に失敗したため保存しません"));
@@ -317,10 +314,7 @@ void run_startup_commands() {
     end_batch();
     return;
   }
-  if (stopped_by_signal()) {
-    end_batch();
-    return;
-  }
+  if (batch_stopped_by_signal()) return;
   // 3. The NC program; in the unattended forms an alarm of the selection ends
   // the batch (a missing program has ended the program already).
   if (o.nc_given) {
@@ -338,10 +332,7 @@ void run_startup_commands() {
       return;
     }
   }
-  if (stopped_by_signal()) {
-    end_batch();
-    return;
-  }
+  if (batch_stopped_by_signal()) return;
   // 4.
   o.work_given = 0;
   o.nc_given = 0;
@@ -359,10 +350,7 @@ void run_startup_commands() {
     }
     o.report_mode = 0;
   }
-  if (stopped_by_signal()) {
-    end_batch();
-    return;
-  }
+  if (batch_stopped_by_signal()) return;
   // 6. The batch run.
   const int kind = o.batch_run_state;
   switch (kind) {

@@ -82,6 +82,27 @@ TEST_F(ShellTest, AFailedJobEchoesItsLinesToStandardError) {
   startup_options.job_failed = 0;
 }
 
+// A warning is a run-log line and standard error at once, each time it is
+// written (an alarm that comes twice is said twice), and no failed job later
+// says it again.
+TEST_F(ShellTest, AWarningGoesToTheRunLogAndStandardErrorEachTime) {
+  TempDir dir;
+  output_settings.log_dir = dir.path();
+  PlatLocalTime t{2026, 12, 24, 15, 33, 40};
+  plat_set_fixed_time(&t);
+  app_mark_run_log();
+  testing::internal::CaptureStderr();
+  app_log_warning_line("part.nc - alarm");
+  app_log_warning_line("part.nc - alarm");
+  app_fail_job("");
+  const std::string err = testing::internal::GetCapturedStderr();
+  plat_set_fixed_time(nullptr);
+  EXPECT_EQ(err, "milvex: part.nc - alarm\nmilvex: part.nc - alarm\n");
+  EXPECT_EQ(read_text(dir / APP_RUN_LOG_NAME),
+            "2026/12/24 15:33:40：part.nc - alarm\n2026/12/24 15:33:40：part.nc - alarm\n");
+  startup_options.job_failed = 0;
+}
+
 TEST_F(ShellTest, OutputFileCreatesOneFolderLevelOnly) {
   TempDir dir;
   FILE* f = app_open_output_file(0, dir / "new/out.txt", dir / "new", 1);
