@@ -192,6 +192,9 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi);
 // the step's records (without needed values), in order, with their paint
 // marks when marks is set.
 int cut_pool_range_count();
+// The pool's slot for rows lo .. hi cut in one range on the calling thread,
+// with a fresh result.
+CutWorkerSlot* cut_pool_inline_slot(int32_t lo, int32_t hi);
 void cut_pool_split_rows_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi,
                                    int n, int32_t* first, int32_t* last);
 uint32_t cut_pool_start_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx);

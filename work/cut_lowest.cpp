@@ -445,7 +445,6 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
     std::memcpy(r.step_position, saved_position, sizeof saved_position);
     std::memcpy(r.previous_point, saved_previous, sizeof saved_previous);
     std::memcpy(cut_move_info.control_point, saved_control, sizeof saved_control);
-    cut_reset_step_results(update_mode, n);
     const Step& s = J.step[static_cast<size_t>(first_active)];
     const CutStepContext& c = cut_step_context;
     if (!ready || c.x != s.x || c.y != s.y || c.tip != s.tip || c.sweep != sweep) return 0;
@@ -523,9 +522,8 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   // The rows over the workers, or on the calling thread.
   CutPool& pool = cut_pool;
   const int64_t rows = static_cast<int64_t>(J.row1) - J.row0 + 1, cols = static_cast<int64_t>(J.col1) - J.col0 + 1;
-  const int most = pool.running && pool.workers > 0 && pool.slot && rows * cols >= cut_lowest_min_parallel_nodes
-                       ? std::min(cut_pool_range_count(), pool.slot_capacity)
-                       : 1;
+  const bool split = pool.running && pool.workers > 0 && pool.slot && rows * cols >= cut_lowest_min_parallel_nodes;
+  const int most = split ? cut_pool_range_count() : 1;
   // Tiles of rows and of columns: the nodes a move lowers lie in a band
   // along its path (the side it moves into new material), so a long move's
   // rows alone would leave most of the work to a few ranges. Column blocks
@@ -535,13 +533,9 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   const int row_blocks = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(rows, most / col_blocks)));
   const int ranges = most <= 1 ? 1 : row_blocks * col_blocks;
   if (ranges <= 1) {
-    CutWorkerSlot& s = pool.inline_slot;
-    s.first_row = J.row0;
-    s.last_row = J.row1;
-    s.is_thread = 0;
-    cut_reset_slice(&s.result);
-    lowest_rows(nullptr, &s);
-    const CutSliceResult* r = &s.result;
+    CutWorkerSlot* s = cut_pool_inline_slot(J.row0, J.row1);
+    lowest_rows(nullptr, s);
+    const CutSliceResult* r = &s->result;
     cut_pool_merge(1, &r, nx, false);
   } else {
     static std::vector<const CutSliceResult*> results;

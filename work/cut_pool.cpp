@@ -363,8 +363,7 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
                      (p.workers == 0 || rows * cols >= p.min_parallel_nodes || !p.running);
   if (!split) {
     CutWorkerSlot* s = inline_slot(p, row_lo, row_hi);
-    if (c.radius_tool) cut_process_radius_slice(s);
-    else cut_process_slice(s);
+    step_range(nullptr, s);
     merge_slices(s, 1, c.nx, true);
     if (cut_result.cut) cut_note_changed_nodes(c, row_lo, row_hi);
     return;
@@ -768,6 +767,8 @@ void cut_batch_drop_after(int k) {
 // ---- What the batches of whole moves use (work/cut_pool_moves.cpp) ---------------------------
 
 int cut_pool_range_count() { return range_count(cut_pool); }
+
+CutWorkerSlot* cut_pool_inline_slot(int32_t lo, int32_t hi) { return inline_slot(cut_pool, lo, hi); }
 
 void cut_pool_split_rows_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi,
                                    int n, int32_t* first, int32_t* last) {
