@@ -159,6 +159,11 @@ void copy_rows(MoveBatch& mb, int32_t first, int32_t last, bool back) {
   }
 }
 
+// Whether move m has rows in band b of mb.
+bool band_meets(const MoveBatch& mb, int b, const SweptMove& m) {
+  return m.r1 >= mb.band_first[b] && m.r0 <= mb.band_last[b];
+}
+
 // Sweeps move m (a move of a batch: its context has thread_band set)
 // clipped to rows first .. last into res: 0, or -1 for an arc it cannot sweep.
 int sweep_band(SweptMove& m, int32_t first, int32_t last, CutSliceResult* res) {
@@ -185,7 +190,7 @@ void run_band(MoveBatch& mb, int band, int bands, uint32_t seq) {
   if (mb.kept) copy_rows(mb, first, last, false);
   for (int k = mb.from; k < mb.count; ++k) {
     SweptMove& m = mb.moves[k];
-    if (m.r1 < first || m.r0 > last) continue;
+    if (!band_meets(mb, band, m)) continue;
     sweep_band(m, first, last, &band_result(mb, band, k));
   }
   std::atomic_ref<uint32_t>(mb.band_done[band]).store(seq, std::memory_order_release);
@@ -391,6 +396,18 @@ void back_and_sweep_to(MoveBatch& mb, int k) {
   mb.bands = 0;
 }
 
+// The nodes as the moves up to k leave them, and nothing of the later
+// moves: the rectangle as the bands found it when k comes before the moves
+// they swept, else put back and swept again up to k.
+void back_to_after(MoveBatch& mb, int k) {
+  if (k < mb.from) {
+    if (mb.bands > 0 && mb.kept) copy_rows(mb, mb.r0, mb.r1, true);
+    mb.bands = 0;
+  } else {
+    back_and_sweep_to(mb, k);
+  }
+}
+
 }  // namespace
 
 int cut_moves_possible(int32_t update_mode) {
@@ -521,7 +538,7 @@ void cut_moves_take(int k) {
   parts.clear();
   bool marked = false;
   for (int b = 0; b < mb.bands; ++b) {
-    if (m.r1 < mb.band_first[b] || m.r0 > mb.band_last[b]) continue;
+    if (!band_meets(mb, b, m)) continue;
     parts.push_back(&band_result(mb, b, k));
     marked = marked || !parts.back()->marks.empty();
   }
@@ -538,29 +555,22 @@ void cut_moves_place_marks(int k) {
   // The marks go after this move and before the next: the later moves' cuts
   // are undone, the marks set, and the later moves swept again.
   std::vector<int64_t> marks;
+  const SweptMove& m = mb.moves[k];
   for (int b = 0; b < mb.bands; ++b) {
-    const SweptMove& m = mb.moves[k];
-    if (m.r1 < mb.band_first[b] || m.r0 > mb.band_last[b]) continue;
+    if (!band_meets(mb, b, m)) continue;
     const CutSliceResult& part = band_result(mb, b, k);
     marks.insert(marks.end(), part.marks.begin(), part.marks.end());
   }
   back_and_sweep_to(mb, k);
   for (int64_t idx : marks)
     cut_mark_neighbourhood(idx, static_cast<int32_t>(idx % mb.nx), static_cast<int32_t>(idx / mb.nx));
-  if (k + 1 < mb.count) cut_from(mb, k + 1, true);
+  cut_moves_sweep_after(k);
 }
 
 void cut_moves_step_instead(int k) {
   marks_pending = -1;
   drop_queued();
-  MoveBatch& mb = *taken;
-  if (k - 1 < mb.from) {
-    // The rectangle as the bands found it: what the moves before k left.
-    if (mb.bands > 0 && mb.kept) copy_rows(mb, mb.r0, mb.r1, true);
-    mb.bands = 0;
-  } else {
-    back_and_sweep_to(mb, k - 1);
-  }
+  back_to_after(*taken, k - 1);
 }
 
 void cut_moves_sweep_after(int k) {
@@ -573,12 +583,6 @@ void cut_moves_end_after(int k) {
   drop_queued();
   MoveBatch& mb = *taken;
   if (k + 1 >= mb.count) return;
-  if (k < mb.from) {
-    // Nothing of the later moves stays: the rectangle as the bands found it.
-    if (mb.bands > 0 && mb.kept) copy_rows(mb, mb.r0, mb.r1, true);
-    mb.bands = 0;
-  } else {
-    back_and_sweep_to(mb, k);
-  }
+  back_to_after(mb, k);
   mb.count = k + 1;
 }
