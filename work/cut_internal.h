@@ -117,6 +117,39 @@ bool cut_step_nodes(const double pos[3], double radius, double pitch, int32_t nx
   }
   return static_cast<uint8_t>(a | pen_bits);
 }
+// The grid layers a cut writes: heights and attribute bytes, and the line
+// numbers and screen points where the cut writes them (null otherwise).
+struct CutNodeLayers {
+  float* z = nullptr;
+  uint8_t* attr = nullptr;
+  int32_t* line = nullptr;
+  int32_t* screen = nullptr;
+};
+// A copy of nodes of a cut's layers, to put back should the cut be undone.
+struct CutNodeCopy {
+  std::vector<float> z;
+  std::vector<uint8_t> attr;
+  std::vector<int32_t> line, screen;
+  // Room for n nodes of the layers of g (the copy only grows).
+  void hold(size_t n, const CutNodeLayers& g) {
+    if (z.size() < n) z.resize(n);
+    if (attr.size() < n) attr.resize(n);
+    if (g.line && line.size() < n) line.resize(n);
+    if (g.screen && screen.size() < 2 * n) screen.resize(2 * n);
+  }
+  // Copies w nodes of g from node idx into the copy from node at (back:
+  // the copy back into g).
+  void copy_nodes(const CutNodeLayers& g, int64_t idx, size_t at, size_t w, bool back) {
+    auto copy = [back](void* node, void* kept, size_t bytes) {
+      if (back) std::memcpy(node, kept, bytes);
+      else std::memcpy(kept, node, bytes);
+    };
+    copy(g.z + idx, &z[at], w * sizeof(float));
+    copy(g.attr + idx, &attr[at], w);
+    if (g.line) copy(g.line + idx, &line[at], w * sizeof(int32_t));
+    if (g.screen) copy(g.screen + 2 * idx, &screen[2 * at], 2 * w * sizeof(int32_t));
+  }
+};
 // Steps 3 to 10 of a step (reset, tip, reach radius, node rectangle, half-rows
 // and the snapshot in cut_step_context): 1 with the row range to process, 0
 // when the step cuts nothing.

@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -76,12 +75,8 @@ struct MoveBatch {
   // The rectangle the moves from `from` on may write, and its nodes as they
   // were before the bands swept them.
   int32_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;
-  std::vector<float> z;
-  std::vector<uint8_t> attr;
-  std::vector<int32_t> line;
-  float* grid_z = nullptr;
-  uint8_t* grid_attr = nullptr;
-  int32_t* grid_line = nullptr;
+  CutNodeCopy nodes;
+  CutNodeLayers grid;  // the layers the moves write (no screen points: nothing is drawn)
   int32_t nx = 0;
   // The queue's hand-out, accessed atomically: claim packs (seq << 32) |
   // (bands << 16) | next band, so that a band is only ever claimed for the
@@ -147,15 +142,7 @@ void copy_rows(MoveBatch& mb, int32_t first, int32_t last, bool back) {
   const int64_t w = static_cast<int64_t>(mb.c1) - mb.c0 + 1;
   for (int32_t row = first; row <= last; ++row) {
     const int64_t g = static_cast<int64_t>(row) * mb.nx + mb.c0, k = (row - mb.r0) * w;
-    if (back) {
-      std::memcpy(mb.grid_z + g, &mb.z[k], w * sizeof(float));
-      std::memcpy(mb.grid_attr + g, &mb.attr[k], w);
-      if (mb.grid_line) std::memcpy(mb.grid_line + g, &mb.line[k], w * sizeof(int32_t));
-    } else {
-      std::memcpy(&mb.z[k], mb.grid_z + g, w * sizeof(float));
-      std::memcpy(&mb.attr[k], mb.grid_attr + g, w);
-      if (mb.grid_line) std::memcpy(&mb.line[k], mb.grid_line + g, w * sizeof(int32_t));
-    }
+    mb.nodes.copy_nodes(mb.grid, g, static_cast<size_t>(k), static_cast<size_t>(w), back);
   }
 }
 
@@ -333,12 +320,7 @@ void cut_from(MoveBatch& mb, int from, bool wait) {
     return;
   }
   if (mb.keep) {
-    const size_t kept = (static_cast<size_t>(mb.r1) - mb.r0 + 1) * (static_cast<size_t>(mb.c1) - mb.c0 + 1);
-    if (mb.z.size() < kept) {
-      mb.z.resize(kept);
-      mb.attr.resize(kept);
-    }
-    if (mb.grid_line && mb.line.size() < kept) mb.line.resize(kept);
+    mb.nodes.hold((static_cast<size_t>(mb.r1) - mb.r0 + 1) * (static_cast<size_t>(mb.c1) - mb.c0 + 1), mb.grid);
     mb.kept = true;
   }
   // Bands of equal expected work: each row weighs the box widths of the
@@ -477,9 +459,7 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
   // A cut under the rapid check, a mark on an alarm, a holder that dips
   // into the work: the move may raise an alarm or paint.
   if (cut_sweep_may_alarm(m)) mb.keep = true;
-  mb.grid_z = z;
-  mb.grid_attr = attr;
-  mb.grid_line = m.x.line;
+  mb.grid = CutNodeLayers{z, attr, m.x.line, nullptr};
   mb.nx = nx;
   ++mb.count;
   return 1;
