@@ -301,9 +301,9 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
 // The same, keeping first what the sweep may change (the nodes of the move's
 // box in every layer, the results and the work's state) when the move may
 // raise an alarm, or (keep 1) for a reason the kernel does not see when it
-// cuts at all, or (keep -1) always: the run controller may then put the
-// move back (cut_sweep_put_back) and step it instead, so that a run that
-// stops inside the move stops at the step where the stepping stops.
+// cuts at all: the run controller may then put the move back
+// (cut_sweep_put_back) and step it instead, so that a run that stops inside
+// the move stops at the step where the stepping stops.
 int32_t cut_sweep_move_kept(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                             int32_t last_row, double pitch, int32_t update_mode, int32_t keep);
 // Puts back what the last cut_sweep_move_kept changed: 1, or 0 when it kept

@@ -657,7 +657,7 @@ int32_t cut_sweep_move_kept(float* z, uint8_t* attr, int32_t* line, int32_t nx, 
   if (update_mode == 2) dirty_rect = DirtyRect{};
   SweptMove m;
   if (!cut_sweep_prepare(m, z, attr, line, nx, ny, last_col, last_row, pitch, update_mode)) return 0;
-  if (keep < 0 || (keep > 0 && m.kind != SweptMove::NONE) || cut_sweep_may_alarm(m)) keep_sweep(m);
+  if ((keep > 0 && m.kind != SweptMove::NONE) || cut_sweep_may_alarm(m)) keep_sweep(m);
   if (cut_sweep_prepared(m) < 0) {
     kept_sweep.kept = false;
     return -1;
