@@ -356,6 +356,10 @@ struct CutStraightMove {
 // tool of convex profile): 0 when the move must be stepped (nothing cut).
 int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                     int32_t last_row, double pitch, double cell_area, int32_t update_mode, const CutStraightMove& m);
+// The part of cut_lowest_move's conditions that holds alike for every
+// straight move of the current kind (cut_move_info's motion) with the
+// current tool and checks: 0 when no such move is cut whole.
+int cut_lowest_possible();
 // Whole moves are cut this way (1, the default) or stepped (0: the
 // comparison tests and benchmarks).
 extern int cut_lowest_enabled;

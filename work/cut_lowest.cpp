@@ -340,32 +340,40 @@ double lowest_part_above_edge(const CutStepContext& c) {
   return std::isnan(h) || h == -INF ? -INF : h;
 }
 
-// Whether the snapshot's step does no more than lower nodes with the
-// cutting edge, and the tool's profile is convex.
+// Whether the snapshot's step, of a move that cut_lowest_possible allows,
+// does no more than lower nodes with the cutting edge.
 bool plain_edge_cut(const CutStepContext& c, int32_t update_mode) {
-  const int kind = current_tool.tool.kind;
-  if (kind != TOOL_BALL && kind != TOOL_FLAT && kind != TOOL_BULL && kind != TOOL_TAPERBALL) return false;
-  const ToolEnvelope& v = c.env;
-  // A corner radius of 0 (a flat end) leaves the corner zone empty; a
-  // hollow corner arc is not convex.
-  if ((c.concave && v.corner_end2 > v.tip_end2) || v.cone_slope != 0 || v.vertical_r2 > 0 || !(v.edge_radius > 0))
-    return false;
-  return update_mode == 3 && !c.contact_only && !c.optimised && !c.rapid_hit && !c.fast_engine && !c.reproject &&
-         !c.defer_projection && !c.compute_volume && !c.mark_on_radius_alarm && c.length_mode == 0 &&
-         c.arbor_mode != 1 && !c.keep_undo && c.tip_mode != 1;
+  return update_mode == 3 && !c.rapid_hit && !c.reproject && !c.defer_projection && !c.mark_on_radius_alarm &&
+         !c.keep_undo;
 }
 
 }  // namespace
 
-int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col, int32_t last_row,
-                    double pitch, double cell_area, int32_t update_mode, const CutStraightMove& m) {
-  if (!cut_lowest_enabled || m.steps < 2 || m.steps > MAX_STEPS || !z || !attr || nx < 1 || ny < 1 || !(pitch > 0) ||
-      !work_grid.coord)
-    return 0;
+int cut_lowest_possible() {
+  if (!cut_lowest_enabled) return 0;
   const CutMoveInfo& mv = cut_move_info;
   if (mv.motion != CUT_MOTION_RAPID && mv.motion != CUT_MOTION_LINEAR) return 0;
+  if (cut_step_contact_only()) return 0;
+  // A tool of convex profile. A corner radius of 0 (a flat end) leaves the
+  // corner zone empty; a hollow corner arc is not convex.
   const int kind = current_tool.tool.kind;
-  if (kind == TOOL_KEGAKI || kind == TOOL_RADIUS) return 0;
+  if (kind != TOOL_BALL && kind != TOOL_FLAT && kind != TOOL_BULL && kind != TOOL_TAPERBALL) return 0;
+  const ToolEnvelope& v = tool_envelope;
+  const bool concave = current_tool.tool.corner_radius <= 0;
+  if ((concave && v.corner_end2 > v.tip_end2) || v.cone_slope != 0 || v.vertical_r2 > 0 || !(v.edge_radius > 0))
+    return 0;
+  // No removed volume, no needed values, no length check.
+  const RunState& r = run_state;
+  return !r.optimise_output && !r.fast_engine && current_tool.limit_kind == 0 && r.length_check == 0 &&
+         r.arbor_check != 1 && r.tip_check != 1;
+}
+
+int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col, int32_t last_row,
+                    double pitch, double cell_area, int32_t update_mode, const CutStraightMove& m) {
+  if (m.steps < 2 || m.steps > MAX_STEPS || !z || !attr || nx < 1 || ny < 1 || !(pitch > 0) || !work_grid.coord ||
+      !cut_lowest_possible())
+    return 0;
+  const int kind = current_tool.tool.kind;
   Job& J = job;
   const int32_t n = m.steps;
   const double dx = cut_round_position(m.plane_inc[0]), dy = cut_round_position(m.plane_inc[1]),
@@ -375,7 +383,6 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   // up.
   const double* off = work_placement.work_offset;
   const double top = work_grid.top_z;
-  if (cut_step_contact_only()) return 0;
   J.step.resize(static_cast<size_t>(n) + 1);
   int32_t first_active = 0;
   double lowest_tip = INF;
