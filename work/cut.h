@@ -301,9 +301,9 @@ int32_t cut_sweep_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32
 // The same, keeping first what the sweep may change (the nodes of the move's
 // box in every layer, the results and the work's state) when the move may
 // raise an alarm, or (keep 1) for a reason the kernel does not see when it
-// cuts at all, or (keep -1) always: the run controller may then put the
-// move back (cut_sweep_put_back) and step it instead, so that a run that
-// stops inside the move stops at the step where the stepping stops.
+// cuts at all: the run controller may then put the move back
+// (cut_sweep_put_back) and step it instead, so that a run that stops inside
+// the move stops at the step where the stepping stops.
 int32_t cut_sweep_move_kept(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                             int32_t last_row, double pitch, int32_t update_mode, int32_t keep);
 // Puts back what the last cut_sweep_move_kept changed: 1, or 0 when it kept
@@ -356,6 +356,10 @@ struct CutStraightMove {
 // tool of convex profile): 0 when the move must be stepped (nothing cut).
 int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                     int32_t last_row, double pitch, double cell_area, int32_t update_mode, const CutStraightMove& m);
+// The part of cut_lowest_move's conditions that holds alike for every
+// straight move of the current kind (cut_move_info's motion) with the
+// current tool and checks: 0 when no such move is cut whole.
+int cut_lowest_possible();
 // Whole moves are cut this way (1, the default) or stepped (0: the
 // comparison tests and benchmarks).
 extern int cut_lowest_enabled;

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "work/current_tool.h"
 #include "work/cut.h"
+#include "work/work.h"
 
 struct CutStepContext {
   // Grid.
@@ -71,6 +73,83 @@ struct CutStepContext {
 };
 extern CutStepContext cut_step_context;
 
+// A double to int conversion that cannot overflow: values are clamped into
+// [lo, hi] first (NaN gives lo).
+inline int32_t cut_clamp_to_int(double v, int32_t lo, int32_t hi) {
+  if (!(v >= lo)) return lo;
+  if (v > hi) return hi;
+  return static_cast<int32_t>(v);
+}
+// Step 1 of a step: the sweep code of a step with the (rounded) increments
+// of the current move (cut_move_info).
+int32_t cut_step_sweep_code(double dx, double dy, double dz);
+// Step 6 of a step: whether it only tests for contact (the optimised output,
+// or a rapid move of the per-step engine with the tool clearance on).
+int cut_step_contact_only();
+// Step 4 of a step: the tool tip in grid coordinates (rounded) for the
+// control point at step_position (relative to the grid origin).
+void cut_step_tip(const double step_position[3], double pos[3]);
+// Steps 8 and 9 of a step with the tip at pos and the reach radius: the
+// rectangle of nodes it covers, within the grid, and the half-rows on each
+// side of the tool's column. false (nothing written) when it misses the grid.
+struct CutStepNodes {
+  int32_t col_lo = 0, col_hi = -1, row_lo = 0, row_hi = -1;
+  int32_t left_start = 0, right_start = 0;
+  bool left_half = false, right_half = false;
+};
+bool cut_step_nodes(const double pos[3], double radius, double pitch, int32_t nx, int32_t ny, int32_t last_col,
+                    int32_t last_row, int32_t sweep, double dx, double dy, CutStepNodes* nodes);
+// The attribute byte of a node that the cutting edge lowers (old: its byte
+// before; the mark bit is kept), and in node_dir the kind of cut it counts
+// as: vertical when the control point did not move in XY, else down or up
+// by the side of the XY motion (mx, my) the node lies on (dx, dy: the tool
+// minus the node).
+[[gnu::always_inline]] inline uint8_t cut_edge_cut_attr(uint8_t old, bool vertical, double mx, double my, double dx,
+                                                       double dy, uint8_t pen_bits, int& node_dir) {
+  uint8_t a = old & 0x80;
+  if (vertical) {
+    a |= CELL_VERTICAL_CUT;
+    node_dir = CUT_DIR_VERTICAL;
+  } else {
+    const double s = mx * dy - my * dx;
+    node_dir = s > 0 ? CUT_DIR_DOWN : s < 0 ? CUT_DIR_UP : CUT_DIR_MIXED;
+    a |= s > 0 ? CELL_DOWN_CUT : s < 0 ? CELL_UP_CUT : 0;
+  }
+  return static_cast<uint8_t>(a | pen_bits);
+}
+// The grid layers a cut writes: heights and attribute bytes, and the line
+// numbers and screen points where the cut writes them (null otherwise).
+struct CutNodeLayers {
+  float* z = nullptr;
+  uint8_t* attr = nullptr;
+  int32_t* line = nullptr;
+  int32_t* screen = nullptr;
+};
+// A copy of nodes of a cut's layers, to put back should the cut be undone.
+struct CutNodeCopy {
+  std::vector<float> z;
+  std::vector<uint8_t> attr;
+  std::vector<int32_t> line, screen;
+  // Room for n nodes of the layers of g (the copy only grows).
+  void hold(size_t n, const CutNodeLayers& g) {
+    if (z.size() < n) z.resize(n);
+    if (attr.size() < n) attr.resize(n);
+    if (g.line && line.size() < n) line.resize(n);
+    if (g.screen && screen.size() < 2 * n) screen.resize(2 * n);
+  }
+  // Copies w nodes of g from node idx into the copy from node at (back:
+  // the copy back into g).
+  void copy_nodes(const CutNodeLayers& g, int64_t idx, size_t at, size_t w, bool back) {
+    auto copy = [back](void* node, void* kept, size_t bytes) {
+      if (back) std::memcpy(node, kept, bytes);
+      else std::memcpy(kept, node, bytes);
+    };
+    copy(g.z + idx, &z[at], w * sizeof(float));
+    copy(g.attr + idx, &attr[at], w);
+    if (g.line) copy(g.line + idx, &line[at], w * sizeof(int32_t));
+    if (g.screen) copy(g.screen + 2 * idx, &screen[2 * at], 2 * w * sizeof(int32_t));
+  }
+};
 // Steps 3 to 10 of a step (reset, tip, reach radius, node rectangle, half-rows
 // and the snapshot in cut_step_context): 1 with the row range to process, 0
 // when the step cuts nothing.
@@ -146,6 +225,9 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi);
 // the step's records (without needed values), in order, with their paint
 // marks when marks is set.
 int cut_pool_range_count();
+// The pool's slot for rows lo .. hi cut in one range on the calling thread,
+// with a fresh result.
+CutWorkerSlot* cut_pool_inline_slot(int32_t lo, int32_t hi);
 void cut_pool_split_rows_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi,
                                    int n, int32_t* first, int32_t* last);
 uint32_t cut_pool_start_ranges(int n, void (*fn)(void*, CutWorkerSlot*), void* ctx);

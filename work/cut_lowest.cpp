@@ -43,13 +43,12 @@ constexpr int32_t MAX_STEPS = 1 << 18;
 // (mm): far above the rounding of the path's continuous form.
 constexpr double BOUND_MARGIN = 1e-6;
 
-// One step as cut_prepare_step sets it up.
-struct Step {
+// One step as cut_prepare_step sets it up: its node rectangle and
+// half-rows, and the tool's position.
+struct Step : CutStepNodes {
+  bool active = false, vertical = false;
   double x = 0, y = 0, tip = 0, ccz = 0;
   double mx = 0, my = 0;  // XY motion of the control point into the step
-  int32_t col_lo = 0, col_hi = -1, row_lo = 0, row_hi = -1;
-  int32_t left_start = 0, right_start = 0;
-  bool left_half = false, right_half = false, active = false, vertical = false;
 };
 
 struct Job {
@@ -298,17 +297,8 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
       }
       // The node as the last lowering step leaves it.
       const Step& s = J.step[static_cast<size_t>(last)];
-      uint8_t a = static_cast<uint8_t>(c.attr[idx] & ~CELL_DIRECTION);
       int node_dir;
-      if (s.vertical) {
-        a |= CELL_VERTICAL_CUT;
-        node_dir = CUT_DIR_VERTICAL;
-      } else {
-        const double sg = s.mx * (s.y - qy) - s.my * (s.x - qx);
-        node_dir = sg > 0 ? CUT_DIR_DOWN : sg < 0 ? CUT_DIR_UP : CUT_DIR_MIXED;
-        a |= sg > 0 ? CELL_DOWN_CUT : sg < 0 ? CELL_UP_CUT : 0;
-      }
-      c.attr[idx] = static_cast<uint8_t>((a & 0xB0) | c.pen_bits);
+      c.attr[idx] = cut_edge_cut_attr(c.attr[idx], s.vertical, s.mx, s.my, s.x - qx, s.y - qy, c.pen_bits, node_dir);
       if (c.line) c.line[idx] = c.line_value;
       c.z[idx] = static_cast<float>(el);
       any = true;
@@ -321,12 +311,6 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
   }
   res.nodes_visited += evals;
   if (any) J.any_cut.store(1, std::memory_order_relaxed);
-}
-
-int32_t clamp_int(double v, int32_t lo, int32_t hi) {
-  if (!(v >= lo)) return lo;
-  if (v > hi) return hi;
-  return static_cast<int32_t>(v);
 }
 
 // The lowest height above the tip of the parts above the cutting edge
@@ -356,50 +340,49 @@ double lowest_part_above_edge(const CutStepContext& c) {
   return std::isnan(h) || h == -INF ? -INF : h;
 }
 
-// Whether the snapshot's step does no more than lower nodes with the
-// cutting edge, and the tool's profile is convex.
+// Whether the snapshot's step, of a move that cut_lowest_possible allows,
+// does no more than lower nodes with the cutting edge.
 bool plain_edge_cut(const CutStepContext& c, int32_t update_mode) {
-  const int kind = current_tool.tool.kind;
-  if (kind != TOOL_BALL && kind != TOOL_FLAT && kind != TOOL_BULL && kind != TOOL_TAPERBALL) return false;
-  const ToolEnvelope& v = c.env;
-  // A corner radius of 0 (a flat end) leaves the corner zone empty; a
-  // hollow corner arc is not convex.
-  if ((c.concave && v.corner_end2 > v.tip_end2) || v.cone_slope != 0 || v.vertical_r2 > 0 || !(v.edge_radius > 0))
-    return false;
-  return update_mode == 3 && !c.contact_only && !c.optimised && !c.rapid_hit && !c.fast_engine && !c.reproject &&
-         !c.defer_projection && !c.compute_volume && !c.mark_on_radius_alarm && c.length_mode == 0 &&
-         c.arbor_mode != 1 && !c.keep_undo && c.tip_mode != 1;
+  return update_mode == 3 && !c.rapid_hit && !c.reproject && !c.defer_projection && !c.mark_on_radius_alarm &&
+         !c.keep_undo;
 }
 
 }  // namespace
 
-int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col, int32_t last_row,
-                    double pitch, double cell_area, int32_t update_mode, const CutStraightMove& m) {
-  if (!cut_lowest_enabled || m.steps < 2 || m.steps > MAX_STEPS || !z || !attr || nx < 1 || ny < 1 || !(pitch > 0) ||
-      !work_grid.coord)
-    return 0;
+int cut_lowest_possible() {
+  if (!cut_lowest_enabled) return 0;
   const CutMoveInfo& mv = cut_move_info;
   if (mv.motion != CUT_MOTION_RAPID && mv.motion != CUT_MOTION_LINEAR) return 0;
+  if (cut_step_contact_only()) return 0;
+  // A tool of convex profile. A corner radius of 0 (a flat end) leaves the
+  // corner zone empty; a hollow corner arc is not convex.
   const int kind = current_tool.tool.kind;
-  if (kind == TOOL_KEGAKI || kind == TOOL_RADIUS) return 0;
+  if (kind != TOOL_BALL && kind != TOOL_FLAT && kind != TOOL_BULL && kind != TOOL_TAPERBALL) return 0;
+  const ToolEnvelope& v = tool_envelope;
+  const bool concave = current_tool.tool.corner_radius <= 0;
+  if ((concave && v.corner_end2 > v.tip_end2) || v.cone_slope != 0 || v.vertical_r2 > 0 || !(v.edge_radius > 0))
+    return 0;
+  // No removed volume, no needed values, no length check.
+  const RunState& r = run_state;
+  return !r.optimise_output && !r.fast_engine && current_tool.limit_kind == 0 && r.length_check == 0 &&
+         r.arbor_check != 1 && r.tip_check != 1;
+}
+
+int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col, int32_t last_row,
+                    double pitch, double cell_area, int32_t update_mode, const CutStraightMove& m) {
+  if (m.steps < 2 || m.steps > MAX_STEPS || !z || !attr || nx < 1 || ny < 1 || !(pitch > 0) || !work_grid.coord ||
+      !cut_lowest_possible())
+    return 0;
+  const int kind = current_tool.tool.kind;
   Job& J = job;
   const int32_t n = m.steps;
   const double dx = cut_round_position(m.plane_inc[0]), dy = cut_round_position(m.plane_inc[1]),
                dz = cut_round_position(m.plane_inc[2]);
-  int32_t sweep = SWEEP_NONE;
-  if (mv.plane == 17 && dz == 0) {
-    if (dx != 0 && dy == 0)
-      sweep = dx > 0 ? SWEEP_PLUS_X : SWEEP_MINUS_X;
-    else if (dy != 0 && dx == 0)
-      sweep = dy > 0 ? SWEEP_PLUS_Y : SWEEP_MINUS_Y;
-  }
+  const int32_t sweep = cut_step_sweep_code(dx, dy, dz);
   // The steps: positions, node rectangles and half-rows as each step sets them
   // up.
   const double* off = work_placement.work_offset;
   const double top = work_grid.top_z;
-  const int contact_only = run_state.optimise_output || (mv.motion == CUT_MOTION_RAPID && !run_state.fast_engine &&
-                                                         define_settings.tool_clearance_mode != 0);
-  if (contact_only) return 0;
   J.step.resize(static_cast<size_t>(n) + 1);
   int32_t first_active = 0;
   double lowest_tip = INF;
@@ -416,9 +399,9 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
     s.my = p[1] - prev[1];
     s.vertical = s.mx == 0 && s.my == 0;
     std::memcpy(prev, p, sizeof prev);
-    double pos[3] = {off[0] + (p[0] - work_grid.origin_x), off[1] + (p[1] - work_grid.origin_y), off[2] + p[2]};
-    pos[2] -= current_tool.length_offset;
-    for (double& v : pos) v = cut_round_position(v);
+    const double step_position[3] = {p[0] - work_grid.origin_x, p[1] - work_grid.origin_y, p[2]};
+    double pos[3];
+    cut_step_tip(step_position, pos);
     if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2])) return 0;
     if (pos[2] > top) continue;
     if (pos[2] < -1.0e9) return 0;  // the per-step driver clamps such a tip
@@ -431,18 +414,7 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
       reach_tip = s.tip;
       radius = cut_reach_radius(s.tip, 0);
     }
-    int32_t col_lo, col_hi, row_lo, row_hi;
-    if (!cut_compute_disc_range(pos, radius, pitch, nx, ny, sweep, dx, dy, &col_lo, &col_hi, &row_lo, &row_hi))
-      continue;
-    s.col_lo = std::max(col_lo, 0);
-    s.row_lo = std::max(row_lo, 0);
-    s.col_hi = std::min(col_hi, last_col);
-    s.row_hi = std::min(row_hi, last_row);
-    const int32_t c0 = clamp_int(std::trunc(pos[0] / pitch), -2, nx + 1);
-    s.left_start = std::min(last_col, c0);
-    s.right_start = std::max(c0 + 1, 0);
-    s.left_half = c0 >= 0;
-    s.right_half = c0 + 1 <= last_col;
+    if (!cut_step_nodes(pos, radius, pitch, nx, ny, last_col, last_row, sweep, dx, dy, &s)) continue;
     s.active = true;
     if (!first_active) first_active = k;
     lowest_tip = std::min(lowest_tip, s.tip);
@@ -480,7 +452,6 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
     std::memcpy(r.step_position, saved_position, sizeof saved_position);
     std::memcpy(r.previous_point, saved_previous, sizeof saved_previous);
     std::memcpy(cut_move_info.control_point, saved_control, sizeof saved_control);
-    cut_reset_step_results(update_mode, n);
     const Step& s = J.step[static_cast<size_t>(first_active)];
     const CutStepContext& c = cut_step_context;
     if (!ready || c.x != s.x || c.y != s.y || c.tip != s.tip || c.sweep != sweep) return 0;
@@ -530,10 +501,10 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
     J.col1 = std::max(J.col1, s.col_hi);
   }
   const double edge_x = v.edge_radius + std::fabs(dx), edge_y = v.edge_radius + std::fabs(dy);
-  J.col0 = std::max(J.col0, clamp_int(std::ceil((x_min - edge_x) / pitch) - 1, -1, nx));
-  J.col1 = std::min(J.col1, clamp_int(std::trunc((x_max + edge_x) / pitch) + 1, -1, nx));
-  J.row0 = std::max(J.row0, clamp_int(std::ceil((y_min - edge_y) / pitch) - 1, -1, ny));
-  J.row1 = std::min(J.row1, clamp_int(std::trunc((y_max + edge_y) / pitch) + 1, -1, ny));
+  J.col0 = std::max(J.col0, cut_clamp_to_int(std::ceil((x_min - edge_x) / pitch) - 1, -1, nx));
+  J.col1 = std::min(J.col1, cut_clamp_to_int(std::trunc((x_max + edge_x) / pitch) + 1, -1, nx));
+  J.row0 = std::max(J.row0, cut_clamp_to_int(std::ceil((y_min - edge_y) / pitch) - 1, -1, ny));
+  J.row1 = std::min(J.row1, cut_clamp_to_int(std::trunc((y_max + edge_y) / pitch) + 1, -1, ny));
   // The watched node: a cut of it is seen as the steps see it, unless the
   // watch asks for its height before each step's cut.
   J.watched = -1;
@@ -558,9 +529,8 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   // The rows over the workers, or on the calling thread.
   CutPool& pool = cut_pool;
   const int64_t rows = static_cast<int64_t>(J.row1) - J.row0 + 1, cols = static_cast<int64_t>(J.col1) - J.col0 + 1;
-  const int most = pool.running && pool.workers > 0 && pool.slot && rows * cols >= cut_lowest_min_parallel_nodes
-                       ? std::min(cut_pool_range_count(), pool.slot_capacity)
-                       : 1;
+  const bool split = pool.running && pool.workers > 0 && pool.slot && rows * cols >= cut_lowest_min_parallel_nodes;
+  const int most = split ? cut_pool_range_count() : 1;
   // Tiles of rows and of columns: the nodes a move lowers lie in a band
   // along its path (the side it moves into new material), so a long move's
   // rows alone would leave most of the work to a few ranges. Column blocks
@@ -570,13 +540,9 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   const int row_blocks = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(rows, most / col_blocks)));
   const int ranges = most <= 1 ? 1 : row_blocks * col_blocks;
   if (ranges <= 1) {
-    CutWorkerSlot& s = pool.inline_slot;
-    s.first_row = J.row0;
-    s.last_row = J.row1;
-    s.is_thread = 0;
-    cut_reset_slice(&s.result);
-    lowest_rows(nullptr, &s);
-    const CutSliceResult* r = &s.result;
+    CutWorkerSlot* s = cut_pool_inline_slot(J.row0, J.row1);
+    lowest_rows(nullptr, s);
+    const CutSliceResult* r = &s->result;
     cut_pool_merge(1, &r, nx, false);
   } else {
     static std::vector<const CutSliceResult*> results;

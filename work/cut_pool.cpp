@@ -363,8 +363,7 @@ void cut_run_rows(int32_t row_lo, int32_t row_hi) {
                      (p.workers == 0 || rows * cols >= p.min_parallel_nodes || !p.running);
   if (!split) {
     CutWorkerSlot* s = inline_slot(p, row_lo, row_hi);
-    if (c.radius_tool) cut_process_radius_slice(s);
-    else cut_process_slice(s);
+    step_range(nullptr, s);
     merge_slices(s, 1, c.nx, true);
     if (cut_result.cut) cut_note_changed_nodes(c, row_lo, row_hi);
     return;
@@ -507,9 +506,7 @@ struct BatchStep {
 // reach in each row, before the cut.
 struct BandCopy {
   int32_t row0 = 0, row1 = -1;
-  std::vector<float> z;
-  std::vector<uint8_t> attr;
-  std::vector<int32_t> line, screen;
+  CutNodeCopy nodes;
 };
 
 struct Batch {
@@ -532,7 +529,7 @@ struct Batch {
   std::vector<std::pair<int32_t, int32_t>> span;
   bool copy_before = false;
   bool copied = false;  // the copies hold what the nodes held before the current cut
-  bool with_line = false, with_screen = false;
+  CutNodeLayers layers;  // the layers the steps write
 };
 Batch batch;
 
@@ -544,27 +541,14 @@ CutSliceResult& batch_result(int band, int k) { return batch.results[static_cast
 // the copy back).
 void copy_band(int band, bool back) {
   BandCopy& c = batch.copies[static_cast<size_t>(band)];
-  const WorkLayers& L = work_layers;
   size_t at = 0;
   for (int32_t row = c.row0; row <= c.row1; ++row) {
     const std::pair<int32_t, int32_t>& sp = batch.span[static_cast<size_t>(row - batch.lo)];
     if (sp.second < sp.first) continue;
     const size_t w = static_cast<size_t>(sp.second - sp.first + 1);
     const int64_t idx = static_cast<int64_t>(row) * batch.nx + sp.first;
-    if (!back) {
-      c.z.resize(at + w);
-      c.attr.resize(at + w);
-      if (batch.with_line) c.line.resize(at + w);
-      if (batch.with_screen) c.screen.resize(2 * (at + w));
-    }
-    auto copy = [back](void* node, void* kept, size_t bytes) {
-      if (back) std::memcpy(node, kept, bytes);
-      else std::memcpy(kept, node, bytes);
-    };
-    copy(L.z + idx, &c.z[at], w * sizeof(float));
-    copy(L.attr + idx, &c.attr[at], w);
-    if (batch.with_line) copy(L.line + idx, &c.line[at], w * sizeof(int32_t));
-    if (batch.with_screen) copy(L.screen_xy + 2 * idx, &c.screen[2 * at], 2 * w * sizeof(int32_t));
+    if (!back) c.nodes.hold(at + w, batch.layers);
+    c.nodes.copy_nodes(batch.layers, idx, at, w, back);
     at += w;
   }
 }
@@ -668,8 +652,8 @@ void cut_batch_from(int from) {
       sp.second = std::max(sp.second, c1);
     }
   }
-  batch.with_line = work_layers.line != nullptr;
-  batch.with_screen = with_screen && work_layers.screen_xy;
+  const WorkLayers& L = work_layers;
+  batch.layers = CutNodeLayers{L.z, L.attr, L.line, with_screen ? L.screen_xy : nullptr};
   // Bands of equal expected work over all the steps.
   static thread_local std::vector<double> weight;
   weight.assign(static_cast<size_t>(hi - lo + 1), 0.0);
@@ -768,6 +752,8 @@ void cut_batch_drop_after(int k) {
 // ---- What the batches of whole moves use (work/cut_pool_moves.cpp) ---------------------------
 
 int cut_pool_range_count() { return range_count(cut_pool); }
+
+CutWorkerSlot* cut_pool_inline_slot(int32_t lo, int32_t hi) { return inline_slot(cut_pool, lo, hi); }
 
 void cut_pool_split_rows_by_weight(const std::vector<double>& weight, double total, int32_t row_lo, int32_t row_hi,
                                    int n, int32_t* first, int32_t* last) {

@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -76,12 +75,8 @@ struct MoveBatch {
   // The rectangle the moves from `from` on may write, and its nodes as they
   // were before the bands swept them.
   int32_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;
-  std::vector<float> z;
-  std::vector<uint8_t> attr;
-  std::vector<int32_t> line;
-  float* grid_z = nullptr;
-  uint8_t* grid_attr = nullptr;
-  int32_t* grid_line = nullptr;
+  CutNodeCopy nodes;
+  CutNodeLayers grid;  // the layers the moves write (no screen points: nothing is drawn)
   int32_t nx = 0;
   // The queue's hand-out, accessed atomically: claim packs (seq << 32) |
   // (bands << 16) | next band, so that a band is only ever claimed for the
@@ -147,16 +142,13 @@ void copy_rows(MoveBatch& mb, int32_t first, int32_t last, bool back) {
   const int64_t w = static_cast<int64_t>(mb.c1) - mb.c0 + 1;
   for (int32_t row = first; row <= last; ++row) {
     const int64_t g = static_cast<int64_t>(row) * mb.nx + mb.c0, k = (row - mb.r0) * w;
-    if (back) {
-      std::memcpy(mb.grid_z + g, &mb.z[k], w * sizeof(float));
-      std::memcpy(mb.grid_attr + g, &mb.attr[k], w);
-      if (mb.grid_line) std::memcpy(mb.grid_line + g, &mb.line[k], w * sizeof(int32_t));
-    } else {
-      std::memcpy(&mb.z[k], mb.grid_z + g, w * sizeof(float));
-      std::memcpy(&mb.attr[k], mb.grid_attr + g, w);
-      if (mb.grid_line) std::memcpy(&mb.line[k], mb.grid_line + g, w * sizeof(int32_t));
-    }
+    mb.nodes.copy_nodes(mb.grid, g, static_cast<size_t>(k), static_cast<size_t>(w), back);
   }
+}
+
+// Whether move m has rows in band b of mb.
+bool band_meets(const MoveBatch& mb, int b, const SweptMove& m) {
+  return m.r1 >= mb.band_first[b] && m.r0 <= mb.band_last[b];
 }
 
 // Sweeps move m (a move of a batch: its context has thread_band set)
@@ -185,7 +177,7 @@ void run_band(MoveBatch& mb, int band, int bands, uint32_t seq) {
   if (mb.kept) copy_rows(mb, first, last, false);
   for (int k = mb.from; k < mb.count; ++k) {
     SweptMove& m = mb.moves[k];
-    if (m.r1 < first || m.r0 > last) continue;
+    if (!band_meets(mb, band, m)) continue;
     sweep_band(m, first, last, &band_result(mb, band, k));
   }
   std::atomic_ref<uint32_t>(mb.band_done[band]).store(seq, std::memory_order_release);
@@ -328,12 +320,7 @@ void cut_from(MoveBatch& mb, int from, bool wait) {
     return;
   }
   if (mb.keep) {
-    const size_t kept = (static_cast<size_t>(mb.r1) - mb.r0 + 1) * (static_cast<size_t>(mb.c1) - mb.c0 + 1);
-    if (mb.z.size() < kept) {
-      mb.z.resize(kept);
-      mb.attr.resize(kept);
-    }
-    if (mb.grid_line && mb.line.size() < kept) mb.line.resize(kept);
+    mb.nodes.hold((static_cast<size_t>(mb.r1) - mb.r0 + 1) * (static_cast<size_t>(mb.c1) - mb.c0 + 1), mb.grid);
     mb.kept = true;
   }
   // Bands of equal expected work: each row weighs the box widths of the
@@ -389,6 +376,18 @@ void back_and_sweep_to(MoveBatch& mb, int k) {
   static CutSliceResult scratch;
   for (int j = mb.from; j <= k; ++j) sweep_band(mb.moves[j], 0, INT32_MAX, &scratch);
   mb.bands = 0;
+}
+
+// The nodes as the moves up to k leave them, and nothing of the later
+// moves: the rectangle as the bands found it when k comes before the moves
+// they swept, else put back and swept again up to k.
+void back_to_after(MoveBatch& mb, int k) {
+  if (k < mb.from) {
+    if (mb.bands > 0 && mb.kept) copy_rows(mb, mb.r0, mb.r1, true);
+    mb.bands = 0;
+  } else {
+    back_and_sweep_to(mb, k);
+  }
 }
 
 }  // namespace
@@ -460,9 +459,7 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
   // A cut under the rapid check, a mark on an alarm, a holder that dips
   // into the work: the move may raise an alarm or paint.
   if (cut_sweep_may_alarm(m)) mb.keep = true;
-  mb.grid_z = z;
-  mb.grid_attr = attr;
-  mb.grid_line = m.x.line;
+  mb.grid = CutNodeLayers{z, attr, m.x.line, nullptr};
   mb.nx = nx;
   ++mb.count;
   return 1;
@@ -521,7 +518,7 @@ void cut_moves_take(int k) {
   parts.clear();
   bool marked = false;
   for (int b = 0; b < mb.bands; ++b) {
-    if (m.r1 < mb.band_first[b] || m.r0 > mb.band_last[b]) continue;
+    if (!band_meets(mb, b, m)) continue;
     parts.push_back(&band_result(mb, b, k));
     marked = marked || !parts.back()->marks.empty();
   }
@@ -538,29 +535,22 @@ void cut_moves_place_marks(int k) {
   // The marks go after this move and before the next: the later moves' cuts
   // are undone, the marks set, and the later moves swept again.
   std::vector<int64_t> marks;
+  const SweptMove& m = mb.moves[k];
   for (int b = 0; b < mb.bands; ++b) {
-    const SweptMove& m = mb.moves[k];
-    if (m.r1 < mb.band_first[b] || m.r0 > mb.band_last[b]) continue;
+    if (!band_meets(mb, b, m)) continue;
     const CutSliceResult& part = band_result(mb, b, k);
     marks.insert(marks.end(), part.marks.begin(), part.marks.end());
   }
   back_and_sweep_to(mb, k);
   for (int64_t idx : marks)
     cut_mark_neighbourhood(idx, static_cast<int32_t>(idx % mb.nx), static_cast<int32_t>(idx / mb.nx));
-  if (k + 1 < mb.count) cut_from(mb, k + 1, true);
+  cut_moves_sweep_after(k);
 }
 
 void cut_moves_step_instead(int k) {
   marks_pending = -1;
   drop_queued();
-  MoveBatch& mb = *taken;
-  if (k - 1 < mb.from) {
-    // The rectangle as the bands found it: what the moves before k left.
-    if (mb.bands > 0 && mb.kept) copy_rows(mb, mb.r0, mb.r1, true);
-    mb.bands = 0;
-  } else {
-    back_and_sweep_to(mb, k - 1);
-  }
+  back_to_after(*taken, k - 1);
 }
 
 void cut_moves_sweep_after(int k) {
@@ -573,12 +563,6 @@ void cut_moves_end_after(int k) {
   drop_queued();
   MoveBatch& mb = *taken;
   if (k + 1 >= mb.count) return;
-  if (k < mb.from) {
-    // Nothing of the later moves stays: the rectangle as the bands found it.
-    if (mb.bands > 0 && mb.kept) copy_rows(mb, mb.r0, mb.r1, true);
-    mb.bands = 0;
-  } else {
-    back_and_sweep_to(mb, k);
-  }
+  back_to_after(mb, k);
   mb.count = k + 1;
 }

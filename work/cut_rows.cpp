@@ -194,23 +194,7 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
   uint8_t a = c.attr[idx];
   int node_dir;
   if (!c.fast_engine) {
-    a = static_cast<uint8_t>(a & ~CELL_DIRECTION);
-    if (c.vertical_move) {
-      a |= CELL_VERTICAL_CUT;
-      node_dir = CUT_DIR_VERTICAL;
-    } else {
-      double s = c.mx * dyn - c.my * dx;
-      if (s > 0) {
-        a |= CELL_DOWN_CUT;
-        node_dir = CUT_DIR_DOWN;
-      } else if (s < 0) {
-        a |= CELL_UP_CUT;
-        node_dir = CUT_DIR_UP;
-      } else {
-        node_dir = CUT_DIR_MIXED;
-      }
-    }
-    a = static_cast<uint8_t>((a & 0xB0) | c.pen_bits);
+    a = cut_edge_cut_attr(a, c.vertical_move, c.mx, c.my, dx, dyn, c.pen_bits, node_dir);
   } else {
     a = c.pen_bits;
     node_dir = c.vertical_move ? CUT_DIR_VERTICAL : CUT_DIR_MIXED;
@@ -342,16 +326,8 @@ void cut_node(const RowState& rs, int32_t col, double dx, double r2, double e, f
   // A plain cut: colour, cut kind, line number and the new height.
   CutSliceResult& res = *rs.res;
   if (c.keep_undo) res.undo.push_back(CutUndo{idx, old, c.attr[idx], c.line ? c.line[idx] : 0, {0, 0}});
-  uint8_t a = c.attr[idx] & 0x80;
-  int node_dir = CUT_DIR_VERTICAL;
-  if (c.vertical_move) {
-    a |= CELL_VERTICAL_CUT;
-  } else {
-    const double s = c.mx * rs.dy - c.my * dx;
-    node_dir = s > 0 ? CUT_DIR_DOWN : s < 0 ? CUT_DIR_UP : CUT_DIR_MIXED;
-    a |= s > 0 ? CELL_DOWN_CUT : s < 0 ? CELL_UP_CUT : 0;
-  }
-  c.attr[idx] = static_cast<uint8_t>(a | c.pen_bits);
+  int node_dir;
+  c.attr[idx] = cut_edge_cut_attr(c.attr[idx], c.vertical_move, c.mx, c.my, dx, rs.dy, c.pen_bits, node_dir);
   res.direction = cut_mix_direction(res.direction, node_dir);
   if (c.line) c.line[idx] = c.line_value;
   res.cut = 1;

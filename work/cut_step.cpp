@@ -16,14 +16,6 @@ namespace {
 
 constexpr double CUT_DEEPEST_TIP = 1.0e9;  // mm
 
-// A double to int conversion that cannot overflow: values are clamped into
-// [lo, hi] first (NaN gives lo).
-int32_t clamp_to_int(double v, int32_t lo, int32_t hi) {
-  if (!(v >= lo)) return lo;
-  if (v > hi) return hi;
-  return static_cast<int32_t>(v);
-}
-
 }  // namespace
 
 double cut_reach_radius(double tip, int contact_only) {
@@ -67,11 +59,40 @@ int32_t cut_compute_disc_range(const double* pos, double radius, double pitch, i
   if (sweep == SWEEP_MINUS_Y) rhi = std::trunc((y - back_y) / pitch);
   if (!(clo < nx) || !(chi >= 0) || !(rlo < ny) || !(rhi >= 0)) return 0;
   // Within the grid bounds after the tests above, up to one node outside.
-  *col_lo = clamp_to_int(clo, -1, nx);
-  *col_hi = clamp_to_int(chi, -1, nx);
-  *row_lo = clamp_to_int(rlo, -1, ny);
-  *row_hi = clamp_to_int(rhi, -1, ny);
+  *col_lo = cut_clamp_to_int(clo, -1, nx);
+  *col_hi = cut_clamp_to_int(chi, -1, nx);
+  *row_lo = cut_clamp_to_int(rlo, -1, ny);
+  *row_hi = cut_clamp_to_int(rhi, -1, ny);
   return 1;
+}
+
+bool cut_step_nodes(const double pos[3], double radius, double pitch, int32_t nx, int32_t ny, int32_t last_col,
+                    int32_t last_row, int32_t sweep, double dx, double dy, CutStepNodes* nodes) {
+  int32_t col_lo, col_hi, row_lo, row_hi;
+  if (!cut_compute_disc_range(pos, radius, pitch, nx, ny, sweep, dx, dy, &col_lo, &col_hi, &row_lo, &row_hi))
+    return false;
+  CutStepNodes& n = *nodes;
+  n.col_lo = std::max(col_lo, 0);
+  n.row_lo = std::max(row_lo, 0);
+  n.col_hi = std::min(col_hi, last_col);
+  n.row_hi = std::min(row_hi, last_row);
+  const int32_t c0 = cut_clamp_to_int(std::trunc(pos[0] / pitch), -2, nx + 1);
+  n.left_start = std::min(last_col, c0);
+  n.right_start = std::max(c0 + 1, 0);
+  n.left_half = c0 >= 0;
+  n.right_half = c0 + 1 <= last_col;
+  return true;
+}
+
+void cut_step_tip(const double step_position[3], double pos[3]) {
+  for (int i = 0; i < 3; ++i) pos[i] = work_placement.work_offset[i] + step_position[i];
+  pos[2] -= current_tool.length_offset;
+  for (int i = 0; i < 3; ++i) pos[i] = cut_round_position(pos[i]);
+}
+
+int cut_step_contact_only() {
+  return run_state.optimise_output || (cut_move_info.motion == CUT_MOTION_RAPID && !run_state.fast_engine &&
+                                       define_settings.tool_clearance_mode != 0);
 }
 
 double cut_eval_envelope_sq(double tip_z, double corner_centre_z, double r2) {
@@ -230,10 +251,7 @@ void cut_set_move_params(int32_t update_mode, int32_t left_half, int32_t right_h
   p.height_limit_z = height_limit_z;
 }
 
-namespace {
-
-// Step 1: the sweep code of a step with the (rounded) increments.
-int32_t step_sweep_code(double dx, double dy, double dz) {
+int32_t cut_step_sweep_code(double dx, double dy, double dz) {
   const CutMoveInfo& mv = cut_move_info;
   int32_t sweep = SWEEP_NONE;
   if ((mv.motion == CUT_MOTION_RAPID || mv.motion == CUT_MOTION_LINEAR) && mv.plane == 17 && dz == 0) {
@@ -243,8 +261,6 @@ int32_t step_sweep_code(double dx, double dy, double dz) {
   return sweep;
 }
 
-}  // namespace
-
 void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                    int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
                    double dx, double dy, double dz) {
@@ -253,7 +269,7 @@ void cut_step_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t n
   dy = cut_round_position(dy);
   dz = cut_round_position(dz);
   // 1. Sweep code.
-  const int32_t sweep = step_sweep_code(dx, dy, dz);
+  const int32_t sweep = cut_step_sweep_code(dx, dy, dz);
   // 2. Kernels of their own.
   const int kind = current_tool.tool.kind;
   if (kind == TOOL_KEGAKI) {
@@ -283,7 +299,7 @@ int cut_prepare_batch_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, i
   dz = cut_round_position(dz);
   cut_step_context.radius_tool = 0;
   return cut_prepare_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, step_index,
-                          step_sweep_code(dx, dy, dz), dx, dy, row_lo, row_hi);
+                          cut_step_sweep_code(dx, dy, dz), dx, dy, row_lo, row_hi);
 }
 
 void cut_reset_step_results(int32_t update_mode, int32_t step_index) {
@@ -305,9 +321,7 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   cut_reset_step_results(update_mode, step_index);
   // 4. Tool tip in grid coordinates.
   static double pos[3];
-  for (int i = 0; i < 3; ++i) pos[i] = work_placement.work_offset[i] + run_state.step_position[i];
-  pos[2] -= current_tool.length_offset;
-  for (double& v : pos) v = cut_round_position(v);
+  cut_step_tip(run_state.step_position, pos);
   if (!std::isfinite(pos[0]) || !std::isfinite(pos[1]) || !std::isfinite(pos[2]) || !(pitch > 0) || nx < 1 ||
       ny < 1 || !z || !attr)
     return 0;
@@ -319,28 +333,19 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   const int lmode = run_state.length_check;
   const float height_limit = lmode != 0 ? static_cast<float>(pos[2] + current_tool.tool.effective_length) : 0.0f;
   // 6. Contact test.
-  const int contact_only = run_state.optimise_output ||
-                           (mv.motion == CUT_MOTION_RAPID && !run_state.fast_engine && define_settings.tool_clearance_mode != 0);
+  const int contact_only = cut_step_contact_only();
   CutStepContext& c = cut_step_context;
   c.tip = pos[2];
-  // 7, 8. Reach radius and the rectangle of nodes it covers.
+  // 7, 8, 9. Reach radius, the rectangle of nodes it covers and the
+  // half-rows on each side of the tool's column.
   const double radius = cut_reach_radius(c.tip, contact_only);
-  int32_t col_lo, col_hi, row_lo, row_hi;
-  if (!cut_compute_disc_range(pos, radius, pitch, nx, ny, sweep, dx, dy, &col_lo, &col_hi, &row_lo, &row_hi))
-    return 0;
-  col_lo = std::max(col_lo, 0);
-  row_lo = std::max(row_lo, 0);
-  col_hi = std::min(col_hi, last_col);
-  row_hi = std::min(row_hi, last_row);
-  // 9. Half-rows on each side of the tool's column.
-  const int32_t c0 = clamp_to_int(std::trunc(pos[0] / pitch), -2, nx + 1);
-  const int32_t left_start = std::min(last_col, c0), right_start = std::max(c0 + 1, 0);
-  const int32_t left_half = c0 >= 0, right_half = c0 + 1 <= last_col;
+  CutStepNodes n;
+  if (!cut_step_nodes(pos, radius, pitch, nx, ny, last_col, last_row, sweep, dx, dy, &n)) return 0;
   const double ccz = pos[2] + tool_envelope.corner_centre_z;
   // 10. Parameters and the snapshot for the slices.
   cut_set_grid_params(z, attr, line, nx, ny, last_col, last_row, cell_area);
-  cut_set_move_params(update_mode, left_half, right_half, col_lo, col_hi, left_start, right_start, contact_only,
-                      pos, ccz, sweep, height_limit);
+  cut_set_move_params(update_mode, n.left_half, n.right_half, n.col_lo, n.col_hi, n.left_start, n.right_start,
+                      contact_only, pos, ccz, sweep, height_limit);
   c.z = z;
   c.attr = attr;
   c.line = line;
@@ -359,12 +364,12 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   c.ccz = ccz;
   c.height_limit_z = height_limit;
   c.sweep = sweep;
-  c.left_half = left_half;
-  c.right_half = right_half;
-  c.left_start = left_start;
-  c.left_end = col_lo;
-  c.right_start = right_start;
-  c.right_end = col_hi;
+  c.left_half = n.left_half;
+  c.right_half = n.right_half;
+  c.left_start = n.left_start;
+  c.left_end = n.col_lo;
+  c.right_start = n.right_start;
+  c.right_end = n.col_hi;
   c.contact_only = contact_only;
   c.optimised = run_state.optimise_output;
   c.arbor_mode = run_state.arbor_check;
@@ -413,7 +418,7 @@ int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t
   c.holder = holder_steps;
   c.arbor = current_tool.arbor;
   c.length = current_tool.length;
-  *row_lo_out = row_lo;
-  *row_hi_out = row_hi;
+  *row_lo_out = n.row_lo;
+  *row_hi_out = n.row_hi;
   return 1;
 }

@@ -6,7 +6,6 @@
 // work/cut_swept_ball.cpp.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "config/state.h"
@@ -612,13 +611,8 @@ namespace {
 struct KeptSweep {
   bool kept = false;
   int32_t c0 = 0, c1 = -1, r0 = 0, r1 = -1, nx = 0;
-  std::vector<float> z;
-  std::vector<uint8_t> attr;
-  std::vector<int32_t> line, screen;
-  float* grid_z = nullptr;
-  uint8_t* grid_attr = nullptr;
-  int32_t* grid_line = nullptr;
-  int32_t* grid_screen = nullptr;
+  CutNodeCopy nodes;
+  CutNodeLayers grid;
   CutResult result;
   InterferenceRecord record;
   DirtyRect dirty;
@@ -629,17 +623,10 @@ KeptSweep kept_sweep;
 // Copies the box's nodes (back: puts them back).
 void copy_kept(KeptSweep& k, bool back) {
   const size_t w = static_cast<size_t>(k.c1 - k.c0 + 1);
-  auto copy = [back](void* node, void* kept, size_t bytes) {
-    if (back) std::memcpy(node, kept, bytes);
-    else std::memcpy(kept, node, bytes);
-  };
   for (int32_t row = k.r0; row <= k.r1; ++row) {
     const size_t at = static_cast<size_t>(row - k.r0) * w;
     const int64_t idx = static_cast<int64_t>(row) * k.nx + k.c0;
-    copy(k.grid_z + idx, &k.z[at], w * sizeof(float));
-    copy(k.grid_attr + idx, &k.attr[at], w);
-    if (k.grid_line) copy(k.grid_line + idx, &k.line[at], w * sizeof(int32_t));
-    if (k.grid_screen) copy(k.grid_screen + 2 * idx, &k.screen[2 * at], 2 * w * sizeof(int32_t));
+    k.nodes.copy_nodes(k.grid, idx, at, w, back);
   }
 }
 
@@ -652,16 +639,9 @@ void keep_sweep(const SweptMove& m) {
   k.dirty = dirty_rect;
   k.state = work_grid.state;
   k.penki_state = work_grid.penki_state;
-  k.grid_z = m.x.z;
-  k.grid_attr = m.x.attr;
-  k.grid_line = work_layers.line;
-  k.grid_screen = m.x.reproject ? work_layers.screen_xy : nullptr;
+  k.grid = CutNodeLayers{m.x.z, m.x.attr, work_layers.line, m.x.reproject ? work_layers.screen_xy : nullptr};
   if (k.r1 < k.r0 || k.c1 < k.c0) return;
-  const size_t n = static_cast<size_t>(k.r1 - k.r0 + 1) * static_cast<size_t>(k.c1 - k.c0 + 1);
-  k.z.resize(n);
-  k.attr.resize(n);
-  if (k.grid_line) k.line.resize(n);
-  if (k.grid_screen) k.screen.resize(2 * n);
+  k.nodes.hold(static_cast<size_t>(k.r1 - k.r0 + 1) * static_cast<size_t>(k.c1 - k.c0 + 1), k.grid);
   copy_kept(k, false);
 }
 
@@ -677,7 +657,7 @@ int32_t cut_sweep_move_kept(float* z, uint8_t* attr, int32_t* line, int32_t nx, 
   if (update_mode == 2) dirty_rect = DirtyRect{};
   SweptMove m;
   if (!cut_sweep_prepare(m, z, attr, line, nx, ny, last_col, last_row, pitch, update_mode)) return 0;
-  if (keep < 0 || (keep > 0 && m.kind != SweptMove::NONE) || cut_sweep_may_alarm(m)) keep_sweep(m);
+  if ((keep > 0 && m.kind != SweptMove::NONE) || cut_sweep_may_alarm(m)) keep_sweep(m);
   if (cut_sweep_prepared(m) < 0) {
     kept_sweep.kept = false;
     return -1;

@@ -585,18 +585,20 @@ int add_move_steps(const StepPlan& P, int& i, double before[3], int max_steps) {
   return added;
 }
 
-// Whether the run controller's side of the current move's steps allows
-// the move to be cut whole (cut_lowest_move decides the kernel's side): run
-// mode 3, no load limits or optimised output (they read every step), no
-// check that a step's cut alone turns into an alarm (a rapid, or a cut with
-// the spindle stopped).
+// Whether the current move may be cut whole: the run controller's side
+// of its steps allows it (run mode 3, no load limits or optimised output
+// (they read every step), no check that a step's cut alone turns into an
+// alarm (a rapid, or a cut with the spindle stopped)), and so do the
+// kernel's conditions that hold for every such move with this tool and
+// these checks (cut_lowest_possible; cut_lowest_move decides the rest).
 bool whole_move_possible(const StepPlan& P) {
   const RunState& r = run_state;
   if (P.arc || P.steps < 2 || r.run_mode != RUN_SHOW_RESULT || r.optimise_output || r.fast_engine) return false;
   if (current_limit()) return false;
   if (r.rapid_check >= 1 && move_is_rapid_like()) return false;
   if (r.spindle_check >= 1 && nc_modal_state.spindle_dir == 0) return false;
-  return nc_block_state.motion == NC_RAPID || nc_block_state.motion == NC_LINEAR;
+  if (nc_block_state.motion != NC_RAPID && nc_block_state.motion != NC_LINEAR) return false;
+  return cut_lowest_possible() != 0;
 }
 
 // Reads blocks ahead of the cut and adds their moves' steps to the batch,
@@ -622,7 +624,7 @@ void read_ahead(PlatWindow window, int budget) {
     if (bm.kind == BATCH_STEPS) plan_steps(bm.plan, length);
     // A straight move that may be cut whole ends the batch: it is cut
     // after the batch's steps, when its turn comes.
-    const bool whole = bm.kind == BATCH_STEPS && cut_lowest_enabled && whole_move_possible(bm.plan);
+    const bool whole = bm.kind == BATCH_STEPS && whole_move_possible(bm.plan);
     if (whole) bm.kind = BATCH_OTHER_MOVE;
     bm.record.capture();
     bm.first = static_cast<int>(ahead.points.size());

@@ -382,6 +382,15 @@ TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
        "G90 G54\nT2 M06\nG00 X30. Y30. Z5. S1000 M03\nG01 Z-1. F300.\nX50. Y35.\nM05\nX60.\nM30\n"},
       {"holder check off", [] { run_state.arbor_check = ARBOR_IGNORE; }, straight_moves("T8", 2.5)},
       {"ball over a surface of short moves", sample_checks, std::string(kBall) + surface(30, 30, 120) + "M30\n"},
+      // Under the length check no move is cut whole: the short moves go
+      // into batches of steps read ahead.
+      {"ball over a surface of short moves, length check (stepped)",
+       [] {
+         run_state.arbor_check = ARBOR_STOP;
+         run_state.rapid_check = RAPID_STOP;
+         run_state.length_check = LENGTH_STOP;
+       },
+       std::string(kBall) + surface(30, 30, 120) + "M30\n"},
       {"overload (stepped)", [] {},
        "G90 G54\nT1 M06\nG00 X-10. Y40. Z5.\nG01 Z-2. F300.\nX30. F600.\nZ-8.\nX110.\nM30\n"},
   };
