@@ -69,6 +69,14 @@ struct Job {
   std::vector<double> col_c2;
   std::vector<std::pair<int32_t, int32_t>> tile_cols;  // the columns of each slot's tile
   int64_t watched = -1;                                // the watched node when it lies in the rectangle
+  // A -X sweep with a step whose centre lies between the left edge and one
+  // pitch beyond it: such a step counts column 0 in its left half-row (the
+  // centre column is truncated toward zero), so column 0 is cut with the
+  // full distance after the tool has passed it, and in the trailing band
+  // only by the first step a pitch or more beyond the edge (past_edge). Its
+  // values along the move then have two minima: column 0 goes step by step.
+  bool left_edge = false;
+  int32_t past_edge = 0;
   std::atomic<int> any_cut{0};
 };
 Job job;
@@ -139,6 +147,20 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
     col_hi = J.tile_cols[static_cast<size_t>(tile)].second;
   }
   const bool along_x = J.uu > 0 && J.uy == 0, along_y = J.uu > 0 && J.ux == 0 && !along_x;
+  // The node as the last lowering step leaves it, at the value el of that step.
+  auto lower = [&](int64_t idx, double qx, double qy, int32_t last, double el) {
+    const Step& s = J.step[static_cast<size_t>(last)];
+    int node_dir;
+    c.attr[idx] = cut_edge_cut_attr(c.attr[idx], s.vertical, s.mx, s.my, s.x - qx, s.y - qy, c.pen_bits, node_dir);
+    if (c.line) c.line[idx] = c.line_value;
+    c.z[idx] = static_cast<float>(el);
+    any = true;
+    if (idx == J.watched) res.watch_hit = 1;
+    if (last == J.n) {
+      res.cut = 1;
+      res.direction = cut_mix_direction(res.direction, node_dir);
+    }
+  };
   for (int32_t row = r0; row <= r1; ++row) {
     const double qy = c.coord[row];
     const double dyq = qy - J.gy0;
@@ -194,6 +216,7 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
         if (a > 1) ka = static_cast<int32_t>(a);
         if (b < J.n) kb = static_cast<int32_t>(b);
       }
+      if (J.left_edge && col == 0) kb = std::max(kb, J.past_edge);
       // No step's envelope comes below the lowest tip of those steps plus the
       // profile at the cross distance.
       const double zlo = std::min(J.gz0 + ka * J.uz, J.gz0 + kb * J.uz);
@@ -212,6 +235,23 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
                                 std::sqrt(std::max(0.0, rho2 - sa * sa) + J.bound_slack);
           if (z0 <= lowest - BOUND_MARGIN) continue;
         }
+      }
+      if (J.left_edge && col == 0) {
+        // The steps one by one.
+        float zs = z0;
+        int32_t last = 0;
+        double el = 0;
+        for (int32_t j = ka; j <= kb; ++j) {
+          ++evals;
+          const double v = eval(J, j, col, row, qx, qy);
+          if (v < static_cast<double>(zs)) {
+            zs = static_cast<float>(v);
+            last = j;
+            el = v;
+          }
+        }
+        if (last) lower(idx, qx, qy, last, el);
+        continue;
       }
       // The continuous minimum, then the walk downhill to the lowest step.
       double g;
@@ -295,18 +335,7 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
         ++evals;
         el = value(last);
       }
-      // The node as the last lowering step leaves it.
-      const Step& s = J.step[static_cast<size_t>(last)];
-      int node_dir;
-      c.attr[idx] = cut_edge_cut_attr(c.attr[idx], s.vertical, s.mx, s.my, s.x - qx, s.y - qy, c.pen_bits, node_dir);
-      if (c.line) c.line[idx] = c.line_value;
-      c.z[idx] = static_cast<float>(el);
-      any = true;
-      if (idx == J.watched) res.watch_hit = 1;
-      if (last == J.n) {
-        res.cut = 1;
-        res.direction = cut_mix_direction(res.direction, node_dir);
-      }
+      lower(idx, qx, qy, last, el);
     }
   }
   res.nodes_visited += evals;
@@ -388,6 +417,8 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   double lowest_tip = INF;
   double reach_tip = NAN, radius = 0;
   double x_min = INF, x_max = -INF, y_min = INF, y_max = -INF;  // of the steps that reach nodes
+  bool left_edge = false;
+  int32_t past_edge = 0;
   double prev[3];
   std::memcpy(prev, m.start, sizeof prev);
   for (int32_t k = 1; k <= n; ++k) {
@@ -416,6 +447,12 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
     }
     if (!cut_step_nodes(pos, radius, pitch, nx, ny, last_col, last_row, sweep, dx, dy, &s)) continue;
     s.active = true;
+    if (sweep == SWEEP_MINUS_X && s.x < 0) {
+      if (std::trunc(s.x / pitch) == 0)
+        left_edge = true;
+      else if (!past_edge)
+        past_edge = k;
+    }
     if (!first_active) first_active = k;
     lowest_tip = std::min(lowest_tip, s.tip);
     x_min = std::min(x_min, s.x);
@@ -466,6 +503,8 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   }
   J.n = n;
   J.sweep = sweep;
+  J.left_edge = left_edge;
+  J.past_edge = past_edge ? past_edge : n;
   J.end2 = J.c.env.edge_radius2;
   J.c2_max = J.end2 * (1 + 1e-9) + 1e-12;
   J.gx0 = off[0] + (m.start[0] - work_grid.origin_x);

@@ -428,6 +428,98 @@ TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
   pitch = move_step = 0.25;
 }
 
+// Moves that end with the tool's centre just past the left edge of the work
+// (between the edge and a radius beyond it), and random programs whose moves
+// run over every edge of the work: cut whole they leave what the steps one
+// by one leave, for every tool kind the moves are cut whole for.
+struct EdgeTool {
+  const char* name;
+  const char* tool;
+  double depth;
+};
+const EdgeTool kEdgeTools[] = {
+    {"ball", "T2", 2.3958}, {"flat", "T4", 1.2}, {"bull nose", "T5", 1.5}, {"taper ball", "T7", 0.7},
+    {"long-neck ball with holder", "T8", 1.1},
+};
+
+// Random programs of straight moves around and over the edges of the 100 x 80
+// box: along X and Y both ways, diagonals and ramps, with ends inside, on and
+// beyond every edge (by up to a tool radius and more), from a fixed seed.
+std::string edge_program(const char* tool, double depth, uint32_t seed) {
+  uint32_t state = seed * 2654435761u + 12345u;
+  auto uniform = [&state](double lo, double hi) {
+    state = state * 1664525u + 1013904223u;
+    return lo + (hi - lo) * (state >> 8) / 16777216.0;
+  };
+  // A coordinate near an edge of [0, size]: inside, on it, or beyond it.
+  auto near_edge = [&](double size) {
+    const double off = uniform(-4, 11);
+    return uniform(0, 1) < 0.5 ? -off : size + off;
+  };
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "G90 G54\n%s M06\nG00 X%.4f Y%.4f Z5.\nG01 Z%.4f F1000.\n", tool,
+                near_edge(100), uniform(-5, 85), -depth);
+  std::string s = buf;
+  for (int k = 0; k < 10; ++k) {
+    const double z = -depth * uniform(0.3, 1.2);
+    switch (static_cast<int>(uniform(0, 5))) {
+      case 0: std::snprintf(buf, sizeof buf, "X%.4f\n", near_edge(100)); break;
+      case 1: std::snprintf(buf, sizeof buf, "Y%.4f\n", near_edge(80)); break;
+      case 2: std::snprintf(buf, sizeof buf, "X%.4f Y%.4f\n", near_edge(100), near_edge(80)); break;
+      case 3: std::snprintf(buf, sizeof buf, "X%.4f Z%.4f\n", near_edge(100), z); break;
+      default: std::snprintf(buf, sizeof buf, "Y%.4f Z%.4f\nX%.4f\n", uniform(-5, 85), z, uniform(-5, 105)); break;
+    }
+    s += buf;
+  }
+  return s + "G00 Z30.\nM30\n";
+}
+
+TEST_F(RunWorkersTest, MovesOverTheEdgesOfTheWorkCutWholeGiveWhatTheStepsGive) {
+  struct Row {
+    std::string name;
+    Case c;
+    double pitch, move_step;
+  };
+  std::vector<Row> rows;
+  for (const EdgeTool& t : kEdgeTools) {
+    const double ends[][2] = {{-1.0, 0.37}, {-3.5, 0.37}, {-4.3743, 0.37}, {-4.3743, 0.5}};
+    for (const auto& e : ends) {
+      char buf[256];
+      std::snprintf(buf, sizeof buf, "G90 G54\n%s M06\nG00 X43.2083 Y25. Z5.\nG01 Z%.4f F1000\nG01 X%.4f\nG00 Z30.\nM30\n",
+                    t.tool, -t.depth, e[0]);
+      rows.push_back({std::string(t.name) + ", -X to " + std::to_string(e[0]), {"", [] {}, buf}, e[1], e[1]});
+    }
+    // Move steps of the pitch, below it and above it.
+    const double steps[] = {0, 0.07, 0.45, 1.5};
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      const double p = seed % 2 ? 0.37 : 0.5, step = steps[seed / 2 % 4];
+      rows.push_back({std::string(t.name) + ", random program " + std::to_string(seed),
+                      {"", [] { run_state.arbor_check = ARBOR_STOP; }, edge_program(t.tool, t.depth, seed)}, p,
+                      step > 0 ? step : p});
+    }
+  }
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.name << ", pitch " << r.pitch << ", move step " << r.move_step << "\n"
+                                    << r.c.program);
+    pitch = r.pitch;
+    move_step = r.move_step;
+    cut_lowest_enabled = 0;
+    const Outcome stepped = run(r.c, false, 1, RUN_SHOW_RESULT, true);
+    cut_lowest_enabled = 1;
+    // The moves to the left edge cut (a random program may miss the work).
+    if (r.name.find("random") == std::string::npos) {
+      EXPECT_GT(stepped.volume, 0);
+    }
+    for (int workers : {1, 3, 8, 15}) {
+      SCOPED_TRACE(workers);
+      const int64_t whole = cut_lowest_moves;
+      EXPECT_EQ(run(r.c, false, workers, RUN_SHOW_RESULT, true), stepped);
+      EXPECT_GT(cut_lowest_moves, whole);
+    }
+  }
+  pitch = move_step = 0.25;
+}
+
 // A RADIUS tool's steps go over the workers in both engines, with the same
 // outcome for any number of them: passes, a ramp, an arc and a plunge that
 // stops on the holder.
