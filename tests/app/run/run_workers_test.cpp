@@ -533,15 +533,40 @@ TEST_F(RunWorkersTest, RadiusToolGivesTheSameForAnyNumberOfWorkers) {
                   "G02 X60. Y40. R10.\nG01 Z-1.5\nY60.\nG01 Z-70. F100.\nX20.\nM30\n",
                   -100};
   for (bool fast : {false, true}) {
-    SCOPED_TRACE(fast ? "fast engine" : "per-step engine");
-    const Outcome one = run(c, fast, 1);
-    EXPECT_GT(one.volume, 0);
-    EXPECT_NE(one.interference_code, 0) << one;
-    for (int workers : {2, 8, 15}) {
-      SCOPED_TRACE(workers);
-      EXPECT_EQ(run(c, fast, workers), one);
+    for (bool unattended : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (fast ? "fast engine" : "per-step engine") << (unattended ? ", unattended" : ""));
+      const Outcome one = run(c, fast, 1, RUN_SHOW_RESULT, unattended);
+      EXPECT_GT(one.volume, 0);
+      EXPECT_NE(one.interference_code, 0) << one;
+      for (int workers : {2, 8, 15}) {
+        SCOPED_TRACE(workers);
+        const int64_t batches = cut_pool.batches_cut;
+        EXPECT_EQ(run(c, fast, workers, RUN_SHOW_RESULT, unattended), one);
+        // The per-step engine cut the steps in batches on the workers.
+        if (!fast) {
+          EXPECT_GT(cut_pool.batches_cut, batches);
+        }
+      }
     }
   }
+  // Random programs over every edge of the work, at pitches and move steps
+  // of the edge test above.
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    pitch = seed % 2 ? 0.37 : 0.5;
+    move_step = seed % 4 < 2 ? pitch : 1.5;
+    const Case r = {"RADIUS mill over the edges", [] { run_state.arbor_check = ARBOR_STOP; },
+                    edge_program("T12", 1.0, seed)};
+    for (bool fast : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "random program " << seed << (fast ? ", fast engine" : ", per-step engine")
+                                      << "\n" << r.program);
+      const Outcome one = run(r, fast, 1, RUN_SHOW_RESULT, true);
+      for (int workers : {3, 8, 15}) {
+        SCOPED_TRACE(workers);
+        EXPECT_EQ(run(r, fast, workers, RUN_SHOW_RESULT, true), one);
+      }
+    }
+  }
+  pitch = move_step = 0.25;
 }
 
 // The cases stop and pause where they are meant to (so that the comparison
