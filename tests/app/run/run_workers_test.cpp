@@ -439,7 +439,7 @@ struct EdgeTool {
 };
 const EdgeTool kEdgeTools[] = {
     {"ball", "T2", 2.3958}, {"flat", "T4", 1.2}, {"bull nose", "T5", 1.5}, {"taper ball", "T7", 0.7},
-    {"long-neck ball with holder", "T8", 1.1},
+    {"long-neck ball with holder", "T8", 1.1}, {"RADIUS mill", "T12", 1.0},
 };
 
 // Random programs of straight moves around and over the edges of the 100 x 80
