@@ -147,24 +147,15 @@ int choose_work_file(PlatWindow window) {
   return chosen ? 1 : 0;
 }
 
-// A pitch as large as the work would stretch the grid's last node far
-// beyond the box (two nodes at least): every height and volume taken from it
-// would be about another work. A side of no width (a work fitted to a
-// program that moves along one line) gets its two nodes one pitch apart.
-// False, after the message, when the pitch leaves fewer than two cells.
+// False, after the message, when the pitch leaves fewer than two cells
+// along the box's shorter side.
 bool pitch_fits_box(PlatWindow window) {
   const WorkGrid& g = work_grid;
-  const double wide[2] = {g.box_max[0] - g.box_min[0], g.box_max[1] - g.box_min[1]};
-  const double shorter = wide[0] > 0 && wide[1] > 0 ? std::min(wide[0], wide[1]) : std::max(wide[0], wide[1]);
-  if (shorter > 0 && !(shorter / g.pitch >= 2)) {
-    show(window,
-         plat_format(app_text("The pitch (%g mm) leaves fewer than two cells along the work's shorter side (%g mm).",
-                              "精度(%g mm)では被切削材の短い辺(%g mm)に2セル以上取れません。"),
-                     g.pitch, shorter),
-         "Work Size");
-    return false;
-  }
-  return true;
+  std::string refusal;
+  if (work_pitch_leaves_two_cells(g.box_max[0] - g.box_min[0], g.box_max[1] - g.box_min[1], g.pitch, &refusal))
+    return true;
+  show(window, refusal, "Work Size");
+  return false;
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ grep -q '^MAGAZINE 02 BALL 0,' size0.ttl || { echo "tool sizes not prepared"; ex
 sed 's/^RAPID(X) = .*/RAPID(X) = abc/' brask.mtl > rapid-abc.mtl
 ini_with "PITCH(WORK)" 1000 pitch-1000.ini
 ini_with "PITCH(WORK)" 1e308 pitch-huge.ini
+printf 'solid ramp\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 100 0 0\nvertex 100 80 -5\nendloop\nendfacet\nendsolid ramp\n' > ramp.stl
 
 run_program() {
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout "$1" "$milvex" "${@:2}" >out.txt 2>err.txt
@@ -139,6 +140,7 @@ size-neg    ;1 ;size-6\.ttl\([0-9]+\) - T2: the diameter -6 is no size of a tool
 size-zero   ;1 ;size0\.ttl\([0-9]+\) - T2: the diameter 0 is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size0.ttl -X6 $box t2.nc -O o.dmf
 rapid-abc   ;0 ;rapid-abc\.mtl\(6\) - RAPID\(X\) = abc is no usable value. 10000 is kept ;rapid-abc\.mtl\(6\) - RAPID\(X\) = abc is no ; ; ;- ;-M rapid-abc.mtl -X6 $box t2.nc -O o.dmf
 pitch-1000  ;1 ;The pitch \(1000 mm\) leaves fewer than two cells along the work's shorter side \(80 mm\) ;fewer than two cells ;-inf|-500000 ;o.dmf ;- ;-I pitch-1000.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
+pitch-stl   ;1 ;The pitch \(1000 mm\) leaves fewer than two cells along the work's shorter side \(80 mm\) ;ramp\.stl - The work could not be made ; ;o.dmf ;- ;-I pitch-1000.ini -X6 -D ramp.stl p.nc -O o.dmf
 pitch-huge  ;1 ;The pitch \(1e\+308 mm\) leaves fewer than two cells ;fewer than two cells ;-inf ;o.dmf ;- ;-I pitch-huge.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 no-amount   ;1 ;-XON - an offset amount in mm expected ;-XON - an offset amount ;no display ;x.dmf ;nodisplay ;-D w.dmf -XON -O x.dmf
 rotate-6    ;1 ;-XR6 - unknown batch or work operation ;-XR6 - unknown batch ;no display ;x.dmf ;nodisplay ;-D w.dmf -XR6 -O x.dmf
