@@ -524,27 +524,36 @@ TEST_F(RunWorkersTest, MovesOverTheEdgesOfTheWorkCutWholeGiveWhatTheStepsGive) {
 // outcome for any number of them: passes, a ramp, an arc and a plunge that
 // stops on the holder.
 TEST_F(RunWorkersTest, RadiusToolGivesTheSameForAnyNumberOfWorkers) {
-  const Case c = {"RADIUS mill",
-                  [] {
-                    run_state.arbor_check = ARBOR_STOP;
-                    run_state.rapid_check = RAPID_STOP;
-                  },
-                  "G90 G54\nT12 M06\nG00 X-12. Y20. Z5.\nG01 Z-1. F300.\nX60.\nY24.\nX10.\nX40. Y40. Z-2.5\n"
-                  "G02 X60. Y40. R10.\nG01 Z-1.5\nY60.\nG01 Z-70. F100.\nX20.\nM30\n",
-                  -100};
-  for (bool fast : {false, true}) {
-    for (bool unattended : {false, true}) {
-      SCOPED_TRACE(testing::Message() << (fast ? "fast engine" : "per-step engine") << (unattended ? ", unattended" : ""));
-      const Outcome one = run(c, fast, 1, RUN_SHOW_RESULT, unattended);
-      EXPECT_GT(one.volume, 0);
-      EXPECT_NE(one.interference_code, 0) << one;
-      for (int workers : {2, 8, 15}) {
-        SCOPED_TRACE(workers);
-        const int64_t batches = cut_pool.batches_cut;
-        EXPECT_EQ(run(c, fast, workers, RUN_SHOW_RESULT, unattended), one);
-        // The per-step engine cut the steps in batches on the workers.
-        if (!fast) {
-          EXPECT_GT(cut_pool.batches_cut, batches);
+  const Case cases[] = {
+      {"RADIUS mill",
+       [] {
+         run_state.arbor_check = ARBOR_STOP;
+         run_state.rapid_check = RAPID_STOP;
+       },
+       "G90 G54\nT12 M06\nG00 X-12. Y20. Z5.\nG01 Z-1. F300.\nX60.\nY24.\nX10.\nX40. Y40. Z-2.5\n"
+       "G02 X60. Y40. R10.\nG01 Z-1.5\nY60.\nG01 Z-70. F100.\nX20.\nM30\n",
+       -100},
+      // The centre disc meets the material in a plunge: the run stops there.
+      {"RADIUS mill, centre disc checked", [] { run_state.tip_check = TIP_STOP; },
+       "G90 G54\nT12 M06\nG00 X-12. Y20. Z5.\nG01 Z-1. F300.\nX60.\nY24.\nX10.\nG00 Z5.\nX70. Y60.\n"
+       "G01 Z-4. F100.\nX80.\nM30\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool fast : {false, true}) {
+      for (bool unattended : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << (fast ? ", fast engine" : ", per-step engine")
+                                        << (unattended ? ", unattended" : ""));
+        const Outcome one = run(c, fast, 1, RUN_SHOW_RESULT, unattended);
+        EXPECT_GT(one.volume, 0);
+        EXPECT_NE(one.interference_code, 0) << one;
+        for (int workers : {2, 8, 15}) {
+          SCOPED_TRACE(workers);
+          const int64_t batches = cut_pool.batches_cut;
+          EXPECT_EQ(run(c, fast, workers, RUN_SHOW_RESULT, unattended), one);
+          // The per-step engine cut the steps in batches on the workers.
+          if (!fast) {
+            EXPECT_GT(cut_pool.batches_cut, batches);
+          }
         }
       }
     }
