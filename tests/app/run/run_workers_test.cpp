@@ -331,8 +331,8 @@ TEST_F(RunWorkersTest, DrawingRunModesGiveTheSameForAnyNumberOfWorkers) {
   }
 }
 
-// Straight moves of every kind over the work, for the tools of convex
-// profile: sweeps along X and Y both ways, diagonals, ramps, plunges, moves
+// Straight moves of every kind over the work, for the tools whose moves are
+// cut whole: sweeps along X and Y both ways, diagonals, ramps, plunges, moves
 // that start or end off the work, moves that only graze it, and short moves.
 // tail: moves before the program's end.
 std::string straight_moves(const char* tool, double depth, const char* tail = "") {
@@ -348,7 +348,7 @@ std::string straight_moves(const char* tool, double depth, const char* tail = ""
 
 // The moves cut whole leave the work, the alarms and the control point as
 // the steps one by one leave them (the present per-step kernel on one
-// worker), for each tool of convex profile, move steps of the pitch and
+// worker), for each tool of convex profile and the RADIUS mill, move steps of the pitch and
 // below it, stops in the middle of the program, and any number of workers.
 TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
   // The checks of the sample settings: the holder and rapid moves stop the run.
@@ -361,6 +361,9 @@ TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
       {"flat", sample_checks, straight_moves("T4", 0.8)},
       {"bull nose", sample_checks, straight_moves("T5", 1.5)},
       {"taper ball", sample_checks, straight_moves("T7", 0.7)},
+      // Rapid moves unchecked: the program starts with the tool at the work's
+      // top, where the RADIUS mill's clearance reaches the material.
+      {"RADIUS mill", [] { run_state.arbor_check = ARBOR_STOP; }, straight_moves("T12", 1.0)},
       {"long-neck ball, shallow", sample_checks, straight_moves("T8", 0.5)},
       // The neck touches on the deep ramp: the move is stepped, and the run stops there.
       {"long-neck ball, neck contact", sample_checks, straight_moves("T8", 0.5, "G01 X30. Y30. Z-14.\nX60.\n")},
