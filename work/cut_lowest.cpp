@@ -176,7 +176,8 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
   auto lower = [&](int64_t idx, double qx, double qy, int32_t last, double el) {
     const Step& s = J.step[static_cast<size_t>(last)];
     int node_dir;
-    c.attr[idx] = cut_edge_cut_attr(c.attr[idx], s.vertical, s.mx, s.my, s.x - qx, s.y - qy, c.pen_bits, node_dir);
+    const uint8_t a = cut_edge_cut_attr(c.attr[idx], s.vertical, s.mx, s.my, s.x - qx, s.y - qy, c.pen_bits, node_dir);
+    c.attr[idx] = c.fast_engine ? c.pen_bits : a;  // the fast engine's byte is the pen's alone
     if (c.line) c.line[idx] = c.line_value;
     c.z[idx] = static_cast<float>(el);
     any = true;
@@ -459,9 +460,10 @@ int cut_lowest_possible() {
     if ((concave && v.corner_end2 > v.tip_end2) || v.cone_slope != 0 || v.vertical_r2 > 0 || !(v.edge_radius > 0))
       return 0;
   }
-  // No removed volume, no needed values, no length check.
-  return !r.optimise_output && !r.fast_engine && current_tool.limit_kind == 0 && r.length_check == 0 &&
-         r.arbor_check != 1 && r.tip_check != 1;
+  // No removed volume, no needed values, no length check. The fast engine
+  // steps a RADIUS tool: its moves are cut whole here too.
+  return !r.optimise_output && (!r.fast_engine || kind == TOOL_RADIUS) && current_tool.limit_kind == 0 &&
+         r.length_check == 0 && r.arbor_check != 1 && r.tip_check != 1;
 }
 
 int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col, int32_t last_row,

@@ -506,18 +506,23 @@ TEST_F(RunWorkersTest, MovesOverTheEdgesOfTheWorkCutWholeGiveWhatTheStepsGive) {
                                     << r.c.program);
     pitch = r.pitch;
     move_step = r.move_step;
-    cut_lowest_enabled = 0;
-    const Outcome stepped = run(r.c, false, 1, RUN_SHOW_RESULT, true);
-    cut_lowest_enabled = 1;
-    // The moves to the left edge cut (a random program may miss the work).
-    if (r.name.find("random") == std::string::npos) {
-      EXPECT_GT(stepped.volume, 0);
-    }
-    for (int workers : {1, 3, 8, 15}) {
-      SCOPED_TRACE(workers);
-      const int64_t whole = cut_lowest_moves;
-      EXPECT_EQ(run(r.c, false, workers, RUN_SHOW_RESULT, true), stepped);
-      EXPECT_GT(cut_lowest_moves, whole);
+    // The fast engine steps the RADIUS mill: its moves are cut whole there too.
+    for (bool fast : {false, true}) {
+      if (fast && r.name.find("RADIUS") == std::string::npos) continue;
+      SCOPED_TRACE(fast ? "fast engine" : "per-step engine");
+      cut_lowest_enabled = 0;
+      const Outcome stepped = run(r.c, fast, 1, RUN_SHOW_RESULT, true);
+      cut_lowest_enabled = 1;
+      // The moves to the left edge cut (a random program may miss the work).
+      if (r.name.find("random") == std::string::npos) {
+        EXPECT_GT(stepped.volume, 0);
+      }
+      for (int workers : {1, 3, 8, 15}) {
+        SCOPED_TRACE(workers);
+        const int64_t whole = cut_lowest_moves;
+        EXPECT_EQ(run(r.c, fast, workers, RUN_SHOW_RESULT, true), stepped);
+        EXPECT_GT(cut_lowest_moves, whole);
+      }
     }
   }
   pitch = move_step = 0.25;
