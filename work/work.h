@@ -215,6 +215,8 @@ void work_set_grid_memory_limit(uint64_t bytes);
 bool work_grid_fits_memory(int64_t nx, int64_t ny);
 // The shared-object name for a suffix ("_TOP", "_TOPC", "_TOPN") of SHARE NAME.
 std::string work_share_object_name(const char* suffix);
+// The run-log line of a SHARE NAME that another holds: the work stays private.
+std::string work_share_name_in_use_text();
 
 // Test hook: the countdown-th buffer request from now fails (0 = off).
 void work_fail_allocation_after(int countdown);
