@@ -90,6 +90,8 @@ while IFS=';' read -r name signal args keys window told; do
     done
   fi
   wait_window "$window" >/dev/null || exit 1
+  # A start on a box work has published its layers: the signal must remove them.
+  case "$args" in *"-D("*) [ -e "/dev/shm/${share}_TOP" ] || fail "no shared work objects before the signal" ;; esac
   started=$(date +%s%N)
   kill -"$signal" "$app_pid"
   for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
