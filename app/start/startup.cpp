@@ -214,7 +214,7 @@ int app_main(int argc, char** argv) {
 
   PlatBackendOptions options;
   options.automatic = app_state.automatic_mode != 0;
-  options.quiet = app_state.automatic_mode || startup_options.unattended || startup_options.report_mode >= 5;
+  options.quiet = starts_unattended();
   app_trace(std::string("plat_backend_init ") + plat_backend_name());
   // A start for the window (bare, or naming files for it to open, or a batch
   // that stays open) and no window to show: say so rather than use and
