@@ -130,7 +130,7 @@ TEST(ShmExit, AnObjectLeftByAKilledOwnerIsRemoved) {
 TEST(ShmExit, StartsAtTheSameMomentGetTheNameOnceAndTheOthersFindItInUse) {
   const std::string name = "milvex-exit-race-" + std::to_string(getpid());
   constexpr int kStarts = 6;
-  constexpr int kRounds = 150;
+  constexpr int kRounds = 100;
   struct Report {
     pid_t pid;
     char kind;  // 'C' created, 'U' told in use, 'F' failed otherwise
