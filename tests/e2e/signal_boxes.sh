@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A stop signal ends the real window as closing it does, whatever waits for
 # a person: the start-up question, an alarm box in a run, a failure box, a
-# modal dialog (Work > Offset) and a file dialog (Work > Save). Under Xvfb
+# modal dialog (Work > Offset), a file dialog (Work > Save) and the view's
+# popup menu (a window without a title of its own). Under Xvfb
 # with a window manager, each row starts the program, waits for its box or
 # dialog to show, sends the signal and wants: the end within a few seconds
 # with 128 + the signal, the settings written, the line naming the signal on
@@ -30,7 +31,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-  echo "FAIL${name:+ $name}: $*"
+  echo "FAIL${name:+ $name}: $*" >&2
   exit 1
 }
 cd "$work"
@@ -49,17 +50,23 @@ printf '%%\nG00 X0. Y0. Z5.\nG01 Z-1. F300.\nX10.\nY10.\nG00 Z5.\nM30\n%%\n' > f
 printf '%%\nG00 X0. Y0. Z5.\nG01 X10. F0\nM30\n%%\n' > fixture/f0.nc
 box='-D(100,80,0,0,0,-20)'
 
-# name ; signal ; arguments ; keys that open it in the main window ("-" none) ;
-# the box's or dialog's window name (pattern) ; standard error must also hold ("-" nothing more)
+# name ; signal ; arguments ; keys that open it in the main window ("-" none,
+# click3 a right click in the view) ;
+# the box's or dialog's window name (pattern; "(popup)" a second window of
+# the program, untitled) ; standard error must also hold ("-" nothing more)
 cases=$(cat <<TABLE
 question ;TERM ;p.nc            ;-       ;最適な被切削材をセットしますか ;被切削材をLOADして下さい
 alarm    ;TERM ;-X2 $box f0.nc  ;-       ;送り速度が0です               ;-
 failure  ;HUP  ;-D nosuch.dmf   ;-       ;被切削材データが存在しません   ;-
 offset   ;TERM ;$box            ;alt+w o ;ワークのオフセット             ;-
 save     ;HUP  ;$box            ;alt+w s ;形状データを保存               ;-
+popup    ;TERM ;$box            ;click3  ;(popup)                        ;-
 TABLE
 )
 
+# The window of the row is shown: one of that name, or the popup menu.
+popup_shown() { [ "$(xdotool search --onlyvisible --class milvex 2>/dev/null | wc -l)" -ge 2 ]; }
+row_window_shown() { if [ "$window" = "(popup)" ]; then popup_shown; else has_window "$window"; fi; }
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
 first=1
 while IFS=';' read -r name signal args keys window told; do
@@ -84,12 +91,16 @@ while IFS=';' read -r name signal args keys window told; do
     # The keys reach the main window once it has settled and has the keyboard.
     for _ in $(seq 20); do
       xdotool windowfocus --sync "$main" 2>/dev/null
-      xdotool key --delay 100 $keys
-      within 2 has_window "$window" && break
+      if [ "$keys" = click3 ]; then
+        xdotool mousemove --window "$main" 600 400 click 3  # the mouse-mode popup menu of the view
+      else
+        xdotool key --delay 100 $keys
+      fi
+      within 2 row_window_shown && break
       xdotool key Escape Escape
     done
   fi
-  wait_window "$window" >/dev/null || exit 1
+  within 30 row_window_shown || fail "no window of the row showed"
   # A start on a box work has published its layers: the signal must remove them.
   case "$args" in *"-D("*) [ -e "/dev/shm/${share}_TOP" ] || fail "no shared work objects before the signal" ;; esac
   started=$(date +%s%N)
