@@ -21,8 +21,11 @@ share="MILVEXSIG$$"
 xvfb_pid=""
 wm_pid=""
 app_pid=""
+together=()
 cleanup() {
   [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  local p
+  for p in "${together[@]}"; do kill -KILL "$p" 2>/dev/null; done
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -122,4 +125,36 @@ while IFS=';' read -r name signal args keys window told; do
   echo "ok   $name: ended ${ms} ms after SIG$signal"
   cd "$work"
 done <<< "$cases"
+
+# ---- Windows started together ----------------------------------------------------
+# Three windows on a box work started at the same moment share one work name:
+# each gets its work (one publishes it, the others keep theirs private; none
+# says memory over), and a signal to each ends all three with nothing left.
+name=together
+rm -rf "$work/$name"
+cp -r "$work/fixture" "$work/$name"
+cd "$work/$name"
+for i in 1 2 3; do
+  mkdir "i$i"
+  cp ../fixture/* "i$i"/
+  (cd "i$i" && exec "$milvex" "$box" >out.txt 2>err.txt) &
+  together+=($!)
+done
+# A window's title names the kind of its work's colours once it has a work.
+three_works() { [ "$(xdotool search --onlyvisible --name 'BRASK.*(ペン色|方向色)' 2>/dev/null | wc -l)" -ge 3 ]; }
+within 60 three_works || fail "not every window got its work: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
+no_window 'Work Size' || fail "a box of memory over showed"
+[ -e "/dev/shm/${share}_TOP" ] || fail "no window published the work"
+kill -TERM "${together[@]}"
+for i in 1 2 3; do
+  for _ in $(seq 100); do kill -0 "${together[$((i - 1))]}" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "${together[$((i - 1))]}" 2>/dev/null && fail "window $i still running 10 s after SIGTERM"
+  wait "${together[$((i - 1))]}"
+  status=$?
+  [ "$status" -eq 143 ] || { cat "i$i/err.txt"; fail "window $i ended with $status, expected 143"; }
+  grep -q 'Memory over' "i$i/err.txt" "i$i/milvex.log" 2>/dev/null && fail "window $i: memory over"
+done
+together=()
+for f in /dev/shm/"$share"*; do [ -e "$f" ] && fail "$f left behind"; done
+echo "ok   together: three windows started at once, each with its work, all ended by SIGTERM"
 echo "every box and dialog gave way to the stop signal"
