@@ -319,34 +319,40 @@ if [ "$headless" -eq 0 ]; then
 fi
 
 # ---- Builds without a window -----------------------------------------------------
-# A program built without a display library, started for the window, says so
-# and ends with 1 without reading or writing the settings.
-cd "$base/fixture"
-status=0
-MILVEX_DEBUG_LOG="$base/trace.txt" env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
-  timeout 60 "$milvex" >out.txt 2>err.txt &
-pid=$!
-# A window build stays open here; only its start-up is looked at.
-for _ in $(seq 1 300); do
-  grep -q '^plat_backend_init' "$base/trace.txt" 2>/dev/null && ! kill -0 "$pid" 2>/dev/null && break
-  grep -q '^message_loop$' "$base/trace.txt" 2>/dev/null && break
-  sleep 0.1
-done
-if grep -q '^plat_backend_init headless$' "$base/trace.txt" 2>/dev/null; then
-  wait "$pid"
-  status=$?
-  name=windowless
+# A program built without a display library refuses every start that is not
+# unattended, whatever files it names: exit 1, the reason on standard error
+# and in the run log, the settings file left as it was (never written).
+#   name ; arguments
+windowless_starts=$(cat <<'TABLE'
+bare      ;
+nc-file   ;p.nc
+model     ;w.dmf
+batch-x4  ;-X4 p.nc -O o.dmf
+report-v  ;-V p.nc
+TABLE
+)
+while IFS=';' read -r name args; do
+  name=$(echo "$name" | xargs)
+  [ -n "$name" ] || continue
+  if [ "$headless" -eq 0 ]; then echo "skip windowless-$name: this program has a window"; continue; fi
   case_failed=0
+  name="windowless-$name"
+  dir="$base/$name"
+  cp -r "$base/fixture" "$dir"
+  cd "$dir"
+  read -r -a argv <<< "$args"
+  status=0
+  MILVEX_DEBUG_LOG="$dir/trace.txt" run_program 60 "${argv[@]}" || status=$?
   [ "$status" -eq 1 ] || fail "exit code $status, expected 1"
-  grep -q 'built without window support' err.txt || fail "no word of the missing window support"
-  grep -q '^cfg_read_ini$\|^cfg_write_settings$' "$base/trace.txt" && fail "the settings were read or written"
-  cmp -s milvex.ini "$src/samples/milvex.ini" || fail "milvex.ini was changed"
-  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   windowless"; fi
-else
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  echo "skip windowless: this program has a window"
-fi
+  grep -q 'built without window support' err.txt || fail "no word of the missing window support on standard error"
+  grep -q 'built without window support' milvex.log 2>/dev/null || fail "no word of the missing window support in the run log"
+  grep -q '^cfg_write_settings$' trace.txt && fail "the settings were written"
+  cmp -s milvex.ini "$base/fixture/milvex.ini" || fail "milvex.ini was changed"
+  [ -e o.dmf ] && fail "o.dmf written"
+  [ -e p_verify.txt ] && fail "p_verify.txt written"
+  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   $name"; fi
+  cd "$base"
+done <<< "$windowless_starts"
 
 # Configuring the window build where no Qt 6 can be found fails and names the package.
 if command -v cmake >/dev/null; then
