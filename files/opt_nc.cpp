@@ -642,6 +642,13 @@ int out_open_optimizer_files() {
   return ok;
 }
 
+void out_discard_optimised_program() {
+  OptWriter& w = opt_writer;
+  if (!w.optnc_on) return;
+  plat_atomic_abort(&w.optnc_file);
+  w.optnc_on = 0;
+}
+
 int out_close_optimizer_files() {
   OptWriter& w = opt_writer;
   if (!w.optnc_on && !w.cutdata_on) return 1;

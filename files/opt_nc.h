@@ -95,6 +95,11 @@ void out_add_optimizer_move(int kind, int index);
 void out_flush_and_reset_optimizer();
 // At the end of the run: 1 when every output that was asked for is complete.
 int out_close_optimizer_files();
+// A run that stopped before the end of its program: the optimised program,
+// which would look finished, is dropped (an earlier file of its name stays as
+// it was); the cutting data, a record of the moves simulated, goes on to
+// out_close_optimizer_files with the records up to the stop.
+void out_discard_optimised_program();
 // The text of the NC block that the writer holds until the block ends, as
 // it would be written now.
 std::string out_held_optnc_text();

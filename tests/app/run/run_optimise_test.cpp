@@ -109,6 +109,7 @@ class OptimiseRunTest : public RunTest {
 // An interactive optimise run asks with dialog 227 first: a cancel leaves
 // everything as it was, OK runs; automatic mode never asks.
 TEST_F(OptimiseRunTest, TheDialogAsksFirstInInteractiveRuns) {
+  edit_tool_table(" LIMIT 60%", "");  // the deep pass would stop the run before its end
   dialog_answer() = 0;
   run_program(kTwoPasses, 6);
   EXPECT_EQ(dialogs_shown(), std::vector<int>{227});
@@ -163,22 +164,76 @@ TEST_F(OptimiseRunTest, WritesTheProgramWithTableFeedsAndEscapes) {
 
 // A cross-section beyond the tool's area limit breaks it at any feed: the
 // optimised run stops there with the overload, as the verification of its
-// output would, and the optimised program ends before the heavy pass.
+// output would. A limit with P only logs, and the run goes to its end.
 TEST_F(OptimiseRunTest, AnAreaLimitStopsTheOptimisedRun) {
   run_program(kTwoPasses, 6);
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);
   EXPECT_EQ(run_state.interference_code, ALARM_OVERLOAD);
-  const std::vector<std::string> out = lines_of(read_text("t.ONC"));
-  expect_in_order(out, {"T01M06", "G01X100.5F1200", "G00Z3.0", "X-6.0Y20.0"});
-  for (const std::string& l : out) EXPECT_EQ(l.find("X110.0"), std::string::npos) << l;
-  // A limit with P only logs, and an optimised run logs no limit.
+  EXPECT_FALSE(std::filesystem::exists(path("t.ONC")));
   edit_tool_table(" LIMIT 60%", " LIMITP 60%");
   run_program(kTwoPasses, 6);
   EXPECT_EQ(run_state.interference_code, 0);
   expect_in_order(lines_of(read_text("t.ONC")), {"X96.0F600", "G00Z50.0", "X110.0", "M30"});
 }
 
+// Every way an optimised run ends before the end of its program: no
+// optimised program (the earlier one stays), no work saved, the cutting data
+// with the records up to the stop, a run-log line naming the line, and in a
+// job that nobody attends a failed job (the abort key keeps its -1).
+struct EarlyEndCase {
+  const char* name;
+  const char* program;
+  bool limit;      // the sample's LIMIT 60% on tool 1 stays
+  bool abort_key;  // the abort key is held down from the start
+  int stop_line;    // the line the run-log line names (0: not looked at)
+  int last_record;  // the line of the last cutting-data record
+};
+[[maybe_unused]] void PrintTo(const EarlyEndCase& c, std::ostream* os) { *os << c.name; }
+class EarlyEndRunTest : public OptimiseRunTest, public testing::WithParamInterface<EarlyEndCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EarlyEndRunTest,
+    testing::Values(EarlyEndCase{"Overload", kTwoPasses, true, false, 10, 10},
+                    // CHECK F0 = YES in the sample controller: an NC alarm at line 6.
+                    EarlyEndCase{"NcAlarm", "G90 G54\nT1 M06\nG00 X-10. Y40. Z5. S3000 M03\nG01 Z-0.5 F300.\nX50. F0\nM30\n",
+                                 false, false, 6, 5},
+                    EarlyEndCase{"AbortKey", kTwoPasses, false, true, 0, 0}),
+    [](const testing::TestParamInfo<EarlyEndCase>& i) { return std::string(i.param.name); });
+
+TEST_P(EarlyEndRunTest, LeavesNoOptimisedProgramAndNoWork) {
+  const EarlyEndCase& c = GetParam();
+  app_state.english_ui = 1;
+  if (!c.limit) edit_tool_table(" LIMIT 60%", "");
+  optimize_settings.cut_data = 1;
+  startup_options.unattended = 1;
+  startup_options.save_format = 1;  // -O asked for the work
+  write_text("t.ONC", "earlier output\n");
+  if (c.abort_key) plat_set_key_state(PLAT_VK_ESCAPE, true);
+  run_program(c.program, 6);
+  plat_set_key_state(PLAT_VK_ESCAPE, false);
+  EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+  EXPECT_EQ(read_text("t.ONC"), "earlier output\n");
+  EXPECT_FALSE(has_temporary_file(dir.path()));
+  EXPECT_EQ(startup_options.save_format, 0);
+  EXPECT_EQ(startup_options.job_failed, 1);
+  EXPECT_EQ(app_state.exit_code, c.abort_key ? -1 : 0);
+  // The cutting data is complete up to the stop: no record of a later line.
+  const std::vector<std::string> data = lines_of(read_text("t.TXT"));
+  ASSERT_GE(data.size(), 2u);
+  EXPECT_EQ(data.front(), "%");
+  EXPECT_EQ(data.back(), "%");
+  int last_line = 0;
+  for (const std::string& l : data)
+    if (l[0] == 'N') last_line = std::atoi(l.c_str() + 1);
+  EXPECT_EQ(last_line, c.last_record);
+  const std::string log = read_text(APP_RUN_LOG_NAME);
+  const std::string line = c.stop_line > 0 ? std::to_string(c.stop_line) : "";
+  EXPECT_NE(log.find("The optimised run stopped at line " + line), std::string::npos) << log;
+  EXPECT_NE(log.find("the cutting data t.TXT holds the moves up to there."), std::string::npos) << log;
+}
+
 TEST_F(OptimiseRunTest, FixedNamesAndTextCuttingData) {
+  edit_tool_table(" LIMIT 60%", "");  // the deep pass would stop the run before its end
   optimize_settings.opt_nc_auto_name = 0;
   optimize_settings.cut_data = 1;
   optimize_settings.cut_data_auto_name = 0;
