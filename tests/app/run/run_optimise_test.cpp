@@ -2,7 +2,9 @@
 // of the tool's feed table, air moves turned into escapes; the cutting data
 // and the limit log follow the same run.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -254,6 +256,62 @@ TEST_F(OptimiseRunTest, FixedNamesAndTextCuttingData) {
                             "N6(0015)G01X-2.500000Y40.000000Z-0.500000(N)",
                             "N6(0016)G01X-2.000000Y40.000000Z-0.500000F300(A0.048252F1200)",
                         });
+}
+
+// Tool 3's removal-rate limit lowers the feeds of a heavy block below its
+// feed table's: each cutting-data record says the feed that the optimised
+// program writes for its move, in text and in binary cutting data.
+TEST_F(OptimiseRunTest, TheCuttingDataHasTheFeedsOfTheOptimisedProgram) {
+  edit_tool_table(" LIMITS 400%, 300%, 300%, 500%", " LIMITS 50");
+  const char* program = "G90 G54\nT3 M06\nG00 X-10. Y40. Z5. S3000 M03\nG01 Z-3. F300.\nX50.\nY60. F2000.\nG00 Z50.\nM30\n";
+  auto feeds_of = [](const std::vector<std::string>& lines, bool records) {
+    std::set<int> feeds;
+    for (const std::string& l : lines) {
+      if (records && (l[0] != 'N' || l.find("(N)") != std::string::npos)) continue;
+      const size_t f = l.rfind('F');
+      if (f != std::string::npos) feeds.insert(std::atoi(l.c_str() + f + 1));
+    }
+    return feeds;
+  };
+  optimize_settings.cut_data = 1;
+  run_program(program, 6);
+  expect_run_ended();
+  const std::set<int> written = feeds_of(lines_of(read_text("t.ONC")), false);
+  const std::set<int> recorded = feeds_of(lines_of(read_text("t.TXT")), true);
+  ASSERT_FALSE(recorded.empty());
+  // The limit is what set them: none is the table's.
+  for (int f : recorded) {
+    EXPECT_TRUE(written.count(f)) << "a record's feed F" << f << " is not in the optimised program";
+    EXPECT_LT(f, 700);
+  }
+  // The binary records carry the same output feeds, in the same order.
+  std::vector<int> text_feeds;
+  for (const std::string& l : lines_of(read_text("t.TXT")))
+    if (l[0] == 'N') text_feeds.push_back(l.find("(N)") == std::string::npos ? std::atoi(l.c_str() + l.rfind('F') + 1) : -1);
+  optimize_settings.cut_data = 3;
+  box(0.5);  // the uncut work again
+  run_program(program, 6);
+  expect_run_ended();
+  const std::string bin = read_text("t.BIN");
+  ASSERT_GE(bin.size(), 12u);
+  // Change-coded: two flag bytes, then the changed fields (widths 2 4 1 4 4 4 4 1 4 4).
+  static const int widths[10] = {2, 4, 1, 4, 4, 4, 4, 1, 4, 4};
+  size_t at = 12;
+  int out_f = 0, cut_class = CUTDATA_NO_CLASS;
+  std::vector<int> binary_feeds;
+  while (at + 2 <= bin.size()) {
+    const unsigned flags = static_cast<unsigned char>(bin[at]) | static_cast<unsigned char>(bin[at + 1]) << 8;
+    at += 2;
+    for (int k = 0; k < 10; ++k) {
+      if (!(flags & (1u << k))) continue;
+      ASSERT_LE(at + static_cast<size_t>(widths[k]), bin.size());
+      if (k == 7) cut_class = static_cast<unsigned char>(bin[at]);
+      if (k == 9) std::memcpy(&out_f, bin.data() + at, 4);
+      at += static_cast<size_t>(widths[k]);
+    }
+    binary_feeds.push_back(cut_class == CUTDATA_NO_CLASS ? -1 : out_f);
+  }
+  EXPECT_EQ(binary_feeds, text_feeds);
 }
 
 // A rapid that skims the work before the program's first F word stays a feed
