@@ -118,11 +118,13 @@ TEST_F(RunTest, UnattendedRunsNeverPause) {
 
 TEST_F(RunTest, AbortKeyEndsARunningRun) {
   startup_options.unattended = 1;
+  startup_options.save_format = 1;  // -O asked for the work
   plat_set_key_state(PLAT_VK_ESCAPE, true);
   run_program(std::string(kFace) + "G01 Z-1. F300.\nX60.\nM30\n");
   plat_set_key_state(PLAT_VK_ESCAPE, false);
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);
   EXPECT_EQ(app_state.exit_code, -1);
+  EXPECT_EQ(startup_options.save_format, 0);  // the partly cut work is not saved
   EXPECT_EQ(run_driver_removed_volume(), 0.0);
   EXPECT_EQ(run_state.interference_code, 0);  // an abort is no alarm
 }
@@ -135,12 +137,14 @@ TEST_F(RunTest, AbortKeyEndsAPausedRun) {
   ASSERT_EQ(run_state.paused, 1);
   EXPECT_EQ(cut_pool.running, 1);  // the workers wait parked
   startup_options.unattended = 1;
+  startup_options.save_format = 1;
   plat_send_message(run_driver_window(), PLAT_WM_KEYDOWN, PLAT_VK_ESCAPE);
   EXPECT_EQ(run_state.paused, 0);
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);
   EXPECT_EQ(run_state.pause_timer, 0u);
   EXPECT_EQ(cut_pool.running, 0);
   EXPECT_EQ(app_state.exit_code, -1);
+  EXPECT_EQ(startup_options.save_format, 0);
   // A later G does nothing.
   plat_send_message(run_driver_window(), PLAT_WM_KEYDOWN, 'G');
   EXPECT_EQ(run_driver_pump(), 0);
