@@ -171,7 +171,9 @@ void app_fail_refused_job() {
 
 void app_request_report(int kind) {
   StartupOptions& o = startup_options;
-  if (nc_alarm.code == 0) send_report(kind < 5 && !o.quiet_results ? 0 : 1);
+  // Also after a run that an NC alarm stopped: the report then holds the
+  // program up to the alarm, and no earlier report stays under its name.
+  send_report(kind < 5 && !o.quiet_results ? 0 : 1);
   o.report_after_run = 0;
   o.report_mode = 0;
 }

@@ -93,6 +93,7 @@ printf '%%\nG90 G00 X0. Y0. Z10.\nG01 X1.2.3 F100\nM30\n%%\n' > dp.nc
 printf '%%\nG90 G54\nT1 M06\nG00 X10. Y40. Z5. S3000 M03\nG01 X1.2.3 F100\nM30\n%%\n' > word5.nc
 printf '%%\nG90 G54\nT1 M06\nG00 X-10. Y40. Z5. S3000 M03\nG01 Z-8. F300.\nX110.\nM30\n%%\n' > heavy.nc
 echo stale > dp_verify.txt
+echo stale > f0_verify.txt
 echo earlier > heavy.ONC
 echo earlier > word5.ONC
 sed 's/^CUT-DATA=NO/CUT-DATA=YES/' milvex.ini > cutdata.ini
@@ -138,6 +139,7 @@ term-idle   ;143 ;The program was ended by SIGTERM ;The program was ended by SIG
 term-paused ;143 ;wait\.nc - The run was ended by SIGTERM ;wait\.nc - The run was ended by SIGTERM ; ;o.dmf ;term-paused ;-X4 $box wait.nc -O o.dmf
 term-opt    ;143 ;SIGTERM ;(long\.nc - The run|The program) was ended by SIGTERM ; ;long.ONC long.TXT *.tmp[0-9]* /dev/shm/${share}S* ;term-tmp ;-I share.ini -X7 $box long.nc
 report-alarm;0 ;^milvex: dp\.nc\(3\) - 9th - Double decimal points!$ ;dp\.nc\(3\) - 9th - Double decimal ; ;*.tmp[0-9]* ;- ;-C dpcheck.ctl -V6 dp.nc
+report-after;0 ;^milvex: f0\.nc\(3\) - Zero Feedrate!$ ;f0\.nc\(3\) - Zero Feedrate! ; ;*.tmp[0-9]* ;- ;-X6 -VA $box f0.nc -O o.dmf
 x7-overload ;1 ;heavy\.nc - The optimised run stopped at line 6 before ;heavy\.nc\(6\) - Too heavy.* - The optimised run stopped at line 6 ; ;o.dmf *.tmp[0-9]* ;- ;-I cutdata.ini -X7 $box heavy.nc -O o.dmf
 x7-word     ;1 ;word5\.nc - The optimised run stopped at line 5 before ;word5\.nc\(5\) - 9th - Double decimal points! - The optimised ; ;o.dmf *.tmp[0-9]* ;- ;-C dpcheck.ctl -X7 $box word5.nc -O o.dmf
 x7-cutdata  ;0 ;^\$ ;profile_comp\.nc\$ ; ;*.tmp[0-9]* ;- ;-I cutdata.ini -X7 profile_comp.nc
@@ -279,11 +281,11 @@ grep -q '^INTERFERENCE IN RADIUS(5.000) OFFSET$' "$base/alarm-list/alarm.txt" 2>
 [ "$case_failed" -eq 1 ] && failures=$((failures + 1))
 
 # The report of a program stopped by an NC alarm holds what the check pass
-# gathered up to the alarm's line; an optimised run that stopped keeps the
-# earlier optimised program, and its cutting data ends at the stopping line;
-# a finished run's cutting data gives each record the feed that the
-# optimised program writes for its move (the removal-rate limit of T3 lowers
-# the arc of line 34 below the feed table's).
+# gathered up to the alarm's line, also when it follows the run (-VA); an
+# optimised run that stopped keeps the earlier optimised program, and its
+# cutting data ends at the stopping line; a finished run's cutting data gives
+# each record the feed that the optimised program writes for its move (the
+# removal-rate limit of T3 lowers the arc of line 34 below the feed table's).
 ends_check() {
   name=$1
   case_failed=0
@@ -293,6 +295,11 @@ ends_check() {
     report-alarm)
       grep -q stale dp_verify.txt && fail "the earlier report was left"
       grep -Eq '^ File size .* 3 lines$' dp_verify.txt || fail "the report does not end at the alarm's line 3" ;;
+    report-after)
+      # The run said the alarm; the report after it holds the program up to it.
+      [ "$(grep -c 'Zero Feedrate' err.txt)" -eq 1 ] || fail "the alarm was not said once"
+      grep -q stale f0_verify.txt && fail "the earlier report was left"
+      grep -Eq '^ File size .* 3 lines$' f0_verify.txt || fail "the report does not end at the alarm's line 3" ;;
     x7-overload)
       [ "$(cat heavy.ONC)" = earlier ] || fail "the earlier optimised program was not kept"
       [ "$(tail -1 heavy.TXT)" = "%" ] && [ "$(grep -c '^N6(' heavy.TXT)" -gt 0 ] || fail "the cutting data does not reach line 6"
@@ -315,7 +322,7 @@ PY
   [ "$case_failed" -eq 1 ] && failures=$((failures + 1))
   return 0
 }
-for row in report-alarm x7-overload x7-word x7-cutdata; do ends_check "$row"; done
+for row in report-alarm report-after x7-overload x7-word x7-cutdata; do ends_check "$row"; done
 
 # ---- Builds without a window -----------------------------------------------------
 # A program built without a display library, started for the window, says so
