@@ -2,6 +2,7 @@
 // refuses, on small programs over the sample definitions.
 #include <cstdio>
 
+#include "app/commands/cmd_nc.h"
 #include "app/services/alarms.h"
 #include "config/display.h"
 #include "resources/commands.h"
@@ -114,6 +115,23 @@ TEST_F(RunTest, UnattendedRunsNeverPause) {
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);
   EXPECT_FALSE(std::filesystem::exists(path("probe.end")));  // no wait file either
   EXPECT_NEAR(run_driver_height_at(58, 40), -1.0, 1e-4);
+}
+
+// The report of a program that an NC alarm stops (CHECK F0 = YES) holds what
+// the check pass gathered up to the alarm: the window shows the alarm and the
+// report replaces the earlier one.
+TEST_F(RunTest, TheReportOfAnAlarmedProgramEndsAtTheAlarm) {
+  write_text("t.nc", "%\nG90 G00 X0. Y0. Z5.\nG01 X10. F0\nM30\n%\n");
+  write_text("t_verify.txt", "earlier report\n");
+  app_state.nc_path = "t.nc";
+  app_state.nc_selected = 1;
+  headless_record.message_boxes.clear();
+  EXPECT_EQ(app_output_report(run_driver_window(), 1), 0);
+  ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+  EXPECT_EQ(nc_alarm.code, NC_ALARM_ZERO_FEED);
+  const std::string report = read_text("t_verify.txt");
+  EXPECT_EQ(report.find("earlier report"), std::string::npos);
+  EXPECT_NE(report.find("3 lines"), std::string::npos) << report;
 }
 
 TEST_F(RunTest, AbortKeyEndsARunningRun) {
