@@ -97,8 +97,8 @@ std::string wait_file_name(int index) {
 }
 
 // The abort of an unattended run (its exit code is -1) says so on the
-// program's run-log line.
-// Its partly cut work is no result of the program: -O saves nothing.
+// program's run-log line; its partly cut work is no result of the program,
+// and -O saves nothing.
 void log_abort() {
   startup_options.save_format = 0;
   app_log_run_cut_short(app_text("The run was aborted with the abort key; the work was not saved.",
