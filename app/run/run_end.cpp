@@ -106,25 +106,6 @@ void log_abort() {
                         0);
 }
 
-// An optimised run that stopped at a line before the end of its program.
-void log_optimised_run_cut_short(const std::string& cutdata_path) {
-  const int line = nc_block_state.line_no;
-  const bool en = app_state.english_ui != 0;
-  std::string text = en ? plat_format("The optimised run stopped at line %d before the end of the program: no optimised "
-                                      "program was written and the work was not saved",
-                                      line)
-                        : plat_format("最適化加工がプログラムの終わりの前に%d行目で停止しました: 最適化NCは出力せず、"
-                                      "被切削材は保存しません",
-                                      line);
-  if (!cutdata_path.empty())
-    text += en ? "; the cutting data " + cutdata_path + " holds the moves up to there."
-               : "（切削データ" + cutdata_path + "はそこまでの移動を記録しています）";
-  else if (en)
-    text += ".";
-  startup_options.save_format = 0;
-  app_log_run_cut_short(text, startup_options.unattended ? 1 : 0);
-}
-
 int stop_signal_noted = 0;  // the stop signal has its run-log line
 
 // A run ended by a stop signal: its line, a failed job, nothing saved.
@@ -180,7 +161,7 @@ void close_optimised_output(PlatWindow window, bool open, bool finished) {
   const OptWriter& w = opt_writer;
   if (!finished) {
     out_discard_optimised_program();
-    log_optimised_run_cut_short(w.cutdata_on ? w.cutdata_path : std::string());
+    app_log_optimised_run_cut_short(w.cutdata_on ? w.cutdata_path : std::string());
     open = false;
   }
   const int optnc_on = w.optnc_on, cutdata_on = w.cutdata_on;
@@ -362,6 +343,24 @@ void app_abort_run(PlatWindow window, int by_key) {
   run_ending = 0;
   // The definition files edited while the run was paused are read now.
   if (window && plat_is_window(window)) app_reload_changed_definitions(window);
+}
+
+void app_log_optimised_run_cut_short(const std::string& cutdata_path) {
+  const int line = nc_block_state.line_no;
+  const bool en = app_state.english_ui != 0;
+  std::string text = en ? plat_format("The optimised run stopped at line %d before the end of the program: no optimised "
+                                      "program was written and the work was not saved",
+                                      line)
+                        : plat_format("最適化加工がプログラムの終わりの前に%d行目で停止しました: 最適化NCは出力せず、"
+                                      "被切削材は保存しません",
+                                      line);
+  if (!cutdata_path.empty())
+    text += en ? "; the cutting data " + cutdata_path + " holds the moves up to there."
+               : "（切削データ" + cutdata_path + "はそこまでの移動を記録しています）";
+  else if (en)
+    text += ".";
+  startup_options.save_format = 0;
+  app_log_run_cut_short(text, startup_options.unattended ? 1 : 0);
 }
 
 int app_stop_signalled() { return plat_stop_signal() != 0; }

@@ -142,6 +142,7 @@ report-alarm;0 ;^milvex: dp\.nc\(3\) - 9th - Double decimal points!$ ;dp\.nc\(3\
 report-after;0 ;^milvex: f0\.nc\(3\) - Zero Feedrate!$ ;f0\.nc\(3\) - Zero Feedrate! ; ;*.tmp[0-9]* ;- ;-X6 -VA $box f0.nc -O o.dmf
 x7-overload ;1 ;heavy\.nc - The optimised run stopped at line 6 before ;heavy\.nc\(6\) - Too heavy.* - The optimised run stopped at line 6 ; ;o.dmf *.tmp[0-9]* ;- ;-I cutdata.ini -X7 $box heavy.nc -O o.dmf
 x7-word     ;1 ;word5\.nc - The optimised run stopped at line 5 before ;word5\.nc\(5\) - 9th - Double decimal points! - The optimised ; ;o.dmf *.tmp[0-9]* ;- ;-C dpcheck.ctl -X7 $box word5.nc -O o.dmf
+x7-fit      ;1 ;f0\.nc - The optimised run stopped at line 3 before ;f0\.nc\(3\) - Zero Feedrate! ; ;f0.ONC *.tmp[0-9]* ;- ;-X7 f0.nc
 x7-cutdata  ;0 ;^\$ ;profile_comp\.nc\$ ; ;*.tmp[0-9]* ;- ;-I cutdata.ini -X7 profile_comp.nc
 TABLE
 )
