@@ -207,7 +207,13 @@ int app_main(int argc, char** argv) {
     return APP_EXIT_JOB_FAILED;
   }
   if (!plat_backend_init(&argc, argv, options)) {
-    fprintf(stderr, "milvex: no display can be opened\n");
+    // A job that needs the window only to show its progress can run without it.
+    if (startup_options.batch_run_state == 5)
+      fprintf(stderr, "milvex: no display can be opened; -X6 runs the same job without a window\n");
+    else if (startup_options.report_mode == 5)
+      fprintf(stderr, "milvex: no display can be opened; -V6 writes the same report without a window\n");
+    else
+      fprintf(stderr, "milvex: no display can be opened\n");
     return 1;
   }
   bool unattended = app_state.automatic_mode || startup_options.unattended;
