@@ -89,8 +89,8 @@ x6s3      ;1   ;(slot |スロット)3             ;                 ;o.dmf      
 x6-work   ;0   ;p\.nc$                       ;o.dmf            ;               ;-X6 -D w.dmf p.nc -O o.dmf
 x6-lookah ;0   ;comp\.nc$                    ;o.dmf            ;               ;-X6 -C stock.ctl comp.nc -O o.dmf
 v6-lookah ;0   ;                             ;comp_verify.txt  ;               ;-V6 -C stock.ctl comp.nc
-x6-alarm  ;0   ;f0\.nc - .                   ;                 ;o.dmf          ;-X6 f0.nc -O o.dmf
-x5-alarm  ;0   ;f0\.nc - .                   ;                 ;o.dmf          ;-X5 f0.nc -O o.dmf
+x6-alarm  ;0   ;f0\.nc\(3\) - .               ;                 ;o.dmf          ;-X6 f0.nc -O o.dmf
+x5-alarm  ;0   ;f0\.nc\(3\) - .               ;                 ;o.dmf          ;-X5 f0.nc -O o.dmf
 x6-wrk-al ;0   ;f0\.nc\(3\) - .               ;o.dmf            ;               ;-X6 -D w.dmf f0.nc -O o.dmf
 x7        ;0   ;p\.nc$                       ;p.ONC            ;               ;-X7 p.nc
 x6-no-nc  ;1   ;none\.nc - .                 ;                 ;o.dmf          ;-X6 none.nc -O o.dmf
@@ -178,7 +178,7 @@ x6-v      ;0   ;p\.nc$                       ;p_verify.txt     ;               ;
 x6-va     ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -VA p.nc
 x5-v5     ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X5 -V5 p.nc
 x7-va     ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X7 -VA p.nc
-v6-alarm  ;0   ;f0\.nc - .                   ;                 ;f0_verify.txt  ;-V6 f0.nc
+v6-alarm  ;0   ;f0\.nc\(3\) - .               ;f0_verify.txt    ;               ;-V6 f0.nc
 v6-no-nc  ;1   ;none\.nc - .                 ;                 ;               ;-V6 none.nc
 v6-alone  ;1   ;NCプログラムが指定されていません;                 ;               ;-V6
 v6-unwrit ;1   ;notadir/verify\.txt - .      ;                 ;               ;-I badreport.ini -V6 p.nc
