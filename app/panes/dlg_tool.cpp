@@ -10,6 +10,7 @@
 #include "app/dialogs/dlg_options.h"
 #include "app/plugins/editor.h"
 #include "app/run/menus.h"
+#include "app/run/watcher.h"
 #include "app/panes/mouse.h"
 #include "app/services/sounds.h"
 #include "app/services/title.h"
@@ -365,6 +366,19 @@ intptr_t dlg_tool_display_proc(PlatWindow d, uint32_t message, uintptr_t wparam,
       }
       return 1;
     case PLAT_WM_CLOSE: close_window(d); return 1;
+    case PLAT_WM_SYSCOMMAND:
+      // Minimised from its frame: the window goes as the Display menu's
+      // entry takes it away (its check mark follows), and that entry brings
+      // it back.
+      if ((wparam & 0xFFF0) != PLAT_SC_MINIMIZE) return 0;
+      close_window(d);
+      return 1;
+    case PLAT_WM_ACTIVATE:
+      // Coming back to the program by this window reads edited definition
+      // files again, as the main window's activation does.
+      if (plat_loword(wparam) != PLAT_WA_INACTIVE && app_state.main_window)
+        app_watch_on_activate(app_state.main_window);
+      return 0;
     case PLAT_WM_DESTROY:
       plat_kill_timer(d, TOOL_DIALOG_REPEAT_TIMER);
       plat_kill_timer(d, TOOL_DIALOG_STEP_TIMER);

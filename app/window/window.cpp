@@ -180,9 +180,7 @@ intptr_t app_on_destroy(PlatWindow window) {
   return 0;
 }
 
-void app_on_activate(PlatWindow window) {
-  if (app_state.watch_definition_files == 1 && !app_state.file_preselected) app_reload_changed_definitions(window);
-}
+void app_on_activate(PlatWindow window) { app_watch_on_activate(window); }
 
 void app_on_paint(PlatWindow window) {
   if (plat_is_iconic(window)) {

@@ -165,6 +165,21 @@ TEST_F(ToolDialogTest, CloseBoxClearsTheSwitchAndTheMark) {
   EXPECT_NE(app_state.tool_window, 0u);
 }
 
+// Minimised from the desktop, the window goes as the Display menu's entry
+// takes it away, and the entry brings it back at its first choice.
+TEST_F(ToolDialogTest, OwnMinimiseHidesLikeTheMenuEntry) {
+  const PlatWindow w = open();
+  plat_send_message(w, PLAT_WM_SYSCOMMAND, PLAT_SC_MINIMIZE);
+  EXPECT_FALSE(plat_is_window(w));
+  EXPECT_EQ(app_state.tool_window, 0u);
+  EXPECT_EQ(app_state.tool_window_shown, 0);
+  EXPECT_FALSE(checked());
+  EXPECT_FALSE(plat_is_iconic(main));
+  toggle();
+  EXPECT_NE(app_state.tool_window, 0u);
+  EXPECT_TRUE(checked());
+}
+
 TEST_F(ToolDialogTest, ArrowStepWrapsAndRepaintsTheStrip) {
   open();
   current_tool.shown_pocket = 20;
