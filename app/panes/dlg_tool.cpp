@@ -89,14 +89,20 @@ int lay_out_buttons(PlatWindow d, const PlatRect& client) {
 // but never less than the centre pocket's marks need: they stand 15 pixels in
 // from its top and bottom ("Ready" 10 pixels lower), one line high. The
 // buttons have a row of their own at the client bottom, and the drawing takes
-// the client area above them.
+// the client area above them. The figure area is two thirds as wide as the
+// drawing is high, but never so wide that the dimension panel at its right
+// would reach the strip: in a tall window the figure is narrow and the
+// silhouette scales into it.
 void lay_out(PlatWindow d) {
   const PlatRect client = plat_get_client_rect(d);
   const int buttons_top = lay_out_buttons(d, client) - 3;
   const int w = client.right - client.left, h = std::max(0, std::min(client.bottom - client.top, buttons_top));
   ToolDisplayState& s = tool_display_state;
-  s.main_rect = PlatRect{5, 5, 2 * h / 3 - 5, h - 5};
   const int cw = w / 11 + 1;
+  const int strip_left = w - cw - 3 - 5 * cw;  // the centre pocket's column
+  s.main_rect = PlatRect{5, 5, 5, h - 5};
+  const int panel_reach = view_tool_data_panel_rect(s.main_rect).right - s.main_rect.right;
+  s.main_rect.right = std::max(5, std::min(2 * h / 3 - 5, strip_left - 2 - panel_reach));
   const int band = std::min(std::max(h / 6, 2 * 15 + mark_line_height(d) + 2), std::max(0, h - 10));
   const int upper_bottom = h / 2 - band / 2, lower_top = upper_bottom + band;
   auto column_left = [&](int c) { return w - cw - 3 - c * cw; };
