@@ -254,7 +254,7 @@ intptr_t dlg_version_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, intptr_t
       const uint64_t bytes = work_estimate_memory();
       plat_set_dlg_item_text(d, 1279, bytes == 0 ? std::string("undefined ")
                                                  : grouped(static_cast<int64_t>(bytes >> 10)));
-      plat_set_dlg_item_text(d, 1089, std::string("OS: Windows ") + app_system_info.os_text);
+      plat_set_dlg_item_text(d, 1089, std::string("OS: ") + app_system_info.os_text);
       version_refresh(d, true);
       plat_set_timer(d, 1, 1000);
       return 1;

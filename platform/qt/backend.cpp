@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -909,7 +911,31 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
   return true;
 }
 
+namespace {
+QTranslator* toolkit_translator = nullptr;  // the toolkit's own texts in the interface's language
+}  // namespace
+
+// Qt's own texts are English; for another language its translation is taken
+// when installed (a missing one leaves them English).
+void plat_backend_set_language(const std::string& language) {
+  if (!app) return;
+  if (toolkit_translator) {
+    QCoreApplication::removeTranslator(toolkit_translator);
+    delete toolkit_translator;
+    toolkit_translator = nullptr;
+  }
+  if (language.empty() || language == "en") return;
+  auto* t = new QTranslator(app);
+  if (t->load(QString::fromStdString("qtbase_" + language), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(t);
+    toolkit_translator = t;
+  } else {
+    delete t;
+  }
+}
+
 void plat_backend_shutdown() {
+  toolkit_translator = nullptr;  // owned by the application, deleted with it
   shown_cursor = -1;
   for (auto& [w, m] : mirrors) delete m.top.data();
   mirrors.clear();
