@@ -38,20 +38,21 @@ const PlatControlTemplate two_points_controls[] = {
 };
 
 // One axis group of 275 with its top at y: the three side buttons, and below
-// them the size and the two margins, each label as wide as its text needs
-// ("手前余白:" the longest) so that no edit covers the end of it.
+// them the size and the two margins, each label as wide as its longer text
+// needs ("Bottom Margin:" the longest, "手前余白:" in Japanese) so that no
+// edit covers the end of it.
 #define AXIS_GROUP(y, title, title_en, first, low, centre, high, size_label, size_en, size_id, low_label, low_en,  \
                    low_id, high_label, high_en, high_id)                                                           \
-  {L, PLAT_CTL_GROUPBOX, 4, (y), 244, 40, title, 0, title_en},                                                      \
-  {(first), PLAT_CTL_RADIO, 10, (y) + 10, 40, 10, low, PLAT_CS_GROUP},                                             \
-  {(first) + 1, PLAT_CTL_RADIO, 54, (y) + 10, 40, 10, centre, 0},                                                  \
-  {(first) + 2, PLAT_CTL_RADIO, 98, (y) + 10, 40, 10, high, 0},                                                    \
-  {L, PLAT_CTL_STATIC, 10, (y) + 24, 24, 10, size_label, PLAT_CS_GROUP, size_en},                                  \
-  {(size_id), PLAT_CTL_EDIT, 34, (y) + 24, 40, 12, "", 0},                                                         \
-  {L, PLAT_CTL_STATIC, 80, (y) + 24, 42, 10, low_label, 0, low_en},                                                \
-  {(low_id), PLAT_CTL_EDIT, 122, (y) + 24, 40, 12, "", 0},                                                         \
-  {L, PLAT_CTL_STATIC, 168, (y) + 24, 34, 10, high_label, 0, high_en},                                             \
-  {(high_id), PLAT_CTL_EDIT, 202, (y) + 24, 40, 12, "", 0}
+  {L, PLAT_CTL_GROUPBOX, 4, (y), 296, 40, title, 0, title_en},                                                      \
+  {(first), PLAT_CTL_RADIO, 10, (y) + 10, 46, 10, low, PLAT_CS_GROUP},                                             \
+  {(first) + 1, PLAT_CTL_RADIO, 60, (y) + 10, 46, 10, centre, 0},                                                  \
+  {(first) + 2, PLAT_CTL_RADIO, 110, (y) + 10, 46, 10, high, 0},                                                   \
+  {L, PLAT_CTL_STATIC, 10, (y) + 24, 32, 10, size_label, PLAT_CS_GROUP, size_en},                                  \
+  {(size_id), PLAT_CTL_EDIT, 44, (y) + 24, 40, 12, "", 0},                                                         \
+  {L, PLAT_CTL_STATIC, 90, (y) + 24, 62, 10, low_label, 0, low_en},                                                \
+  {(low_id), PLAT_CTL_EDIT, 152, (y) + 24, 40, 12, "", 0},                                                         \
+  {L, PLAT_CTL_STATIC, 198, (y) + 24, 58, 10, high_label, 0, high_en},                                             \
+  {(high_id), PLAT_CTL_EDIT, 256, (y) + 24, 40, 12, "", 0}
 
 const PlatControlTemplate origin_controls[] = {
     AXIS_GROUP(4, "X位置と幅", "X Position and Width", 1354, "左", "中央", "右", "幅:", "Width:", 1358, "左余白:",
@@ -156,7 +157,7 @@ const PlatDialogTemplate res_tool_display_dialog = {214, "工具表示", 0, 0, 3
                                                     COUNT(tool_display_controls), true};
 const PlatDialogTemplate res_define_two_points_dialog = {148, "２点指示による被切削材の定義", 20, 20, 210, 146,
                                                          two_points_controls, COUNT(two_points_controls), false};
-const PlatDialogTemplate res_define_origin_dialog = {275, "ワーク座標原点基準による被切削材定義", 20, 20, 254, 230,
+const PlatDialogTemplate res_define_origin_dialog = {275, "ワーク座標原点基準による被切削材定義", 20, 20, 304, 230,
                                                      origin_controls, COUNT(origin_controls), false};
 const PlatDialogTemplate res_rotate_mirror_dialog = {223, "回転／ミラー", 20, 20, 150, 68, rotate_controls,
                                                      COUNT(rotate_controls), false};

@@ -11,27 +11,8 @@ src=$2
 for tool in Xvfb openbox wmctrl xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "$tool missing (scripts/setup installs it): tool window test skipped"; exit 0; }
 done
-work=$(mktemp -d)
-if [ -n "${MILVEX_TEST_OUTPUT:-}" ]; then shots=$MILVEX_TEST_OUTPUT/milvex-tool-window; else shots=$work/shots; fi
-mkdir -p "$shots"
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  {
-    echo "tool window test failed: $*"
-    [ -f "$work/err.txt" ] && tail -20 "$work/err.txt"
-  } >&2
-  exit 1
-}
-cd "$work"
+. "$src/tests/e2e/lib/window_test.bash"
+window_test_begin "tool window test" milvex-tool-window
 cp "$src"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl} .
 sed -i 's/^VIEW_T=.*/VIEW_T=1/' milvex.ini
 grep -q '^VIEW_T=1' milvex.ini || fail "no VIEW_T key in the sample settings"
