@@ -4,8 +4,8 @@
 # interface and once in the English one (the UI text file that comes with
 # the program in the start folder), and the part of it that must change with
 # the language does: the Cancel button of the pitch, hand-tool, start-up,
-# work-coordinate, offset and work-origin dialogs and the group labels of
-# the last two,
+# work-coordinate, offset and work-origin dialogs, the group labels of the
+# last two and the toolkit's own texts in the file dialog,
 # while the OK button beside Cancel, the same in both, shows that the two
 # pictures line up. The version window is shot in both for a look (it names
 # the running system).
@@ -21,6 +21,7 @@ window_test_begin "English dialog test" milvex-english-dialogs
 cp "$src"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl} .
 sed -i 's/^VIEW_T=.*/VIEW_T=0/; s/^VIEW_P=.*/VIEW_P=0/' milvex.ini
 english=$(dirname "$milvex")/english/milvex.mes
+qt_translations=$(qtpaths6 --query QT_INSTALL_TRANSLATIONS 2>/dev/null || echo /usr/share/qt6/translations)
 [ -f "$english" ] || fail "no English UI text file beside the program ($english)"
 
 . "$src/tests/e2e/lib/x_display.bash"
@@ -29,14 +30,16 @@ x_start_openbox
 
 # name | menu keys | Japanese title | English title | OK and Cancel buttons
 # (left and top in dialog units, 50 x 14 each; "-" for no OK of the same
-# text) | the group label to compare too (left top width height, dialog
-# units; "-" none)
+# text) | a label to compare too (left top width height, dialog units; "-"
+# none): a group's title, or the toolkit's own "Look in:" of the file dialog
+# (in Japanese where the toolkit's translation is installed)
 rows="pitch|alt+o p|^ピッチの設定$|^Setting of Pitch$|10 104|70 104|-
 tools|alt+o t|^各パラメータの設定$|^Tool Parameter$|10 144|70 144|-
 startup|alt+o i|^起動時の状態設定$|^Initial Condition$|10 86|70 86|-
 coordinates|alt+r w|^ワーク座標系の設定$|^Setting of Workpiece Coordinate$|160 188|220 188|-
 offset|alt+w o|^ワークのオフセット$|^Offset$|-|90 88|4 2 90 10
 origin|alt+w w|^ワーク座標原点基準による被切削材定義$|^Define Work by Origin Point$|62 212|142 212|4 2 100 10
+files|alt+n s|^NCデータファイル$|^NC DATA FILE$|-|-|4 4 56 12
 version|alt+h a|^バージョン/環境情報$|^Version/Environment$|-|-|-"
 
 # crop in dialog units "left top width height" -> ImageMagick geometry in pixels.
@@ -89,7 +92,9 @@ while IFS='|' read -r name keys ja_title en_title ok cancel group; do
   if [ "$ok" != - ]; then
     [ "$(languages_differ "$name" "$ok 50 14")" = 0 ] || fail "$name: the OK buttons of the two languages do not line up"
   fi
-  for part in "Cancel button|${cancel:+$cancel 50 14}" "group label|$group"; do
+  label=$group
+  [ "$name" = files ] && [ ! -f "$qt_translations/qtbase_ja.qm" ] && label=-
+  for part in "Cancel button|${cancel:+$cancel 50 14}" "label|$label"; do
     what=${part%%|*} region=${part#*|}
     case $region in -* | "") continue ;; esac
     d=$(languages_differ "$name" "$region")
