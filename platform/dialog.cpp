@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/layer_internal.h"
 #include "platform/numbers.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ struct DialogRecord {
 };
 
 std::map<PlatWindow, DialogRecord> dialogs;
+bool english_texts = false;  // controls start with their template's English text
 
 DialogRecord* drec(PlatWindow d) {
   auto it = dialogs.find(d);
@@ -80,7 +82,8 @@ PlatWindow build(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogPro
   for (int i = 0; i < tmpl->control_count; ++i) {
     PlatControlState c;
     c.tmpl = &tmpl->controls[i];
-    c.text = c.tmpl->text ? c.tmpl->text : "";
+    const char* text = english_texts && c.tmpl->english ? c.tmpl->english : c.tmpl->text;
+    c.text = text ? text : "";
     c.enabled = !(c.tmpl->style & PLAT_CS_DISABLED);
     c.shown = !(c.tmpl->style & PLAT_CS_HIDDEN);
     r.controls.push_back(c);
@@ -170,6 +173,8 @@ PlatWindow plat_create_dialog(const PlatDialogTemplate* tmpl, PlatWindow owner, 
 
 intptr_t plat_dialog_box(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogProc proc,
                          intptr_t param) {
+  // After a stop signal nobody is waited for: the dialog is cancelled unshown.
+  if (plat_stop_signal()) return PLAT_IDCANCEL;
   PlatWindow w = build(tmpl, owner, proc, true);
   if (!w) return -1;
   // The owner takes no input while the dialog runs (its menu neither): a
@@ -182,6 +187,13 @@ intptr_t plat_dialog_box(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatD
   for (;;) {
     DialogRecord* r = drec(w);
     if (!r || r->ended) break;
+    // A stop signal closes the dialog as cancelled: the program ends as a
+    // closed window does, not when somebody answers.
+    if (plat_stop_signal()) {
+      r->ended = true;
+      r->result = PLAT_IDCANCEL;
+      break;
+    }
     PlatMessage msg;
     if (plat_peek_message(&msg, true)) {
       if (msg.message == PLAT_WM_QUIT) {
@@ -446,4 +458,9 @@ void plat_dlg_user_scroll(PlatWindow dialog, int id, int code) {
 }
 
 void plat_dialog_forget(PlatWindow window) { dialogs.erase(window); }
-void plat_dialog_reset() { dialogs.clear(); }
+void plat_dialog_use_english(bool on) { english_texts = on; }
+
+void plat_dialog_reset() {
+  dialogs.clear();
+  english_texts = false;
+}

@@ -62,6 +62,7 @@ struct PlatControlTemplate {
   int x, y, width, height;  // dialog units
   const char* text;
   uint32_t style;
+  const char* english = nullptr;  // the text in the English interface; null: the same, or set by the dialog
 };
 
 struct PlatDialogTemplate {
@@ -112,7 +113,9 @@ PlatWindow plat_create_dialog(const PlatDialogTemplate* tmpl, PlatWindow owner, 
                               intptr_t param = 0);
 // Modal dialog: runs a nested message loop (our queue) until plat_end_dialog
 // and returns its result; -1 when the dialog cannot be created. A WM_QUIT met
-// in the loop ends the dialog with IDCANCEL and is queued again.
+// in the loop ends the dialog with IDCANCEL and is queued again. A stop
+// signal (plat_stop_signal) ends it with IDCANCEL too, and a dialog asked
+// for after one returns IDCANCEL without showing.
 intptr_t plat_dialog_box(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogProc proc,
                          intptr_t param = 0);
 // Ends a modal dialog with the result (a modeless one is destroyed).
@@ -126,6 +129,11 @@ const PlatControlState* plat_dlg_control(PlatWindow dialog, int id);
 // Control state by position in the template (statics share id -1, so the
 // mirror reads them this way); nullptr past the end.
 const PlatControlState* plat_dlg_control_at(PlatWindow dialog, int position);
+// The interface language of the dialogs opened from now on: with English on,
+// a control whose template has an English text starts with that text (the
+// dialog procedure may still set another); off (the default), with the
+// template's own text.
+void plat_dialog_use_english(bool on);
 
 void plat_set_dlg_item_text(PlatWindow dialog, int id, const std::string& text);
 std::string plat_get_dlg_item_text(PlatWindow dialog, int id);

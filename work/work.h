@@ -222,6 +222,8 @@ bool work_grid_fits_memory(int64_t nx, int64_t ny);
 bool work_pitch_leaves_two_cells(double width_x, double width_y, double pitch, std::string* refusal);
 // The shared-object name for a suffix ("_TOP", "_TOPC", "_TOPN") of SHARE NAME.
 std::string work_share_object_name(const char* suffix);
+// The run-log line of a SHARE NAME that another holds: the work stays private.
+std::string work_share_name_in_use_text();
 
 // Test hook: the countdown-th buffer request from now fails (0 = off).
 void work_fail_allocation_after(int countdown);

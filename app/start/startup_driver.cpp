@@ -131,6 +131,18 @@ void send_report(intptr_t quiet) {
 
 // The end of batch kinds 5 to 7 (and of a batch that stopped early): one
 // empty line closes its part of the run log.
+void end_batch();
+
+// A batch that an NC alarm of its program ends before its run (the check
+// pass of the fitted work or of the report): an optimising job that wrote
+// no optimised program says so and fails; the others end with the alarm as
+// their result.
+void end_batch_at_alarm() {
+  if (startup_options.batch_run_state == 7 && !startup_options.job_failed)
+    app_log_optimised_run_cut_short(std::string());
+  end_batch();
+}
+
 void end_batch() {
   if (app_open_run_log()) {
     app_end_run_log_line();
@@ -173,7 +185,9 @@ void app_fail_refused_job() {
 
 void app_request_report(int kind) {
   StartupOptions& o = startup_options;
-  if (nc_alarm.code == 0) send_report(kind < 5 && !o.quiet_results ? 0 : 1);
+  // Also after a run that an NC alarm stopped: the report then holds the
+  // program up to the alarm, and no earlier report stays under its name.
+  send_report(kind < 5 && !o.quiet_results ? 0 : 1);
   o.report_after_run = 0;
   o.report_mode = 0;
 }
@@ -342,7 +356,7 @@ void run_startup_commands() {
     NoticeWatch notices;
     if (send_command(CMD_NC_SELECT) != 0) app_fail_job("");
     if (ends_itself && nc_alarm.code != 0) {
-      end_batch();
+      end_batch_at_alarm();
       return;
     }
     if (ends_itself && fits && (work_grid.state == WORK_NONE || notices.raised())) {
@@ -364,7 +378,7 @@ void run_startup_commands() {
       return;
     }
     if (o.batch_run_state > 4 && nc_alarm.code != 0) {
-      end_batch();
+      end_batch_at_alarm();
       return;
     }
     o.report_mode = 0;

@@ -6,7 +6,8 @@
 # must not be there afterwards (globs; /dev/shm/NAME stands for the row's
 # shared work objects). Rows cover definition files that the settings name
 # and that cannot be read, command lines refused without a display, a
-# reference STL without a facet, NC alarms, shared work names held by others
+# reference STL without a facet, NC alarms (also in a report and in an
+# optimising run, and the cutting data's feeds), shared work names held by others
 # or left by a dead owner, and SIGTERM sent to a running shared-memory batch
 # and to an optimisation run (the signal rows wait for the objects or the
 # temporaries to appear, then send it).
@@ -107,6 +108,22 @@ printf '%%\nG00 X0. Y0. Z5.\nG01 Z-1. F300.\nX10.\nM100\nY10.\nM30\n%%\n' > wait
 rm -f milvex.log out.txt err.txt probe.end
 box='-D(100,80,0,0,0,-20)'
 
+# Reports and optimised runs that stop before the end of their program. The
+# controller's CODE CHECK refuses a word with two decimal points (at line 3 of
+# dp.nc, line 5 of word5.nc); the sample's LIMIT 60% on T1 stops heavy.nc at
+# line 6. Earlier outputs stand under the names: a report and an optimised
+# program that a stopped job must not leave as they were / must keep.
+sed 's/^CHECK F0 = YES/CHECK F0 = YES\nCODE CHECK = YES/' hanuc.ctl > dpcheck.ctl
+grep -q '^CODE CHECK = YES' dpcheck.ctl || { echo "no CODE CHECK in dpcheck.ctl"; exit 1; }
+printf '%%\nG90 G00 X0. Y0. Z10.\nG01 X1.2.3 F100\nM30\n%%\n' > dp.nc
+printf '%%\nG90 G54\nT1 M06\nG00 X10. Y40. Z5. S3000 M03\nG01 X1.2.3 F100\nM30\n%%\n' > word5.nc
+printf '%%\nG90 G54\nT1 M06\nG00 X-10. Y40. Z5. S3000 M03\nG01 Z-8. F300.\nX110.\nM30\n%%\n' > heavy.nc
+echo stale > dp_verify.txt
+echo stale > f0_verify.txt
+echo earlier > heavy.ONC
+echo earlier > word5.ONC
+sed 's/^CUT-DATA=NO/CUT-DATA=YES/' milvex.ini > cutdata.ini
+
 # ---- The rows --------------------------------------------------------------------
 # name ; exit ; standard error (ERE) ; run log (ERE) ; neither may hold (ERE, "" none) ;
 # not left behind (globs) ; before (setup word, "-" none) ; arguments
@@ -153,19 +170,25 @@ start-1e7   ;1 ;-S\(1e7,0,0\) - each of x, y and z must lie within -1000000 to 1
 shift-fine  ;0 ; ; ;no display ; ;- ;-D w.dmf -XMS(1e5,0,0) -O x.dmf
 stl-nofacet ;1 ;nofacet\.stl: Data Destroyed ;nofacet\.stl: Data Destroyed ; ;d.dmf ;- ;-D w.dmf -K nofacet.stl -XD+0.1h -O d.dmf
 nc-alarm    ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ; ;- ;-X6 $box f0.nc -O o.dmf
-alarm-fit   ;0 ;f0\.nc - . ;f0\.nc - . ; ;o.dmf ;- ;-X6 f0.nc -O o.dmf
+alarm-fit   ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ;o.dmf ;- ;-X6 f0.nc -O o.dmf
 needed      ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;- ;-I needed.ini -X6 $box p.nc -O o.dmf
 needed-app  ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;earlier ;-I needed-append.ini -X6 $box p.nc -O o.dmf
 needed-dir  ;1 ;p_length\.txt could not be written ;p_length\.txt could not be written ; ;*.tmp[0-9]* p_length.txt.tmp* ;lengthdir ;-I needed.ini -X6 $box p.nc -O o.dmf
 alarm-list  ;0 ; ;notch\.nc ; ;*.tmp[0-9]* ;- ;-C notch.ctl -X6 $box notch.nc -O o.dmf
 alarm-ldir  ;1 ;alarm\.txt could not be written ;alarm\.txt could not be written ; ;*.tmp[0-9]* ;alarmdir ;-C notch.ctl -X6 $box notch.nc -O o.dmf
-alarm-v6    ;0 ;f0\.nc - . ;f0\.nc - . ; ;f0_verify.txt ;- ;-V6 f0.nc
+alarm-v6    ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ; ;- ;-V6 f0.nc
 share-user  ;0 ;^\$ ;${share}U - shared work name in use. not shared ;Memory over ; ;user ;-I user.ini -X6 $box p.nc -O o.dmf
 share-dead  ;0 ;^\$ ;p\.nc\$ ;in use|Memory over ;/dev/shm/${share}D* ;dead ;-I dead.ini -X6 $box p.nc -O o.dmf
 term-share  ;143 ;(long\.nc - The run|The program) was ended by SIGTERM ;(long\.nc - The run|The program) was ended by SIGTERM ; ;o.dmf /dev/shm/${share}S* *.tmp[0-9]* ;term-shm ;-I share.ini -X6 $box long.nc -O o.dmf
 term-idle   ;143 ;The program was ended by SIGTERM ;The program was ended by SIGTERM ; ; ;term-idle ;-X4 p.nc -O o.dmf
 term-paused ;143 ;wait\.nc - The run was ended by SIGTERM ;wait\.nc - The run was ended by SIGTERM ; ;o.dmf ;term-paused ;-X4 $box wait.nc -O o.dmf
 term-opt    ;143 ;SIGTERM ;(long\.nc - The run|The program) was ended by SIGTERM ; ;long.ONC long.TXT *.tmp[0-9]* /dev/shm/${share}S* ;term-tmp ;-I share.ini -X7 $box long.nc
+report-alarm;0 ;^milvex: dp\.nc\(3\) - 9th - Double decimal points!$ ;dp\.nc\(3\) - 9th - Double decimal ; ;*.tmp[0-9]* ;- ;-C dpcheck.ctl -V6 dp.nc
+report-after;0 ;^milvex: f0\.nc\(3\) - Zero Feedrate!$ ;f0\.nc\(3\) - Zero Feedrate! ; ;*.tmp[0-9]* ;- ;-X6 -VA $box f0.nc -O o.dmf
+x7-overload ;1 ;heavy\.nc - The optimised run stopped at line 6 before ;heavy\.nc\(6\) - Too heavy.* - The optimised run stopped at line 6 ; ;o.dmf *.tmp[0-9]* ;- ;-I cutdata.ini -X7 $box heavy.nc -O o.dmf
+x7-word     ;1 ;word5\.nc - The optimised run stopped at line 5 before ;word5\.nc\(5\) - 9th - Double decimal points! - The optimised ; ;o.dmf *.tmp[0-9]* ;- ;-C dpcheck.ctl -X7 $box word5.nc -O o.dmf
+x7-fit      ;1 ;f0\.nc - The optimised run stopped at line 3 before ;f0\.nc\(3\) - Zero Feedrate! ; ;f0.ONC *.tmp[0-9]* ;- ;-X7 f0.nc
+x7-cutdata  ;0 ;^\$ ;profile_comp\.nc\$ ; ;*.tmp[0-9]* ;- ;-I cutdata.ini -X7 profile_comp.nc
 TABLE
 )
 
@@ -303,6 +326,50 @@ grep -q '^INTERFERENCE IN RADIUS(5.000) OFFSET$' "$base/alarm-list/alarm.txt" 2>
 [ -d "$base/alarm-ldir/alarm.txt/inside" ] || { name=alarm-ldir; fail "the folder in alarm.txt's place was changed"; }
 [ "$case_failed" -eq 1 ] && failures=$((failures + 1))
 
+# The report of a program stopped by an NC alarm holds what the check pass
+# gathered up to the alarm's line, also when it follows the run (-VA); an
+# optimised run that stopped keeps the earlier optimised program, and its
+# cutting data ends at the stopping line; a finished run's cutting data gives
+# each record the feed that the optimised program writes for its move (the
+# removal-rate limit of T3 lowers the arc of line 34 below the feed table's).
+ends_check() {
+  name=$1
+  case_failed=0
+  [ -d "$base/$1" ] || return 0
+  cd "$base/$1"
+  case $1 in
+    report-alarm)
+      grep -q stale dp_verify.txt && fail "the earlier report was left"
+      grep -Eq '^ File size .* 3 lines$' dp_verify.txt || fail "the report does not end at the alarm's line 3" ;;
+    report-after)
+      # The run said the alarm; the report after it holds the program up to it.
+      [ "$(grep -c 'Zero Feedrate' err.txt)" -eq 1 ] || fail "the alarm was not said once"
+      grep -q stale f0_verify.txt && fail "the earlier report was left"
+      grep -Eq '^ File size .* 3 lines$' f0_verify.txt || fail "the report does not end at the alarm's line 3" ;;
+    x7-overload)
+      [ "$(cat heavy.ONC)" = earlier ] || fail "the earlier optimised program was not kept"
+      [ "$(tail -1 heavy.TXT)" = "%" ] && [ "$(grep -c '^N6(' heavy.TXT)" -gt 0 ] || fail "the cutting data does not reach line 6"
+      grep -q '^N[7-9](' heavy.TXT && fail "the cutting data goes past the stop"
+      grep -q 'the cutting data heavy\.TXT holds the moves up to there' milvex.log || fail "nothing says the cutting data was kept" ;;
+    x7-word) [ "$(cat word5.ONC)" = earlier ] || fail "the earlier optimised program was not kept" ;;
+    x7-cutdata)
+      python3 - <<'PY' || fail "a cutting-data record's output feed is not the optimised program's"
+import re, sys
+onc = [l for l in open('profile_comp.ONC') if 'J-11.0' in l and l.startswith('G02')]
+written = {int(re.search(r'F(\d+)', l).group(1)) for l in onc if 'F' in l}
+records = {int(m.group(1)) for l in open('profile_comp.TXT') if l.startswith('N34(')
+           for m in [re.search(r'F(\d+)\)$', l.strip())] if m}
+print('written', sorted(written), 'recorded', sorted(records))
+sys.exit(0 if written and records == written else 1)
+PY
+      ;;
+  esac
+  cd "$base"
+  [ "$case_failed" -eq 1 ] && failures=$((failures + 1))
+  return 0
+}
+for row in report-alarm report-after x7-overload x7-word x7-cutdata; do ends_check "$row"; done
+
 # -X5 shows its run in a window: without a display it ends with 1 and says
 # that -X6 runs the same job without one (a build without a display library
 # has no window to want).
@@ -319,34 +386,40 @@ if [ "$headless" -eq 0 ]; then
 fi
 
 # ---- Builds without a window -----------------------------------------------------
-# A program built without a display library, started for the window, says so
-# and ends with 1 without reading or writing the settings.
-cd "$base/fixture"
-status=0
-MILVEX_DEBUG_LOG="$base/trace.txt" env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
-  timeout 60 "$milvex" >out.txt 2>err.txt &
-pid=$!
-# A window build stays open here; only its start-up is looked at.
-for _ in $(seq 1 300); do
-  grep -q '^plat_backend_init' "$base/trace.txt" 2>/dev/null && ! kill -0 "$pid" 2>/dev/null && break
-  grep -q '^message_loop$' "$base/trace.txt" 2>/dev/null && break
-  sleep 0.1
-done
-if grep -q '^plat_backend_init headless$' "$base/trace.txt" 2>/dev/null; then
-  wait "$pid"
-  status=$?
-  name=windowless
+# A program built without a display library refuses every start that is not
+# unattended, whatever files it names: exit 1, the reason on standard error
+# and in the run log, the settings file left as it was (never written).
+#   name ; arguments
+windowless_starts=$(cat <<'TABLE'
+bare      ;
+nc-file   ;p.nc
+model     ;w.dmf
+batch-x4  ;-X4 p.nc -O o.dmf
+report-v  ;-V p.nc
+TABLE
+)
+while IFS=';' read -r name args; do
+  name=$(echo "$name" | xargs)
+  [ -n "$name" ] || continue
+  if [ "$headless" -eq 0 ]; then echo "skip windowless-$name: this program has a window"; continue; fi
   case_failed=0
+  name="windowless-$name"
+  dir="$base/$name"
+  cp -r "$base/fixture" "$dir"
+  cd "$dir"
+  read -r -a argv <<< "$args"
+  status=0
+  MILVEX_DEBUG_LOG="$dir/trace.txt" run_program 60 "${argv[@]}" || status=$?
   [ "$status" -eq 1 ] || fail "exit code $status, expected 1"
-  grep -q 'built without window support' err.txt || fail "no word of the missing window support"
-  grep -q '^cfg_read_ini$\|^cfg_write_settings$' "$base/trace.txt" && fail "the settings were read or written"
-  cmp -s milvex.ini "$src/samples/milvex.ini" || fail "milvex.ini was changed"
-  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   windowless"; fi
-else
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  echo "skip windowless: this program has a window"
-fi
+  grep -q 'built without window support' err.txt || fail "no word of the missing window support on standard error"
+  grep -q 'built without window support' milvex.log 2>/dev/null || fail "no word of the missing window support in the run log"
+  grep -q '^cfg_write_settings$' trace.txt && fail "the settings were written"
+  cmp -s milvex.ini "$base/fixture/milvex.ini" || fail "milvex.ini was changed"
+  [ -e o.dmf ] && fail "o.dmf written"
+  [ -e p_verify.txt ] && fail "p_verify.txt written"
+  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   $name"; fi
+  cd "$base"
+done <<< "$windowless_starts"
 
 # Configuring the window build where no Qt 6 can be found fails and names the package.
 if command -v cmake >/dev/null; then
