@@ -603,7 +603,8 @@ void print_goals() {
     if (s1 < 0 && s8 < 0) continue;
     std::fprintf(stderr, "  %-22s 8 workers %8.3f s", g.job, s8);
     if (g.max_s > 0) std::fprintf(stderr, " (goal <= %.2f s: %s)", g.max_s, s8 >= 0 && s8 <= g.max_s ? "met" : "not met");
-    std::fprintf(stderr, "   1 worker %8.3f s", s1);
+    if (s1 >= 0) std::fprintf(stderr, "   1 worker %8.3f s", s1);
+    else std::fprintf(stderr, "   1 worker        - (not run)");
     if (s1 > 0 && s8 > 0) {
       std::fprintf(stderr, "   speed-up %5.2f", s1 / s8);
       if (g.min_speedup > 0) std::fprintf(stderr, " (goal >= %.0f: %s)", g.min_speedup, s1 / s8 >= g.min_speedup ? "met" : "not met");
