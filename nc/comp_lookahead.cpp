@@ -26,7 +26,8 @@ int block_line() {
 // whatever the step executed in between.
 void parse_programmed() {
   CutterComp& c = cutter_comp;
-  if (c.state != COMP_OFF) {
+  // (The block that paused compensation also continues from the programmed end.)
+  if (c.state != COMP_OFF || c.frame_restart == 1) {
     cut_copy_vec3(nc_move.end_point, c.programmed_end);
     nc_block_state.motion = c.programmed_motion;
   }
@@ -112,6 +113,11 @@ void serve_held_move() {
   nc_block_state.motion = h.motion;
   nc_block_state.move_line_no = h.line_no;
   cutter_comp.held_served_line = h.line_no;
+  if (nc_move.offset_programmed) {
+    // Held after an offset element: its programmed point stands over that element's.
+    nc_move.offset_programmed_end[n] = h.value;
+    nc_step_flags.offset_element = 1;
+  }
   std::memcpy(nc_move.start_point, nc_move.end_point, sizeof nc_move.start_point);
   cut_copy_vec3(nc_move.end_point, cutter_comp.executed_end);
   cut_copy_vec3(nc_move.start_point, cutter_comp.executed_end);
@@ -163,12 +169,47 @@ void step_cancel_waiting() {
     execute_cancel_move();
     return;
   }
+  if (nc_block_flags.g92) {
+    // A preset is a step of its own, as without compensation: the run takes
+    // it (and the optimised program keeps it).
+    nc_step_flags.no_move = 0;
+    nc_step_flags.axis_word_given = 1;
+    nc_block_state.move_line_no = block_line();
+    return;
+  }
   if (nc_comp_moves_on_normal()) nc_comp_hold_move();
+}
+
+// A block that changes the frame (G92, G68, G69, G50.1, G51.1) was read while
+// an offset element waits: the element (after the corner moves before it, and
+// followed by the moves held since) is executed now, in the frame it was
+// computed in, and compensation pauses; the block is handed out again once
+// those moves are served and runs as without compensation, and the offset
+// starts again at the next plane move unless the block cancelled it. True
+// when the step did so.
+bool execute_before_frame_block() {
+  CutterComp& c = cutter_comp;
+  if (c.state != COMP_LOOKAHEAD && c.state != COMP_CANCEL) return false;
+  if (!nc_block_changes_frame(nc_block_state.block_text)) return false;
+  nc_step_flags.no_move = 0;
+  if (c.state == COMP_LOOKAHEAD) {
+    nc_load_comp_moves();
+    serve_corner_or(c.current_offset, c.current.line_no);
+  } else {
+    nc_comp_load_element(c.current_offset, c.current.line_no);
+  }
+  end_compensation();
+  c.frame_block_waiting = 1;
+  c.frame_restart = 1;
+  return true;
 }
 
 void step_off(int before) {
   CutterComp& c = cutter_comp;
   parse_programmed();
+  // The frame-changing block that paused compensation: unless it cancelled
+  // the offset (G40), the offset starts again with the next line.
+  if (c.frame_restart == 1) c.frame_restart = nc_modal_state.radius_comp_side != 0 ? 2 : 0;
   nc_block_state.move_line_no = nc_current_move_line();
   nc_step_flags.axis_word_given = 1;
   if (before == COMP_OFF && c.state == COMP_ACTIVE) {
@@ -386,7 +427,10 @@ void lookahead_step() {
   }
   // A new line: the reference-return words of the last one are spent.
   for (int s = 0; s < 3; ++s) nc_move_queues.ref_intermediate_given[s] = nc_move_queues.ref_g29_given[s] = 0;
-  if (!nc_read_next_line()) {
+  const bool handed_out_again = c.frame_block_waiting != 0;
+  const int read = nc_read_next_line();
+  c.frame_block_waiting = 0;
+  if (!read) {
     if (c.state != COMP_OFF && nc_step_flags.end_state >= 1) finish_compensation();
     return;
   }
@@ -425,6 +469,13 @@ void lookahead_step() {
     return;
   }
   if (!nc_step_flags.program_started) return;
+  if (!handed_out_again) {
+    if (c.frame_restart == 2) {
+      c.frame_restart = 0;
+      if (c.state == COMP_OFF) c.state = COMP_ACTIVE;
+    }
+    if (execute_before_frame_block()) return;
+  }
   int before = c.state;
   switch (before) {
     case COMP_OFF: step_off(before); break;
