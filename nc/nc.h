@@ -666,6 +666,11 @@ void nc_step_block_lookahead();
 int nc_lookahead_holds_moves();
 // The compensation branches of the block step (state not OFF before the parse).
 void nc_comp_step_block();
+// The step's move is a G92 (preset) or G68 block's own, which executes
+// nothing; an offset element of the compensation served in such a step is a
+// move like any other and runs.
+bool nc_step_is_g92_block();
+bool nc_step_is_g68_block();
 // Without PRE READ: the cancel element is computed and is this step's move
 // (no line is read for it).
 bool nc_comp_cancel_move_due();

@@ -343,6 +343,10 @@ void nc_step_block() {
     nc_step_flags.end_state = 1;
 }
 
+bool nc_step_is_g92_block() { return nc_block_state.last_g == 92 && !nc_step_flags.offset_element; }
+
+bool nc_step_is_g68_block() { return nc_block_state.last_g == 68 && !nc_step_flags.offset_element; }
+
 // ---- Notes for the run log ------------------------------------------------------------
 
 NcRunNotes nc_run_notes;
