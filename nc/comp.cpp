@@ -417,18 +417,20 @@ void nc_comp_start_up() {
 
 namespace {
 
-// The search found the next plane-moving (or cancelling) block after the
-// pending element had already run (before a frame change): a cancel runs at
-// once; otherwise the offset starts again from this block, in the new frame.
+// The search found the cancelling block after the pending element had
+// already run (before a frame change): the cancel runs at once, or after the
+// moves held on the way, which the next steps serve first.
 void plane_block_after_executed_element() {
   CutterComp& c = cutter_comp;
-  if (c.state == COMP_CANCEL) {
-    nc_offset_block(2);
-    nc_save_block_state_a();
+  nc_offset_block(2);
+  nc_save_block_state_a();
+  if (!nc_comp_held_waiting()) {
     execute_cancel_element();
     return;
   }
-  start_up_with_plane_block();
+  // The held moves start over the end of the element that ran.
+  cut_copy_vec3(nc_move.end_point, c.previous_offset.end);
+  nothing_at_end_of_input();
 }
 
 // The frame-changing block that ended the last search, in a step of its own:
@@ -442,11 +444,29 @@ void step_frame_block() {
   cut_copy_vec3(nc_move.end_point, c.frame_programmed);
   nc_block_state.motion = c.frame_motion;
   nc_move.arc_length = nc_move.arc_sweep = 0;
+  const int before = c.state;
   nc_parse_block(nc_block_state.block_text);
   nc_block_state.move_line_no = block_line();
   if (nc_step_flags.end_state >= 1) {
     c.state = COMP_OFF;
     c.element_executed = 0;
+    return;
+  }
+  if (c.state == COMP_CANCEL && before != COMP_CANCEL && c.only_g40 == 2 && !nc_comp_moves_in_plane()) {
+    // ONLY G40 RESET: the G40 block is the cancel move; the next step executes
+    // it, after the block's own step.
+    nc_offset_block(2);
+    nc_save_block_state_a();
+    return;
+  }
+  if (c.state == COMP_ACTIVE) {
+    // Compensation goes on in the new frame: it starts again as after G41/G42,
+    // the blocks up to the next plane move running as read.
+    c.startup_waiting = 1;
+    if (nc_comp_moves_in_plane()) {
+      c.startup_waiting = 0;
+      start_up_with_plane_block();
+    }
     return;
   }
   if (nc_comp_moves_in_plane()) {
@@ -457,6 +477,16 @@ void step_frame_block() {
 }
 
 }  // namespace
+
+bool nc_comp_cancel_at_start_code() {
+  const CutterComp& c = cutter_comp;
+  if (c.state != COMP_CANCEL || !c.element_executed || c.only_g40 != 1) return false;
+  if (!nc_step_flags.program_started || !nc_comp_is_start_code()) return false;
+  // As in the search: a start code ends the wait for the cancel's plane move
+  // with the cancel move to the last programmed point; the program ends after it.
+  plane_block_after_executed_element();
+  return true;
+}
 
 bool nc_comp_cancel_move_due() {
   const CutterComp& c = cutter_comp;
@@ -495,7 +525,8 @@ void nc_comp_step_block() {
   bool cancel_now = false;
   if (!search_next_plane_block(true, &cancel_now)) return;
   if (c.element_executed) {
-    plane_block_after_executed_element();
+    if (c.state == COMP_CANCEL) plane_block_after_executed_element();
+    else start_up_with_plane_block();
     return;
   }
   int mode = c.state == COMP_CANCEL ? 2 : 1;

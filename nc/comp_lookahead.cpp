@@ -206,10 +206,34 @@ bool execute_before_frame_block() {
 
 void step_off(int before) {
   CutterComp& c = cutter_comp;
+  const int before_parse_side = nc_modal_state.radius_comp_side;
   parse_programmed();
-  // The frame-changing block that paused compensation: unless it cancelled
-  // the offset (G40), the offset starts again with the next line.
-  if (c.frame_restart == 1) c.frame_restart = nc_modal_state.radius_comp_side != 0 ? 2 : 0;
+  // After the frame-changing block that paused compensation (and the block
+  // itself), unless G40 cancelled the offset: the blocks up to the next plane
+  // move run as read, and that one starts the offset again, as after G41/G42.
+  if (c.frame_restart != 0) {
+    if (c.state != COMP_OFF) {
+      c.frame_restart = 0;
+    } else if (nc_modal_state.radius_comp_side == 0) {
+      // G40 (in this block or before the pause): as without the pause, the
+      // cancel waits for the next plane move (ONLY G40 OFFSET) or is this
+      // block (RESET), executed by the next step after the block's own step.
+      const bool own_cancel = c.frame_restart == 1 && before_parse_side != 0;
+      c.frame_restart = 0;
+      if (c.only_g40 == 2 && own_cancel) {
+        nc_offset_block(2);
+        nc_save_block_state_a();
+        c.state = COMP_CANCELLING;
+      } else if (c.only_g40 != 2 || own_cancel) {
+        c.state = COMP_CANCEL_WAITING;
+      }
+    } else if (nc_comp_moves_in_plane()) {
+      c.frame_restart = 0;
+      c.state = COMP_ACTIVE;
+    } else {
+      c.frame_restart = 2;
+    }
+  }
   nc_block_state.move_line_no = nc_current_move_line();
   nc_step_flags.axis_word_given = 1;
   if (before == COMP_OFF && c.state == COMP_ACTIVE) {
@@ -469,13 +493,7 @@ void lookahead_step() {
     return;
   }
   if (!nc_step_flags.program_started) return;
-  if (!handed_out_again) {
-    if (c.frame_restart == 2) {
-      c.frame_restart = 0;
-      if (c.state == COMP_OFF) c.state = COMP_ACTIVE;
-    }
-    if (execute_before_frame_block()) return;
-  }
+  if (!handed_out_again && execute_before_frame_block()) return;
   int before = c.state;
   switch (before) {
     case COMP_OFF: step_off(before); break;

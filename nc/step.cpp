@@ -268,16 +268,21 @@ void step_block() {
   // 6. Input ended with moves pending: they have all been served now.
   if (nc_step_flags.end_state == 1) {
     nc_step_flags.end_state = 2;
+    nc_step_flags.no_move = 1;  // nothing is left to execute
     return;
   }
 
   // 7. The next line.
   for (int s = 0; s < 3; ++s) q.ref_intermediate_given[s] = q.ref_g29_given[s] = 0;
   const bool cancel_move = nc_comp_cancel_move_due();
-  if (!cancel_move && !nc_read_next_line()) return;
+  if (!cancel_move && !nc_read_next_line()) {
+    nc_step_flags.no_move = 1;  // no line: nothing to execute (what the input's end queued comes next)
+    return;
+  }
 
   // 8. Start code. For a cancel move no line was read: a start code in the
   // text ended the compensation's search, and its cancel move comes first.
+  if (!cancel_move && nc_comp_cancel_at_start_code()) return;
   if (!cancel_move && handle_start_code()) return;
 
   // 9. Interpretation.
