@@ -203,6 +203,7 @@ void nc_finish_block_codes() {
     // the compensation, at the element's end: that point in the new
     // coordinates.
     const bool offset_point = shifts && mv.offset_programmed;
+    if (shifts) nc_comp_rename_positions(d);
     for (int i = 0; i < 3; ++i) {
       m.prog_pos[i] = mv.end_point[i];
       mv.start_point[i] = mv.end_point[i];

@@ -563,6 +563,37 @@ void nc_comp_end_of_input() {
   c.element_executed = 0;
 }
 
+// ---- Presets --------------------------------------------------------------------------
+
+namespace {
+void shift_point(double p[3], const double d[3]) {
+  for (int k = 0; k < 3; ++k) p[k] -= d[k];
+}
+void shift_block(NcCompBlock* b, const double d[3]) {
+  shift_point(b->start, d);
+  shift_point(b->end, d);
+  shift_point(b->centre, d);
+}
+void shift_element(NcCompElement* e, const double d[3]) {
+  shift_point(e->start, d);
+  shift_point(e->end, d);
+  shift_point(e->centre, d);
+  shift_point(e->programmed_end, d);
+}
+}  // namespace
+
+void nc_comp_rename_positions(const double d[3]) {
+  CutterComp& c = cutter_comp;
+  shift_block(&c.previous, d);
+  shift_block(&c.current, d);
+  shift_element(&c.previous_offset, d);
+  shift_element(&c.current_offset, d);
+  shift_point(c.corner_centre, d);
+  shift_point(c.executed_end, d);
+  shift_point(c.programmed_end, d);
+  shift_point(nc_move.offset_programmed_end, d);
+}
+
 // ---- Reset ---------------------------------------------------------------------------
 
 void nc_reset_comp() {
@@ -579,6 +610,7 @@ void nc_reset_comp() {
   c.restore_pending = 0;
   c.startup_waiting = 0;
   c.frame_block_waiting = c.frame_block_stepped = c.element_executed = c.frame_restart = 0;
+  c.keep_executed_end = 0;
   c.held_served_line = 0;
   c.pending_radius_alarm = 0;
   c.alarm_entries = 0;

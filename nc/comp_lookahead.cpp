@@ -26,8 +26,12 @@ int block_line() {
 // whatever the step executed in between.
 void parse_programmed() {
   CutterComp& c = cutter_comp;
-  // (The block that paused compensation also continues from the programmed end.)
-  if (c.state != COMP_OFF || c.frame_restart == 1) {
+  // (The block that paused compensation also continues from the programmed
+  // end; the block after a frame-changing block's own step from where that
+  // step left the programmed position.)
+  if (c.frame_block_stepped) {
+    c.frame_block_stepped = 0;
+  } else if (c.state != COMP_OFF || c.frame_restart == 1) {
     cut_copy_vec3(nc_move.end_point, c.programmed_end);
     nc_block_state.motion = c.programmed_motion;
   }
@@ -35,6 +39,10 @@ void parse_programmed() {
   cut_copy_vec3(c.programmed_end, nc_move.end_point);
   c.programmed_motion = nc_block_state.motion;
 }
+
+// A frame-changing block's own step moves nothing: the tool stays where the
+// last move left it (a preset renames that point, nc_comp_rename_positions).
+void keep_tool_over_frame_block() { cutter_comp.keep_executed_end = 1; }
 
 void defer_step() {
   nc_step_flags.no_move = 1;
@@ -163,18 +171,23 @@ void execute_cancel_move() {
 
 // A block read while the cancel waits for its plane move.
 void step_cancel_waiting() {
+  CutterComp& c = cutter_comp;
   parse_programmed();
   defer_step();
   if (nc_comp_moves_in_plane()) {
     execute_cancel_move();
     return;
   }
-  if (nc_block_flags.g92) {
-    // A preset is a step of its own, as without compensation: the run takes
-    // it (and the optimised program keeps it).
+  if (nc_block_changes_frame(nc_block_state.block_text)) {
+    // A preset, rotation or mirror line is a step of its own, as without
+    // compensation: the run takes it (and the optimised program keeps a
+    // preset), and the next block continues from where it leaves the
+    // programmed position.
     nc_step_flags.no_move = 0;
     nc_step_flags.axis_word_given = 1;
     nc_block_state.move_line_no = block_line();
+    c.frame_block_stepped = 1;
+    keep_tool_over_frame_block();
     return;
   }
   if (nc_comp_moves_on_normal()) nc_comp_hold_move();
@@ -207,10 +220,13 @@ bool execute_before_frame_block() {
 void step_off(int before) {
   CutterComp& c = cutter_comp;
   const int before_parse_side = nc_modal_state.radius_comp_side;
+  const bool paused_block = c.frame_restart == 1;
   parse_programmed();
+  if (paused_block) keep_tool_over_frame_block();
   // After the frame-changing block that paused compensation (and the block
   // itself), unless G40 cancelled the offset: the blocks up to the next plane
   // move run as read, and that one starts the offset again, as after G41/G42.
+  if (c.frame_restart == 1) c.frame_block_stepped = 1;  // the block's own step comes first
   if (c.frame_restart != 0) {
     if (c.state != COMP_OFF) {
       c.frame_restart = 0;
@@ -508,7 +524,9 @@ void lookahead_step() {
 
 void nc_step_block_lookahead() {
   lookahead_step();
-  if (nc_step_flags.axis_word_given && !nc_step_flags.no_move) cut_copy_vec3(cutter_comp.executed_end, nc_move.end_point);
+  if (nc_step_flags.axis_word_given && !nc_step_flags.no_move && !cutter_comp.keep_executed_end)
+    cut_copy_vec3(cutter_comp.executed_end, nc_move.end_point);
+  cutter_comp.keep_executed_end = 0;
 }
 
 int nc_lookahead_holds_moves() {

@@ -333,6 +333,7 @@ struct CutterComp {
   int element_executed = 0;  // the current element has been executed already
   double frame_programmed[3] = {};  // the programmed position before that block
   int frame_motion = 0;             // and the modal motion
+  int keep_executed_end = 0;  // PRE READ: this step moves nothing (a frame-changing block's own)
   int frame_restart = 0;  // PRE READ: 1 the offset paused for that block, 2 it starts again at the next plane move
   int held_served_line = 0;  // line of the last served held move (0 none yet)
   int alarm_entries = 0;     // interference entries of this run
@@ -677,6 +678,9 @@ bool nc_comp_cancel_move_due();
 // Without PRE READ: a start code read while a cancel waits after a frame
 // change; true when it was taken (the cancel move is the step's move).
 bool nc_comp_cancel_at_start_code();
+// A preset moved the programmed positions by -d: the compensation's stored
+// positions (its blocks, elements and the executed end) follow.
+void nc_comp_rename_positions(const double d[3]);
 // Start-up after the block that switched compensation on.
 void nc_comp_start_up();
 // The offset element of the block in nc_move (mode 0 start-up, 1 normal, 2 cancel).
