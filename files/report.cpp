@@ -228,7 +228,12 @@ void put_keyword(std::string* out, const Keyword& k, const char* line, int lengt
       if (row >= 0) put_triple(out, controller_def.work_offset[row]);
       break;
     }
-    case K_VOLUME: *out += plat_format("%.3f", compute_volume_change()); break;
+    case K_VOLUME: {
+      // A volume that is no number is not one to report.
+      const double v = compute_volume_change();
+      *out += std::isfinite(v) ? plat_format("%.3f", v) : std::string("-");
+      break;
+    }
   }
 }
 

@@ -70,6 +70,7 @@ int run_check_pass(PlatWindow window, int need) {
   nc_check_mode = saved;
   const std::string letter_case = nc_lower_case_note();
   if (!letter_case.empty()) app_log_program_warning(letter_case);
+  app_log_undefined_tool();
   return ok;
 }
 

@@ -9,6 +9,7 @@
 #include "app/run/run.h"
 #include "files/report.h"
 #include "app/services/alarms.h"
+#include "app/services/definitions.h"
 #include "app/services/shell.h"
 #include "app/services/sounds.h"
 #include "config/startup_options.h"
@@ -404,6 +405,7 @@ void app_end_run(PlatWindow window) {
   nc_clear_run_notes();
   const std::string letter_case = nc_lower_case_note();
   if (!letter_case.empty()) app_log_program_warning(letter_case);
+  app_log_undefined_tool();
   nc_free_nurbs();  // the point-list curve arrays of the run
   // 4. The status line and the stop cells.
   app_run_paint_status();

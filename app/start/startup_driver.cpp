@@ -9,11 +9,13 @@
 #include "config/state.h"
 #include "app/plugins/plugin.h"
 #include "app/run/run.h"
+#include "app/services/definitions.h"
 #include "app/services/shell.h"
 #include "app/start/startup.h"
 #include "config/startup_options.h"
 #include "app/window/window.h"
 #include "config/scan.h"
+#include "config/tooltable.h"
 #include "files/basic_model.h"
 #include "nc/nc.h"
 #include "platform/files.h"
@@ -199,6 +201,23 @@ bool definition_file_unusable(const DefinitionFile& file) {
   return false;
 }
 
+// A tool table that was read and still cannot check what a program cuts:
+// an arbor file that it names could not be read (its tools would cut with no
+// holder to check), or it defines no tool at all (its read said so). 1 when
+// the job fails for it.
+int tool_table_unusable(bool runs_program) {
+  if (definition_files.ttl.state != DEF_LOADED || (!runs_program && !startup_options.ttl_given)) return 0;
+  if (!tool_table.unread_arbor_files.empty()) {
+    app_fail_job(app_unread_arbor_text(tool_table.unread_arbor_files.front()));
+    return 1;
+  }
+  if (!runs_program) return 0;
+  for (int t = 1; t <= tool_table.count; ++t)
+    if (cfg_tool_defined(t)) return 0;
+  app_fail_job("");
+  return 1;
+}
+
 // In a start that nobody attends, a settings or definition file named on the
 // command line that could not be read fails the job: running with defaults
 // instead would verify something else than was asked. A job that runs an NC
@@ -234,7 +253,7 @@ int named_files_missing() {
       break;
     }
   }
-  if (missing.empty()) return 0;
+  if (missing.empty()) return tool_table_unusable(runs_program);
   app_fail_job(missing + app_text(" - The definition file could not be read.", " - 定義ファイルを読み込めません"));
   return 1;
 }
@@ -401,6 +420,11 @@ void app_run_startup_commands() {
   if (!app_state.main_window) return;
   ended = false;
   run_startup_commands();
+  // A program that called a tool the table does not define was cut with
+  // another one: the job was not done as asked (its warning said where).
+  const StartupOptions& o = startup_options;
+  const bool attended = !app_state.automatic_mode && !o.unattended && o.report_mode < 5;
+  if (!attended && nc_undefined_tool.in_job > 0) app_fail_job("");
   // Nobody is there to go on from an open window in automatic mode.
   if (app_state.automatic_mode && window_alive()) {
     app_fail_job(app_text("Nothing more to do in automatic mode; the program ends.", "自動モードで実行する処理がないため終了します"));

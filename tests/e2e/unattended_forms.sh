@@ -60,7 +60,8 @@ printf '\x9c\x75\x00\x88\x3c\xe4\x37\x7e\x9c\x75\x00\x88\x3c\xe4\x37\x7e' | dd o
 printf '%%\nG00 X0.\x01\x02\xff Y0.\nM30\n' > junk.nc
 rm -f milvex.log out.txt err.txt
 # A build without a window system has no display to stay open on: there the
-# interactive forms end by themselves with 0 once their commands are done.
+# interactive forms are refused (exit 1, the reason on standard error) and
+# write nothing.
 # (A refused command line ends before any window system is asked for: the
 # trace of a job that runs tells.)
 MILVEX_DEBUG_LOG="$base/trace.txt" run_program 60 -X6 "-D(20,20,0,0,0,-5)" p.nc >/dev/null 2>&1
@@ -220,7 +221,10 @@ while IFS=';' read -r name code pattern written kept args errpattern; do
   status=0
   if [ "$code" = open ] && [ "$headless" -eq 1 ]; then
     run_program 120 "${argv[@]}" || status=$?
-    [ "$status" -eq 0 ] || fail "exit code $status in a build without a window system"
+    [ "$status" -eq 1 ] || fail "exit code $status in a build without a window system, expected 1"
+    grep -Eq 'built without window support|ウィンドウなしで作成' err.txt || fail "no word of the missing window support"
+    kept="$kept $written"
+    written=""
   elif [ "$code" = open ]; then
     # An interactive form stays open; it is ended once its files are there.
     env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$milvex" "${argv[@]}" >out.txt 2>err.txt &
