@@ -1,7 +1,10 @@
 // The file dialog on Qt: the toolkit's own (non-native) dialog, so that the
 // OK button can carry the label that the hook sets.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QStringList>
 
 #include "platform/file_dialog.h"
@@ -16,6 +19,15 @@ QString qt_filter(const std::string& description, const std::string& pattern) {
     if (c == ';') c = ' ';
   }
   return QString::fromStdString(description + " (" + p + ")");
+}
+
+// The question before a file is replaced, in Qt's own words (translated where
+// Qt has the translation); true when the person says replace it.
+bool replace_confirmed(QWidget* dialog, const std::string& path) {
+  const QString text = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                           .arg(QFileInfo(QString::fromStdString(path)).fileName());
+  return QMessageBox::warning(dialog, dialog->windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace
@@ -33,7 +45,9 @@ int plat_file_dialog(PlatWindow, const PlatFileDialogRequest& request, PlatFileD
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile
                                   : (request.must_exist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirm_overwrite);
+  // Qt would ask about the name as typed ("box"); the question comes below,
+  // about the name completed with its extension and spelling.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setSizeGripEnabled(request.resizable);
   QStringList filters;
   const bool custom = !request.custom_filter.empty();
@@ -46,12 +60,21 @@ int plat_file_dialog(PlatWindow, const PlatFileDialogRequest& request, PlatFileD
   if (!filters.isEmpty()) dialog.selectNameFilter(filters[list_index]);
   if (!init.ok_label.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(init.ok_label));
   if (!init.file_name.empty()) dialog.selectFile(QString::fromStdString(init.file_name));
-  if (dialog.exec() != QDialog::Accepted) return 0;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty()) return 0;
-  const int selected = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
-  const int index = selected < 0 ? request.filter_index : (custom ? selected : selected + 1);
-  answer->path = plat_file_dialog_complete_name(chosen.first().toStdString(), request, index);
-  answer->filter_index = index;
-  return 1;
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return 0;
+    const int selected = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    const int index = selected < 0 ? request.filter_index : (custom ? selected : selected + 1);
+    const std::string path = plat_file_dialog_complete_name(chosen.first().toStdString(), request, index);
+    // "No" goes back to the dialog with the completed name, as Qt's own
+    // question does with the typed one.
+    if (plat_file_dialog_asks_overwrite(path, request) && !replace_confirmed(&dialog, path)) {
+      dialog.selectFile(QString::fromStdString(path));
+      continue;
+    }
+    answer->path = path;
+    answer->filter_index = index;
+    return 1;
+  }
 }
