@@ -55,6 +55,7 @@
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
+#include "platform/qt/caption.h"
 #include "platform/window.h"
 
 namespace {
@@ -638,13 +639,15 @@ void fit_controls(PlatWindow dlg, const PlatDialogTemplate& t, Mirror& m) {
   }
 }
 
-// The dialog grows with its controls, so that nothing is cut at its edge. A
+// The dialog grows with its controls, so that nothing is cut at its edge (its
+// caption neither: qt_caption_width). A
 // control that the dialog placed itself follows the dialog's size (it is put
 // again at every new size) and is no reason to grow: growing for it while its
 // new place is still to come would only make the window larger each time.
 void grow_to_controls(PlatWindow dlg, Mirror& m) {
   const PlatRect c = plat_get_client_rect(dlg);
-  int need_w = c.right, need_h = c.bottom;
+  const int caption = qt_caption_width(QString::fromStdString(plat_get_window_text(dlg)));
+  int need_w = std::max(c.right, caption), need_h = c.bottom;
   for (size_t i = 0; i < m.controls.size(); ++i) {
     const QPointer<QWidget>& control = m.controls[i];
     if (!control) continue;
@@ -1097,6 +1100,7 @@ int plat_backend_message_box(PlatWindow owner, const std::string& text, const st
     if (!clicked && (kind == 1 || kind == 3 || kind == 5)) answer = PLAT_IDCANCEL;
     if (waiting) waiting->quit();
   });
+  qt_widen_box_for_caption(&box);
   box.setWindowModality(Qt::ApplicationModal);
   box.show();
   box.raise();
