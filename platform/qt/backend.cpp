@@ -839,6 +839,7 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
   (void)argv;
   app = new QApplication(app_argc, app_argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  qt_keep_captions_whole();
   // Numbers in files are read and written in the C locale whatever the desktop's.
   setlocale(LC_NUMERIC, "C");
   if (const char* shot = getenv("MILVEX_SNAPSHOT_AND_CLOSE"); shot && *shot) {
@@ -1100,7 +1101,6 @@ int plat_backend_message_box(PlatWindow owner, const std::string& text, const st
     if (!clicked && (kind == 1 || kind == 3 || kind == 5)) answer = PLAT_IDCANCEL;
     if (waiting) waiting->quit();
   });
-  qt_widen_box_for_caption(&box);
   box.setWindowModality(Qt::ApplicationModal);
   box.show();
   box.raise();

@@ -220,7 +220,7 @@ question_in_front() { local a; a=$(other_active) && [ "$a" != "$dialog" ]; }
 dialog_in_front() { [ "$(active)" = "$dialog" ]; }
 keys Return
 within 100 question_in_front || fail "Enter on the proposed name asked nothing"
-shot save_question
+caption_whole "$(active)" save_question
 keys Escape  # No: back to the dialog, nothing saved
 within 50 dialog_in_front || fail "No did not go back to the save dialog"
 [ "$(stat -c %y box.dmf)" = "$before" ] && [ ! -e box.DMF ] || fail "No saved a file"
