@@ -10,8 +10,9 @@
 
 namespace {
 
-// Four frame buttons with their gaps, and the title's padding at both ends.
-constexpr int kFrameButtons = 4 * 24 + 24;
+// The frame's window-menu icon and three buttons with their gaps, and the
+// title's padding at both ends.
+constexpr int kFrameButtons = 4 * 20 + 16;
 
 // A message box sizes itself to its layout whenever it shows: a spacer as
 // wide as the caption needs, across all columns, is what makes it wider.
