@@ -6,6 +6,8 @@
 // [QUEUES]  serving the generated-move queues
 // [REF]     reference-return stages (G27..G30)
 // [BLOCK]   reading and interpreting the next block
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "work/vector.h"
@@ -390,6 +392,18 @@ void nc_fill_cut_move_info() {
   m.arc_sweep = mv.arc_sweep;
 }
 
+namespace {
+
+// The swept kernel takes a move that changes the tool's height with the ball
+// alone: it may, unless the neck, the holder or the attachment box may meet
+// the work on it (cut_ball_sweep_leaves_out). lowest: the lowest tip Z of
+// the move in program coordinates.
+bool ball_sweep_takes(double lowest) {
+  return cut_ball_sweep_leaves_out(lowest + work_placement.work_offset[2] - current_tool.length_offset) == 0;
+}
+
+}  // namespace
+
 bool nc_move_sweepable() {
   const NcMove& mv = nc_move;
   const int kind = current_tool.tool.kind;
@@ -398,13 +412,18 @@ bool nc_move_sweepable() {
   if (motion == NC_RAPID || motion == NC_LINEAR) {
     if (run_state.pure_z) return false;
     if (mv.move_delta[0] == 0 && mv.move_delta[1] == 0) return false;
-    return mv.move_delta[2] == 0 || kind == TOOL_BALL;
+    if (mv.move_delta[2] == 0) return true;
+    return kind == TOOL_BALL && ball_sweep_takes(std::min(mv.move_start[2], mv.move_end[2]));
   }
   if (motion != NC_ARC_CW && motion != NC_ARC_CCW) return false;
   if (nc_transform_state.rotation_state == 2) return false;  // a tilted circle: stepped
   const int n = nc_modal_state.plane_axes[2];
   if (n < 0 || n > 2) return false;
-  return (n == 2 || kind == TOOL_BALL) && mv.move_start[n] == mv.move_end[n];
+  if (mv.move_start[n] != mv.move_end[n]) return false;
+  if (n == 2) return true;
+  // An arc in the ZX or YZ plane: the lowest point of its circle bounds its tip.
+  const double radius = std::max(std::fabs(mv.arc_start_radius), std::fabs(mv.arc_end_radius));
+  return kind == TOOL_BALL && ball_sweep_takes(std::min({mv.move_start[2], mv.move_end[2], mv.move_centre[2] - radius}));
 }
 
 void nc_take_swept_arc_sign() {

@@ -309,6 +309,15 @@ int32_t cut_sweep_move_kept(float* z, uint8_t* attr, int32_t* line, int32_t nx, 
 // Puts back what the last cut_sweep_move_kept changed: 1, or 0 when it kept
 // nothing (the sweep then stays).
 int32_t cut_sweep_put_back();
+// 1 when the swept kernel's ball model of a move that changes the tool's
+// height (a straight move with a Z change, an arc in the ZX or YZ plane)
+// leaves out a part of the tool that may cut: with the holder checks on
+// (arbor check mode 2 and up) a part beyond the cutting edge, the neck, a
+// holder segment or the attachment box, comes below the top of the work
+// with the tip at lowest_tip (grid coordinates), the lowest the move takes
+// it. The run controller steps such a move, so that the per-step kernel cuts
+// with the whole tool and names the part that met the work.
+int32_t cut_ball_sweep_leaves_out(double lowest_tip);
 // XY box of an arc move widened by a tool radius (direction 2 clockwise).
 void cut_compute_arc_swept_box(int32_t direction, const double* start, const double* end, const double* centre,
                                double arc_radius, double sweep, double tool_radius, double box_min[2],

@@ -585,19 +585,38 @@ namespace {
 // beyond the edge out to the reach, at the lower end of the move) comes
 // below the top of the work. A neck that starts above the work's top never
 // touches it, whatever the edge cuts.
-bool above_edge_may_cut(const SweepContext& x) {
-  if (!(x.arbor_mode >= 3 && x.reach > x.r)) return false;
-  const double tip = std::min(x.s[2], x.e[2]), h = tip + x.h_off;
-  const double r0 = x.r * (1 + 1e-9) + 1e-9;
+// The envelope from just beyond the cutting edge r out to reach, with the tip
+// at tip, comes below top.
+bool above_edge_dips(double tip, double h_off, double r, double reach, double top) {
+  const double h = tip + h_off;
+  const double r0 = r * (1 + 1e-9) + 1e-9;
   constexpr int SAMPLES = 64;
   for (int i = 0; i <= SAMPLES; ++i) {
-    const double r = r0 + (x.reach - r0) * i / SAMPLES;
-    if (!(cut_eval_envelope_sq(tip, h, r * r) >= work_grid.top_z)) return true;
+    const double q = r0 + (reach - r0) * i / SAMPLES;
+    if (!(cut_eval_envelope_sq(tip, h, q * q) >= top)) return true;
   }
   return false;
 }
 
+bool above_edge_may_cut(const SweepContext& x) {
+  if (!(x.arbor_mode >= 3 && x.reach > x.r)) return false;
+  return above_edge_dips(std::min(x.s[2], x.e[2]), x.h_off, x.r, x.reach, work_grid.top_z);
+}
+
 }  // namespace
+
+int32_t cut_ball_sweep_leaves_out(double lowest_tip) {
+  if (run_state.arbor_check < ARBOR_FORCE) return 0;  // the parts above the edge cut nothing then
+  if (!std::isfinite(lowest_tip)) return 0;         // the kernel passes such a move over
+  const ToolEnvelope& e = tool_envelope;
+  const HolderSteps& h = holder_steps;
+  // A little above the top: a part that just grazes it is rather stepped.
+  const double top = work_grid.top_z + 1e-6;
+  if (h.box_on && lowest_tip + h.box_z[0] < top) return 1;
+  const double reach = sweep_reach(lowest_tip);
+  if (!(reach > e.edge_radius) || !std::isfinite(reach)) return 0;
+  return above_edge_dips(lowest_tip, e.corner_centre_z, e.edge_radius, reach, top) ? 1 : 0;
+}
 
 bool cut_sweep_may_alarm(const SweptMove& m) {
   const SweepContext& x = m.x;

@@ -137,9 +137,12 @@ void exceed_limit(const ToolLimitRecord& lim, int dir, double compared) {
 // at any feed, so that limit holds in an optimised run too, for every step
 // that cut (a rapid through material is written as a feed move): the run
 // stops with the overload alarm rather than offer a program that its own
-// verification refuses.
+// verification refuses. The fast engine checks no load, on the moves it
+// steps as on those it sweeps (a swept move has no cross-section to judge):
+// its verdict does not depend on the shape of a move.
 void check_load(int i) {
   RunState& r = run_state;
+  if (r.fast_engine) return;
   const ToolLimitRecord* lim = current_limit();
   const int dir = cut_result.direction;
   if (r.optimise_output) {

@@ -511,8 +511,8 @@ TEST_F(RunWorkersTest, TheCasesStopAndPause) {
     for (int k : {11, 13}) {
       const Outcome ball_holder = run(kAheadCases[k], fast, 8, RUN_SHOW_RESULT, true);
       EXPECT_NE(ball_holder.interference_code, 0) << fast << " " << k;
-      // The swept ramp leaves the holder to the move after it.
-      EXPECT_EQ(ball_holder.line, fast ? 44 : 43) << fast << " " << k;
+      // The holder reaches the work on the ramp: both engines step it and stop there.
+      EXPECT_EQ(ball_holder.line, 43) << fast << " " << k;
     }
   }
 }

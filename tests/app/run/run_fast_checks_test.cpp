@@ -1,0 +1,186 @@
+// What the fast engine checks, move shape by move shape, against the
+// per-step engine. A move that changes the tool's height (a ramp, an arc in
+// the ZX plane) is swept with the ball alone: where the neck or the holder
+// may reach the work on it, the move is stepped, so that both engines stop
+// at the same line with the same alarm and leave the same heights; where
+// they stay above the work the ramp is swept and the heights agree within
+// the steps' scallops. The fast engine checks no tool load, on the moves it
+// steps as on those it sweeps; the per-step engine stops each of them with
+// the overload alarm.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/run/run.h"
+#include "app/services/alarms.h"
+#include "config/startup_options.h"
+#include "resources/commands.h"
+#include "tests/app/run/run_test_util.h"
+
+namespace {
+
+struct Outcome {
+  int code = 0, line = 0, overload = 0;
+  double control_point[3] = {};
+  std::vector<float> z;
+};
+
+class RunFastChecksTest : public RunTest {
+ protected:
+  void TearDown() override {
+    cut_free_worker_tables();
+    RunTest::TearDown();
+  }
+  // Runs the program on a box 100 x 80 with its top at Z0 and its bottom at
+  // Z-100, with the holder check stopping the run and the length check off.
+  Outcome run(const std::string& program, bool fast, int workers, bool unattended) {
+    startup_options.unattended = unattended ? 1 : 0;
+    cut_pool.slices = workers;
+    cut_pool.workers = workers - 1;
+    cut_alloc_worker_tables();
+    box(0.25, -100);
+    run_state = RunState{};
+    run_state.arbor_check = ARBOR_STOP;
+    run_state.length_check = LENGTH_FORCE;
+    write_text("t.nc", "%\n" + program + "%\n");
+    start_engine("t.nc", fast, RUN_SHOW_RESULT);
+    EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+    Outcome o;
+    o.code = run_state.interference_code;
+    o.line = nc_block_state.line_no;
+    o.overload = run_state.overload;
+    std::memcpy(o.control_point, run_state.control_point, sizeof o.control_point);
+    o.z.assign(work_layers.z, work_layers.z + work_grid.cell_count);
+    startup_options.unattended = 0;
+    return o;
+  }
+  void take_off_load_limits() {
+    for (ToolLimitRecord& l : tool_table.limit) l = ToolLimitRecord{};
+  }
+};
+
+// Tool 8: R2 ball, the neck (R3) from 12 mm above the tip, its own holder
+// from 70 mm. Tool 1: R5 ball, 45 mm out of the BT40 chuck, no neck.
+const std::string kNeck = "G90 G54\nT8 M06\n";
+const std::string kHolder = "G90 G54\nT1 M06\n";
+const char* kEnd = "G00 Z5.\nX50. Y70.\nM30\n";
+
+struct RampCase {
+  const char* name;
+  std::string program;  // the moves; the program's end follows
+  int code;             // the alarm of both engines
+  int line;             // the line where both runs end
+};
+
+// Every ramp starts off the work (the plunge to its start cuts nothing).
+const RampCase kRamps[] = {
+    {"down along X, neck reaching", kNeck + "G00 X-6. Y25. Z5.\nG01 Z-10. F600.\nX60. Z-14.\n", ALARM_TAPER, 6},
+    {"up along X, neck reaching", kNeck + "G00 X-6. Y25. Z5.\nG01 Z-14. F600.\nX60. Z-10.\n", ALARM_TAPER, 6},
+    {"down along -Y, neck reaching", kNeck + "G00 X40. Y86. Z5.\nG01 Z-9. F600.\nY10. Z-15.\n", ALARM_TAPER, 6},
+    {"down obliquely, neck reaching", kNeck + "G00 X-6. Y-6. Z5.\nG01 Z-10. F600.\nX60. Y50. Z-14.\n", ALARM_TAPER,
+     6},
+    {"up obliquely, neck reaching", kNeck + "G00 X106. Y60. Z5.\nG01 Z-15. F600.\nX40. Y10. Z-9.\n", ALARM_TAPER, 6},
+    {"ZX arc down to the neck", kNeck + "G00 X20. Y25. Z5.\nG01 Z-9. F600.\nG18 G02 X40. Z-9. R10.\nG17\n",
+     ALARM_TAPER, 6},
+    // The neck stays above the work (the ramp reaches 11 mm deep, the neck
+    // begins 12 mm above the tip): the ramps are swept, and the runs end.
+    {"down along X, neck clear", kNeck + "G00 X-6. Y25.1 Z5.\nG01 Z-6. F600.\nX60. Z-11.\n" + kEnd, 0, 9},
+    {"up obliquely, neck clear", kNeck + "G00 X106. Y60. Z5.\nG01 Z-11. F600.\nX40. Y10. Z-6.\n" + kEnd, 0, 9},
+    {"ZX arc, neck clear", kNeck + "G00 X20. Y25.1 Z5.\nG01 Z-1. F600.\nG18 G02 X40. Z-1. R10.\nG17\n" + kEnd, 0, 10},
+    // The chuck's nose reaches the work beyond 45 mm deep.
+    {"down along X, holder reaching", kHolder + "G00 X-8. Y40. Z5.\nG01 Z-40. F600.\nX60. Z-50.\n", ALARM_ARBOR, 6},
+    {"up obliquely, holder reaching", kHolder + "G00 X-8. Y-8. Z5.\nG01 Z-50. F600.\nX60. Y50. Z-40.\n",
+     ALARM_ARBOR, 6},
+    {"down along Y, holder clear", kHolder + "G00 X40.1 Y-8. Z5.\nG01 Z-35. F600.\nY60. Z-44.\n" + kEnd, 0, 9},
+};
+
+TEST_F(RunFastChecksTest, RampsStopBothEnginesAtTheSameLineWhereTheNeckOrHolderReaches) {
+  take_off_load_limits();
+  for (const RampCase& c : kRamps) {
+    SCOPED_TRACE(c.name);
+    const std::string program = c.program + (c.code != 0 ? kEnd : "");
+    const Outcome step = run(program, false, 1, false);
+    EXPECT_EQ(step.code, c.code);
+    EXPECT_EQ(step.line, c.line);
+    // Unattended with workers the fast engine reads batches of moves ahead.
+    for (const bool unattended : {false, true}) {
+      for (const int workers : {1, 8}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers" << (unattended ? ", unattended" : ""));
+        const Outcome fast = run(program, true, workers, unattended);
+        EXPECT_EQ(fast.code, step.code);
+        EXPECT_EQ(fast.line, step.line);
+        EXPECT_EQ(std::memcmp(fast.control_point, step.control_point, sizeof step.control_point), 0)
+            << fast.control_point[0] << "," << fast.control_point[1] << "," << fast.control_point[2];
+        if (c.code != 0) {
+          // The ramp was stepped in both engines.
+          EXPECT_TRUE(fast.z == step.z);
+          continue;
+        }
+        // The swept ramp is the exact envelope, the steps a subset of its
+        // positions: never more material, and more by a scallop at most,
+        // or on a wall of the cut, where a node at the tool's very edge is
+        // missed by the steps' discs: its height there is that of a swept
+        // neighbour.
+        ASSERT_EQ(fast.z.size(), step.z.size());
+        const int nx = work_grid.nx, ny = work_grid.ny;
+        const double bound = 0.25 * 0.25 / (8 * 2) + 1e-4;  // s^2 / (8 R) for the R2 ball
+        double removed_fast = 0, removed_step = 0;
+        for (int row = 0; row < ny; ++row) {
+          for (int col = 0; col < nx; ++col) {
+            const size_t i = static_cast<size_t>(row) * nx + col;
+            removed_fast += work_grid.top_z - fast.z[i];
+            removed_step += work_grid.top_z - step.z[i];
+            ASSERT_LE(fast.z[i], step.z[i] + 1e-4) << "node " << col << "," << row;
+            if (step.z[i] <= fast.z[i] + bound) continue;
+            float outside = fast.z[i];
+            for (int r = std::max(row - 1, 0); r <= std::min(row + 1, ny - 1); ++r)
+              for (int k = std::max(col - 1, 0); k <= std::min(col + 1, nx - 1); ++k)
+                outside = std::max(outside, fast.z[static_cast<size_t>(r) * nx + k]);
+            ASSERT_LE(step.z[i], outside + bound) << "node " << col << "," << row;
+          }
+        }
+        EXPECT_GT(removed_step, 0);
+        EXPECT_NEAR(removed_fast, removed_step, 0.01 * removed_step);
+      }
+    }
+  }
+}
+
+// A tool with a load limit (tool 1: LIMIT 60%) on moves of every shape
+// that the per-step engine stops with the overload alarm: the fast engine
+// cuts each of them whole, stepped or swept, and ends without an alarm.
+TEST_F(RunFastChecksTest, TheFastEngineChecksNoToolLoad) {
+  const std::string start = kHolder + "G00 X-10. Y40. Z5.\n";
+  struct LoadCase {
+    const char* name;
+    std::string program;
+  } const cases[] = {
+      {"plunge (stepped)", kHolder + "G00 X50. Y40. Z5.\nG01 Z-8. F300.\n"},
+      {"full depth along X (swept)", start + "G01 Z-8. F300.\nX110. F600.\n"},
+      {"full depth along Y (swept)", kHolder + "G00 X50. Y-10. Z5.\nG01 Z-8. F300.\nY90. F600.\n"},
+      {"oblique full depth (swept)", start + "G01 Z-8. F300.\nX110. Y70. F600.\n"},
+      {"ramp (swept)", start + "G01 Z-2. F300.\nX110. Z-12. F600.\n"},
+      {"oblique ramp (swept)", start + "G01 Z-2. F300.\nX110. Y70. Z-12. F600.\n"},
+      {"arc at full depth (swept)", start + "G01 Z-8. F300.\nX30.\nG02 X70. R20. F600.\n"},
+      {"helix (stepped)", start + "G01 Z-8. F300.\nX30.\nG02 X70. Z-12. R20. F600.\n"},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string program = c.program + kEnd;
+    const Outcome step = run(program, false, 1, false);
+    EXPECT_EQ(step.code, ALARM_OVERLOAD);
+    EXPECT_EQ(step.overload, 1);
+    for (const bool unattended : {false, true}) {
+      SCOPED_TRACE(unattended ? "unattended" : "attended");
+      const Outcome fast = run(program, true, unattended ? 8 : 1, unattended);
+      EXPECT_EQ(fast.code, 0);
+      EXPECT_EQ(fast.overload, 0);
+      EXPECT_GT(fast.line, step.line);  // on to the end of the program
+      EXPECT_EQ(fast.control_point[2], 5.0);
+    }
+  }
+}
+
+}  // namespace

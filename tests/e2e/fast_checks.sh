@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# What the fast engine (-X6f) checks, against the per-step engine (-X6), on
+# the command line:
+# - a ramp on which the neck of a long-neck ball reaches the work stops both
+#   runs at the ramp's line with the neck interference, and the model files
+#   (heights only) of both engines are byte for byte the same, on 1 and on 8
+#   workers; the same ramp 3 mm higher (the neck above the work) runs to the
+#   end in both;
+# - a tool with a load limit stops -X6 with the overload alarm on a plunge
+#   and on a full-depth cut along X, while -X6f checks no tool load and runs
+#   both to the end.
+set -euo pipefail
+milvex=$1
+src=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$src"/samples/* "$work"/
+cd "$work"
+grep -q "^SAVE_LEVEL=" milvex.ini || { echo "no SAVE_LEVEL in the sample settings"; exit 1; }
+grep -q "^threadnc=" milvex.ini || { echo "no threadnc in the sample settings"; exit 1; }
+grep -q "^TOOL_TABLE=atc.ttl$" milvex.ini || { echo "the sample settings name another tool table"; exit 1; }
+for n in 1 8; do
+  sed "s/^threadnc=.*/threadnc=$n/; s/^SAVE_LEVEL=.*/SAVE_LEVEL=1/" milvex.ini > "w$n.ini"
+done
+printf 'I 8\nMAGAZINE 08 BALL 4, 8 "LN" LENGTH2 30, 2.5, 3, 6 PEN 5\n ARBOR 25, 30, 40, 20\n' > neck.ttl
+printf 'I 1\nMAGAZINE 01 BALL 10, 25 "R5" LENGTH 45 PEN 1\n LIMIT 60%%\n' > limit.ttl
+printf '%%\nG90 G17 G00 X-6.0 Y25.0 Z20.0\nG01 Z9.5 F1000.0\nG01 X60.0 Z7.0\nG00 Z30.0\n%%\n' > ramp.nc
+printf '%%\nG90 G17 G00 X-6.0 Y25.0 Z20.0\nG01 Z12.5 F1000.0\nG01 X60.0 Z10.0\nG00 Z30.0\n%%\n' > high.nc
+printf '%%\nG90 G17 G00 X50.0 Y25.0 Z20.0\nG01 Z2.0 F300.0\nG00 Z30.0\n%%\n' > plunge.nc
+printf '%%\nG90 G17 G00 X-10.0 Y25.0 Z20.0\nG01 Z2.0 F300.0\nX110.0 F600.0\nG00 Z30.0\n%%\n' > slot.nc
+
+# run ENGINE WORKERS TOOLTABLE PROGRAM: runs it unattended on the 100 x 50 x 10
+# box; the run log is left in log.txt, the model in PROGRAM-ENGINE-WORKERS.dmf.
+run() {
+  rm -f milvex.log
+  sed "s/^TOOL_TABLE=.*/TOOL_TABLE=$3/" "w$2.ini" > milvex.ini
+  local status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 300 "$milvex" "-X6$1" \
+    "-D(100,50,10,0,0,0)" "-P(0.25,0.25)" "-S(0,0,50)" "$4.nc" -O "$4-$1-$2.dmf" >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 0 ] || { echo "-X6$1 $4, $2 workers: exit code $status"; cat err.txt; exit 1; }
+  [ -s "$4-$1-$2.dmf" ] || { echo "-X6$1 $4, $2 workers: no model file"; exit 1; }
+  cp milvex.log log.txt
+}
+
+for engine in "" f; do
+  for n in 1 8; do
+    run "$engine" "$n" neck.ttl ramp
+    grep -q "ramp\.nc(4) - 工具側テーパ部が干渉しました" log.txt ||
+      { echo "-X6$engine, $n workers: no neck interference at the ramp"; cat log.txt; exit 1; }
+    cmp ramp--1.dmf "ramp-$engine-$n.dmf" ||
+      { echo "-X6$engine, $n workers: the model differs from -X6 on 1 worker"; exit 1; }
+    run "$engine" "$n" neck.ttl high
+    if grep -q " - " log.txt; then echo "-X6$engine, $n workers: an alarm on the ramp above the neck"; cat log.txt; exit 1; fi
+  done
+done
+echo "both engines stop at the ramp where the neck reaches the work, and leave the same model"
+
+for job in plunge slot; do
+  run "" 1 limit.ttl "$job"
+  grep -q "$job\.nc([0-9]*) - 工具が過負荷で破損しました" log.txt ||
+    { echo "-X6 $job: no overload alarm"; cat log.txt; exit 1; }
+  run f 1 limit.ttl "$job"
+  if grep -q " - " log.txt; then echo "-X6f $job: an alarm, though the fast engine checks no load"; cat log.txt; exit 1; fi
+done
+echo "-X6 stops the plunge and the slot with the overload alarm, -X6f checks no tool load"
