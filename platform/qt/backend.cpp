@@ -56,6 +56,7 @@
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/qt/caption.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 namespace {
@@ -1106,6 +1107,12 @@ int plat_backend_message_box(PlatWindow owner, const std::string& text, const st
   box.raise();
   box.activateWindow();
   while (answer == 0) {
+    // A stop signal (SIGTERM, SIGINT) ends the box with its default answer,
+    // so that the program can end as it does at any other time.
+    if (plat_stop_signal()) {
+      answer = default_answer;
+      break;
+    }
     PlatMessage msg;
     if (plat_peek_message(&msg, true)) {
       if (msg.message == PLAT_WM_QUIT) {

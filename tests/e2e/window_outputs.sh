@@ -6,8 +6,8 @@
 # - with no xdg-open on the path, help (F1), the snapshot (Ctrl+P), the
 #   report (NC menu, V) and the settings editor (Ctrl+F1) each say in one box
 #   that the viewer could not be started and for which file (and on standard
-#   error); with a stand-in xdg-open on the path they start it with the file
-#   and show no box;
+#   error), and SIGTERM while such a box shows ends the program; with a
+#   stand-in xdg-open on the path they start it with the file and show no box;
 # - a print into a PDF file shows the whole view: at its screen size when it
 #   fits the page, else made smaller to fit, its proportions kept (a
 #   maximised view);
@@ -150,7 +150,14 @@ for lang in ja en; do
     back_to_main "the box of $step"
     [ "$(grep -c 'xdg-open' err.txt)" -eq $((before + 1)) ] || fail "$step: not one failure line"
   done
-  close_window "$main"
+  # A stop signal while the box shows ends the program as at any other time.
+  keys F1
+  front_window "F1 before the stop signal" >/dev/null || exit 1
+  kill -TERM "$app_pid"
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  [ "$status" -eq 143 ] || fail "exit code $status after SIGTERM with the box open (143 expected)"
 done
 
 # ---- a stand-in viewer is started with the file, and no box shows; then
