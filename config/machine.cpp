@@ -1,9 +1,11 @@
 #include "config/machine.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "config/plugins.h"
 #include "config/scan.h"
+#include "config/state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 
@@ -24,6 +26,27 @@ int clamp_pos(const char* line, int pos) {
   return pos < len ? pos : len;
 }
 
+// The line of the machine file being read (from 1).
+int reading_line = 0;
+
+// A rate, acceleration or time of the line at pos into *out. One that is no
+// finite number above 0 (a time: not below 0) would stop or break the time
+// model: the value before the line stays, and the read says so.
+void read_rate(const char* line, int pos, float* out, bool may_be_zero = false) {
+  float v = 0;
+  cfg_parse_float(&pos, line, &v);
+  if (std::isfinite(v) && (may_be_zero ? v >= 0 : v > 0)) {
+    *out = v;
+    return;
+  }
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  machine_def.read_problems.push_back(
+      definition_files.mtl.path + "(" + std::to_string(reading_line) + ") - " + text +
+      plat_format(app_text(" is no usable value; %g is kept", " は使用できる値ではありません。%g のままとします"),
+                  static_cast<double>(*out)));
+}
+
 // Matches "<stem>(X)" etc. at the line start and stores the number behind it.
 bool read_axis_keyword(const char* line, const AxisKeyword& k) {
   static const char* const axes[3] = {"(X)", "(Y)", "(Z)"};
@@ -31,8 +54,7 @@ bool read_axis_keyword(const char* line, const AxisKeyword& k) {
   if (!cfg_keyword_at(line, 0, k.stem)) return false;
   for (int a = 0; a < 3; ++a) {
     if (!cfg_keyword_at(line, static_cast<int>(stem), axes[a])) continue;
-    int pos = static_cast<int>(stem) + 3;
-    cfg_parse_float(&pos, line, &k.values[a]);
+    read_rate(line, static_cast<int>(stem) + 3, &k.values[a]);
     return true;
   }
   return false;
@@ -131,16 +153,14 @@ bool read_machine_line(const char* line) {
     return true;
   }
   if (cfg_keyword_at(line, 0, "TOOL CHANGE TIME")) {
-    int pos = 16;
-    cfg_parse_float(&pos, line, &m.tool_change_time);
+    read_rate(line, 16, &m.tool_change_time, true);
     return true;
   }
   for (const AxisKeyword& k : axis_keywords)
     if (read_axis_keyword(line, k)) return true;
   if (cfg_keyword_at(line, 0, "MAXIMUM FEEDRATE")) {
-    int pos = 16;
-    float v = 0;
-    cfg_parse_float(&pos, line, &v);
+    float v = m.max_feedrate[0];
+    read_rate(line, 16, &v);
     m.max_feedrate[0] = m.max_feedrate[1] = m.max_feedrate[2] = v;
     return true;
   }
@@ -169,10 +189,14 @@ void cfg_read_mtl() {
   file.state = DEF_LOADED;
   m.attachment_count = 0;
   m.initial_attachment = 0;
+  m.read_problems.clear();
+  reading_line = 0;
 
   char line[CFG_LINE_SIZE];
-  while (cfg_read_line(f, line))
+  while (cfg_read_line(f, line)) {
+    ++reading_line;
     if (!read_machine_line(line)) break;
+  }
   fclose(f);
 
   // The mounted attachment must be one of the listed ones.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Tool-change kinds (ATC TYPE).
 enum AtcType { ATC_DIRECT = 1, ATC_WAIT = 2, ATC_WAIT2 = 3 };
@@ -37,6 +38,9 @@ struct MachineDef {
   int attachment_count = 0;     // ATTACHMENT lines read, at most 10
   int attachment_number[MTL_MAX_ATTACHMENTS + 1] = {};  // [1..attachment_count], file order
   AttachmentRecord attachment[MTL_MAX_ATTACHMENTS + 1];  // by attachment number 0..10
+  // Lines of the last read whose rate or time is no usable number (the value
+  // before the line stays), as run-log lines "brask.mtl(6) - ...".
+  std::vector<std::string> read_problems;
 };
 extern MachineDef machine_def;
 

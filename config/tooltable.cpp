@@ -316,10 +316,28 @@ std::string rest_of_line(const char* line, int pos) {
 
 constexpr int LINE_ENDS = -2;
 
+// The line of the tool table being read (from 1), for the read's problems.
+int reading_line = 0;
+
+// "atc.ttl(12)": a line of the tool table (the file alone for line 0).
+std::string where(int line) {
+  const std::string& path = definition_files.ttl.path;
+  return line > 0 ? path + "(" + std::to_string(line) + ")" : path;
+}
+// "atc.ttl(12) - text": a line of the tool table that was not taken as written.
+std::string at_line(int line, const std::string& text) { return where(line) + " - " + text; }
+
+// An arbor file that the table names: one that cannot be read leaves the
+// holder undefined, and the read says so.
+void read_named_atl(std::string* name, ArborRecord* rec) {
+  const std::string written = *name;
+  if (!cfg_read_atl(name, rec)) tool_table.unread_arbor_files.push_back(where(reading_line) + " ATL " + written);
+}
+
 int kw_atl(const char* line, int pos, int p) {
   // A per-tool arbor file keeps no time or state.
   std::string name = rest_of_line(line, pos);
-  cfg_read_atl(&name, &tool_table.arbor[p]);
+  read_named_atl(&name, &tool_table.arbor[p]);
   return LINE_ENDS;
 }
 
@@ -434,7 +452,7 @@ bool read_global_arbor(const char* line) {
   ToolTable& t = tool_table;
   if (cfg_keyword_at(line, 0, "ATL")) {
     definition_files.atl.path = rest_of_line(line, 3);
-    cfg_read_atl(&definition_files.atl.path, &t.global_arbor);
+    read_named_atl(&definition_files.atl.path, &t.global_arbor);
     return true;
   }
   return cfg_parse_arbor_line(line, 0, &t.global_arbor) >= 0;
@@ -445,7 +463,17 @@ bool read_global_arbor(const char* line) {
 bool open_pocket(const char* line, int* p) {
   ToolTable& t = tool_table;
   const int n = plat_atoi(line + 8);  // the number right after the eight letters
-  if (n < 1 || n > t.count) return false;
+  if (n < 1 || n > t.count) {
+    int end = 8;
+    while (line[end] == ' ' || line[end] == '\t') ++end;
+    while (line[end] && line[end] != ' ' && line[end] != '\t' && line[end] != '\n' && line[end] != '\r') ++end;
+    const std::string word(line, line + end);
+    t.read_problems.push_back(at_line(
+        reading_line, plat_format(app_text("%s is no pocket of the magazine (1 to %d); the lines from here on are not read",
+                                           "%s はマガジンのポケット(1～%d)ではありません。これ以降の行は読み込みません"),
+                                  word.c_str(), t.count)));
+    return false;
+  }
   *p = n;
   t.highest = std::max(t.highest, n);
   t.tool[n].defined = 1;
@@ -456,6 +484,32 @@ bool open_pocket(const char* line, int* p) {
   t.pen[n] = 0;
   for (int& x : t.feed[n].present) x = 0;
   return true;
+}
+
+// A size of the tool that no tool has: not a finite number, or (where
+// positive is meant) not above 0. The size's name and value ("the diameter
+// -6"), or empty when all are sizes.
+std::string bad_tool_size(const ToolRecord& r, const ToolLengthRecord& l) {
+  auto bad = [](const char* english, const char* japanese, float v) {
+    return plat_format("%s %g", app_text(english, japanese), static_cast<double>(v));
+  };
+  // A scribing tool marks with its point: it may have no diameter or length.
+  const bool point = r.kind == TOOL_KEGAKI;
+  if (!std::isfinite(r.diameter) || (point ? r.diameter < 0 : !(r.diameter > 0)))
+    return bad("the diameter", "直径", r.diameter);
+  if (!std::isfinite(r.effective_length) || (point ? r.effective_length < 0 : !(r.effective_length > 0)))
+    return bad("the cutting length", "刃長", r.effective_length);
+  const float shape[] = {r.corner_radius, r.corner_e,       r.corner_f, r.bottom_angle, r.tip_flat_diameter,
+                         r.side_angle,    r.upper_diameter, r.tip_width};
+  for (float v : shape)
+    if (!std::isfinite(v)) return bad("a size of the shape", "形状の寸法", v);
+  if (l.kind != TOOL_LENGTH_NONE) {
+    if (!std::isfinite(l.stick_out) || !(l.stick_out > 0)) return bad("the length below the holder", "突き出し長さ", l.stick_out);
+    const float lengths[] = {l.neck_length, l.taper_length, l.a_angle, l.b_angle, l.shank_diameter};
+    for (float v : lengths)
+      if (!std::isfinite(v) || v < 0) return bad("a size of the neck or shank", "首下またはシャンクの寸法", v);
+  }
+  return "";
 }
 
 // Sets v to n default records. The settings reader sizes the table afresh on
@@ -518,6 +572,10 @@ void cfg_read_ttl() {
   definition_files.atl.state = DEF_NONE;
   t.highest = TTL_SHOWN_POCKETS;
   t.file_initial_tool = 1;
+  t.unread_arbor_files.clear();
+  t.read_problems.clear();
+  t.unread_arbors_told = 0;
+  reading_line = 0;
 
   DefinitionFile& file = definition_files.ttl;
   FILE* f = cfg_open_definition(file.path, &file.file_time);
@@ -530,8 +588,11 @@ void cfg_read_ttl() {
   int p = 0;
   bool magazine_seen = false;
 
+  // The MAGAZINE line of each pocket, for what the read says about it.
+  std::vector<int> pocket_line(table_size(), 0);
   char line[CFG_LINE_SIZE];
   while (cfg_read_line(f, line)) {
+    ++reading_line;
     if (line[0] == 'I') {
       // The initial tool; a number outside the table is ignored.
       int pos = 0;
@@ -547,6 +608,7 @@ void cfg_read_ttl() {
     if (cfg_keyword_at(line, 0, "MAGAZINE")) {
       magazine_seen = true;
       if (!open_pocket(line, &p)) break;
+      pocket_line[p] = reading_line;
       pos = std::min(10, static_cast<int>(strlen(line)));
     }
     scan_tool_line(line, pos, p);
@@ -558,6 +620,27 @@ void cfg_read_ttl() {
     if (t.tool[i].kind == TOOL_KEGAKI) t.length[i].kind = TOOL_LENGTH_NONE;
     if (t.length[i].kind == TOOL_LENGTH_NONE) t.arbor[i].defined = 0;
   }
+  // A tool whose sizes are no sizes would cut as nothing real does: it is
+  // left undefined, so that a program calling it is told so.
+  bool any_tool = false;
+  for (int i = 1; i < table_size(); ++i) {
+    if (!t.tool[i].defined) continue;
+    const std::string what = bad_tool_size(t.tool[i], t.length[i]);
+    if (!what.empty()) {
+      t.read_problems.push_back(at_line(
+          pocket_line[i], plat_format(app_text("T%d: %s is no size of a tool; the tool is taken as not defined",
+                                               "T%d: %s は工具の寸法ではありません。この工具は未定義とします"),
+                                      i, what.c_str())));
+      t.tool[i].defined = 0;
+      continue;
+    }
+    any_tool = true;
+  }
+  if (!any_tool) t.read_problems.push_back(at_line(0, app_text("The tool table defines no tool", "工具が1本も定義されていません")));
+}
+
+int cfg_tool_defined(int t) {
+  return t > 0 && t <= tool_table.count && t < table_size() && tool_table.tool[t].defined == 1 ? 1 : 0;
 }
 
 // ---- Derived values ---------------------------------------------------------------------------

@@ -111,6 +111,15 @@ struct ToolTable {
   ArborRecord global_arbor;         // the holder given before the first MAGAZINE line
   int file_initial_tool = 1;        // the file's I line (0..count), else 1: the tool made current after a read
 
+  // What the last read could not take as written, as lines for the run log
+  // ("atc.ttl(12) - ..."): arbor files that the table names and that could
+  // not be read (the tools keep no holder), and the other lines (a MAGAZINE
+  // number outside the magazine, which ends the reading; a tool whose sizes
+  // are no sizes, which is left undefined; a table without any tool).
+  std::vector<std::string> unread_arbor_files;
+  std::vector<std::string> read_problems;
+  int unread_arbors_told = 0;  // the window has shown its notice of this read's unread arbor files
+
   // Interim inputs of the reader until their owners land; the settings reader
   // and the command line set them.
   int initial_tool = 0;               // tool named on the command line (-T file,n); 0 none
@@ -126,6 +135,10 @@ void cfg_free_tool_table();
 // tool; the state of definition_files.ttl (LOADED or MISSING) tells the result.
 // Making a tool current from it is the work layer's cut_apply_tool_table().
 void cfg_read_ttl();
+
+// 1 when pocket t holds a tool of the last read (0 is the temporary tool,
+// never counted here).
+int cfg_tool_defined(int t);
 
 // Keeps the upper flank diameter U between the diameter where the corner arc
 // meets the flank and the flank's diameter at height L.

@@ -43,35 +43,13 @@ bool differs(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof a) != 0;  // floats by their bits: NaN equals NaN
 }
 
-void write_text_record(int index) {
+// The record of the current move (binary fields and, in text mode, the line
+// up to its output feed).
+HeldCutRecord make_record(int index) {
   const OptWriter& w = opt_writer;
-  const double* p = run_state.control_point;
-  int line = nc_block_state.move_line_no;
-  int motion = nc_block_state.motion;
-  std::string s = motion == NC_POINT_LIST
-                      ? plat_format("N%d(%04d)NURBSX%fY%fZ%f", line, index, p[0], p[1], p[2])
-                      : plat_format("N%d(%04d)G%02dX%fY%fZ%f", line, index, motion, p[0], p[1], p[2]);
-  int f = trunc_int(nc_modal_state.feed);
-  static const char kClass[4] = {'A', 'V', 'U', 'D'};
-  int c = cut_result.direction;
-  if (c >= 0 && c <= 3)
-    s += plat_format("F%d(%c%fF%d)\n", f, kClass[c], w.measured_value, w.output_f);
-  else
-    s += "(N)\n";
-  out_write_cutdata_text(s);
-}
-
-void write_binary_record() {
-  OptWriter& w = opt_writer;
-  CutDataRecord& c = w.current;
-  const CutDataRecord& p = w.previous;
-  std::string out;
-  if (w.first_record) {
-    put(&out, p.x);
-    put(&out, p.y);
-    put(&out, p.z);
-    w.first_record = 0;
-  }
+  HeldCutRecord h;
+  h.keep = w.output_keep;
+  CutDataRecord& c = h.record;
   int tool = current_tool.number;
   c.tool = static_cast<int16_t>(tool < -32768 ? -32768 : tool > 32767 ? 32767 : tool);
   c.line = nc_block_state.move_line_no;
@@ -84,6 +62,36 @@ void write_binary_record() {
   c.cut_class = d >= 0 && d <= 3 ? static_cast<uint8_t>(d) : CUTDATA_NO_CLASS;
   c.value = plat_double_to_float(optimize_settings.torque ? run_state.load_moment : w.measured_value);
   c.out_f = w.output_f;
+  if (w.cutdata_binary) return h;
+  const double* p = run_state.control_point;
+  int line = nc_block_state.move_line_no;
+  int motion = nc_block_state.motion;
+  h.text = motion == NC_POINT_LIST ? plat_format("N%d(%04d)NURBSX%fY%fZ%f", line, index, p[0], p[1], p[2])
+                                   : plat_format("N%d(%04d)G%02dX%fY%fZ%f", line, index, motion, p[0], p[1], p[2]);
+  static const char kClass[4] = {'A', 'V', 'U', 'D'};
+  if (d >= 0 && d <= 3) {
+    h.text += plat_format("F%d(%c%fF", c.f, kClass[d], w.measured_value);
+    h.feed_last = 1;
+  } else {
+    h.text += "(N)\n";
+  }
+  return h;
+}
+
+std::string text_record(const HeldCutRecord& h) {
+  return h.feed_last ? h.text + plat_format("%d)\n", h.record.out_f) : h.text;
+}
+
+std::string binary_record(const CutDataRecord& c) {
+  OptWriter& w = opt_writer;
+  const CutDataRecord& p = w.previous;
+  std::string out;
+  if (w.first_record) {
+    put(&out, p.x);
+    put(&out, p.y);
+    put(&out, p.z);
+    w.first_record = 0;
+  }
   uint8_t flags0 = 0, flags1 = 0;
   if (differs(c.tool, p.tool)) flags0 |= 1;
   if (differs(c.line, p.line)) flags0 |= 2;
@@ -107,13 +115,33 @@ void write_binary_record() {
   if (flags0 & 128) put(&out, c.cut_class);
   if (flags1 & 1) put(&out, c.value);
   if (flags1 & 2) put(&out, c.out_f);
-  out_write_cutdata_text(out);
   w.previous = c;
+  w.current = c;
+  return out;
+}
+
+void write_record(const HeldCutRecord& h) {
+  out_write_cutdata_bytes(opt_writer.cutdata_binary ? binary_record(h.record) : text_record(h));
 }
 
 }  // namespace
 
 void out_write_cutdata_record(int /*kind*/, int index) {
-  if (opt_writer.cutdata_binary) write_binary_record();
-  else write_text_record(index);
+  OptWriter& w = opt_writer;
+  HeldCutRecord h = make_record(index);
+  // The optimised program holds its block until the block ends: the record
+  // waits for the feed that the block is written with.
+  if (w.optnc_on) w.held_records.push_back(std::move(h));
+  else write_record(h);
+}
+
+void out_release_cutdata_records(int allowed) {
+  OptWriter& w = opt_writer;
+  if (w.held_records.empty()) return;
+  std::vector<HeldCutRecord> held;
+  held.swap(w.held_records);
+  for (HeldCutRecord& h : held) {
+    if (h.keep && allowed > 0 && h.record.out_f > allowed) h.record.out_f = allowed;
+    write_record(h);
+  }
 }

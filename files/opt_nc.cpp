@@ -242,10 +242,14 @@ std::string render_held_block(int* in_effect) {
   return out;
 }
 
+// The feed that the held block's limit allows (-1 none).
+int held_block_allowed_feed() { return allowed_feed(opt_writer.block_load, opt_writer.block_limit); }
+
 void write_held_block() {
   OptWriter& w = opt_writer;
   const std::string out = render_held_block(&w.written_f);
   if (!out.empty()) plat_atomic_write(&w.optnc_file, out);
+  out_release_cutdata_records(held_block_allowed_feed());
   w.block_text.clear();
   w.block_feeds.clear();
   w.block_load = 0;
@@ -545,7 +549,8 @@ void out_add_optimizer_move(int kind, int index) {
   w.measured_value = run_state.load_area;
   int keep = keep_flag(kind);
   w.output_f = out_select_output_feed(keep);
-  if (w.cutdata_on) out_write_cutdata_record(kind, index);
+  w.output_keep = keep;
+  if (w.cutdata_on && !w.optnc_on) out_write_cutdata_record(kind, index);
   if (w.optnc_on) {
     int motion = nc_block_state.motion;
     const int line = nc_block_state.move_line_no;
@@ -557,6 +562,8 @@ void out_add_optimizer_move(int kind, int index) {
     // The run gathered so far belongs to the block it was gathered in.
     if (run_ends) out_flush_optimizer_run(0);
     enter_block(line);
+    // The move's record waits with the block it belongs to.
+    if (w.cutdata_on) out_write_cutdata_record(kind, index);
     if (no_run || run_ends) start_run(kind, keep, motion);
     bound_block_feed();
   }
@@ -603,7 +610,11 @@ void out_write_optnc_text(const std::string& text) {
   write_held_block();  // what the writer holds comes first
   plat_atomic_write(&opt_writer.optnc_file, text);
 }
-void out_write_cutdata_text(const std::string& text) { plat_atomic_write(&opt_writer.cutdata_file, text); }
+void out_write_cutdata_text(const std::string& text) {
+  out_release_cutdata_records(held_block_allowed_feed());
+  out_write_cutdata_bytes(text);
+}
+void out_write_cutdata_bytes(const std::string& bytes) { plat_atomic_write(&opt_writer.cutdata_file, bytes); }
 
 int out_open_optimizer_files() {
   OptWriter& w = opt_writer;
@@ -642,6 +653,13 @@ int out_open_optimizer_files() {
   return ok;
 }
 
+void out_discard_optimised_program() {
+  OptWriter& w = opt_writer;
+  if (!w.optnc_on) return;
+  plat_atomic_abort(&w.optnc_file);
+  w.optnc_on = 0;
+}
+
 int out_close_optimizer_files() {
   OptWriter& w = opt_writer;
   if (!w.optnc_on && !w.cutdata_on) return 1;
@@ -654,6 +672,7 @@ int out_close_optimizer_files() {
     if (plat_atomic_commit(&w.optnc_file) != PLAT_WRITE_OK) ok = 0;
   }
   if (w.cutdata_on) {
+    out_release_cutdata_records(held_block_allowed_feed());
     if (!w.cutdata_binary) out_write_cutdata_text(end_char);
     if (plat_atomic_commit(&w.cutdata_file) != PLAT_WRITE_OK) ok = 0;
   }

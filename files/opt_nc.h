@@ -35,6 +35,15 @@ struct CutDataRecord {
   int32_t out_f = 0;    // output feed
 };
 
+// A cutting-data record of the NC block that the optimised program holds:
+// the text record up to its output feed (text mode), or the binary record.
+struct HeldCutRecord {
+  CutDataRecord record;
+  std::string text;  // text mode: the line before the output feed ("" binary)
+  int feed_last = 0;  // text mode: the line ends with the output feed
+  int keep = 0;       // the move stays a feed move of the optimised program
+};
+
 struct OptWriter {
   PlatAtomicFile optnc_file, cutdata_file;
   std::string optnc_path, cutdata_path;
@@ -61,6 +70,11 @@ struct OptWriter {
   double block_load = 0;      // largest load of its steps under a limit
   float block_limit = 0;      // smallest limit of those steps (0 none)
   int written_f = -1;         // the F word in effect in the file (-1 none)
+  // While the optimised program holds a block, the cutting-data records of
+  // its moves wait with it: each record's output feed is then the feed its
+  // move gets in the written block, the removal-rate limit included.
+  std::vector<HeldCutRecord> held_records;
+  int output_keep = 1;        // keep flag of the current move
   int output_f = 0;
   double escape_tolerance = 0;
   int first_record = 1;
@@ -95,13 +109,21 @@ void out_add_optimizer_move(int kind, int index);
 void out_flush_and_reset_optimizer();
 // At the end of the run: 1 when every output that was asked for is complete.
 int out_close_optimizer_files();
+// A run that stopped before the end of its program: the optimised program,
+// which would look finished, is dropped (an earlier file of its name stays as
+// it was); the cutting data, a record of the moves simulated, goes on to
+// out_close_optimizer_files with the records up to the stop.
+void out_discard_optimised_program();
 // The text of the NC block that the writer holds until the block ends, as
 // it would be written now.
 std::string out_held_optnc_text();
 // Text the run controller writes itself (tool-change lines); dropped while the
 // output is absent.
 void out_write_optnc_text(const std::string& text);
+// Text (or bytes) into the cutting data after the records held so far.
 void out_write_cutdata_text(const std::string& text);
+// Bytes into the cutting data as they come, records held or not.
+void out_write_cutdata_bytes(const std::string& bytes);
 
 // Helpers, exposed for the tests.
 // "X12.3" or "X12300": one address word of a value in units.
@@ -120,6 +142,9 @@ int out_lookup_class_feed();
 int out_limit_allowed_feed(double load, int direction);
 int out_select_output_feed(int keep);
 void out_write_cutdata_record(int kind, int index);
+// Writes the held cutting-data records, each kept move's output feed lowered
+// to allowed (the feed the block's limit allows; -1 none).
+void out_release_cutdata_records(int allowed);
 // The name built from an NC path: title (at most 64 characters) with everything
 // after its first '.' replaced by the suffix, or '.' and the suffix appended.
 std::string out_name_from_nc_path(const std::string& nc_path, const std::string& suffix);

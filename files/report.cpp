@@ -225,7 +225,12 @@ void put_keyword(std::string* out, const Keyword& k, const char* line, int lengt
       if (n >= 0 && n < CTL_WORK_OFFSETS) put_triple(out, controller_def.work_offset[n]);
       break;
     }
-    case K_VOLUME: *out += plat_format("%.3f", compute_volume_change()); break;
+    case K_VOLUME: {
+      // A volume that is no number is not one to report.
+      const double v = compute_volume_change();
+      *out += std::isfinite(v) ? plat_format("%.3f", v) : std::string("-");
+      break;
+    }
   }
 }
 

@@ -35,10 +35,11 @@ enum FileStlResult {
   FILE_STL_OK = 1,
   FILE_STL_DATA_ERROR = 0,  // not an STL file, unreadable, truncated, or without a single usable facet
   FILE_STL_MEMORY = -1,     // the grid for these extents cannot be allocated
+  FILE_STL_PITCH = -2,      // the pitch leaves fewer than two cells along the shorter side
 };
 
 // The message of a failed load: "Data Destroyed!" / "Data error", or
-// "Memory over! Try again!" / "Work Size".
+// "Memory over! Try again!" / "Work Size", or the pitch's refusal / "Work Size".
 void file_stl_load_message(int result, std::string* text, std::string* caption);
 
 // Extents pass: reads every facet (tilted when tilt_settings.active), chooses

@@ -389,8 +389,16 @@ TargetGrid work_target(float* grid) {
 
 // ---- Extents pass and the grid ----------------------------------------------------------
 
+namespace {
+// Why the last extents pass refused its pitch.
+std::string pitch_refusal;
+}  // namespace
+
 void file_stl_load_message(int result, std::string* text, std::string* caption) {
-  if (result == FILE_STL_MEMORY) {
+  if (result == FILE_STL_PITCH) {
+    *text = pitch_refusal;
+    *caption = "Work Size";
+  } else if (result == FILE_STL_MEMORY) {
     *text = "Memory over! Try again!";
     *caption = "Work Size";
   } else {
@@ -438,6 +446,11 @@ int file_define_work_from_stl(PlatWindow owner, int kind, const std::string& pat
   }
   work_choose_pitch();
   const double pitch = g.pitch;
+  if (std::isfinite(pitch) && pitch > 0 && !work_pitch_leaves_two_cells(hi[0] - lo[0], hi[1] - lo[1], pitch, &pitch_refusal)) {
+    g = saved_grid;
+    pitch_settings = saved_pitch;
+    return FILE_STL_PITCH;
+  }
   const double nx_d = std::trunc((hi[0] - lo[0]) / pitch + 1.001);
   const double ny_d = std::trunc((hi[1] - lo[1]) / pitch + 1.001);
   // Node counts beyond what any grid can hold fail like a failed allocation,

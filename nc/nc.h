@@ -378,6 +378,20 @@ extern NcLetterCase nc_letter_case;
 // address at all (empty when that is not so).
 std::string nc_lower_case_note();
 
+// Tool words since the last interpreter reset that name no tool of the tool
+// table: the change is dropped and the tool before it cuts on. The first such
+// word as the program writes it ("T2") and its line; `in_job` counts every
+// one since the program started (never reset), for the job's exit code.
+struct NcUndefinedTool {
+  std::string word;
+  int line = 0;
+  int in_job = 0;
+};
+extern NcUndefinedTool nc_undefined_tool;
+// "T2 is not defined in the tool table; ..." for the first such word since
+// the reset (empty when there was none).
+std::string nc_undefined_tool_note();
+
 // ---- Per-block flags of the G and M codes ------------------------------------------
 
 struct NcBlockFlags {

@@ -89,6 +89,8 @@ void nc_reset_interpreter() {
   nc_reset_comp();  // state OFF, history, corner queues and look-ahead buffer empty
   nc_clear_run_notes();
   nc_letter_case = NcLetterCase();
+  nc_undefined_tool.word.clear();
+  nc_undefined_tool.line = 0;
   m.programmed_feed = m.feed = 0;
   m.length_offset = 0;
   m.radius_comp_value = 0;

@@ -13,6 +13,7 @@
 
 #include "config/state.h"
 #include "config/controller.h"
+#include "config/tooltable.h"
 #include "nc/nc.h"
 #include "nc/plugin_tool.h"
 #include "platform/numbers.h"
@@ -574,6 +575,19 @@ void tool_length_from_t(int offset_no) {
   nc_step_flags.length_shift = m.length_offset;
 }
 
+// A tool word that names a pocket the tool table does not define (the change
+// is dropped): the first one since the reset is kept as the program writes it.
+void note_tool_call(int tool, const char* from, const char* to) {
+  if (tool <= 0 || cfg_tool_defined(tool)) return;
+  NcUndefinedTool& u = nc_undefined_tool;
+  u.in_job += 1;
+  if (!u.word.empty()) return;
+  std::string word(from, to);
+  while (!word.empty() && (word.back() == '\n' || word.back() == '\r' || word.back() == ' ')) word.pop_back();
+  u.word = word;
+  u.line = nc_block_state.line_no;
+}
+
 // Returns true when the rest of the block is not read.
 bool t_word(int* pos, const char* text) {
   NcBlockState& b = nc_block_state;
@@ -596,6 +610,9 @@ bool t_word(int* pos, const char* text) {
         int n = plat_atoi(text + q);
         b.tool_word = n;
         if (n >= 0) b.tool_no = n;
+        const char* e = text + q;
+        while (*e && *e != '\n' && *e != ' ' && *e != ';') ++e;
+        note_tool_call(n, text + *pos, e);
       }
       return true;
     }
@@ -604,9 +621,14 @@ bool t_word(int* pos, const char* text) {
     int n = plat_atoi(text + *pos + 9);
     b.tool_word = n;
     if (n >= 0) b.tool_no = n;
+    const char* e = text + *pos + 9;
+    while (*e == ' ') ++e;
+    while (*e && *e != '\n' && *e != ' ') ++e;
+    note_tool_call(n, text + *pos, e);
     return true;
   }
   int t = 0;
+  const int word_start = *pos;
   nc_read_int_word(&p, text, &t);
   *pos = p;
   int digits = nc_tool_link.atc_offset_digits;
@@ -618,10 +640,12 @@ bool t_word(int* pos, const char* text) {
     tool_length_from_t(t - tool * scale);
     b.tool_word = tool;
     b.tool_no = tool;
+    note_tool_call(tool, text + word_start, text + p);
     return false;
   }
   b.tool_word = t;
   if (t >= 0) b.tool_no = t;
+  note_tool_call(t, text + word_start, text + p);
   return false;
 }
 

@@ -361,6 +361,15 @@ std::string nc_lower_case_note() {
                                 "プログラムは何も動かしていません";
 }
 
+NcUndefinedTool nc_undefined_tool;
+
+std::string nc_undefined_tool_note() {
+  const NcUndefinedTool& u = nc_undefined_tool;
+  if (u.word.empty()) return "";
+  return u.word + app_text(" is not defined in the tool table; the tool is not changed and the one before it cuts on",
+                           " は工具テーブルに定義されていません。工具を交換せず、前の工具のまま加工します");
+}
+
 void nc_clear_run_notes() {
   NcRunNotes& r = nc_run_notes;
   for (int i = 0; i < r.count; ++i) r.lines[i].clear();

@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/layer_internal.h"
 #include "platform/numbers.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -170,6 +171,8 @@ PlatWindow plat_create_dialog(const PlatDialogTemplate* tmpl, PlatWindow owner, 
 
 intptr_t plat_dialog_box(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogProc proc,
                          intptr_t param) {
+  // After a stop signal nobody is waited for: the dialog is cancelled unshown.
+  if (plat_stop_signal()) return PLAT_IDCANCEL;
   PlatWindow w = build(tmpl, owner, proc, true);
   if (!w) return -1;
   // The owner takes no input while the dialog runs (its menu neither): a
@@ -182,6 +185,13 @@ intptr_t plat_dialog_box(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatD
   for (;;) {
     DialogRecord* r = drec(w);
     if (!r || r->ended) break;
+    // A stop signal closes the dialog as cancelled: the program ends as a
+    // closed window does, not when somebody answers.
+    if (plat_stop_signal()) {
+      r->ended = true;
+      r->result = PLAT_IDCANCEL;
+      break;
+    }
     PlatMessage msg;
     if (plat_peek_message(&msg, true)) {
       if (msg.message == PLAT_WM_QUIT) {

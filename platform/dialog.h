@@ -112,7 +112,9 @@ PlatWindow plat_create_dialog(const PlatDialogTemplate* tmpl, PlatWindow owner, 
                               intptr_t param = 0);
 // Modal dialog: runs a nested message loop (our queue) until plat_end_dialog
 // and returns its result; -1 when the dialog cannot be created. A WM_QUIT met
-// in the loop ends the dialog with IDCANCEL and is queued again.
+// in the loop ends the dialog with IDCANCEL and is queued again. A stop
+// signal (plat_stop_signal) ends it with IDCANCEL too, and a dialog asked
+// for after one returns IDCANCEL without showing.
 intptr_t plat_dialog_box(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogProc proc,
                          intptr_t param = 0);
 // Ends a modal dialog with the result (a modeless one is destroyed).

@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/dialog.h"
+#include "platform/system.h"
 
 namespace {
 bool unattended = false;
@@ -26,9 +27,19 @@ int plat_message_box_default(uint32_t flags) {
   return buttons[kind][which];
 }
 
+int plat_message_box_closed(uint32_t flags) {
+  static const int answers[6] = {PLAT_IDOK, PLAT_IDCANCEL, PLAT_IDABORT, PLAT_IDCANCEL, PLAT_IDNO, PLAT_IDCANCEL};
+  uint32_t kind = flags & 0x0F;
+  return answers[kind > 5 ? 0 : kind];
+}
+
 int plat_message_box(PlatWindow owner, const std::string& text, const std::string& caption, uint32_t flags) {
-  int answer = plat_message_box_default(flags);
-  if (unattended) {
+  // Once a stop signal came the program is ending as a closed window ends:
+  // no box waits for a person then; each is told as unattended and answered
+  // as closed.
+  const bool stopping = plat_stop_signal() != 0;
+  int answer = stopping ? plat_message_box_closed(flags) : plat_message_box_default(flags);
+  if (unattended || stopping) {
     std::string line = caption.empty() ? text : caption + ": " + text;
     // Line ends inside the text would break the one-line form of the log.
     for (char& c : line) {

@@ -1,7 +1,9 @@
 // Message boxes. Always topmost. In unattended mode (automatic mode and
 // unattended command-line runs) nobody is there to answer: the caption and
 // text go to the unattended sink (the application's run log) and to standard
-// error, and the default answer is returned at once.
+// error, and the default answer is returned at once. After a stop signal
+// (plat_stop_signal) no box waits either: one that shows is closed, a later
+// one is logged so, and both answer as closed (plat_message_box_closed).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,9 @@ enum : uint32_t {
 // The answer a person gets by pressing Enter: the button that the DEFBUTTON
 // bits choose among the buttons of the kind.
 int plat_message_box_default(uint32_t flags);
+// The answer of a box closed without a choice (a stop signal closes every
+// box so): Cancel where the box has it, else No, else Abort, else OK.
+int plat_message_box_closed(uint32_t flags);
 
 // Shows the box (or, unattended, logs it) and returns the answer (PLAT_IDOK...).
 int plat_message_box(PlatWindow owner, const std::string& text, const std::string& caption, uint32_t flags);

@@ -71,43 +71,67 @@ namespace {
 
 enum NameState { NAME_FREE, NAME_STALE, NAME_IN_USE };
 
+// This process's own object of that name, still open here: it is replaced
+// as before (its lock is held by this process and would look like a live
+// owner's).
+bool name_is_own_open(const std::string& sys) {
+  std::lock_guard<std::mutex> lock(owned_mutex);
+  if (owned)
+    for (const OwnedObject& o : *owned)
+      if (o.system_name == sys && name_is_ours(o.system_name, o.fd)) return true;
+  return false;
+}
+
 // Who holds the object of a system name. The creator keeps an exclusive
 // lock on its descriptor while it lives (the system drops it when the
 // process ends, however it ends): an object of this user that nobody holds
 // locked was left by an owner that is gone. One of another user, or one
-// that cannot be opened, is never ours to remove.
-NameState name_state(const std::string& sys) {
-  {
-    // This process's own object (still open here) is replaced as before.
-    std::lock_guard<std::mutex> lock(owned_mutex);
-    if (owned)
-      for (const OwnedObject& o : *owned)
-        if (o.system_name == sys && name_is_ours(o.system_name, o.fd)) return NAME_STALE;
+// that cannot be opened, is never ours to remove. With remove, a stale
+// object goes while its lock is held here: a creator that made it a moment
+// ago and has not locked it yet waits for the lock and then finds the name
+// no longer its own (plat_shm_create starts again), and nobody else can
+// remove or replace the object meanwhile, so the name removed is the one
+// looked at.
+NameState name_state(const std::string& sys, bool remove) {
+  if (name_is_own_open(sys)) {
+    if (remove) shm_unlink(sys.c_str());
+    return NAME_STALE;
   }
   const int fd = shm_open(sys.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return errno == ENOENT ? NAME_FREE : NAME_IN_USE;
   struct stat st {};
   NameState state = NAME_IN_USE;
-  if (fstat(fd, &st) == 0 && st.st_uid == geteuid()) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      state = NAME_STALE;
-      flock(fd, LOCK_UN);
-    }
+  if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Replaced since it was opened here: whoever holds the name now decides.
+    if (!name_is_ours(sys, fd)) state = NAME_FREE;
+    else state = NAME_STALE;
+    if (state == NAME_STALE && remove) shm_unlink(sys.c_str());
+    flock(fd, LOCK_UN);
   }
   close(fd);
   return state;
 }
 
+// Maps the object open on fd whole, read-write, into *shm; 0 when it cannot
+// be mapped (*shm untouched, fd still open).
+int map_whole(int fd, size_t size, const std::string& sys, PlatShm* shm) {
+  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (base == MAP_FAILED) return 0;
+  shm->fd = fd;
+  shm->base = base;
+  shm->size = size;
+  shm->system_name = sys;
+  return 1;
+}
+
 }  // namespace
 
 int plat_shm_in_use(const std::string& name) {
-  return name_state(plat_shm_system_name(name)) == NAME_IN_USE ? 1 : 0;
+  return name_state(plat_shm_system_name(name), false) == NAME_IN_USE ? 1 : 0;
 }
 
 int plat_shm_remove_stale(const std::string& name) {
-  const std::string sys = plat_shm_system_name(name);
-  if (name_state(sys) != NAME_STALE) return 0;
-  return shm_unlink(sys.c_str()) == 0 ? 1 : 0;
+  return name_state(plat_shm_system_name(name), true) == NAME_STALE ? 1 : 0;
 }
 
 int plat_shm_create(const std::string& name, size_t size, PlatShm* shm, bool* in_use) {
@@ -115,39 +139,43 @@ int plat_shm_create(const std::string& name, size_t size, PlatShm* shm, bool* in
   if (in_use) *in_use = false;
   if (size == 0) return 0;
   std::string sys = plat_shm_system_name(name);
-  // A left-over object of an owner that is gone must not be reused; one that
-  // a live owner (or another user) holds is left alone.
-  const NameState state = name_state(sys);
-  if (state == NAME_IN_USE) {
-    if (in_use) *in_use = true;
-    return 0;
+  // Starts at the same moment race for the name: each look and create is
+  // taken again while another start made or removed the object in between,
+  // and a start that never gets the name of its own has lost it to another.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    // A left-over object of an owner that is gone must not be reused; one
+    // that a live owner (or another user) holds is left alone.
+    if (name_state(sys, true) == NAME_IN_USE) break;
+    if (failing) return 0;
+    int fd = shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;  // another start created it since the look
+    if (fd < 0) return 0;
+    // Held while this process lives: the mark of a live owner (name_state).
+    // A start that looked before the lock may have removed the fresh object
+    // as a dead owner's: the lock waits for its look, then the name must
+    // still be this object's.
+    if (flock(fd, LOCK_EX) != 0 || !name_is_ours(sys, fd)) {
+      close(fd);
+      continue;
+    }
+    struct stat st {};
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0 || fstat(fd, &st) != 0 ||
+        static_cast<uint64_t>(st.st_size) != size) {
+      shm_unlink(sys.c_str());
+      close(fd);
+      return 0;
+    }
+    if (!map_whole(fd, size, sys, shm)) {
+      shm_unlink(sys.c_str());
+      close(fd);
+      return 0;
+    }
+    shm->owner = 1;
+    remember_owned(sys, fd);
+    return 1;
   }
-  if (failing) return 0;
-  if (state == NAME_STALE) shm_unlink(sys.c_str());
-  int fd = shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
-  // Held while this process lives: the mark of a live owner (name_state).
-  flock(fd, LOCK_EX | LOCK_NB);
-  struct stat st {};
-  if (ftruncate(fd, static_cast<off_t>(size)) != 0 || fstat(fd, &st) != 0 ||
-      static_cast<uint64_t>(st.st_size) != size) {
-    close(fd);
-    shm_unlink(sys.c_str());
-    return 0;
-  }
-  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (base == MAP_FAILED) {
-    close(fd);
-    shm_unlink(sys.c_str());
-    return 0;
-  }
-  shm->fd = fd;
-  shm->base = base;
-  shm->size = size;
-  shm->system_name = sys;
-  shm->owner = 1;
-  remember_owned(sys, fd);
-  return 1;
+  if (in_use) *in_use = true;
+  return 0;
 }
 
 int plat_shm_open(const std::string& name, size_t size, PlatShm* shm) {
@@ -162,15 +190,10 @@ int plat_shm_open(const std::string& name, size_t size, PlatShm* shm) {
     close(fd);
     return 0;
   }
-  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (base == MAP_FAILED) {
+  if (!map_whole(fd, size, sys, shm)) {
     close(fd);
     return 0;
   }
-  shm->fd = fd;
-  shm->base = base;
-  shm->size = size;
-  shm->system_name = sys;
   return 1;
 }
 

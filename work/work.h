@@ -213,8 +213,17 @@ uint64_t work_grid_memory_limit();
 void work_set_grid_memory_limit(uint64_t bytes);
 // True when nx by ny nodes with the current layer options stay within the limit.
 bool work_grid_fits_memory(int64_t nx, int64_t ny);
+// Whether the pitch leaves at least two cells along the shorter side of a
+// work of the given X and Y widths (a side of no width, as a work fitted to a
+// program along one line has, is left out: its two nodes lie one pitch
+// apart). A larger pitch would stretch the grid's last node far beyond the
+// work, and every height and volume taken from it would be another work's.
+// False with the message ("Work Size" is its caption) in *refusal.
+bool work_pitch_leaves_two_cells(double width_x, double width_y, double pitch, std::string* refusal);
 // The shared-object name for a suffix ("_TOP", "_TOPC", "_TOPN") of SHARE NAME.
 std::string work_share_object_name(const char* suffix);
+// The run-log line of a SHARE NAME that another holds: the work stays private.
+std::string work_share_name_in_use_text();
 
 // Test hook: the countdown-th buffer request from now fails (0 = off).
 void work_fail_allocation_after(int countdown);

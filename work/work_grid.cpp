@@ -7,11 +7,14 @@
 #include <limits>
 
 #include "work/work.h"
+#include "config/services.h"
+#include "config/state.h"
 #include "platform/system.h"
 
 namespace {
 
 int fail_countdown = 0;  // test hook: the n-th request from now fails
+bool share_name_taken = false;  // a shared layer's name was found in another's hands
 
 // Every buffer request goes through here so that a test can make any one fail.
 void* request(uint64_t bytes) {
@@ -26,7 +29,8 @@ void* request_shared(const char* suffix, uint64_t bytes, PlatShm* shm) {
   bool in_use = false;
   if (plat_shm_create(work_share_object_name(suffix), static_cast<size_t>(bytes), shm, &in_use)) return shm->base;
   // A name that came into use since the start (another instance, another
-  // user) leaves this layer private rather than failing the work.
+  // user) leaves the layers private rather than failing the work.
+  if (in_use) share_name_taken = true;
   return in_use ? plat_alloc_large(static_cast<size_t>(bytes)) : nullptr;
 }
 
@@ -59,11 +63,46 @@ void release_node_buffers() {
   l.attr = nullptr;
 }
 
+// The main pair, the backup pair and the line layer for n nodes; false when
+// one could not be had.
+bool alloc_node_buffers(uint64_t n) {
+  WorkLayers& l = work_layers;
+  l.screen_xy = static_cast<int32_t*>(request(8 * n));
+  bool ok = l.screen_xy != nullptr;
+  if (ok) {
+    l.z_main = static_cast<float*>(l.shared ? request_shared("_TOP", 4 * n, &l.mapping_z) : request(4 * n));
+    ok = l.z_main != nullptr;
+  }
+  if (ok) {
+    l.attr_main = static_cast<uint8_t*>(l.shared ? request_shared("_TOPC", n, &l.mapping_attr) : request(n));
+    ok = l.attr_main != nullptr;
+  }
+  if (ok && l.keep_backup) {
+    l.z_backup = static_cast<float*>(request(4 * n));
+    l.attr_backup = ok && l.z_backup ? static_cast<uint8_t*>(request(n)) : nullptr;
+    ok = l.z_backup && l.attr_backup;
+  }
+  if (ok && l.keep_lines) {
+    l.line = static_cast<int32_t*>(l.shared ? request_shared("_TOPN", 4 * n, &l.mapping_line) : request(4 * n));
+    ok = l.line != nullptr;
+  }
+  l.z = l.z_main;
+  l.attr = l.attr_main;
+  // Shared objects may be ones another instance already filled.
+  l.node_buffers_zeroed = ok && !l.shared;
+  return ok;
+}
+
 int64_t max_side(int64_t a, int64_t b) { return a > b ? a : b; }
 
 }  // namespace
 
 void work_fail_allocation_after(int countdown) { fail_countdown = countdown; }
+
+std::string work_share_name_in_use_text() {
+  return work_layers.share_name +
+         app_text(" - shared work name in use; not shared", " - 共有名が使用中のため共有しません");
+}
 
 std::string work_share_object_name(const char* suffix) {
   std::string base = work_layers.share_name.substr(0, WORK_SHARE_NAME_SIZE - 1);
@@ -155,30 +194,19 @@ int work_alloc_grids(int fill_coords) {
   // Node buffers.
   if (ok && (grow_all || l.capacity_cells < cells || !l.z_main)) {
     release_node_buffers();
-    uint64_t n = static_cast<uint64_t>(cells);
-    l.screen_xy = static_cast<int32_t*>(request(8 * n));
-    ok = l.screen_xy != nullptr;
-    if (ok) {
-      l.z_main = static_cast<float*>(l.shared ? request_shared("_TOP", 4 * n, &l.mapping_z) : request(4 * n));
-      ok = l.z_main != nullptr;
+    const uint64_t n = static_cast<uint64_t>(cells);
+    ok = alloc_node_buffers(n);
+    if (share_name_taken) {
+      // Another instance took a name since the start (one started at the
+      // same moment): the whole work stays private, as for a name found in
+      // use at the start, so that no peer sees this instance's heights
+      // beside another's attribute bytes.
+      release_node_buffers();
+      l.shared = 0;
+      share_name_taken = false;
+      shell_services.log_line(work_share_name_in_use_text());
+      ok = alloc_node_buffers(n);
     }
-    if (ok) {
-      l.attr_main = static_cast<uint8_t*>(l.shared ? request_shared("_TOPC", n, &l.mapping_attr) : request(n));
-      ok = l.attr_main != nullptr;
-    }
-    if (ok && l.keep_backup) {
-      l.z_backup = static_cast<float*>(request(4 * n));
-      l.attr_backup = ok && l.z_backup ? static_cast<uint8_t*>(request(n)) : nullptr;
-      ok = l.z_backup && l.attr_backup;
-    }
-    if (ok && l.keep_lines) {
-      l.line = static_cast<int32_t*>(l.shared ? request_shared("_TOPN", 4 * n, &l.mapping_line) : request(4 * n));
-      ok = l.line != nullptr;
-    }
-    l.z = l.z_main;
-    l.attr = l.attr_main;
-    // Shared objects may be ones another instance already filled.
-    l.node_buffers_zeroed = ok && !l.shared;
   }
   // Per-column buffers.
   if (ok && (grow_all || l.capacity_nx < g.nx || !l.row_buffer || !l.col_wall)) {

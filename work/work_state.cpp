@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "config/settings.h"
+#include "config/state.h"
+#include "platform/numbers.h"
 #include "platform/system.h"
 #include "work/cut.h"
 #include "work/work.h"
@@ -26,6 +28,15 @@ static int64_t nodes_along(double extent, double p) {
   if (!(n >= 2)) return 2;  // also catches NaN
   if (n > 3.0e9) return static_cast<int64_t>(3.0e9);  // the product of two stays within 64 bits
   return static_cast<int64_t>(n);
+}
+
+bool work_pitch_leaves_two_cells(double width_x, double width_y, double pitch, std::string* refusal) {
+  const double shorter = width_x > 0 && width_y > 0 ? std::min(width_x, width_y) : std::max(width_x, width_y);
+  if (!(shorter > 0) || shorter / pitch >= 2) return true;
+  *refusal = plat_format(app_text("The pitch (%g mm) leaves fewer than two cells along the work's shorter side (%g mm).",
+                                  "精度(%g mm)では被切削材の短い辺(%g mm)に2セル以上取れません。"),
+                         pitch, shorter);
+  return false;
 }
 
 void work_choose_pitch() {

@@ -57,7 +57,7 @@ void log_check_alarm(std::string text = "") {
     app_log_line(app_state.nc_path + " - " + text);
     return;
   }
-  app_log_warning_line(app_state.nc_path + " - " + app_alarm_text(100 + nc_alarm.code, app_state.english_ui, 1));
+  app_log_warning_line(app_state.nc_path + app_alarm_line_mark() + app_alarm_text(100 + nc_alarm.code, app_state.english_ui, 1));
 }
 
 // The whole-program check pass over AppState.nc_path, gathering at least the
@@ -70,6 +70,7 @@ int run_check_pass(PlatWindow window, int need) {
   nc_check_mode = saved;
   const std::string letter_case = nc_lower_case_note();
   if (!letter_case.empty()) app_log_program_warning(letter_case);
+  app_log_undefined_tool();
   return ok;
 }
 
@@ -255,13 +256,20 @@ intptr_t app_output_report(PlatWindow window, int quiet) {
                             "NCデータ未選択 - 加工情報を出力できません"));
     return 1;
   }
+  // The alarm that a run of the program ended with (a report after the run).
+  const int run_alarm = nc_alarm.code, run_alarm_line = nc_block_state.line_no;
   const int ok = run_check_pass(window, NC_CHECK_DATA);
   if (!ok || nc_alarm.code != 0) {
-    if (o.batch_run_state >= 4 || (o.batch_run_state == 0 && o.report_mode >= 5) || app_state.automatic_mode)
-      log_check_alarm();
-    else
+    // The pass ended at the alarm with the statistics gathered up to it: the
+    // report is written from them (an earlier report under the name would
+    // describe another program, or another state of this one). The batch
+    // says the alarm once: the run's own line said it already.
+    const bool said = nc_alarm.code == run_alarm && nc_block_state.line_no == run_alarm_line;
+    if (o.batch_run_state >= 4 || (o.batch_run_state == 0 && o.report_mode >= 5) || app_state.automatic_mode) {
+      if (!said) log_check_alarm();
+    } else {
       app_report_alarm(window, 0, app_state.nc_path, 100 + nc_alarm.code);
-    return 0;
+    }
   }
   // The report starts from the program's start point and the work offset of
   // the start of the check pass.

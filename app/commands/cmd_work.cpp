@@ -1,5 +1,6 @@
 #include "app/commands/cmd_work.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +33,7 @@
 #include "platform/dialog.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
+#include "platform/numbers.h"
 #include "platform/surface.h"
 #include "platform/window.h"
 #include "resources/commands.h"
@@ -145,6 +147,17 @@ int choose_work_file(PlatWindow window) {
   return chosen ? 1 : 0;
 }
 
+// False, after the message, when the pitch leaves fewer than two cells
+// along the box's shorter side.
+bool pitch_fits_box(PlatWindow window) {
+  const WorkGrid& g = work_grid;
+  std::string refusal;
+  if (work_pitch_leaves_two_cells(g.box_max[0] - g.box_min[0], g.box_max[1] - g.box_min[1], g.pitch, &refusal))
+    return true;
+  show(window, refusal, "Work Size");
+  return false;
+}
+
 }  // namespace
 
 void app_place_control_point(int mode, const double specified[3]) {
@@ -217,7 +230,7 @@ int app_make_block_work(PlatWindow window, int control_mode, const double* speci
     memory_over(window);
     return 0;
   }
-  if (!app_alloc_box_grid(window)) return 0;
+  if (!pitch_fits_box(window) || !app_alloc_box_grid(window)) return 0;
   point_list.count = 0;
   g.penki_state = 0;
   g.state = WORK_NONE;

@@ -98,9 +98,10 @@ intptr_t dlg_cutting_volume_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, i
     dlg_label(d, 1003, "- :Decrease");
     const bool en = app_state.english_ui != 0;
     const double v = work_grid.volume_change;
-    plat_set_dlg_item_text(d, 1036, define_settings.volume_in_m3
-                                        ? plat_format(en ? "%f (Cubic m)" : "%f (立方m)", v * 1e-9)
-                                        : plat_format(en ? "%.3f (Cubic mm)" : "%.3f (立法mm)", v));
+    // A volume that is no number is not one to show.
+    plat_set_dlg_item_text(d, 1036, !std::isfinite(v)             ? std::string("-")
+                                    : define_settings.volume_in_m3 ? plat_format(en ? "%f (Cubic m)" : "%f (立方m)", v * 1e-9)
+                                                                  : plat_format(en ? "%.3f (Cubic mm)" : "%.3f (立法mm)", v));
     return 1;
   }
   if (msg == PLAT_WM_COMMAND && (dlg_command_id(wparam) == PLAT_IDOK || dlg_command_id(wparam) == PLAT_IDCANCEL)) {

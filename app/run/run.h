@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/services/control_point.h"
 #include "platform/handles.h"
@@ -153,6 +154,11 @@ int app_stop_signalled();
 // program was ended by it (a run that the signal ended has said so already),
 // and the job fails. 1 when the signal has been noted (now or before).
 int app_note_stop_signal();
+// An optimised run (or the job of one) that stopped at the current line
+// before the end of its program: the run-log line and standard error say so,
+// naming the cutting data that holds the moves up to there ("" none); the
+// work is not saved, and an unattended job fails.
+void app_log_optimised_run_cut_short(const std::string& cutdata_path);
 // The end of a run.
 void app_end_run(PlatWindow window);
 // The effective work offset at the interpreter reset of the current run.

@@ -9,6 +9,7 @@
 #include "app/run/run.h"
 #include "files/report.h"
 #include "app/services/alarms.h"
+#include "app/services/definitions.h"
 #include "app/services/shell.h"
 #include "app/services/sounds.h"
 #include "config/startup_options.h"
@@ -97,9 +98,13 @@ std::string wait_file_name(int index) {
 }
 
 // The abort of an unattended run (its exit code is -1) says so on the
-// program's run-log line.
+// program's run-log line; its partly cut work is no result of the program,
+// and -O saves nothing.
 void log_abort() {
-  app_log_run_cut_short(app_text("The run was aborted with the abort key.", "中断キーで加工を中断しました"), 0);
+  startup_options.save_format = 0;
+  app_log_run_cut_short(app_text("The run was aborted with the abort key; the work was not saved.",
+                                 "中断キーで加工を中断しました（被切削材は保存しません）"),
+                        0);
 }
 
 int stop_signal_noted = 0;  // the stop signal has its run-log line
@@ -138,7 +143,13 @@ int alarm_code() {
 // named in the run log, and in a message when somebody is there to read it.
 // At the end of a run (open set) the editor shows the optimised program
 // (OPT-NC 2) and the monitor editor the cutting data (CUT-DATA 2 and 4).
-void close_optimised_output(PlatWindow window, bool open) {
+// A run that did not reach the end of its program (an alarm, an NC alarm,
+// the abort key, a synchronised end) writes no optimised program and saves
+// no work: the program would look finished, and the work holds a cut that
+// the program never completed. The cutting data keeps the moves up to the
+// stop, and a line says where the run stopped; an unattended job that did not
+// get its optimised program failed.
+void close_optimised_output(PlatWindow window, bool open, bool finished) {
   if (app_stop_signalled()) {
     // A run cut short by a signal leaves no optimised program that looks
     // finished: the temporaries go, an earlier output stays as it was.
@@ -149,6 +160,11 @@ void close_optimised_output(PlatWindow window, bool open) {
     return;
   }
   const OptWriter& w = opt_writer;
+  if (!finished) {
+    out_discard_optimised_program();
+    app_log_optimised_run_cut_short(w.cutdata_on ? w.cutdata_path : std::string());
+    open = false;
+  }
   const int optnc_on = w.optnc_on, cutdata_on = w.cutdata_on;
   if (out_close_optimizer_files()) {
     if (open)
@@ -304,7 +320,7 @@ void app_abort_run(PlatWindow window, int by_key) {
   // The editor that follows the program goes back to its first line.
   if (editor_following()) editor_move_caret(editor_state.kind, 1);
   if (cut_pool.slices > 0) cut_stop_workers();
-  if (r.optimise_output) close_optimised_output(window, false);
+  if (r.optimise_output) close_optimised_output(window, false, false);
   close_limit_log(false);
   r.paused = 0;
   r.wait_pending = 0;
@@ -328,6 +344,24 @@ void app_abort_run(PlatWindow window, int by_key) {
   run_ending = 0;
   // The definition files edited while the run was paused are read now.
   if (window && plat_is_window(window)) app_reload_changed_definitions(window);
+}
+
+void app_log_optimised_run_cut_short(const std::string& cutdata_path) {
+  const int line = nc_block_state.line_no;
+  const bool en = app_state.english_ui != 0;
+  std::string text = en ? plat_format("The optimised run stopped at line %d before the end of the program: no optimised "
+                                      "program was written and the work was not saved",
+                                      line)
+                        : plat_format("最適化加工がプログラムの終わりの前に%d行目で停止しました: 最適化NCは出力せず、"
+                                      "被切削材は保存しません",
+                                      line);
+  if (!cutdata_path.empty())
+    text += en ? "; the cutting data " + cutdata_path + " holds the moves up to there."
+               : "（切削データ" + cutdata_path + "はそこまでの移動を記録しています）";
+  else if (en)
+    text += ".";
+  startup_options.save_format = 0;
+  app_log_run_cut_short(text, startup_options.unattended ? 1 : 0);
 }
 
 int app_stop_signalled() { return plat_stop_signal() != 0; }
@@ -404,6 +438,7 @@ void app_end_run(PlatWindow window) {
   nc_clear_run_notes();
   const std::string letter_case = nc_lower_case_note();
   if (!letter_case.empty()) app_log_program_warning(letter_case);
+  app_log_undefined_tool();
   nc_free_nurbs();  // the point-list curve arrays of the run
   // 4. The status line and the stop cells.
   app_run_paint_status();
@@ -433,6 +468,8 @@ void app_end_run(PlatWindow window) {
   if (!nc_step_flags.program_started && !(r.stopped_by_alarm && r.move_state != MOVE_ALARM))
     nc_alarm.code = NC_ALARM_START_CODE_MISSING;
   const bool alarm = r.move_state == MOVE_ALARM || nc_alarm.code > 0;
+  // Whether the run went through to the end of its program.
+  const bool finished = !alarm && !r.stopped_by_alarm && cut_short == SYNC_NOT_CUT_SHORT;
   if (!alarm) {
     // 8.
     if (!r.stopped_by_alarm && app_state.sound_on && (r.run_mode == RUN_REAL || r.run_mode == RUN_SKIP)) {
@@ -477,7 +514,7 @@ void app_end_run(PlatWindow window) {
   // 13.
   close_result_file();
   // 14.
-  if (r.optimise_output) close_optimised_output(window, true);
+  if (r.optimise_output) close_optimised_output(window, true, finished);
   // 15.
   close_limit_log(true);
   // 16.

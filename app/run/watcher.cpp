@@ -1,5 +1,6 @@
 #include "app/run/watcher.h"
 
+#include <algorithm>
 #include <string>
 
 #include "config/state.h"
@@ -114,6 +115,19 @@ void app_reload_changed_definitions(PlatWindow window) {
     app_update_title(window);
     play(sound_bank.toolchg);
     repaint_tool_window();
+  }
+
+  // Arbor files that the tool table names and that could not be read (the
+  // global one or a tool's own): their tools have no holder to check, which
+  // the user is told once per read, with the lines that name them.
+  ToolTable& t = tool_table;
+  if (!t.unread_arbor_files.empty() && !t.unread_arbors_told) {
+    t.unread_arbors_told = 1;
+    std::string text = app_text("The ATL-file is not found.", "アーバー定義ファイルが見つかりません。");
+    const size_t shown = std::min<size_t>(t.unread_arbor_files.size(), 5);
+    for (size_t i = 0; i < shown; ++i) text += "\n" + t.unread_arbor_files[i];
+    if (shown < t.unread_arbor_files.size()) text += "\n...";
+    plat_message_box(window, text, kCaption, PLAT_MB_OK | PLAT_MB_ICONINFORMATION | PLAT_MB_TOPMOST);
   }
 
   if (changed(d.ctl)) {

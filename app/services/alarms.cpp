@@ -117,14 +117,14 @@ void app_show_alarm_text(PlatWindow window, int log_mode, const std::string& bod
   }
   // The batch run holds its program's line open; the end of the batch ends
   // it. A line that something else ended meanwhile is begun again.
-  std::string prefix = "(";
-  prefix += num(nc_block_state.line_no);
-  prefix += ") - ";
+  const std::string prefix = app_alarm_line_mark();
   app_add_to_run_log_line(app_state.nc_path, prefix + text);
   // The alarm is the run's result (the exit code stays 0), and standard
   // error says it as it says every other failure of a batch.
   std::fprintf(stderr, "milvex: %s%s\n", app_state.nc_path.c_str(), (prefix + text).c_str());
 }
+
+std::string app_alarm_line_mark() { return "(" + num(nc_block_state.line_no) + ") - "; }
 
 // ---- Interference reports ----------------------------------------------------------
 

@@ -66,6 +66,10 @@ void app_report_alarm(PlatWindow window, int log_mode, const std::string& body, 
 void app_show_alarm_text(PlatWindow window, int log_mode, const std::string& body, const std::string& english,
                          const std::string& japanese);
 
+// "(" NcBlockState.line_no ") - ": what stands between the program's path and
+// the alarm text in a run-log line, so that the line names where it stopped.
+std::string app_alarm_line_mark();
+
 // ---- Interference reports --------------------------------------------------------
 
 // What the checks at their pause-and-log level found in the last step.

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "app/services/shell.h"
 #include "config/state.h"
 #include "config/machine.h"
 #include "config/plugins.h"
 #include "config/scan.h"
+#include "nc/nc.h"
 #include "platform/msgbox.h"
 #include "view/view.h"
 #include "config/tooltable.h"
@@ -16,10 +18,33 @@ void app_read_tool_table() {
   cfg_read_ttl();
   view_tool_table_read();
   cut_apply_tool_table();
+  // What the read could not take as written is said at once; an unattended
+  // job fails on an arbor file it could not read (the start-up driver says
+  // why), a window tells its user once (the watcher).
+  for (const std::string& line : tool_table.read_problems) app_log_warning_line(line);
+  if (!plat_unattended())
+    for (const std::string& line : tool_table.unread_arbor_files) app_log_warning_line(app_unread_arbor_text(line));
+}
+
+void app_log_undefined_tool() {
+  const std::string note = nc_undefined_tool_note();
+  if (note.empty()) return;
+  // The check pass and the run of one job both find it: said once.
+  static std::string said;
+  const std::string line = app_state.nc_path + "(" + std::to_string(nc_undefined_tool.line) + ") - " + note;
+  if (line == said) return;
+  said = line;
+  app_log_warning_line(line);
+}
+
+std::string app_unread_arbor_text(const std::string& line) {
+  return line + app_text(" - The definition file could not be read; the tools have no holder to check.",
+                         " - 定義ファイルを読み込めません。工具にホルダーがなく干渉を確認できません");
 }
 
 void app_read_machine() {
   cfg_read_mtl();
+  for (const std::string& line : machine_def.read_problems) app_log_warning_line(line);
   cut_apply_machine();
   app_update_sync_cells();
 }

@@ -51,6 +51,7 @@ const char* japanese_reason(const std::string& reason) {
       {"unknown letters behind the batch run number", "バッチ処理番号の後ろに不明な文字があります"},
       {"an offset amount in mm expected", "オフセット量(mm)が必要です"},
       {"three numbers (x,y,z) expected in parentheses", "括弧内に3つの数値（x,y,z）が必要です"},
+      {"each of x, y and z must lie within -1000000 to 1000000 mm", "x, y, z はそれぞれ -1000000～1000000 mm の範囲で指定してください"},
       {"a margin in mm expected", "許容値(mm)が必要です"},
       {"h (height) or n (normal) expected behind the margin", "許容値の後ろに h（高さ）または n（法線）が必要です"},
       {"p or a pen number 1 to 7 expected", "p またはペン番号1～7が必要です"},
@@ -144,8 +145,9 @@ std::string read_switch_file(const char** p, const char* suffix) {
 
 // count numbers in parentheses at *p ("(1,2.5,-3)"); each number starts at the
 // first digit, '-' or '.' and the next behind the following comma. 0 when the
-// form does not hold exactly count finite numbers.
-int read_number_list(const char** p, int count, double* out) {
+// form does not hold exactly count finite numbers (with allow_infinite, an
+// infinite one counts as a number: the caller limits the range).
+int read_number_list(const char** p, int count, double* out, bool allow_infinite = false) {
   const char* s = *p;
   if (*s != '(') return 0;
   ++s;
@@ -155,7 +157,7 @@ int read_number_list(const char** p, int count, double* out) {
       ++s;
     const char* end = nullptr;
     double v = plat_parse_double(s, &end);
-    if (end == s || !std::isfinite(v)) return 0;
+    if (end == s || std::isnan(v) || (!allow_infinite && std::isinf(v))) return 0;
     out[i] = v;
     s = end;
     while (is_blank(*s)) ++s;
@@ -174,15 +176,15 @@ int read_number_list(const char** p, int count, double* out) {
 // finite numbers.
 constexpr double MAX_SWITCH_MM = 1e6;
 
-// read_number_list of three coordinates in mm, each within MAX_SWITCH_MM
-// (a larger one is refused as an infinite one is).
-int read_coordinates(const char** p, double* out) {
+// read_number_list of three coordinates in mm, each within MAX_SWITCH_MM (an
+// infinite one is beyond it too). The reason of a refusal, or null.
+const char* read_coordinates(const char** p, double* out) {
   const char* s = *p;
-  if (!read_number_list(&s, 3, out)) return 0;
+  if (!read_number_list(&s, 3, out, true)) return "three numbers (x,y,z) expected in parentheses";
   for (int k = 0; k < 3; ++k)
-    if (std::fabs(out[k]) > MAX_SWITCH_MM) return 0;
+    if (!(std::fabs(out[k]) <= MAX_SWITCH_MM)) return "each of x, y and z must lie within -1000000 to 1000000 mm";
   *p = s;
-  return 1;
+  return nullptr;
 }
 
 int read_int(const char** p, int* out) {
@@ -513,8 +515,8 @@ void parse_batch(const char** p, const char* start) {
   if (c == 'M' && (d == 'S' || d == 'O')) {
     ++*p;
     double v[3];
-    if (!read_coordinates(p, v)) {
-      refuse(start, "three numbers (x,y,z) expected in parentheses");
+    if (const char* reason = read_coordinates(p, v)) {
+      refuse(start, reason);
       rest_of_word();
       return;
     }
@@ -673,8 +675,8 @@ void parse_switch(const char** p) {
     case 'D': parse_work(p, start); return;
     case 'S': {
       double v[3];
-      if (!read_coordinates(p, v)) {
-        refuse_unattended(start, "three numbers (x,y,z) expected in parentheses");
+      if (const char* reason = read_coordinates(p, v)) {
+        refuse_unattended(start, reason);
         break;
       }
       o.control_point_given = 1;

@@ -69,7 +69,7 @@ void app_check_shared_work_name() {
   }
   if (!in_use) return;
   l.shared = 0;
-  app_log_line(l.share_name + app_text(" - shared work name in use; not shared", " - 共有名が使用中のため共有しません"));
+  app_log_line(work_share_name_in_use_text());
 }
 
 void app_free_sync_mapping() {
@@ -143,6 +143,34 @@ PlatWindow create_main_window() {
   return w;
 }
 
+// A start that nobody attends: it ends by itself and never waits for a person.
+bool starts_unattended() {
+  return app_state.automatic_mode || startup_options.unattended || startup_options.report_mode >= 5;
+}
+
+void refuse_windowless_start() {
+  StartupOptions& o = startup_options;
+  o.refused = "built without window support; only the unattended forms of the command line run (-X5, -X6, -X7, "
+              "-V5, -V6 and the work operations with -O)";
+  o.refused_ja = "ウィンドウなしで作成されたプログラムです。無人実行の形式（-X5、-X6、-X7、-V5、-V6、-O 付きの被切削材の操作）"
+                 "だけを実行できます";
+}
+
+// The end of a start refused as it stands: the settings are read for the run
+// log's folder (and not written); the interface language is the one the
+// window would have; the reason goes to the run log and standard error.
+int end_refused_start() {
+  app_trace("cfg_read_ini");
+  app_read_settings();
+  take_interface_language();
+  app_fail_refused_job();
+  app_close_run_log();
+  app_trace("plugin_unload_all");
+  plugin_unload_all();
+  app_trace("exit");
+  return APP_EXIT_JOB_FAILED;
+}
+
 }  // namespace
 
 void app_set_windowless_build() { windowless_build = true; }
@@ -179,35 +207,30 @@ int app_main(int argc, char** argv) {
   // system is asked for: a start without a display gets the reason, not the
   // display's failure. The settings are read for the run log's folder (and
   // not written); the interface language is the one the window would have.
-  if (!startup_options.refused.empty()) {
-    app_trace("cfg_read_ini");
-    app_read_settings();
-    take_interface_language();
-    app_fail_refused_job();
-    app_close_run_log();
-    app_trace("plugin_unload_all");
-    plugin_unload_all();
-    app_trace("exit");
-    return APP_EXIT_JOB_FAILED;
-  }
+  if (!startup_options.refused.empty()) return end_refused_start();
   app_trace("app_get_processor_count");
   app_system_info.processor_count = app_get_processor_count();
   app_set_ui_ideal_processor(startup_options.ideal_processor);
 
   PlatBackendOptions options;
   options.automatic = app_state.automatic_mode != 0;
-  options.quiet = app_state.automatic_mode || startup_options.unattended || startup_options.report_mode >= 5;
+  options.quiet = starts_unattended();
   app_trace(std::string("plat_backend_init ") + plat_backend_name());
-  // Nothing to do but show the window, and no window to show: say so rather
-  // than read and rewrite the settings and end as if something was done.
-  if (windowless_build && !app_state.startup_pending && !app_state.automatic_mode && !startup_options.unattended &&
-      startup_options.report_mode < 5) {
-    fprintf(stderr, "milvex: built without window support; only the unattended forms of the command line run\n");
-    plugin_unload_all();
-    return APP_EXIT_JOB_FAILED;
+  // A start for the window (bare, or naming files for it to open, or a batch
+  // that stays open) and no window to show: say so rather than use and
+  // rewrite the settings and end as if something was done.
+  if (windowless_build && !starts_unattended()) {
+    refuse_windowless_start();
+    return end_refused_start();
   }
   if (!plat_backend_init(&argc, argv, options)) {
-    fprintf(stderr, "milvex: no display can be opened\n");
+    // A job that needs the window only to show its progress can run without it.
+    if (startup_options.batch_run_state == 5)
+      fprintf(stderr, "milvex: no display can be opened; -X6 runs the same job without a window\n");
+    else if (startup_options.report_mode == 5)
+      fprintf(stderr, "milvex: no display can be opened; -V6 writes the same report without a window\n");
+    else
+      fprintf(stderr, "milvex: no display can be opened\n");
     return 1;
   }
   bool unattended = app_state.automatic_mode || startup_options.unattended;

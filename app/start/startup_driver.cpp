@@ -9,11 +9,13 @@
 #include "config/state.h"
 #include "app/plugins/plugin.h"
 #include "app/run/run.h"
+#include "app/services/definitions.h"
 #include "app/services/shell.h"
 #include "app/start/startup.h"
 #include "config/startup_options.h"
 #include "app/window/window.h"
 #include "config/scan.h"
+#include "config/tooltable.h"
 #include "files/basic_model.h"
 #include "nc/nc.h"
 #include "platform/files.h"
@@ -129,6 +131,18 @@ void send_report(intptr_t quiet) {
 
 // The end of batch kinds 5 to 7 (and of a batch that stopped early): one
 // empty line closes its part of the run log.
+void end_batch();
+
+// A batch that an NC alarm of its program ends before its run (the check
+// pass of the fitted work or of the report): an optimising job that wrote
+// no optimised program says so and fails; the others end with the alarm as
+// their result.
+void end_batch_at_alarm() {
+  if (startup_options.batch_run_state == 7 && !startup_options.job_failed)
+    app_log_optimised_run_cut_short(std::string());
+  end_batch();
+}
+
 void end_batch() {
   if (app_open_run_log()) {
     app_end_run_log_line();
@@ -171,7 +185,9 @@ void app_fail_refused_job() {
 
 void app_request_report(int kind) {
   StartupOptions& o = startup_options;
-  if (nc_alarm.code == 0) send_report(kind < 5 && !o.quiet_results ? 0 : 1);
+  // Also after a run that an NC alarm stopped: the report then holds the
+  // program up to the alarm, and no earlier report stays under its name.
+  send_report(kind < 5 && !o.quiet_results ? 0 : 1);
   o.report_after_run = 0;
   o.report_mode = 0;
 }
@@ -197,6 +213,23 @@ bool definition_file_unusable(const DefinitionFile& file) {
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1a) return true;
   }
   return false;
+}
+
+// A tool table that was read and still cannot check what a program cuts:
+// an arbor file that it names could not be read (its tools would cut with no
+// holder to check), or it defines no tool at all (its read said so). 1 when
+// the job fails for it.
+int tool_table_unusable(bool runs_program) {
+  if (definition_files.ttl.state != DEF_LOADED || (!runs_program && !startup_options.ttl_given)) return 0;
+  if (!tool_table.unread_arbor_files.empty()) {
+    app_fail_job(app_unread_arbor_text(tool_table.unread_arbor_files.front()));
+    return 1;
+  }
+  if (!runs_program) return 0;
+  for (int t = 1; t <= tool_table.count; ++t)
+    if (cfg_tool_defined(t)) return 0;
+  app_fail_job("");
+  return 1;
 }
 
 // In a start that nobody attends, a settings or definition file named on the
@@ -234,7 +267,7 @@ int named_files_missing() {
       break;
     }
   }
-  if (missing.empty()) return 0;
+  if (missing.empty()) return tool_table_unusable(runs_program);
   app_fail_job(missing + app_text(" - The definition file could not be read.", " - 定義ファイルを読み込めません"));
   return 1;
 }
@@ -323,7 +356,7 @@ void run_startup_commands() {
     NoticeWatch notices;
     if (send_command(CMD_NC_SELECT) != 0) app_fail_job("");
     if (ends_itself && nc_alarm.code != 0) {
-      end_batch();
+      end_batch_at_alarm();
       return;
     }
     if (ends_itself && fits && (work_grid.state == WORK_NONE || notices.raised())) {
@@ -345,7 +378,7 @@ void run_startup_commands() {
       return;
     }
     if (o.batch_run_state > 4 && nc_alarm.code != 0) {
-      end_batch();
+      end_batch_at_alarm();
       return;
     }
     o.report_mode = 0;
@@ -401,6 +434,11 @@ void app_run_startup_commands() {
   if (!app_state.main_window) return;
   ended = false;
   run_startup_commands();
+  // A program that called a tool the table does not define was cut with
+  // another one: the job was not done as asked (its warning said where).
+  const StartupOptions& o = startup_options;
+  const bool attended = !app_state.automatic_mode && !o.unattended && o.report_mode < 5;
+  if (!attended && nc_undefined_tool.in_job > 0) app_fail_job("");
   // Nobody is there to go on from an open window in automatic mode.
   if (app_state.automatic_mode && window_alive()) {
     app_fail_job(app_text("Nothing more to do in automatic mode; the program ends.", "自動モードで実行する処理がないため終了します"));

@@ -7,6 +7,7 @@
 #include <QBitmap>
 #include <QCursor>
 #include <QCheckBox>
+#include <QDialog>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -817,6 +818,31 @@ void quiet_message_handler(QtMsgType type, const QMessageLogContext&, const QStr
   std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
+// A stop signal ends the program as closing its window does, whatever waits
+// for a person: the toolkit's own modal dialogs (file, colour and print
+// dialogs, in their own loops) are rejected, a popup menu is closed, and a
+// wait of our queue returns so that its loop (the top one, a modal dialog's,
+// a message box's) sees the signal. A message box ends in its own loop with
+// the answer of a closed box.
+void close_for_stop_signal() {
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (dialog && dialog->isVisible() && !qobject_cast<QMessageBox*>(dialog)) dialog->reject();
+  }
+  if (waiting) waiting->quit();
+}
+
+// The signal handler only records the signal: this looks for it in every
+// event loop, the toolkit's included.
+void watch_stop_signal() {
+  auto* watch = new QTimer(app);
+  QObject::connect(watch, &QTimer::timeout, watch, [] {
+    if (plat_stop_signal()) close_for_stop_signal();
+  });
+  watch->start(50);
+}
+
 }  // namespace
 
 bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options) {
@@ -855,6 +881,7 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
       }
     });
   }
+  watch_stop_signal();
   // The cursor follows the layer's choice, also inside long loops that poll.
   auto* cursor_timer = new QTimer(app);
   // So does the layer's idea of where each window lies: a display may move
@@ -1107,10 +1134,8 @@ int plat_backend_message_box(PlatWindow owner, const std::string& text, const st
   box.raise();
   box.activateWindow();
   while (answer == 0) {
-    // A stop signal (SIGTERM, SIGINT) ends the box with its default answer,
-    // so that the program can end as it does at any other time.
     if (plat_stop_signal()) {
-      answer = default_answer;
+      answer = plat_message_box_closed(flags);
       break;
     }
     PlatMessage msg;

@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 #include "platform/file_dialog.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -22,12 +24,19 @@ QString qt_filter(const std::string& description, const std::string& pattern) {
 }
 
 // The question before a file is replaced, in Qt's own words (translated where
-// Qt has the translation); true when the person says replace it.
+// Qt has the translation); true when the person says replace it. A stop
+// signal answers no (the dialog under it is closed for the signal too).
 bool replace_confirmed(QWidget* dialog, const std::string& path) {
   const QString text = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
                            .arg(QFileInfo(QString::fromStdString(path)).fileName());
-  return QMessageBox::warning(dialog, dialog->windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) == QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Warning, dialog->windowTitle(), text, QMessageBox::Yes | QMessageBox::No, dialog);
+  box.setDefaultButton(QMessageBox::No);
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, &box, [&box] {
+    if (plat_stop_signal()) box.reject();
+  });
+  watch.start(50);
+  return box.exec() == QMessageBox::Yes;
 }
 
 // The toolkit's dialog, which on OK completes the name as the caller will get

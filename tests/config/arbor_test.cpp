@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "config/arbor.h"
+#include <filesystem>
+#include <vector>
+
 #include "tests/config/tool_test_util.h"
 
 namespace {
@@ -188,6 +191,30 @@ TEST_F(ArborFiles, GlobalArborFileMissing) {
   // The next read starts the arbor state afresh.
   read_ttl("MAGAZINE 1 FLAT 10, 20 LENGTH 30\n");
   EXPECT_EQ(definition_files.atl.state, DEF_NONE);
+}
+
+TEST_F(ArborFiles, ArborFilesThatCannotBeReadAreListedWithTheirLines) {
+  write_text(dir / "good.atl", "ARBOR 40, 50\n");
+  std::filesystem::create_directory(dir / "folder.atl");
+  struct Case {
+    const char* text;
+    std::vector<std::string> unread;  // behind the tool table's path
+  } cases[] = {
+      {"ATL good.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\n", {}},
+      {"# holder\nATL nosuch.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\n", {"(2) ATL nosuch.atl"}},
+      {"ATL folder.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\n", {"(1) ATL folder.atl"}},
+      {"ATL good.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\nMAGAZINE 2 FLAT 10, 20 LENGTH 30\n ATL gone.atl\n",
+       {"(4) ATL gone.atl"}},
+      {"ATL a.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30 ATL b.atl\n", {"(1) ATL a.atl", "(2) ATL b.atl"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    read_ttl(c.text);
+    std::vector<std::string> want;
+    for (const std::string& u : c.unread) want.push_back(definition_files.ttl.path + u);
+    EXPECT_EQ(tool_table.unread_arbor_files, want);
+    EXPECT_EQ(tool_table.unread_arbors_told, 0);
+  }
 }
 
 TEST_F(ArborFiles, ArborFileNameWithWideBlanksAndNoLineFeed) {

@@ -1,6 +1,7 @@
 // The tool-table line scan: pockets, the initial tool, names, comments,
 // lengths, pens, offsets, limits, optimiser feeds and the base point rule.
 #include <cmath>
+#include <vector>
 
 #include "tests/config/tool_test_util.h"
 
@@ -65,6 +66,46 @@ TEST_F(ToolRead, PocketAboveMaxMagazineEndsTheReadingButTheToolIsStillMade) {
   EXPECT_EQ(current_tool.number, 1);
   EXPECT_EQ(current_tool.tool.kind, TOOL_FLAT);
   EXPECT_EQ(current_tool.tool.diameter, 10);
+}
+
+TEST_F(ToolRead, WhatTheReadCannotTakeIsSaidWithItsLine) {
+  app_state.english_ui = 1;
+  struct Case {
+    const char* text;
+    int defined;          // pocket 2 holds a tool afterwards
+    const char* problem;  // the one line said, behind the tool table's path; "" none
+  } cases[] = {
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, 15 LENGTH 40\n", 1, ""},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 1e999, 15 LENGTH 40\n", 0,
+       "(2) - T2: the diameter inf is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL -6, 15 LENGTH 40\n", 0,
+       "(2) - T2: the diameter -6 is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 FLAT 0, 15 LENGTH 40\n", 0,
+       "(2) - T2: the diameter 0 is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6 LENGTH 40\n", 0,
+       "(2) - T2: the cutting length 0 is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\n# stick-out\nMAGAZINE 2 BALL 6, 15 LENGTH -1\n", 0,
+       "(3) - T2: the length below the holder -1 is no size of a tool; the tool is taken as not defined"},
+      // A scribing tool marks with its point.
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 KEGAKI 0, 0\n", 1, ""},
+      // A pocket outside the magazine ends the reading there.
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 00 FLAT 8, 20\nMAGAZINE 2 BALL 6, 15 LENGTH 40\n", 0,
+       "(2) - MAGAZINE 00 is no pocket of the magazine (1 to 200); the lines from here on are not read"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 201 FLAT 8, 20\n", 0,
+       "(2) - MAGAZINE 201 is no pocket of the magazine (1 to 200); the lines from here on are not read"},
+      {"", 0, " - The tool table defines no tool"},
+      {"# only comments\n#\n", 0, " - The tool table defines no tool"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    read_ttl(c.text);
+    EXPECT_EQ(cfg_tool_defined(2), c.defined);
+    std::vector<std::string> want;
+    if (*c.problem) want.push_back(definition_files.ttl.path + c.problem);
+    EXPECT_EQ(tool_table.read_problems, want);
+  }
+  EXPECT_EQ(cfg_tool_defined(0), 0);  // the temporary tool is never a table's tool
+  EXPECT_EQ(cfg_tool_defined(201), 0);
 }
 
 TEST_F(ToolRead, LinesBeforeTheFirstPocketGoToTheTemporaryTool) {

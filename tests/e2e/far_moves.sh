@@ -39,9 +39,15 @@ while IFS='|' read -r name switches line; do
   before=$(wc -l < milvex.log)
   status=0
   timeout 120 "$milvex" "${sw[@]}" "$name.nc" > out.txt 2> err.txt || status=$?
-  [ "$status" -eq 0 ] || { echo "$name $switches: exit $status"; cat err.txt; exit 1; }
+  # An optimised run that the alarm stopped did not write its program: 1,
+  # and its line goes on to say so.
+  want=0
+  [ "${switches%% *}" = -X7 ] && [ "${line#*) - }" != "$line" ] && want=1
+  [ "$status" -eq "$want" ] || { echo "$name $switches: exit $status"; cat err.txt; exit 1; }
   logged=$(tail -n +"$((before + 1))" milvex.log | sed 's/^[^：]*：//' | paste -sd ';' -)
+  [ "$want" -eq 0 ] || logged=${logged%% - 最適化加工が*}
   [ "$logged" = "$line" ] || { echo "$name $switches: run log '$logged', wanted '$line'"; exit 1; }
+  [ "$want" -eq 0 ] || [ ! -e "$name.ONC" ] || { echo "$name $switches: the stopped run wrote $name.ONC"; exit 1; }
   # Whatever the run wrote stays small.
   size=$(du -ck "$name".* | tail -1 | cut -f1)
   [ "$size" -lt 1024 ] || { echo "$name $switches: $size kB written"; ls -l; exit 1; }
@@ -49,15 +55,15 @@ while IFS='|' read -r name switches line; do
 done <<EOF
 huge|-X7 $box|huge.nc(5) - 4文字目 - 座標値が制御装置の桁数を超えています!
 huge|-X6 $box|huge.nc(5) - 4文字目 - 座標値が制御装置の桁数を超えています!
-huge|-V6|huge.nc - 4文字目 - 座標値が制御装置の桁数を超えています!
+huge|-V6|huge.nc(5) - 4文字目 - 座標値が制御装置の桁数を超えています!
 far1|-X7 $box|far1.nc(6) - 4文字目 - 座標値が制御装置の桁数を超えています!
 radius|-X7 $box|radius.nc(6) - 15文字目 - 座標値が制御装置の桁数を超えています!
 inc|-X7 $box|inc.nc(5) - 9文字目 - 座標値が制御装置の桁数を超えています!
 edge|-X7 $box|edge.nc
 curve|-X7 $box|curve.nc
 EOF
-# Nothing was cut on the refused line: the optimised program ends before it.
-! grep -q 'X1000000' far1.ONC
+# The cutting data of the stopped run ends before the refused line.
+! grep -q '^N6(' far1.TXT
 # The move to X99999 has about 500,000 steps: those near the work are
 # records, the far stretch one record, and the last step ends the move.
 records=$(grep -c '^N6(' edge.TXT)

@@ -8,7 +8,7 @@
 # shared test data's engraving program (when present, read in place) gets
 # the same treatment in the samples' work and in a work fitted to its paths,
 # where the samples' tool is overloaded: there the optimised run must stop
-# with the alarm rather than offer a program that the verification refuses.
+# with the alarm (exit 1) and write neither an optimised program nor a work.
 set -euo pipefail
 milvex=$(realpath "$1")
 src=$2
@@ -57,8 +57,15 @@ run() {  # name program [switches...]
     local lines status=0
     lines=$(wc -l < milvex.log)
     timeout 600 "$milvex" "-${form^^}" "$@" -O "$name.$form.dmf" "$nc" > /dev/null 2> "$name.$form.err" || status=$?
-    [ "$status" -eq 0 ] || { echo "$name: -${form^^} exit $status"; cat "$name.$form.err"; exit 1; }
     tail -n +"$((lines + 1))" milvex.log > "$name.$form"
+    if [ "$form" = x7 ] && [ "$status" -eq 1 ] && alarmed "$name.x7"; then
+      # An optimised run that an alarm stopped did not do its job: it leaves
+      # neither an optimised program nor a work.
+      [ ! -e "$base.ONC" ] || { echo "$name: the stopped run wrote $base.ONC"; exit 1; }
+      [ ! -e "$name.x7.dmf" ] || { echo "$name: the stopped run saved its work"; exit 1; }
+      return 0
+    fi
+    [ "$status" -eq 0 ] || { echo "$name: -${form^^} exit $status"; cat "$name.$form.err"; exit 1; }
   done
   [ -s "$base.ONC" ] || { echo "$name: no optimised program"; exit 1; }
   # The program is written flat: no sub-program call or return of its own.
@@ -114,8 +121,7 @@ for job in "scorpion_box|$box -C plain.ctl" "scorpion_fitted|-C plain.ctl"; do
   read -r -a sw <<< "$switches"
   run "$name" "$scorpion" "${sw[@]}"
   if alarmed "$name.x7"; then
-    # The verification alarms too, and the optimised program goes no further
-    # than the line where the optimised run stopped.
+    # The verification alarms too; the optimised run wrote nothing (above).
     alarmed "$name.x6" || { echo "$name: only the optimised run alarmed:"; cat "$name.x7"; exit 1; }
     echo "$name: the optimised run stopped: $(sed 's/^.*：//' "$name.x7")"
     continue

@@ -8,7 +8,9 @@
 # line in the run log (the check pass of a report writes none) and its output
 # file written. A coordinate beyond the controller's digits is an NC alarm
 # of the program: the check pass of a report and the selection of a fitted
-# work stop at it (their line in the run log, no report, no work).
+# work stop at it (their line in the run log; the report holds the program up
+# to there, no work is fitted), and an optimised run that it stops writes no
+# optimised program and ends with 1.
 #   terminations.sh <milvex> <source dir>
 set -uo pipefail
 milvex=$1
@@ -46,7 +48,7 @@ g00-x6     ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) g00.nc -O o.dmf
 g01-x6     ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) g01.nc -O o.dmf
 g01-fit    ;60 ;0 ;1 ;-                ;-X6 g01.nc -O o.dmf
 g01-fast   ;60 ;0 ;1 ;o.dmf            ;-X6f -D(100,80,0,0,0,-20) g01.nc -O o.dmf
-g01-x7     ;60 ;0 ;1 ;g01.ONC          ;-X7 -D(100,80,0,0,0,-20) g01.nc
+g01-x7     ;60 ;1 ;1 ;-                ;-X7 -D(100,80,0,0,0,-20) g01.nc
 g01-v6     ;60 ;0 ;1 ;-                ;-V6 g01.nc
 g01xy-x6   ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) g01xy.nc -O o.dmf
 deep-x6    ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) deep.nc -O o.dmf
@@ -55,7 +57,7 @@ arc-x6     ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) arc.nc -O o.dmf
 arc-fast   ;60 ;0 ;1 ;o.dmf            ;-X6f -D(100,80,0,0,0,-20) arc.nc -O o.dmf
 rot-x6     ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) rotated.nc -O o.dmf
 back-x6    ;60 ;0 ;1 ;o.dmf            ;-X6 -D(100,80,0,0,0,-20) back.nc -O o.dmf
-back-x7    ;60 ;0 ;1 ;back.ONC         ;-X7 -D(100,80,0,0,0,-20) back.nc
+back-x7    ;60 ;1 ;1 ;-                ;-X7 -D(100,80,0,0,0,-20) back.nc
 TABLE
 )
 while IFS=';' read -r name seconds want logged output args; do

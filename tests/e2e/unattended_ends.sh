@@ -6,7 +6,8 @@
 # must not be there afterwards (globs; /dev/shm/NAME stands for the row's
 # shared work objects). Rows cover definition files that the settings name
 # and that cannot be read, command lines refused without a display, a
-# reference STL without a facet, NC alarms, shared work names held by others
+# reference STL without a facet, NC alarms (also in a report and in an
+# optimising run, and the cutting data's feeds), shared work names held by others
 # or left by a dead owner, and SIGTERM sent to a running shared-memory batch
 # and to an optimisation run (the signal rows wait for the objects or the
 # temporaries to appear, then send it).
@@ -66,6 +67,32 @@ ini_with "ARBOR CHECK" OUTPUT needed.ini
 ini_with "CREATE MODE(LENGTH)" APPEND needed-append.ini
 sed -i 's/^ARBOR CHECK=.*/ARBOR CHECK=OUTPUT/' needed-append.ini
 grep -q '^CUT-DATA=YES' share.ini || { echo "no CUT-DATA key in the sample settings"; exit 1; }
+# Holders, tools and pitches that cannot be checked as written: arbor files
+# that the tool table names and that cannot be read (the global one missing
+# or a folder, a tool's own one missing), tools that a program calls and the
+# table does not define (an empty or comment-only table, only T1, MAX
+# MAGAZINE below the pocket, a MAGAZINE 00 line that ends the reading), tool
+# sizes that are no sizes, a machine rate that is no number, and work
+# pitches as large as the work.
+printf '%%\nG21 G17 G40 G49 G80 G90\nG54\nT2 M06\nG00 X50. Y40. S3000 M03\nG43 Z5. H2\nG01 Z-60. F100.\nG00 Z50.\nM30\n%%\n' > t2.nc
+sed 's/^T2 M06/T4 M06/; s/H2$/H4/' t2.nc > t4.nc
+mkdir folder.atl
+sed 's/^ATL .*/ATL nosuch.atl/' atc.ttl > atl-missing.ttl
+sed 's/^ATL .*/ATL folder.atl/' atc.ttl > atl-folder.ttl
+sed 's/^\(MAGAZINE 02 .*\)$/\1\n ATL nosuch2.atl/' atc.ttl > atl-tool.ttl
+ini_with TOOL_TABLE atl-missing.ttl atl-missing.ini
+ini_with TOOL_TABLE atl-folder.ttl atl-folder.ini
+: > empty.ttl
+printf '# no tools yet\n#\n' > comments.ttl
+printf 'ATL bt40.atl\nMAGAZINE 01 BALL 10, 25 LENGTH 45\n' > only-t1.ttl
+sed 's/^MAGAZINE 02 /MAGAZINE 00\nMAGAZINE 02 /' atc.ttl > magazine-00.ttl
+ini_with "MAX MAGAZINE" 3 magazine-3.ini
+for size in 1e999 nan -6 0; do sed "s/^MAGAZINE 02 BALL 6,/MAGAZINE 02 BALL $size,/" atc.ttl > "size$size.ttl"; done
+grep -q '^MAGAZINE 02 BALL 0,' size0.ttl || { echo "tool sizes not prepared"; exit 1; }
+sed 's/^RAPID(X) = .*/RAPID(X) = abc/' brask.mtl > rapid-abc.mtl
+ini_with "PITCH(WORK)" 1000 pitch-1000.ini
+ini_with "PITCH(WORK)" 1e308 pitch-huge.ini
+printf 'solid ramp\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 100 0 0\nvertex 100 80 -5\nendloop\nendfacet\nendsolid ramp\n' > ramp.stl
 
 run_program() {
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout "$1" "$milvex" "${@:2}" >out.txt 2>err.txt
@@ -80,6 +107,22 @@ grep -q '^plat_backend_init headless$' "$base/fixture-trace.txt" && headless=1
 printf '%%\nG00 X0. Y0. Z5.\nG01 Z-1. F300.\nX10.\nM100\nY10.\nM30\n%%\n' > wait.nc
 rm -f milvex.log out.txt err.txt probe.end
 box='-D(100,80,0,0,0,-20)'
+
+# Reports and optimised runs that stop before the end of their program. The
+# controller's CODE CHECK refuses a word with two decimal points (at line 3 of
+# dp.nc, line 5 of word5.nc); the sample's LIMIT 60% on T1 stops heavy.nc at
+# line 6. Earlier outputs stand under the names: a report and an optimised
+# program that a stopped job must not leave as they were / must keep.
+sed 's/^CHECK F0 = YES/CHECK F0 = YES\nCODE CHECK = YES/' hanuc.ctl > dpcheck.ctl
+grep -q '^CODE CHECK = YES' dpcheck.ctl || { echo "no CODE CHECK in dpcheck.ctl"; exit 1; }
+printf '%%\nG90 G00 X0. Y0. Z10.\nG01 X1.2.3 F100\nM30\n%%\n' > dp.nc
+printf '%%\nG90 G54\nT1 M06\nG00 X10. Y40. Z5. S3000 M03\nG01 X1.2.3 F100\nM30\n%%\n' > word5.nc
+printf '%%\nG90 G54\nT1 M06\nG00 X-10. Y40. Z5. S3000 M03\nG01 Z-8. F300.\nX110.\nM30\n%%\n' > heavy.nc
+echo stale > dp_verify.txt
+echo stale > f0_verify.txt
+echo earlier > heavy.ONC
+echo earlier > word5.ONC
+sed 's/^CUT-DATA=NO/CUT-DATA=YES/' milvex.ini > cutdata.ini
 
 # ---- The rows --------------------------------------------------------------------
 # name ; exit ; standard error (ERE) ; run log (ERE) ; neither may hold (ERE, "" none) ;
@@ -99,28 +142,53 @@ mtl-missing ;1 ;MACHINE_TABLE=nosuch\.mtl - The definition file could not be rea
 ttl-x7      ;1 ;TOOL_TABLE=nosuch\.ttl - ;TOOL_TABLE=nosuch\.ttl - ; ;p.ONC p.ONC.tmp* ;- ;-I ttl-missing.ini -X7 $box p.nc
 ttl-workop  ;0 ; ; ;definition file ;w.dmf.tmp* ;- ;-I ttl-missing.ini -D w.dmf -XR1 -O r.dmf
 ttl-given   ;1 ;folder\.ttl - The definition file could not be read ;folder\.ttl - The definition ; ;o.dmf ;- ;-T folder.ttl -X6 $box p.nc -O o.dmf
+atl-missing ;1 ;atl-missing\.ttl\(4\) ATL nosuch\.atl - The definition file could not be read ;atl-missing\.ttl\(4\) ATL nosuch\.atl - The definition ;interfered ;o.dmf ;- ;-I atl-missing.ini -X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
+atl-folder  ;1 ;atl-folder\.ttl\(4\) ATL folder\.atl - The definition file could not be read ;ATL folder\.atl - The definition ;interfered ;o.dmf ;- ;-I atl-folder.ini -X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
+atl-tool    ;1 ;atl-tool\.ttl\([0-9]+\) ATL nosuch2\.atl - The definition file could not be read ;ATL nosuch2\.atl - The definition ;interfered ;o.dmf ;- ;-T atl-tool.ttl -X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
+atl-found   ;0 ;t2\.nc\(7\) - Arbor interfered ;t2\.nc\(7\) - Arbor interfered ;Attachment|definition file ; ;- ;-X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
+ttl-empty   ;1 ;empty\.ttl - The tool table defines no tool ;empty\.ttl - The tool table defines no tool ; ;o.dmf ;- ;-T empty.ttl -X6 $box p.nc -O o.dmf
+ttl-comment ;1 ;comments\.ttl - The tool table defines no tool ;comments\.ttl - The tool table defines no ; ;o.dmf ;- ;-T comments.ttl -X6 $box t2.nc -O o.dmf
+tool-absent ;1 ;t2\.nc\(4\) - T2 is not defined in the tool table ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T only-t1.ttl -X6 $box t2.nc -O o.dmf
+tool-max    ;1 ;atc\.ttl\([0-9]+\) - MAGAZINE 04 is no pocket of the magazine \(1 to 3\) ;t4\.nc\(4\) - T4 is not defined in the tool table ; ; ;- ;-I magazine-3.ini -X6 $box t4.nc -O o.dmf
+tool-m00    ;1 ;magazine-00\.ttl\([0-9]+\) - MAGAZINE 00 is no pocket ;t2\.nc\(4\) - T2 is not defined in the tool table ; ; ;- ;-T magazine-00.ttl -X6 $box t2.nc -O o.dmf
+size-inf    ;1 ;size1e999\.ttl\([0-9]+\) - T2: the diameter inf is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size1e999.ttl -X6 $box t2.nc -O o.dmf
+size-nan    ;1 ;sizenan\.ttl\([0-9]+\) - T2: the .* is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T sizenan.ttl -X6 $box t2.nc -O o.dmf
+size-neg    ;1 ;size-6\.ttl\([0-9]+\) - T2: the diameter -6 is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size-6.ttl -X6 $box t2.nc -O o.dmf
+size-zero   ;1 ;size0\.ttl\([0-9]+\) - T2: the diameter 0 is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size0.ttl -X6 $box t2.nc -O o.dmf
+rapid-abc   ;0 ;rapid-abc\.mtl\(6\) - RAPID\(X\) = abc is no usable value. 10000 is kept ;rapid-abc\.mtl\(6\) - RAPID\(X\) = abc is no ; ; ;- ;-M rapid-abc.mtl -X6 $box t2.nc -O o.dmf
+pitch-1000  ;1 ;The pitch \(1000 mm\) leaves fewer than two cells along the work's shorter side \(80 mm\) ;fewer than two cells ;-inf|-500000 ;o.dmf ;- ;-I pitch-1000.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
+pitch-stl   ;1 ;The pitch \(1000 mm\) leaves fewer than two cells along the work's shorter side \(80 mm\) ;ramp\.stl - The work could not be made ; ;o.dmf ;- ;-I pitch-1000.ini -X6 -D ramp.stl p.nc -O o.dmf
+pitch-huge  ;1 ;The pitch \(1e\+308 mm\) leaves fewer than two cells ;fewer than two cells ;-inf ;o.dmf ;- ;-I pitch-huge.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 no-amount   ;1 ;-XON - an offset amount in mm expected ;-XON - an offset amount ;no display ;x.dmf ;nodisplay ;-D w.dmf -XON -O x.dmf
 rotate-6    ;1 ;-XR6 - unknown batch or work operation ;-XR6 - unknown batch ;no display ;x.dmf ;nodisplay ;-D w.dmf -XR6 -O x.dmf
 letter      ;1 ;-X6q - unknown letters behind ;-X6q - unknown letters ;no display ;o.dmf ;nodisplay ;-X6q p.nc -O o.dmf
 shift-inf   ;1 ;-XMS\(inf,0,0\) - three numbers ;-XMS\(inf,0,0\) - three numbers ;no display ;x.dmf ;nodisplay ;-D w.dmf -XMS(inf,0,0) -O x.dmf
-shift-huge  ;1 ;-XMS\(1e308,0,0\) - three numbers ;-XMS\(1e308,0,0\) - three ;no display ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e308,0,0) -O x.dmf
-start-huge  ;1 ;-S\(1e308,0,0\) - three numbers ;-S\(1e308,0,0\) - three numbers ;no display ;o.dmf ;nodisplay ;-X6 -S(1e308,0,0) $box p.nc -O o.dmf
+shift-huge  ;1 ;-XMS\(1e308,0,0\) - each of x, y and z must lie within ;-XMS\(1e308,0,0\) - each of x ;no display|three numbers ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e308,0,0) -O x.dmf
+shift-1e7   ;1 ;-XMS\(1e7,0,0\) - each of x, y and z must lie within -1000000 to 1000000 mm ;-XMS\(1e7,0,0\) - each of x ;no display|three numbers ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e7,0,0) -O x.dmf
+start-huge  ;1 ;-S\(1e308,0,0\) - each of x, y and z must lie within ;-S\(1e308,0,0\) - each of x ;no display|three numbers ;o.dmf ;nodisplay ;-X6 -S(1e308,0,0) $box p.nc -O o.dmf
+start-1e7   ;1 ;-S\(1e7,0,0\) - each of x, y and z must lie within -1000000 to 1000000 mm ;-S\(1e7,0,0\) - each of x ;no display|three numbers ;o.dmf ;nodisplay ;-X6 -S(1e7,0,0) $box p.nc -O o.dmf
 shift-fine  ;0 ; ; ;no display ; ;- ;-D w.dmf -XMS(1e5,0,0) -O x.dmf
 stl-nofacet ;1 ;nofacet\.stl: Data Destroyed ;nofacet\.stl: Data Destroyed ; ;d.dmf ;- ;-D w.dmf -K nofacet.stl -XD+0.1h -O d.dmf
 nc-alarm    ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ; ;- ;-X6 $box f0.nc -O o.dmf
-alarm-fit   ;0 ;f0\.nc - . ;f0\.nc - . ; ;o.dmf ;- ;-X6 f0.nc -O o.dmf
+alarm-fit   ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ;o.dmf ;- ;-X6 f0.nc -O o.dmf
 needed      ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;- ;-I needed.ini -X6 $box p.nc -O o.dmf
 needed-app  ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;earlier ;-I needed-append.ini -X6 $box p.nc -O o.dmf
 needed-dir  ;1 ;p_length\.txt could not be written ;p_length\.txt could not be written ; ;*.tmp[0-9]* p_length.txt.tmp* ;lengthdir ;-I needed.ini -X6 $box p.nc -O o.dmf
 alarm-list  ;0 ; ;notch\.nc ; ;*.tmp[0-9]* ;- ;-C notch.ctl -X6 $box notch.nc -O o.dmf
 alarm-ldir  ;1 ;alarm\.txt could not be written ;alarm\.txt could not be written ; ;*.tmp[0-9]* ;alarmdir ;-C notch.ctl -X6 $box notch.nc -O o.dmf
-alarm-v6    ;0 ;f0\.nc - . ;f0\.nc - . ; ;f0_verify.txt ;- ;-V6 f0.nc
+alarm-v6    ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ; ;- ;-V6 f0.nc
 share-user  ;0 ;^\$ ;${share}U - shared work name in use. not shared ;Memory over ; ;user ;-I user.ini -X6 $box p.nc -O o.dmf
 share-dead  ;0 ;^\$ ;p\.nc\$ ;in use|Memory over ;/dev/shm/${share}D* ;dead ;-I dead.ini -X6 $box p.nc -O o.dmf
 term-share  ;143 ;(long\.nc - The run|The program) was ended by SIGTERM ;(long\.nc - The run|The program) was ended by SIGTERM ; ;o.dmf /dev/shm/${share}S* *.tmp[0-9]* ;term-shm ;-I share.ini -X6 $box long.nc -O o.dmf
 term-idle   ;143 ;The program was ended by SIGTERM ;The program was ended by SIGTERM ; ; ;term-idle ;-X4 p.nc -O o.dmf
 term-paused ;143 ;wait\.nc - The run was ended by SIGTERM ;wait\.nc - The run was ended by SIGTERM ; ;o.dmf ;term-paused ;-X4 $box wait.nc -O o.dmf
 term-opt    ;143 ;SIGTERM ;(long\.nc - The run|The program) was ended by SIGTERM ; ;long.ONC long.TXT *.tmp[0-9]* /dev/shm/${share}S* ;term-tmp ;-I share.ini -X7 $box long.nc
+report-alarm;0 ;^milvex: dp\.nc\(3\) - 9th - Double decimal points!$ ;dp\.nc\(3\) - 9th - Double decimal ; ;*.tmp[0-9]* ;- ;-C dpcheck.ctl -V6 dp.nc
+report-after;0 ;^milvex: f0\.nc\(3\) - Zero Feedrate!$ ;f0\.nc\(3\) - Zero Feedrate! ; ;*.tmp[0-9]* ;- ;-X6 -VA $box f0.nc -O o.dmf
+x7-overload ;1 ;heavy\.nc - The optimised run stopped at line 6 before ;heavy\.nc\(6\) - Too heavy.* - The optimised run stopped at line 6 ; ;o.dmf *.tmp[0-9]* ;- ;-I cutdata.ini -X7 $box heavy.nc -O o.dmf
+x7-word     ;1 ;word5\.nc - The optimised run stopped at line 5 before ;word5\.nc\(5\) - 9th - Double decimal points! - The optimised ; ;o.dmf *.tmp[0-9]* ;- ;-C dpcheck.ctl -X7 $box word5.nc -O o.dmf
+x7-fit      ;1 ;f0\.nc - The optimised run stopped at line 3 before ;f0\.nc\(3\) - Zero Feedrate! ; ;f0.ONC *.tmp[0-9]* ;- ;-X7 f0.nc
+x7-cutdata  ;0 ;^\$ ;profile_comp\.nc\$ ; ;*.tmp[0-9]* ;- ;-I cutdata.ini -X7 profile_comp.nc
 TABLE
 )
 
@@ -258,35 +326,100 @@ grep -q '^INTERFERENCE IN RADIUS(5.000) OFFSET$' "$base/alarm-list/alarm.txt" 2>
 [ -d "$base/alarm-ldir/alarm.txt/inside" ] || { name=alarm-ldir; fail "the folder in alarm.txt's place was changed"; }
 [ "$case_failed" -eq 1 ] && failures=$((failures + 1))
 
-# ---- Builds without a window -----------------------------------------------------
-# A program built without a display library, started for the window, says so
-# and ends with 1 without reading or writing the settings.
-cd "$base/fixture"
-status=0
-MILVEX_DEBUG_LOG="$base/trace.txt" env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
-  timeout 60 "$milvex" >out.txt 2>err.txt &
-pid=$!
-# A window build stays open here; only its start-up is looked at.
-for _ in $(seq 1 300); do
-  grep -q '^plat_backend_init' "$base/trace.txt" 2>/dev/null && ! kill -0 "$pid" 2>/dev/null && break
-  grep -q '^message_loop$' "$base/trace.txt" 2>/dev/null && break
-  sleep 0.1
-done
-if grep -q '^plat_backend_init headless$' "$base/trace.txt" 2>/dev/null; then
-  wait "$pid"
-  status=$?
-  name=windowless
+# The report of a program stopped by an NC alarm holds what the check pass
+# gathered up to the alarm's line, also when it follows the run (-VA); an
+# optimised run that stopped keeps the earlier optimised program, and its
+# cutting data ends at the stopping line; a finished run's cutting data gives
+# each record the feed that the optimised program writes for its move (the
+# removal-rate limit of T3 lowers the arc of line 34 below the feed table's).
+ends_check() {
+  name=$1
   case_failed=0
+  [ -d "$base/$1" ] || return 0
+  cd "$base/$1"
+  case $1 in
+    report-alarm)
+      grep -q stale dp_verify.txt && fail "the earlier report was left"
+      grep -Eq '^ File size .* 3 lines$' dp_verify.txt || fail "the report does not end at the alarm's line 3" ;;
+    report-after)
+      # The run said the alarm; the report after it holds the program up to it.
+      [ "$(grep -c 'Zero Feedrate' err.txt)" -eq 1 ] || fail "the alarm was not said once"
+      grep -q stale f0_verify.txt && fail "the earlier report was left"
+      grep -Eq '^ File size .* 3 lines$' f0_verify.txt || fail "the report does not end at the alarm's line 3" ;;
+    x7-overload)
+      [ "$(cat heavy.ONC)" = earlier ] || fail "the earlier optimised program was not kept"
+      [ "$(tail -1 heavy.TXT)" = "%" ] && [ "$(grep -c '^N6(' heavy.TXT)" -gt 0 ] || fail "the cutting data does not reach line 6"
+      grep -q '^N[7-9](' heavy.TXT && fail "the cutting data goes past the stop"
+      grep -q 'the cutting data heavy\.TXT holds the moves up to there' milvex.log || fail "nothing says the cutting data was kept" ;;
+    x7-word) [ "$(cat word5.ONC)" = earlier ] || fail "the earlier optimised program was not kept" ;;
+    x7-cutdata)
+      python3 - <<'PY' || fail "a cutting-data record's output feed is not the optimised program's"
+import re, sys
+onc = [l for l in open('profile_comp.ONC') if 'J-11.0' in l and l.startswith('G02')]
+written = {int(re.search(r'F(\d+)', l).group(1)) for l in onc if 'F' in l}
+records = {int(m.group(1)) for l in open('profile_comp.TXT') if l.startswith('N34(')
+           for m in [re.search(r'F(\d+)\)$', l.strip())] if m}
+print('written', sorted(written), 'recorded', sorted(records))
+sys.exit(0 if written and records == written else 1)
+PY
+      ;;
+  esac
+  cd "$base"
+  [ "$case_failed" -eq 1 ] && failures=$((failures + 1))
+  return 0
+}
+for row in report-alarm report-after x7-overload x7-word x7-cutdata; do ends_check "$row"; done
+
+# -X5 shows its run in a window: without a display it ends with 1 and says
+# that -X6 runs the same job without one (a build without a display library
+# has no window to want).
+if [ "$headless" -eq 0 ]; then
+  name=x5-nodisplay
+  case_failed=0
+  cd "$base/fixture"
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$milvex" -X5 p.nc >out.txt 2>err.txt || status=$?
   [ "$status" -eq 1 ] || fail "exit code $status, expected 1"
-  grep -q 'built without window support' err.txt || fail "no word of the missing window support"
-  grep -q '^cfg_read_ini$\|^cfg_write_settings$' "$base/trace.txt" && fail "the settings were read or written"
-  cmp -s milvex.ini "$src/samples/milvex.ini" || fail "milvex.ini was changed"
-  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   windowless"; fi
-else
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  echo "skip windowless: this program has a window"
+  grep -q 'no display can be opened. -X6 runs the same job without a window' err.txt || { fail "no word of -X6"; sed 's/^/    err: /' err.txt; }
+  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   x5-nodisplay"; fi
+  cd "$base"
 fi
+
+# ---- Builds without a window -----------------------------------------------------
+# A program built without a display library refuses every start that is not
+# unattended, whatever files it names: exit 1, the reason on standard error
+# and in the run log, the settings file left as it was (never written).
+#   name ; arguments
+windowless_starts=$(cat <<'TABLE'
+bare      ;
+nc-file   ;p.nc
+model     ;w.dmf
+batch-x4  ;-X4 p.nc -O o.dmf
+report-v  ;-V p.nc
+TABLE
+)
+while IFS=';' read -r name args; do
+  name=$(echo "$name" | xargs)
+  [ -n "$name" ] || continue
+  if [ "$headless" -eq 0 ]; then echo "skip windowless-$name: this program has a window"; continue; fi
+  case_failed=0
+  name="windowless-$name"
+  dir="$base/$name"
+  cp -r "$base/fixture" "$dir"
+  cd "$dir"
+  read -r -a argv <<< "$args"
+  status=0
+  MILVEX_DEBUG_LOG="$dir/trace.txt" run_program 60 "${argv[@]}" || status=$?
+  [ "$status" -eq 1 ] || fail "exit code $status, expected 1"
+  grep -q 'built without window support' err.txt || fail "no word of the missing window support on standard error"
+  grep -q 'built without window support' milvex.log 2>/dev/null || fail "no word of the missing window support in the run log"
+  grep -q '^cfg_write_settings$' trace.txt && fail "the settings were written"
+  cmp -s milvex.ini "$base/fixture/milvex.ini" || fail "milvex.ini was changed"
+  [ -e o.dmf ] && fail "o.dmf written"
+  [ -e p_verify.txt ] && fail "p_verify.txt written"
+  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   $name"; fi
+  cd "$base"
+done <<< "$windowless_starts"
 
 # Configuring the window build where no Qt 6 can be found fails and names the package.
 if command -v cmake >/dev/null; then

@@ -56,7 +56,8 @@ head -c 200 w.dmf > damaged.dmf
 printf '%%\nG00 X0.\x01\x02\xff Y0.\nM30\n' > junk.nc
 rm -f milvex.log out.txt err.txt
 # A build without a window system has no display to stay open on: there the
-# interactive forms end by themselves with 0 once their commands are done.
+# interactive forms are refused (exit 1, the reason on standard error) and
+# write nothing.
 # (A refused command line ends before any window system is asked for: the
 # trace of a job that runs tells.)
 MILVEX_DEBUG_LOG="$base/trace.txt" run_program 60 -X6 "-D(20,20,0,0,0,-5)" p.nc >/dev/null 2>&1
@@ -88,8 +89,8 @@ x6s3      ;1   ;(slot |スロット)3             ;                 ;o.dmf      
 x6-work   ;0   ;p\.nc$                       ;o.dmf            ;               ;-X6 -D w.dmf p.nc -O o.dmf
 x6-lookah ;0   ;comp\.nc$                    ;o.dmf            ;               ;-X6 -C stock.ctl comp.nc -O o.dmf
 v6-lookah ;0   ;                             ;comp_verify.txt  ;               ;-V6 -C stock.ctl comp.nc
-x6-alarm  ;0   ;f0\.nc - .                   ;                 ;o.dmf          ;-X6 f0.nc -O o.dmf
-x5-alarm  ;0   ;f0\.nc - .                   ;                 ;o.dmf          ;-X5 f0.nc -O o.dmf
+x6-alarm  ;0   ;f0\.nc\(3\) - .               ;                 ;o.dmf          ;-X6 f0.nc -O o.dmf
+x5-alarm  ;0   ;f0\.nc\(3\) - .               ;                 ;o.dmf          ;-X5 f0.nc -O o.dmf
 x6-wrk-al ;0   ;f0\.nc\(3\) - .               ;o.dmf            ;               ;-X6 -D w.dmf f0.nc -O o.dmf
 x7        ;0   ;p\.nc$                       ;p.ONC            ;               ;-X7 p.nc
 x6-no-nc  ;1   ;none\.nc - .                 ;                 ;o.dmf          ;-X6 none.nc -O o.dmf
@@ -177,7 +178,7 @@ x6-v      ;0   ;p\.nc$                       ;p_verify.txt     ;               ;
 x6-va     ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -VA p.nc
 x5-v5     ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X5 -V5 p.nc
 x7-va     ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X7 -VA p.nc
-v6-alarm  ;0   ;f0\.nc - .                   ;                 ;f0_verify.txt  ;-V6 f0.nc
+v6-alarm  ;0   ;f0\.nc\(3\) - .               ;f0_verify.txt    ;               ;-V6 f0.nc
 v6-no-nc  ;1   ;none\.nc - .                 ;                 ;               ;-V6 none.nc
 v6-alone  ;1   ;NCプログラムが指定されていません;                 ;               ;-V6
 v6-unwrit ;1   ;notadir/verify\.txt - .      ;                 ;               ;-I badreport.ini -V6 p.nc
@@ -214,7 +215,10 @@ while IFS=';' read -r name code pattern written kept args errpattern; do
   status=0
   if [ "$code" = open ] && [ "$headless" -eq 1 ]; then
     run_program 120 "${argv[@]}" || status=$?
-    [ "$status" -eq 0 ] || fail "exit code $status in a build without a window system"
+    [ "$status" -eq 1 ] || fail "exit code $status in a build without a window system, expected 1"
+    grep -Eq 'built without window support|ウィンドウなしで作成' err.txt || fail "no word of the missing window support"
+    kept="$kept $written"
+    written=""
   elif [ "$code" = open ]; then
     # An interactive form stays open; it is ended once its files are there.
     env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$milvex" "${argv[@]}" >out.txt 2>err.txt &

@@ -13,7 +13,8 @@
 #   maximised view);
 # - the work save proposes the loaded work's name: Enter asks before it
 #   replaces the loaded box.dmf, No goes back to the dialog, Yes replaces it,
-#   and no second box.DMF appears beside it.
+#   and no second box.DMF appears beside it; SIGTERM at the question ends
+#   the program without saving.
 # Pictures go to $MILVEX_TEST_OUTPUT/milvex-outputs for a look (without it,
 # to a folder of this run that is removed at the end).
 set -uo pipefail
@@ -239,5 +240,16 @@ written() { [ "$(stat -c %y box.dmf)" != "$before" ]; }
 within 100 written || fail "the loaded box.dmf was not replaced"
 [ -z "$(ls | grep -v '^box.dmf$' | grep -i '^box\.dmf$')" ] || fail "a second file beside box.dmf: $(ls | grep -i '^box\.')"
 case "$(xdotool getwindowname "$main")" in *box.dmf*) ;; *) fail "the title names $(xdotool getwindowname "$main")" ;; esac
-close_window "$main"
+# A stop signal while the question shows ends the program; nothing is saved.
+before=$(stat -c %y box.dmf)
+keys alt+w s
+dialog=$(front_window "the second save dialog") || exit 1
+keys Return
+within 100 question_in_front || fail "the second save asked nothing"
+kill -TERM "$app_pid"
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" -eq 143 ] || fail "exit code $status after SIGTERM at the replace question (143 expected)"
+[ "$(stat -c %y box.dmf)" = "$before" ] || fail "the stop signal at the question saved the work"
 echo "captions whole, viewers reported, prints fitted, the loaded work saved in place (dialog \"$title\")"

@@ -400,6 +400,27 @@ TEST_F(StlLoadTest, GridsTooLargeFailLikeMemory) {
   EXPECT_EQ(caption, "Work Size");
 }
 
+TEST_F(StlLoadTest, APitchThatLeavesFewerThanTwoCellsIsRefusedBeforeTheWorkChanges) {
+  app_state.english_ui = 1;
+  make_work(3, 3, 1, 0, 0, 0, [](int, int) { return 1.0; });
+  const std::string path = write("box.stl", binary_stl(box_mesh(0, 0, 0, 100, 80, 5)));
+  for (double pitch : {1000.0, 1e308, 41.0}) {
+    SCOPED_TRACE(pitch);
+    pitch_settings.edit_pitch = pitch;
+    EXPECT_EQ(load(path), FILE_STL_PITCH);
+    EXPECT_EQ(work_grid.nx, 3);
+    EXPECT_EQ(work_grid.pitch, 1);
+    EXPECT_EQ(height(1, 1), 1.0f);
+  }
+  std::string text, caption;
+  file_stl_load_message(FILE_STL_PITCH, &text, &caption);
+  EXPECT_EQ(text, "The pitch (41 mm) leaves fewer than two cells along the work's shorter side (80 mm).");
+  EXPECT_EQ(caption, "Work Size");
+  pitch_settings.edit_pitch = 40;
+  EXPECT_EQ(load(path), FILE_STL_OK);
+  EXPECT_EQ(work_grid.ny, 3);
+}
+
 TEST_F(StlLoadTest, ReferenceAndMergeGrids) {
   // The work spans 0..10 x 0..4; the model covers only x 0..4.
   make_work(11, 5, 1, 0, 0, -1, [](int, int) { return 0.0; });

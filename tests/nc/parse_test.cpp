@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "config/tooltable.h"
 #include "tests/nc/nc_test_util.h"
 #include "tests/nc/step_test_util.h"
 #include "work/work.h"
@@ -214,6 +215,35 @@ TEST(NcParse, ToolWords) {
   nc_test_parse("TOOL CALL 3 Z S2000");
   EXPECT_EQ(3, nc_block_state.tool_no);
   EXPECT_EQ(0, nc_block_state.spindle_speed);
+}
+
+TEST(NcParse, ToolWordsThatNameNoToolOfTheTableAreNoted) {
+  nc_test_reset();
+  app_state.english_ui = 1;
+  tool_table.count = 10;
+  cfg_alloc_tool_table();
+  tool_table.tool[1].defined = tool_table.tool[5].defined = 1;
+  nc_undefined_tool = NcUndefinedTool{};
+  nc_reset_interpreter();
+  nc_test_parse("T5 M06");
+  nc_test_parse("T0");  // no tool: nothing to say
+  EXPECT_EQ(nc_undefined_tool_note(), "");
+  nc_block_state.line_no = 4;
+  nc_test_parse("T02 M06");
+  nc_block_state.line_no = 9;
+  nc_test_parse("T11");  // beyond MAX MAGAZINE
+  // The first one as the program writes it, with its line; every one counts.
+  EXPECT_EQ(nc_undefined_tool_note(),
+            "T02 is not defined in the tool table; the tool is not changed and the one before it cuts on");
+  EXPECT_EQ(nc_undefined_tool.line, 4);
+  EXPECT_EQ(nc_undefined_tool.in_job, 2);
+  // A reset forgets the word, not that the job met one.
+  nc_reset_interpreter();
+  EXPECT_EQ(nc_undefined_tool_note(), "");
+  EXPECT_EQ(nc_undefined_tool.in_job, 2);
+  cfg_free_tool_table();
+  tool_table = ToolTable{};
+  nc_undefined_tool = NcUndefinedTool{};
 }
 
 TEST(NcParse, OffsetNumbersAndCompensation) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/msgbox.h"
 #include "platform/surface.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 namespace {
@@ -193,6 +195,57 @@ TEST_F(DialogTest, UnattendedMessageBoxesLogAndTakeTheDefault) {
   EXPECT_EQ(plat_message_box(0, "t", "c", PLAT_MB_OKCANCEL), PLAT_IDCANCEL);
   ASSERT_EQ(headless_record.message_boxes.size(), 1u);
   EXPECT_TRUE(headless_record.message_boxes[0].flags & PLAT_MB_TOPMOST);
+}
+
+// A stop signal ends the program as a closed window does: a modal dialog
+// that runs is cancelled, one asked for later is cancelled unshown, and no
+// message box waits for a person: each is logged as unattended and answered
+// as a closed box.
+TEST_F(DialogTest, AStopSignalCancelsDialogsAndAnswersBoxesAsClosed) {
+  plat_install_stop_signals();
+  plat_clear_stop_signal();
+  // The signal comes while the dialog waits (a posted task stands for it).
+  PlatWindowDesc desc;
+  desc.proc = [](PlatWindow, uint32_t m, uintptr_t, intptr_t) -> intptr_t {
+    if (m == PLAT_WM_USER) raise(SIGTERM);
+    return 0;
+  };
+  PlatWindow owner = plat_create_window(desc);
+  plat_post_message(owner, PLAT_WM_USER);
+  EXPECT_EQ(plat_dialog_box(&tmpl, owner, options_proc), PLAT_IDCANCEL);
+  EXPECT_TRUE(plat_is_window_enabled(owner));
+  EXPECT_EQ(plat_stop_signal(), SIGTERM);
+  PlatMessage left;
+  EXPECT_FALSE(plat_peek_message(&left, false)) << "the dialog ended on something else (message " << left.message << ")";
+  notes.clear();
+  EXPECT_EQ(plat_dialog_box(&tmpl, owner, options_proc), PLAT_IDCANCEL);
+  EXPECT_TRUE(notes.empty()) << "a dialog after the signal was built";
+
+  struct Case {
+    uint32_t flags;
+    int answer;
+  } cases[] = {
+      {PLAT_MB_OK, PLAT_IDOK},
+      {PLAT_MB_OKCANCEL, PLAT_IDCANCEL},
+      {PLAT_MB_ABORTRETRYIGNORE | PLAT_MB_DEFBUTTON2, PLAT_IDABORT},
+      {PLAT_MB_YESNOCANCEL, PLAT_IDCANCEL},
+      {PLAT_MB_YESNO, PLAT_IDNO},
+      {PLAT_MB_RETRYCANCEL, PLAT_IDCANCEL},
+  };
+  logged.clear();
+  plat_set_unattended_sink(sink);
+  headless_record.next_answer = PLAT_IDYES;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(plat_message_box(owner, "text", "Caption", c.flags), c.answer);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: text\n");
+  }
+  plat_set_unattended_sink(nullptr);
+  EXPECT_EQ(logged.size(), std::size(cases));
+  EXPECT_TRUE(headless_record.message_boxes.empty());  // none was shown
+  plat_clear_stop_signal();
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
 }
 
 // Statics share id -1; each keeps its own text, read by position.

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,89 @@ TEST(ShmExit, AnObjectLeftByAKilledOwnerIsRemoved) {
   EXPECT_EQ(mine.size, 2048u);
   plat_shm_close(&mine);
   EXPECT_FALSE(object_exists(name));
+}
+
+// Starts at the same moment race for a name, each looking for a dead
+// owner's object first as the program's start does: one gets the name, every
+// other is told that it is in use (its layers stay private), none fails as
+// if memory were short, and no start's look removes the winner's object.
+TEST(ShmExit, StartsAtTheSameMomentGetTheNameOnceAndTheOthersFindItInUse) {
+  const std::string name = "milvex-exit-race-" + std::to_string(getpid());
+  constexpr int kStarts = 6;
+  constexpr int kRounds = 100;
+  struct Report {
+    pid_t pid;
+    char kind;  // 'C' created, 'U' told in use, 'F' failed otherwise
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int go[2], results[2], hold[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(results), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kStarts; ++i) {
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(go[1]);
+        close(results[0]);
+        close(hold[1]);
+        char c;
+        if (read(go[0], &c, 1) != 0) _exit(4);  // all go when the parent closes its end
+        plat_shm_remove_stale(name);
+        PlatShm shm;
+        bool in_use = false;
+        Report r{getpid(), 'F'};
+        if (plat_shm_create(name, 4096, &shm, &in_use)) {
+          r.kind = 'C';
+          std::memcpy(shm.base, &r.pid, sizeof r.pid);
+        } else if (in_use) {
+          r.kind = 'U';
+        }
+        if (write(results[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(5);
+        if (read(hold[0], &c, 1) != 0) _exit(6);  // alive until the parent has looked
+        exit(0);
+      }
+      children.push_back(child);
+    }
+    close(go[0]);
+    close(results[1]);
+    close(hold[0]);
+    close(go[1]);
+    int created = 0, told = 0, failed = 0;
+    pid_t winner = 0;
+    for (int i = 0; i < kStarts; ++i) {
+      Report r{};
+      ASSERT_EQ(read(results[0], &r, sizeof r), static_cast<ssize_t>(sizeof r));
+      if (r.kind == 'C') ++created, winner = r.pid;
+      if (r.kind == 'U') ++told;
+      if (r.kind == 'F') ++failed;
+    }
+    // The object under the name is the winner's.
+    pid_t in_object = 0;
+    const int fd = shm_open(plat_shm_system_name(name).c_str(), O_RDONLY, 0);
+    if (fd >= 0) {
+      void* base = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+      if (base != MAP_FAILED) std::memcpy(&in_object, base, sizeof in_object), munmap(base, 4096);
+      close(fd);
+    }
+    close(hold[1]);
+    close(results[0]);
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(told, kStarts - 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(in_object, winner);
+    EXPECT_FALSE(object_exists(name));
+    if (HasFailure()) break;
+  }
+  plat_shm_unlink(name);
 }
 
 // An object of another user is never this user's to remove or replace, even

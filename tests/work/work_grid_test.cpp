@@ -1,5 +1,6 @@
 // Work grid storage, shared layers, pitch choice, undo and thinning.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "config/services.h"
 #include "platform/shm.h"
 #include "tests/work/work_test_util.h"
 
@@ -362,4 +365,58 @@ TEST_F(WorkTest, SharedLayersHoldTheMainPair) {
   work_free_grids();
   EXPECT_EQ(work_layers.mapping_z.base, nullptr);
   EXPECT_FALSE(std::filesystem::exists("/dev/shm" + sys));
+}
+
+namespace {
+std::vector<std::string> logged_lines;
+void record_log_line(const std::string& text) { logged_lines.push_back(text); }
+}  // namespace
+
+// Another instance that took one of the names since the start (one started
+// at the same moment wins the attribute layer): the whole work stays
+// private, none of this instance's objects is left published beside the
+// other's, and the run log says that the name is in use.
+TEST_F(WorkTest, ANameTakenByAnotherInstanceLeavesTheWholeWorkPrivate) {
+  const std::string base = "milvex_taken" + std::to_string(getpid());
+  int hold[2], ready[2];
+  ASSERT_EQ(pipe(hold), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(hold[1]);
+    close(ready[0]);
+    PlatShm other;
+    if (!plat_shm_create(base + "_TOPC", 64, &other)) _exit(2);
+    if (write(ready[1], "r", 1) != 1) _exit(3);
+    char c;
+    if (read(hold[0], &c, 1) != 0) _exit(4);
+    exit(0);
+  }
+  close(hold[0]);
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const ShellServices saved = shell_services;
+  shell_services.log_line = record_log_line;
+  logged_lines.clear();
+  work_layers.shared = 1;
+  work_layers.share_name = base;
+  make_block(8, 8, 1, 10);
+  shell_services = saved;
+  EXPECT_EQ(work_layers.shared, 0);
+  EXPECT_EQ(work_layers.mapping_z.base, nullptr);
+  EXPECT_EQ(work_layers.mapping_attr.base, nullptr);
+  EXPECT_EQ(work_layers.mapping_line.base, nullptr);
+  ASSERT_NE(work_layers.z_main, nullptr);
+  EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + base + "_TOP"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + base + "_TOPN"));
+  EXPECT_EQ(logged_lines, std::vector<std::string>{work_share_name_in_use_text()});
+  work_free_grids();
+  close(hold[1]);
+  close(ready[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -54,7 +54,7 @@ TEST_F(CmdWorkTest, ABlockShrinksToItsNodeGrid) {
     double max_x;
     int nx;
     double last_x;
-  } cases[] = {{100.0, 201, 100.0}, {100.2, 201, 100.0}, {100.3, 202, 100.5}, {0.1, 2, 0.5}};
+  } cases[] = {{100.0, 201, 100.0}, {100.2, 201, 100.0}, {100.3, 202, 100.5}, {1.0, 3, 1.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.max_x);
     box(0, 0, -10, c.max_x, 50, 0);
@@ -67,6 +67,32 @@ TEST_F(CmdWorkTest, ABlockShrinksToItsNodeGrid) {
     EXPECT_EQ(work_layers.z[work_grid.cell_count - 1], 0.0f);
     // The control point at the box top.
     EXPECT_EQ(run_state.control_point[2], 0.0);
+  }
+}
+
+TEST_F(CmdWorkTest, APitchThatLeavesFewerThanTwoCellsIsRefused) {
+  plat_set_unattended(false);
+  app_state.english_ui = 1;
+  struct Case {
+    double pitch, max_x, max_y;
+    int made;
+  } cases[] = {{1000, 100, 80, 0}, {1e308, 100, 80, 0}, {41, 100, 80, 0}, {40, 100, 80, 1},
+               // A side of no width (a work fitted to a program along one line) is left out.
+               {0.5, 3, 0, 1}, {2, 3, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    headless_record.message_boxes.clear();
+    pitch_settings.edit_pitch = c.pitch;
+    box(0, 0, -10, c.max_x, c.max_y, 0);
+    EXPECT_EQ(app_make_block_work(0, CONTROL_BOX_TOP), c.made);
+    if (c.made) {
+      EXPECT_TRUE(headless_record.message_boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+    EXPECT_EQ(headless_record.message_boxes[0].caption, "Work Size");
+    EXPECT_NE(headless_record.message_boxes[0].text.find("fewer than two cells along the work's shorter side"),
+              std::string::npos);
   }
 }
 

@@ -2,6 +2,7 @@
 // refuses, on small programs over the sample definitions.
 #include <cstdio>
 
+#include "app/commands/cmd_nc.h"
 #include "app/services/alarms.h"
 #include "config/display.h"
 #include "resources/commands.h"
@@ -116,13 +117,32 @@ TEST_F(RunTest, UnattendedRunsNeverPause) {
   EXPECT_NEAR(run_driver_height_at(58, 40), -1.0, 1e-4);
 }
 
+// The report of a program that an NC alarm stops (CHECK F0 = YES) holds what
+// the check pass gathered up to the alarm: the window shows the alarm and the
+// report replaces the earlier one.
+TEST_F(RunTest, TheReportOfAnAlarmedProgramEndsAtTheAlarm) {
+  write_text("t.nc", "%\nG90 G00 X0. Y0. Z5.\nG01 X10. F0\nM30\n%\n");
+  write_text("t_verify.txt", "earlier report\n");
+  app_state.nc_path = "t.nc";
+  app_state.nc_selected = 1;
+  headless_record.message_boxes.clear();
+  EXPECT_EQ(app_output_report(run_driver_window(), 1), 0);
+  ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+  EXPECT_EQ(nc_alarm.code, NC_ALARM_ZERO_FEED);
+  const std::string report = read_text("t_verify.txt");
+  EXPECT_EQ(report.find("earlier report"), std::string::npos);
+  EXPECT_NE(report.find("3 lines"), std::string::npos) << report;
+}
+
 TEST_F(RunTest, AbortKeyEndsARunningRun) {
   startup_options.unattended = 1;
+  startup_options.save_format = 1;  // -O asked for the work
   plat_set_key_state(PLAT_VK_ESCAPE, true);
   run_program(std::string(kFace) + "G01 Z-1. F300.\nX60.\nM30\n");
   plat_set_key_state(PLAT_VK_ESCAPE, false);
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);
   EXPECT_EQ(app_state.exit_code, -1);
+  EXPECT_EQ(startup_options.save_format, 0);  // the partly cut work is not saved
   EXPECT_EQ(run_driver_removed_volume(), 0.0);
   EXPECT_EQ(run_state.interference_code, 0);  // an abort is no alarm
 }
@@ -135,12 +155,14 @@ TEST_F(RunTest, AbortKeyEndsAPausedRun) {
   ASSERT_EQ(run_state.paused, 1);
   EXPECT_EQ(cut_pool.running, 1);  // the workers wait parked
   startup_options.unattended = 1;
+  startup_options.save_format = 1;
   plat_send_message(run_driver_window(), PLAT_WM_KEYDOWN, PLAT_VK_ESCAPE);
   EXPECT_EQ(run_state.paused, 0);
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);
   EXPECT_EQ(run_state.pause_timer, 0u);
   EXPECT_EQ(cut_pool.running, 0);
   EXPECT_EQ(app_state.exit_code, -1);
+  EXPECT_EQ(startup_options.save_format, 0);
   // A later G does nothing.
   plat_send_message(run_driver_window(), PLAT_WM_KEYDOWN, 'G');
   EXPECT_EQ(run_driver_pump(), 0);

@@ -2,7 +2,9 @@
 // of the tool's feed table, air moves turned into escapes; the cutting data
 // and the limit log follow the same run.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -109,6 +111,7 @@ class OptimiseRunTest : public RunTest {
 // An interactive optimise run asks with dialog 227 first: a cancel leaves
 // everything as it was, OK runs; automatic mode never asks.
 TEST_F(OptimiseRunTest, TheDialogAsksFirstInInteractiveRuns) {
+  edit_tool_table(" LIMIT 60%", "");  // the deep pass would stop the run before its end
   dialog_answer() = 0;
   run_program(kTwoPasses, 6);
   EXPECT_EQ(dialogs_shown(), std::vector<int>{227});
@@ -163,22 +166,76 @@ TEST_F(OptimiseRunTest, WritesTheProgramWithTableFeedsAndEscapes) {
 
 // A cross-section beyond the tool's area limit breaks it at any feed: the
 // optimised run stops there with the overload, as the verification of its
-// output would, and the optimised program ends before the heavy pass.
+// output would. A limit with P only logs, and the run goes to its end.
 TEST_F(OptimiseRunTest, AnAreaLimitStopsTheOptimisedRun) {
   run_program(kTwoPasses, 6);
   EXPECT_EQ(run_state.run_mode, RUN_IDLE);
   EXPECT_EQ(run_state.interference_code, ALARM_OVERLOAD);
-  const std::vector<std::string> out = lines_of(read_text("t.ONC"));
-  expect_in_order(out, {"T01M06", "G01X100.5F1200", "G00Z3.0", "X-6.0Y20.0"});
-  for (const std::string& l : out) EXPECT_EQ(l.find("X110.0"), std::string::npos) << l;
-  // A limit with P only logs, and an optimised run logs no limit.
+  EXPECT_FALSE(std::filesystem::exists(path("t.ONC")));
   edit_tool_table(" LIMIT 60%", " LIMITP 60%");
   run_program(kTwoPasses, 6);
   EXPECT_EQ(run_state.interference_code, 0);
   expect_in_order(lines_of(read_text("t.ONC")), {"X96.0F600", "G00Z50.0", "X110.0", "M30"});
 }
 
+// Every way an optimised run ends before the end of its program: no
+// optimised program (the earlier one stays), no work saved, the cutting data
+// with the records up to the stop, a run-log line naming the line, and in a
+// job that nobody attends a failed job (the abort key keeps its -1).
+struct EarlyEndCase {
+  const char* name;
+  const char* program;
+  bool limit;      // the sample's LIMIT 60% on tool 1 stays
+  bool abort_key;  // the abort key is held down from the start
+  int stop_line;    // the line the run-log line names (0: not looked at)
+  int last_record;  // the line of the last cutting-data record
+};
+[[maybe_unused]] void PrintTo(const EarlyEndCase& c, std::ostream* os) { *os << c.name; }
+class EarlyEndRunTest : public OptimiseRunTest, public testing::WithParamInterface<EarlyEndCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EarlyEndRunTest,
+    testing::Values(EarlyEndCase{"Overload", kTwoPasses, true, false, 10, 10},
+                    // CHECK F0 = YES in the sample controller: an NC alarm at line 6.
+                    EarlyEndCase{"NcAlarm", "G90 G54\nT1 M06\nG00 X-10. Y40. Z5. S3000 M03\nG01 Z-0.5 F300.\nX50. F0\nM30\n",
+                                 false, false, 6, 5},
+                    EarlyEndCase{"AbortKey", kTwoPasses, false, true, 0, 0}),
+    [](const testing::TestParamInfo<EarlyEndCase>& i) { return std::string(i.param.name); });
+
+TEST_P(EarlyEndRunTest, LeavesNoOptimisedProgramAndNoWork) {
+  const EarlyEndCase& c = GetParam();
+  app_state.english_ui = 1;
+  if (!c.limit) edit_tool_table(" LIMIT 60%", "");
+  optimize_settings.cut_data = 1;
+  startup_options.unattended = 1;
+  startup_options.save_format = 1;  // -O asked for the work
+  write_text("t.ONC", "earlier output\n");
+  if (c.abort_key) plat_set_key_state(PLAT_VK_ESCAPE, true);
+  run_program(c.program, 6);
+  plat_set_key_state(PLAT_VK_ESCAPE, false);
+  EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+  EXPECT_EQ(read_text("t.ONC"), "earlier output\n");
+  EXPECT_FALSE(has_temporary_file(dir.path()));
+  EXPECT_EQ(startup_options.save_format, 0);
+  EXPECT_EQ(startup_options.job_failed, 1);
+  EXPECT_EQ(app_state.exit_code, c.abort_key ? -1 : 0);
+  // The cutting data is complete up to the stop: no record of a later line.
+  const std::vector<std::string> data = lines_of(read_text("t.TXT"));
+  ASSERT_GE(data.size(), 2u);
+  EXPECT_EQ(data.front(), "%");
+  EXPECT_EQ(data.back(), "%");
+  int last_line = 0;
+  for (const std::string& l : data)
+    if (l[0] == 'N') last_line = std::atoi(l.c_str() + 1);
+  EXPECT_EQ(last_line, c.last_record);
+  const std::string log = read_text(APP_RUN_LOG_NAME);
+  const std::string line = c.stop_line > 0 ? std::to_string(c.stop_line) : "";
+  EXPECT_NE(log.find("The optimised run stopped at line " + line), std::string::npos) << log;
+  EXPECT_NE(log.find("the cutting data t.TXT holds the moves up to there."), std::string::npos) << log;
+}
+
 TEST_F(OptimiseRunTest, FixedNamesAndTextCuttingData) {
+  edit_tool_table(" LIMIT 60%", "");  // the deep pass would stop the run before its end
   optimize_settings.opt_nc_auto_name = 0;
   optimize_settings.cut_data = 1;
   optimize_settings.cut_data_auto_name = 0;
@@ -199,6 +256,62 @@ TEST_F(OptimiseRunTest, FixedNamesAndTextCuttingData) {
                             "N6(0015)G01X-2.500000Y40.000000Z-0.500000(N)",
                             "N6(0016)G01X-2.000000Y40.000000Z-0.500000F300(A0.048252F1200)",
                         });
+}
+
+// Tool 3's removal-rate limit lowers the feeds of a heavy block below its
+// feed table's: each cutting-data record says the feed that the optimised
+// program writes for its move, in text and in binary cutting data.
+TEST_F(OptimiseRunTest, TheCuttingDataHasTheFeedsOfTheOptimisedProgram) {
+  edit_tool_table(" LIMITS 400%, 300%, 300%, 500%", " LIMITS 50");
+  const char* program = "G90 G54\nT3 M06\nG00 X-10. Y40. Z5. S3000 M03\nG01 Z-3. F300.\nX50.\nY60. F2000.\nG00 Z50.\nM30\n";
+  auto feeds_of = [](const std::vector<std::string>& lines, bool records) {
+    std::set<int> feeds;
+    for (const std::string& l : lines) {
+      if (records && (l[0] != 'N' || l.find("(N)") != std::string::npos)) continue;
+      const size_t f = l.rfind('F');
+      if (f != std::string::npos) feeds.insert(std::atoi(l.c_str() + f + 1));
+    }
+    return feeds;
+  };
+  optimize_settings.cut_data = 1;
+  run_program(program, 6);
+  expect_run_ended();
+  const std::set<int> written = feeds_of(lines_of(read_text("t.ONC")), false);
+  const std::set<int> recorded = feeds_of(lines_of(read_text("t.TXT")), true);
+  ASSERT_FALSE(recorded.empty());
+  // The limit is what set them: none is the table's.
+  for (int f : recorded) {
+    EXPECT_TRUE(written.count(f)) << "a record's feed F" << f << " is not in the optimised program";
+    EXPECT_LT(f, 700);
+  }
+  // The binary records carry the same output feeds, in the same order.
+  std::vector<int> text_feeds;
+  for (const std::string& l : lines_of(read_text("t.TXT")))
+    if (l[0] == 'N') text_feeds.push_back(l.find("(N)") == std::string::npos ? std::atoi(l.c_str() + l.rfind('F') + 1) : -1);
+  optimize_settings.cut_data = 3;
+  box(0.5);  // the uncut work again
+  run_program(program, 6);
+  expect_run_ended();
+  const std::string bin = read_text("t.BIN");
+  ASSERT_GE(bin.size(), 12u);
+  // Change-coded: two flag bytes, then the changed fields (widths 2 4 1 4 4 4 4 1 4 4).
+  static const int widths[10] = {2, 4, 1, 4, 4, 4, 4, 1, 4, 4};
+  size_t at = 12;
+  int out_f = 0, cut_class = CUTDATA_NO_CLASS;
+  std::vector<int> binary_feeds;
+  while (at + 2 <= bin.size()) {
+    const unsigned flags = static_cast<unsigned char>(bin[at]) | static_cast<unsigned char>(bin[at + 1]) << 8;
+    at += 2;
+    for (int k = 0; k < 10; ++k) {
+      if (!(flags & (1u << k))) continue;
+      ASSERT_LE(at + static_cast<size_t>(widths[k]), bin.size());
+      if (k == 7) cut_class = static_cast<unsigned char>(bin[at]);
+      if (k == 9) std::memcpy(&out_f, bin.data() + at, 4);
+      at += static_cast<size_t>(widths[k]);
+    }
+    binary_feeds.push_back(cut_class == CUTDATA_NO_CLASS ? -1 : out_f);
+  }
+  EXPECT_EQ(binary_feeds, text_feeds);
 }
 
 // A rapid that skims the work before the program's first F word stays a feed

@@ -336,7 +336,7 @@ TEST_F(RunTest, AnAbortedUnattendedRunSaysSoInTheRunLog) {
   app_close_run_log();
   EXPECT_EQ(app_state.exit_code, -1);
   const std::string log = read_text(APP_RUN_LOG_NAME);
-  EXPECT_NE(log.find("：t.nc - The run was aborted with the abort key.\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("：t.nc - The run was aborted with the abort key; the work was not saved.\n"), std::string::npos) << log;
 }
 
 TEST_F(SyncRunTest, MapfileHandsOverEveryBlockAndWaitsForTheAcknowledgement) {

@@ -1,6 +1,7 @@
 // The definition-file watcher: a changed controller, tool table or machine
 // file is read again once with its message; a file that its reader found
-// missing is reported once; a foreign current folder suspends the watch.
+// missing is reported once, an arbor file that the tool table names and that
+// cannot be read once per read; a foreign current folder suspends the watch.
 #include <filesystem>
 
 #include "config/state.h"
@@ -133,6 +134,23 @@ TEST_F(Watcher, ChangedArborFileReadsTheToolTableAgain) {
   definition_files.ttl.state = DEF_NONE;
   EXPECT_EQ(watch(), Texts{"Because the ATL-file has been update, it reads."});
   EXPECT_EQ(tool(1).diameter, 14);
+}
+
+TEST_F(Watcher, ArborFilesThatCannotBeReadAreToldOncePerRead) {
+  read_ttl("ATL nosuch.atl\nMAGAZINE 01 BALL 10, 60 LENGTH 40\nMAGAZINE 02 BALL 6, 20 LENGTH 30 ATL gone.atl\n");
+  const std::string t = definition_files.ttl.path;
+  const std::string notice = "The ATL-file is not found.\n" + t + "(1) ATL nosuch.atl\n" + t + "(3) ATL gone.atl";
+  EXPECT_EQ(watch(), Texts{notice});
+  EXPECT_EQ(watch(), Texts{});
+  // The table's next read finds them missing again, and says so once more.
+  edit("atc.ttl", "ATL nosuch.atl\nMAGAZINE 01 BALL 12, 60 LENGTH 40\n");
+  EXPECT_EQ(watch(), (Texts{"Because the TTL-file has been update, it reads.",
+                            "The ATL-file is not found.\n" + t + "(1) ATL nosuch.atl"}));
+  EXPECT_EQ(tool(1).diameter, 12);
+  write_text(dir / "nosuch.atl", "ARBOR 40, 50\n");
+  edit("atc.ttl", "ATL nosuch.atl\nMAGAZINE 01 BALL 12, 60 LENGTH 40\n");
+  EXPECT_EQ(watch(), Texts{"Because the TTL-file has been update, it reads."});
+  EXPECT_EQ(watch(), Texts{});
 }
 
 TEST_F(Watcher, SuspendedOutsideTheStartFolderAndWhileBusy) {
