@@ -9,6 +9,7 @@
 #include "config/state.h"
 #include "config/controller_lines.h"
 #include "config/scan.h"
+#include "config/services.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 
@@ -32,7 +33,18 @@ std::vector<WorkOffsetLine> work_offset_lines;
 void place_work_offset_lines() {
   for (const WorkOffsetLine& w : work_offset_lines) {
     int row = w.kind == CTL_MEM_WK ? cfg_work_row_of_wk(w.entry) : w.entry - 3;
-    if (row >= 0 && row < CTL_WORK_OFFSETS) memcpy(cd.work_offset[row], w.xyz, sizeof w.xyz);
+    if (row >= 0 && row < CTL_WORK_OFFSETS) {
+      memcpy(cd.work_offset[row], w.xyz, sizeof w.xyz);
+    } else if (w.kind == CTL_MEM_WK) {
+      // In the FANUC family the last WK lines lie beyond the table (WK n is
+      // row 6 + n): say so rather than drop the offset without a word.
+      const int last = cfg_wk_of_work_row(CTL_WORK_OFFSETS - 1);
+      shell_services.log_line(
+          definition_files.ctl.path + plat_format(" - MEMORY WK%d", w.entry) +
+          plat_format(app_text(" lies beyond the work offsets WK1 to WK%d of this controller and is not used.",
+                               " はこの制御装置のワークオフセット WK1～WK%d の範囲外のため使われません"),
+                      last));
+    }
   }
   std::vector<WorkOffsetLine>().swap(work_offset_lines);
 }

@@ -235,9 +235,14 @@ bool header_is_sound(const DmfHeader& h, double origin[3]) {
   if (h.layer_count < 0) return false;
   if (!finite_all(h.placement, 12)) return false;
   placement_origin(h.placement, origin);
-  // The far corner must be a number too.
-  double far_x = origin[0] + (h.nx - 1) * h.pitch2, far_y = origin[1] + (h.ny - 1) * h.pitch2;
-  return std::isfinite(far_x) && std::isfinite(far_y);
+  // Both corners must lie within the coordinate range (which a NaN or an
+  // infinite far corner does not).
+  const double far_x = origin[0] + (h.nx - 1) * h.pitch2, far_y = origin[1] + (h.ny - 1) * h.pitch2;
+  const double corner[4] = {origin[0], origin[1], far_x, far_y};
+  for (double v : corner) {
+    if (!(std::fabs(v) <= DMF_MAX_COORD)) return false;
+  }
+  return true;
 }
 
 // Reads and checks the whole open file into the reader. 1 sound, 0 damaged,

@@ -36,6 +36,10 @@ constexpr int64_t DMF_HEADER_BYTES = 156;   // up to and including the kind word
 constexpr int64_t DMF_TRAILER_BYTES = 12;   // 0, 1 and the bottom Z
 constexpr int64_t DMF_MAX_CELLS = 0x7FFFFFFF;  // node counts of a work fit an int32
 constexpr float DMF_DEFAULT_UNIT = 0.001f;  // integer heights are multiples of this (mm)
+// The largest X or Y (mm, either sign) that a node of a loaded work may have:
+// far beyond any machine, and small enough that the moves, views and exports
+// made from the work stay finite numbers.
+constexpr double DMF_MAX_COORD = 1e6;
 
 // Bytes per node of the layers after the heights.
 enum DmfLayers { DMF_LAYERS_HEIGHTS = 0, DMF_LAYERS_ATTR = 1, DMF_LAYERS_LINES = 5 };
@@ -82,7 +86,8 @@ void file_close_dmf();
 
 // Reads and checks the whole open file: nx, ny >= 2, nx * ny within
 // DMF_MAX_CELLS, a finite pitch above 0, a finite unit of 0 or more, a known
-// kind, finite placement words, finite heights and bottom, and a length of
+// kind, finite placement words, the first and the last node within
+// DMF_MAX_COORD in X and Y, finite heights and bottom, and a length of
 // exactly what the header promises. On success gives the origin (X, Y by the
 // placement rule, Z = w11), nx and ny and returns 1; 0 when the file is
 // damaged ("Data Destroyed!"), nothing else changed.

@@ -222,7 +222,10 @@ void put_keyword(std::string* out, const Keyword& k, const char* line, int lengt
     }
     case K_WK: {
       const int n = read_keyword_number(line, length, pos);
-      if (n >= 0 && n < CTL_WORK_OFFSETS) put_triple(out, controller_def.work_offset[n]);
+      // The entry that the controller file's MEMORY WK n fills, in every
+      // dialect; a WK n beyond the table writes nothing.
+      const int row = cfg_work_row_of_wk(n);
+      if (row >= 0) put_triple(out, controller_def.work_offset[row]);
       break;
     }
     case K_VOLUME: {

@@ -355,7 +355,7 @@ void shift_for_length_cancel() {
 bool skipped_step() {
   const NcStepFlags& f = nc_step_flags;
   const NcBlockState& b = nc_block_state;
-  if (b.last_g == 92 || b.last_g == 68) return true;
+  if (nc_step_is_g92_block() || nc_step_is_g68_block()) return true;
   if (nc_transform_state.rotation_state == 2) {
     int motion = b.motion;
     if (!is_arc(motion) && !f.axis_word_given) return true;

@@ -103,6 +103,29 @@ void start_rotation(int pos, const char* text) {
 
 }  // namespace
 
+bool nc_block_changes_frame(const char* text) {
+  const bool fanuc = nc_is_fanuc_family();
+  const int len = line_end(text);
+  int pos = 0;
+  while (pos < len && text[pos] != '\n') {
+    if (text[pos] == '(') {
+      nc_skip_comment(&pos, text);
+      continue;
+    }
+    if (text[pos] != 'G' || text[pos + 1] < '0' || text[pos + 1] > '9') {
+      ++pos;
+      continue;
+    }
+    int p = pos + 1, code = -1;
+    nc_read_int_word(&p, text, &code);
+    const int suffix = decimal_suffix(text, pos + 1, p);
+    if (code == 92) return true;
+    if (fanuc && (code == 68 || code == 69 || ((code == 50 || code == 51) && suffix == 1))) return true;
+    pos = p > pos ? p : pos + 1;
+  }
+  return false;
+}
+
 // ==== [OFFSETS] ===================================================================
 
 void nc_effective_work_offset(double out[3]) {
@@ -167,18 +190,25 @@ void nc_finish_block_codes() {
 
   if (f.g92) {
     bool first = !f.g92_seen;
-    if (controller_def.g92_mode == 0 || !first) {
+    const bool shifts = controller_def.g92_mode == 0 || !first;
+    double d[3] = {};
+    if (shifts) {
       for (int i = 0; i < 3; ++i) {
-        double d = mv.start_point[i] - mv.end_point[i];
-        if (nc_is_fanuc_family()) m.g92_shift[i] += d;
-        work_placement.work_offset[i] += d;
+        d[i] = mv.start_point[i] - mv.end_point[i];
+        if (nc_is_fanuc_family()) m.g92_shift[i] += d[i];
+        work_placement.work_offset[i] += d[i];
       }
     }
+    // The tool stands at the programmed point, or, after an offset element of
+    // the compensation, at the element's end: that point in the new
+    // coordinates.
+    const bool offset_point = shifts && mv.offset_programmed;
+    if (shifts) nc_comp_rename_positions(d);
     for (int i = 0; i < 3; ++i) {
       m.prog_pos[i] = mv.end_point[i];
       mv.start_point[i] = mv.end_point[i];
-      mv.move_start[i] = mv.end_point[i];
-      mv.move_end[i] = mv.end_point[i];
+      mv.move_end[i] = offset_point ? mv.move_end[i] - d[i] : mv.end_point[i];
+      mv.move_start[i] = mv.move_end[i];
     }
     if (first) {
       for (int i = 0; i < 3; ++i) mv.program_start[i] = work_placement.work_offset[i] + mv.end_point[i];

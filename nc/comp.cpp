@@ -82,6 +82,7 @@ bool nc_comp_held_waiting() { return nc_move_queues.held_count > nc_move_queues.
 
 void nc_save_block_state_a() {
   CutterComp& c = cutter_comp;
+  c.element_executed = 0;
   c.previous = c.current;
   c.previous_offset = c.current_offset;
   c.current = nc_comp_block_from_move();
@@ -152,6 +153,9 @@ void nc_comp_load_element(const NcCompElement& e, int line_no) {
   nc_modal_state.feed = e.feed;
   nc_block_state.move_line_no = line_no;
   nc_step_flags.axis_word_given = 1;
+  nc_step_flags.offset_element = 1;
+  cut_copy_vec3(mv.offset_programmed_end, e.programmed_end);
+  mv.offset_programmed = 1;
 }
 
 // ---- Alarm list ------------------------------------------------------------------------
@@ -281,18 +285,53 @@ namespace {
 
 // A start code or a program end ended the search: the pending element is
 // executed as it stands and the run ends after the moves still queued.
-void finish_at_end_of_input() {
-  CutterComp& c = cutter_comp;
-  nc_comp_load_element(c.current_offset, c.current.line_no);
-  nc_step_flags.end_state = 1;
-  c.state = COMP_OFF;
-}
-
 // The input ended during the search: the line source has queued the pending
 // element; this step executes nothing.
 void nothing_at_end_of_input() {
   nc_step_flags.axis_word_given = 0;
   nc_step_flags.no_move = 1;
+}
+
+void finish_at_end_of_input() {
+  CutterComp& c = cutter_comp;
+  if (c.element_executed) nothing_at_end_of_input();
+  else nc_comp_load_element(c.current_offset, c.current.line_no);
+  c.element_executed = 0;
+  nc_step_flags.end_state = 1;
+  c.state = COMP_OFF;
+}
+
+// A block that changes the frame (G92, G68, G69, G50.1, G51.1) is next: the
+// pending element, and the moves held after it, run first, in the frame they
+// were computed in; the block is parsed by the next step once they are done.
+// True when the search stops here.
+bool stop_before_frame_block() {
+  CutterComp& c = cutter_comp;
+  if (!nc_block_changes_frame(nc_block_state.block_text)) return false;
+  c.frame_block_waiting = 1;
+  // The programmed position and motion that the blocks read so far left.
+  cut_copy_vec3(c.frame_programmed, nc_move.end_point);
+  c.frame_motion = nc_block_state.motion;
+  if (c.element_executed) {
+    nothing_at_end_of_input();  // the held moves are served first
+  } else {
+    nc_comp_load_element(c.current_offset, c.current.line_no);
+    c.element_executed = 1;
+  }
+  return true;
+}
+
+// The cancel element: from the last offset point to the programmed end.
+void execute_cancel_element() {
+  CutterComp& c = cutter_comp;
+  nc_comp_load_element(c.current_offset, c.current.line_no);
+  if (!nc_comp_moves_in_plane() && !nc_comp_moves_on_normal()) nc_step_flags.axis_word_given = 0;
+  c.state = COMP_OFF;
+  // The search ended at a start code: the program ends after this move.
+  if (nc_comp_is_start_code() && nc_program.depth == 0) {
+    nc_modal_state.incremental = 0;
+    nc_step_flags.end_state = 1;
+  }
 }
 
 // The start-up element's end moves to the start of the element that follows it.
@@ -331,6 +370,7 @@ int search_next_plane_block(bool parse_first, bool* cancel_now) {
         finish_at_end_of_input();
         return 0;
       }
+      if (stop_before_frame_block()) return 0;
     }
     parse = false;
     int before = c.state;
@@ -375,18 +415,92 @@ void nc_comp_start_up() {
   start_up_with_plane_block();
 }
 
+namespace {
+
+// The search found the cancelling block after the pending element had
+// already run (before a frame change): the cancel runs at once, or after the
+// moves held on the way, which the next steps serve first.
+void plane_block_after_executed_element() {
+  CutterComp& c = cutter_comp;
+  nc_offset_block(2);
+  nc_save_block_state_a();
+  if (!nc_comp_held_waiting()) {
+    execute_cancel_element();
+    return;
+  }
+  // The held moves start over the end of the element that ran.
+  cut_copy_vec3(nc_move.end_point, c.previous_offset.end);
+  nothing_at_end_of_input();
+}
+
+// The frame-changing block that ended the last search, in a step of its own:
+// its own move is the step's move, as without compensation (the run skips
+// that of a G92 or G68 block), and the next search starts from where it
+// leaves the programmed position.
+void step_frame_block() {
+  CutterComp& c = cutter_comp;
+  c.frame_block_waiting = 0;
+  cut_copy_vec3(nc_move.start_point, c.frame_programmed);
+  cut_copy_vec3(nc_move.end_point, c.frame_programmed);
+  nc_block_state.motion = c.frame_motion;
+  nc_move.arc_length = nc_move.arc_sweep = 0;
+  const int before = c.state;
+  nc_parse_block(nc_block_state.block_text);
+  nc_block_state.move_line_no = block_line();
+  if (nc_step_flags.end_state >= 1) {
+    c.state = COMP_OFF;
+    c.element_executed = 0;
+    return;
+  }
+  if (c.state == COMP_CANCEL && before != COMP_CANCEL && c.only_g40 == 2 && !nc_comp_moves_in_plane()) {
+    // ONLY G40 RESET: the G40 block is the cancel move; the next step executes
+    // it, after the block's own step.
+    nc_offset_block(2);
+    nc_save_block_state_a();
+    return;
+  }
+  if (c.state == COMP_ACTIVE) {
+    // Compensation goes on in the new frame: it starts again as after G41/G42,
+    // the blocks up to the next plane move running as read.
+    c.startup_waiting = 1;
+    if (nc_comp_moves_in_plane()) {
+      c.startup_waiting = 0;
+      start_up_with_plane_block();
+    }
+    return;
+  }
+  if (nc_comp_moves_in_plane()) {
+    plane_block_after_executed_element();
+    return;
+  }
+  c.frame_block_stepped = 1;
+}
+
+}  // namespace
+
+bool nc_comp_cancel_at_start_code() {
+  const CutterComp& c = cutter_comp;
+  if (c.state != COMP_CANCEL || !c.element_executed || c.only_g40 != 1) return false;
+  if (!nc_step_flags.program_started || !nc_comp_is_start_code()) return false;
+  // As in the search: a start code ends the wait for the cancel's plane move
+  // with the cancel move to the last programmed point; the program ends after it.
+  plane_block_after_executed_element();
+  return true;
+}
+
+bool nc_comp_cancel_move_due() {
+  const CutterComp& c = cutter_comp;
+  return c.state == COMP_CANCEL && !c.element_executed && !c.frame_block_waiting;
+}
+
 void nc_comp_step_block() {
   CutterComp& c = cutter_comp;
-  if (c.state == COMP_CANCEL && !c.startup_waiting) {
-    // The cancel element: from the last offset point to the programmed end.
-    nc_comp_load_element(c.current_offset, c.current.line_no);
-    if (!nc_comp_moves_in_plane() && !nc_comp_moves_on_normal()) nc_step_flags.axis_word_given = 0;
-    c.state = COMP_OFF;
-    // The search ended at a start code: the program ends after this move.
-    if (nc_comp_is_start_code() && nc_program.depth == 0) {
-      nc_modal_state.incremental = 0;
-      nc_step_flags.end_state = 1;
-    }
+  if (c.frame_block_waiting) {
+    step_frame_block();
+    return;
+  }
+  if (c.state == COMP_CANCEL && !c.startup_waiting && !c.element_executed) {
+    execute_cancel_element();
     return;
   }
   if (c.startup_waiting) {
@@ -403,10 +517,18 @@ void nc_comp_step_block() {
     }
     return;
   }
-  // Compensating: the next block starts from the programmed, not the offset, end.
-  nc_restore_block_state_a();
+  // Compensating: the next block starts from the programmed, not the offset,
+  // end (after a frame-changing block, from where that block left it).
+  if (c.frame_block_stepped) c.frame_block_stepped = 0;
+  else nc_restore_block_state_a();
+  if (stop_before_frame_block()) return;
   bool cancel_now = false;
   if (!search_next_plane_block(true, &cancel_now)) return;
+  if (c.element_executed) {
+    if (c.state == COMP_CANCEL) plane_block_after_executed_element();
+    else start_up_with_plane_block();
+    return;
+  }
   int mode = c.state == COMP_CANCEL ? 2 : 1;
   nc_offset_block(mode);
   nc_save_block_state_a();
@@ -420,7 +542,7 @@ void nc_comp_end_of_input() {
   NcMoveQueues& q = nc_move_queues;
   const NcCompElement& e = c.current_offset;
   int n = nc_modal_state.plane_axes[2];
-  if (q.cycle_count < NC_CYCLE_ELEMENTS) {
+  if (!c.element_executed && q.cycle_count < NC_CYCLE_ELEMENTS) {
     NcCycleElement& k = q.cycle[q.cycle_count++];
     k.motion = e.motion == NC_RAPID ? NC_LINEAR : e.motion;
     k.line_no = c.current.line_no;
@@ -438,6 +560,38 @@ void nc_comp_end_of_input() {
   }
   q.held_count = q.held_pos = 0;
   c.state = COMP_OFF;
+  c.element_executed = 0;
+}
+
+// ---- Presets --------------------------------------------------------------------------
+
+namespace {
+void shift_point(double p[3], const double d[3]) {
+  for (int k = 0; k < 3; ++k) p[k] -= d[k];
+}
+void shift_block(NcCompBlock* b, const double d[3]) {
+  shift_point(b->start, d);
+  shift_point(b->end, d);
+  shift_point(b->centre, d);
+}
+void shift_element(NcCompElement* e, const double d[3]) {
+  shift_point(e->start, d);
+  shift_point(e->end, d);
+  shift_point(e->centre, d);
+  shift_point(e->programmed_end, d);
+}
+}  // namespace
+
+void nc_comp_rename_positions(const double d[3]) {
+  CutterComp& c = cutter_comp;
+  shift_block(&c.previous, d);
+  shift_block(&c.current, d);
+  shift_element(&c.previous_offset, d);
+  shift_element(&c.current_offset, d);
+  shift_point(c.corner_centre, d);
+  shift_point(c.executed_end, d);
+  shift_point(c.programmed_end, d);
+  shift_point(nc_move.offset_programmed_end, d);
 }
 
 // ---- Reset ---------------------------------------------------------------------------
@@ -455,6 +609,8 @@ void nc_reset_comp() {
   c.held_offset_move = 0;
   c.restore_pending = 0;
   c.startup_waiting = 0;
+  c.frame_block_waiting = c.frame_block_stepped = c.element_executed = c.frame_restart = 0;
+  c.keep_executed_end = 0;
   c.held_served_line = 0;
   c.pending_radius_alarm = 0;
   c.alarm_entries = 0;

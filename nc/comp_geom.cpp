@@ -88,6 +88,7 @@ void nc_offset_block(int mode) {
   e.feed = m.feed;
   cut_copy_vec3(e.start, mv.start_point);
   cut_copy_vec3(e.end, mv.end_point);
+  cut_copy_vec3(e.programmed_end, mv.end_point);
   if (is_arc(e.motion)) {
     double rp = e.motion == NC_ARC_CW ? r : -r;
     double r1 = mv.arc_start_radius, r2 = mv.arc_end_radius;

@@ -26,7 +26,12 @@ int block_line() {
 // whatever the step executed in between.
 void parse_programmed() {
   CutterComp& c = cutter_comp;
-  if (c.state != COMP_OFF) {
+  // (The block that paused compensation also continues from the programmed
+  // end; the block after a frame-changing block's own step from where that
+  // step left the programmed position.)
+  if (c.frame_block_stepped) {
+    c.frame_block_stepped = 0;
+  } else if (c.state != COMP_OFF || c.frame_restart == 1) {
     cut_copy_vec3(nc_move.end_point, c.programmed_end);
     nc_block_state.motion = c.programmed_motion;
   }
@@ -34,6 +39,10 @@ void parse_programmed() {
   cut_copy_vec3(c.programmed_end, nc_move.end_point);
   c.programmed_motion = nc_block_state.motion;
 }
+
+// A frame-changing block's own step moves nothing: the tool stays where the
+// last move left it (a preset renames that point, nc_comp_rename_positions).
+void keep_tool_over_frame_block() { cutter_comp.keep_executed_end = 1; }
 
 void defer_step() {
   nc_step_flags.no_move = 1;
@@ -112,6 +121,11 @@ void serve_held_move() {
   nc_block_state.motion = h.motion;
   nc_block_state.move_line_no = h.line_no;
   cutter_comp.held_served_line = h.line_no;
+  if (nc_move.offset_programmed) {
+    // Held after an offset element: its programmed point stands over that element's.
+    nc_move.offset_programmed_end[n] = h.value;
+    nc_step_flags.offset_element = 1;
+  }
   std::memcpy(nc_move.start_point, nc_move.end_point, sizeof nc_move.start_point);
   cut_copy_vec3(nc_move.end_point, cutter_comp.executed_end);
   cut_copy_vec3(nc_move.start_point, cutter_comp.executed_end);
@@ -157,18 +171,85 @@ void execute_cancel_move() {
 
 // A block read while the cancel waits for its plane move.
 void step_cancel_waiting() {
+  CutterComp& c = cutter_comp;
   parse_programmed();
   defer_step();
   if (nc_comp_moves_in_plane()) {
     execute_cancel_move();
     return;
   }
+  if (nc_block_changes_frame(nc_block_state.block_text)) {
+    // A preset, rotation or mirror line is a step of its own, as without
+    // compensation: the run takes it (and the optimised program keeps a
+    // preset), and the next block continues from where it leaves the
+    // programmed position.
+    nc_step_flags.no_move = 0;
+    nc_step_flags.axis_word_given = 1;
+    nc_block_state.move_line_no = block_line();
+    c.frame_block_stepped = 1;
+    keep_tool_over_frame_block();
+    return;
+  }
   if (nc_comp_moves_on_normal()) nc_comp_hold_move();
+}
+
+// A block that changes the frame (G92, G68, G69, G50.1, G51.1) was read while
+// an offset element waits: the element (after the corner moves before it, and
+// followed by the moves held since) is executed now, in the frame it was
+// computed in, and compensation pauses; the block is handed out again once
+// those moves are served and runs as without compensation, and the offset
+// starts again at the next plane move unless the block cancelled it. True
+// when the step did so.
+bool execute_before_frame_block() {
+  CutterComp& c = cutter_comp;
+  if (c.state != COMP_LOOKAHEAD && c.state != COMP_CANCEL) return false;
+  if (!nc_block_changes_frame(nc_block_state.block_text)) return false;
+  nc_step_flags.no_move = 0;
+  if (c.state == COMP_LOOKAHEAD) {
+    nc_load_comp_moves();
+    serve_corner_or(c.current_offset, c.current.line_no);
+  } else {
+    nc_comp_load_element(c.current_offset, c.current.line_no);
+  }
+  end_compensation();
+  c.frame_block_waiting = 1;
+  c.frame_restart = 1;
+  return true;
 }
 
 void step_off(int before) {
   CutterComp& c = cutter_comp;
+  const int before_parse_side = nc_modal_state.radius_comp_side;
+  const bool paused_block = c.frame_restart == 1;
   parse_programmed();
+  if (paused_block) keep_tool_over_frame_block();
+  // After the frame-changing block that paused compensation (and the block
+  // itself), unless G40 cancelled the offset: the blocks up to the next plane
+  // move run as read, and that one starts the offset again, as after G41/G42.
+  if (c.frame_restart == 1) c.frame_block_stepped = 1;  // the block's own step comes first
+  if (c.frame_restart != 0) {
+    if (c.state != COMP_OFF) {
+      c.frame_restart = 0;
+    } else if (nc_modal_state.radius_comp_side == 0) {
+      // G40 (in this block or before the pause): as without the pause, the
+      // cancel waits for the next plane move (ONLY G40 OFFSET) or is this
+      // block (RESET), executed by the next step after the block's own step.
+      const bool own_cancel = c.frame_restart == 1 && before_parse_side != 0;
+      c.frame_restart = 0;
+      if (c.only_g40 == 2 && own_cancel) {
+        nc_offset_block(2);
+        nc_save_block_state_a();
+        c.state = COMP_CANCELLING;
+      } else if (c.only_g40 != 2 || own_cancel) {
+        c.state = COMP_CANCEL_WAITING;
+      }
+    } else if (nc_comp_moves_in_plane()) {
+      c.frame_restart = 0;
+      c.state = COMP_ACTIVE;
+    } else {
+      c.frame_restart = 2;
+    }
+  }
   nc_block_state.move_line_no = nc_current_move_line();
   nc_step_flags.axis_word_given = 1;
   if (before == COMP_OFF && c.state == COMP_ACTIVE) {
@@ -386,7 +467,10 @@ void lookahead_step() {
   }
   // A new line: the reference-return words of the last one are spent.
   for (int s = 0; s < 3; ++s) nc_move_queues.ref_intermediate_given[s] = nc_move_queues.ref_g29_given[s] = 0;
-  if (!nc_read_next_line()) {
+  const bool handed_out_again = c.frame_block_waiting != 0;
+  const int read = nc_read_next_line();
+  c.frame_block_waiting = 0;
+  if (!read) {
     if (c.state != COMP_OFF && nc_step_flags.end_state >= 1) finish_compensation();
     return;
   }
@@ -425,6 +509,7 @@ void lookahead_step() {
     return;
   }
   if (!nc_step_flags.program_started) return;
+  if (!handed_out_again && execute_before_frame_block()) return;
   int before = c.state;
   switch (before) {
     case COMP_OFF: step_off(before); break;
@@ -439,7 +524,9 @@ void lookahead_step() {
 
 void nc_step_block_lookahead() {
   lookahead_step();
-  if (nc_step_flags.axis_word_given && !nc_step_flags.no_move) cut_copy_vec3(cutter_comp.executed_end, nc_move.end_point);
+  if (nc_step_flags.axis_word_given && !nc_step_flags.no_move && !cutter_comp.keep_executed_end)
+    cut_copy_vec3(cutter_comp.executed_end, nc_move.end_point);
+  cutter_comp.keep_executed_end = 0;
 }
 
 int nc_lookahead_holds_moves() {

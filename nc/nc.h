@@ -184,6 +184,7 @@ struct NcStepFlags {
   double length_shift = 0;        // mm
   int machine_coord_move = 0;     // G53 block
   int generated_move = 0;
+  int offset_element = 0;         // the step's move is an offset element of the compensation (or a move held after one)
   int check_pass = 0;             // 1 while the whole-program check pass steps (no rapid legs)
 };
 extern NcStepFlags nc_step_flags;
@@ -201,6 +202,10 @@ struct NcMove {
   double move_start[3] = {}, move_end[3] = {}, move_centre[3] = {};
   double arc_axis[3] = {};
   double move_delta[3] = {};
+  // The programmed (not offset) end of the block whose offset element was
+  // executed last; offset_programmed is 0 once an uncompensated move ran.
+  double offset_programmed_end[3] = {};
+  int offset_programmed = 0;
   double program_start[3] = {};
   int arc_recalc = 0;
 };
@@ -275,6 +280,7 @@ struct NcCompElement {
   double start_radius = 0, end_radius = 0;
   double sweep = 0, arc_length = 0;
   double feed = 0;
+  double programmed_end[3] = {};  // the block's own programmed end
 };
 
 // A generated corner move: 1 feed, 2/3 corner arc about the corner centre.
@@ -317,6 +323,18 @@ struct CutterComp {
   NcCompElement restore_element;
   int restore_line_no = 0;
   int startup_waiting = 0;   // G41/G42 read, no plane move yet (the step without PRE READ)
+  // Without PRE READ: a block that changes the frame (G92, G68, G69, G50.1,
+  // G51.1) ended the search; the pending element was executed in the old
+  // frame and the block waits to be parsed in a step of its own
+  // (frame_block_waiting), after which the search goes on from where that
+  // block left the programmed position (frame_block_stepped).
+  int frame_block_waiting = 0;
+  int frame_block_stepped = 0;
+  int element_executed = 0;  // the current element has been executed already
+  double frame_programmed[3] = {};  // the programmed position before that block
+  int frame_motion = 0;             // and the modal motion
+  int keep_executed_end = 0;  // PRE READ: this step moves nothing (a frame-changing block's own)
+  int frame_restart = 0;  // PRE READ: 1 the offset paused for that block, 2 it starts again at the next plane move
   int held_served_line = 0;  // line of the last served held move (0 none yet)
   int alarm_entries = 0;     // interference entries of this run
   double executed_end[3] = {};  // PRE READ: end of the last executed move (nc_move holds the text's block)
@@ -348,6 +366,11 @@ struct NcTransformState {
   // compensation side) for that move only; the next step restores the
   // programmed values, so that modal arc blocks are parsed as programmed.
   int mirror_turned = 0;
+  // Where the programmed point of the last executed offset element lies in
+  // the executed frame: a G69 or a mirror line then continues from the
+  // programmed point, as without compensation, not from the offset one.
+  int programmed_here_valid = 0;
+  double programmed_here[3] = {};
 };
 extern NcTransformState nc_transform_state;
 
@@ -542,6 +565,10 @@ void nc_read_next_moving_block();
 
 // Acts on a G code read at the block position (pos is after the word; it may move on).
 void nc_apply_g_code(int code, int* pos, const char* line);
+// True when the block text holds a code that changes the frame in which
+// positions are executed: G92, and in the FANUC family G68, G69, G50.1 and
+// G51.1 (G52 carries its own switch of the work offset).
+bool nc_block_changes_frame(const char* text);
 // Acts on an M code; returns 1 when the rest of the block is not read.
 int nc_apply_m_code(int code, int* pos, const char* line);
 // Effective work offset at the start of a run.
@@ -654,6 +681,20 @@ void nc_step_block_lookahead();
 int nc_lookahead_holds_moves();
 // The compensation branches of the block step (state not OFF before the parse).
 void nc_comp_step_block();
+// The step's move is a G92 (preset) or G68 block's own, which executes
+// nothing; an offset element of the compensation served in such a step is a
+// move like any other and runs.
+bool nc_step_is_g92_block();
+bool nc_step_is_g68_block();
+// Without PRE READ: the cancel element is computed and is this step's move
+// (no line is read for it).
+bool nc_comp_cancel_move_due();
+// Without PRE READ: a start code read while a cancel waits after a frame
+// change; true when it was taken (the cancel move is the step's move).
+bool nc_comp_cancel_at_start_code();
+// A preset moved the programmed positions by -d: the compensation's stored
+// positions (its blocks, elements and the executed end) follow.
+void nc_comp_rename_positions(const double d[3]);
 // Start-up after the block that switched compensation on.
 void nc_comp_start_up();
 // The offset element of the block in nc_move (mode 0 start-up, 1 normal, 2 cancel).

@@ -31,6 +31,7 @@ void nc_clear_step_words() {
   nc_step_flags.no_move = 0;
   nc_step_flags.axis_word_given = 0;
   nc_step_flags.generated_move = 0;
+  nc_step_flags.offset_element = 0;
   nc_block_state.seq_no = 0;
   nc_block_state.spindle_speed = 0;
   nc_block_state.prog_no = 0;

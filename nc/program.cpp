@@ -295,6 +295,10 @@ int nc_read_next_line() {
     run_state.paused = 0;
     return 1;
   }
+  // The compensation's search ended at a block that changes the frame; that
+  // block is the next line, still unparsed.
+  if (cutter_comp.frame_block_waiting && (cutter_comp.state != COMP_OFF || cutter_comp.lookahead_blocks != 0))
+    return 1;
 
   // 2. A reader plug-in supplies the elements.
   if (nc_reader_plugin_active()) {

@@ -87,6 +87,12 @@ bool serve_held_move() {
   begin_served_move(h.motion);
   nc_move.end_point[nc_modal_state.plane_axes[2]] = h.value;
   nc_block_state.move_line_no = h.line_no;
+  if (nc_move.offset_programmed) {
+    // Held after an offset element: it stands over that element's end, and
+    // its programmed point over the element's programmed one.
+    nc_move.offset_programmed_end[nc_modal_state.plane_axes[2]] = h.value;
+    nc_step_flags.offset_element = 1;
+  }
   g52_offset_switch(last);
   if (last) q.held_count = q.held_pos = 0;
   return true;
@@ -264,22 +270,29 @@ void step_block() {
   // 6. Input ended with moves pending: they have all been served now.
   if (nc_step_flags.end_state == 1) {
     nc_step_flags.end_state = 2;
+    nc_step_flags.no_move = 1;  // nothing is left to execute
     return;
   }
 
   // 7. The next line.
   for (int s = 0; s < 3; ++s) q.ref_intermediate_given[s] = q.ref_g29_given[s] = 0;
-  if (cutter_comp.state != COMP_CANCEL && !nc_read_next_line()) return;
+  const bool cancel_move = nc_comp_cancel_move_due();
+  if (!cancel_move && !nc_read_next_line()) {
+    nc_step_flags.no_move = 1;  // no line: nothing to execute (what the input's end queued comes next)
+    return;
+  }
 
-  // 8. Start code. In state CANCEL no line was read: a start code in the text
-  // ended the compensation's search, and its cancel move comes first.
-  if (cutter_comp.state != COMP_CANCEL && handle_start_code()) return;
+  // 8. Start code. For a cancel move no line was read: a start code in the
+  // text ended the compensation's search, and its cancel move comes first.
+  if (!cancel_move && nc_comp_cancel_at_start_code()) return;
+  if (!cancel_move && handle_start_code()) return;
 
   // 9. Interpretation.
   if (cutter_comp.state != COMP_OFF) {
     nc_comp_step_block();
     return;
   }
+  cutter_comp.frame_block_waiting = 0;
   nc_parse_block(nc_block_state.block_text);
   nc_block_state.move_line_no = nc_current_move_line();
   if (cutter_comp.state != COMP_OFF) {
@@ -336,6 +349,10 @@ void nc_step_block() {
   if (nc_step_flags.end_state == 2 && (generated_moves_pending() || (lookahead && nc_lookahead_holds_moves())))
     nc_step_flags.end_state = 1;
 }
+
+bool nc_step_is_g92_block() { return nc_block_state.last_g == 92 && !nc_step_flags.offset_element; }
+
+bool nc_step_is_g68_block() { return nc_block_state.last_g == 68 && !nc_step_flags.offset_element; }
 
 // ---- Notes for the run log ------------------------------------------------------------
 

@@ -69,10 +69,11 @@ bool block_names_axis(int s) {
 
 // G69 read: the rotation ends. The positions that the rotation moved become the
 // programmed ones where the tool really stands, so that the next absolute block
-// continues from the last executed position. Axes that the G69 block itself
-// names keep their programmed values, and its move is executed unrotated.
-// Returns true when the block moves.
-bool cancel_rotation() {
+// continues from the last executed position (after an offset element, from its
+// programmed point there, as without compensation). Axes that the G69 block
+// itself names keep their programmed values, and its move is executed
+// unrotated. Returns true when the block moves.
+bool cancel_rotation(const double* programmed_here) {
   NcTransformState& t = nc_transform_state;
   NcMove& mv = nc_move;
   NcModalState& m = nc_modal_state;
@@ -83,7 +84,7 @@ bool cancel_rotation() {
   bool moves = false;
   for (int s = 0; s < 3; ++s) {
     if (!replaced[s]) continue;
-    double here = mv.move_start[s];  // the last executed end
+    double here = programmed_here ? programmed_here[s] : mv.move_start[s];  // the last executed end
     if (s == tool && length_offset_active()) here -= m.length_offset;
     if (block_names_axis(s)) {
       if (m.incremental) mv.end_point[s] = here + (mv.end_point[s] - mv.start_point[s]);
@@ -160,6 +161,14 @@ void nc_transform_block() {
 
   // 1. The move starts where the last one ended.
   cut_copy_vec3(mv.move_start, mv.move_end);
+  // Where the last move's programmed point lies, when that move was an offset
+  // element (see programmed_here_valid); this move sets it anew.
+  double programmed_here[3];
+  const bool after_offset_element = t.programmed_here_valid != 0;
+  cut_copy_vec3(programmed_here, t.programmed_here);
+  t.programmed_here_valid = 0;
+  if (!nc_step_flags.offset_element) mv.offset_programmed = 0;
+  const double* here_point = after_offset_element ? programmed_here : mv.move_start;
 
   // The axis words of G51.1 and G50.1 set mirror lines, not positions: the
   // block moves nothing (the tool is not carried to its mirror image), and
@@ -169,7 +178,7 @@ void nc_transform_block() {
   if (nc_block_flags.mirror_word != 0) {
     if (t.rotation_state == 0) {
       for (int s = 0; s < 3; ++s) {
-        double here = mv.move_start[s];  // where the tool stands
+        double here = here_point[s];  // where the tool stands (its programmed point)
         double p = t.mirror_axis[s] ? 2 * t.mirror_centre[s] - here : here;
         if (s == tool && length_offset_active()) p -= m.length_offset;
         mv.end_point[s] = mv.start_point[s] = p;
@@ -182,7 +191,7 @@ void nc_transform_block() {
   }
 
   // 2. A pending G69 ends the rotation; a G69 block without axis words executes nothing.
-  if (t.rotation_state == 3 && !cancel_rotation()) return;
+  if (t.rotation_state == 3 && !cancel_rotation(after_offset_element ? programmed_here : nullptr)) return;
 
   // 3. The programmed end with the length offset.
   for (double& v : mv.end_point)
@@ -233,6 +242,16 @@ void nc_transform_block() {
         t.mirror_turned = 1;
       }
     }
+  }
+
+  // 6. The programmed point of an offset element in the executed frame.
+  if (nc_step_flags.offset_element) {
+    double* p = t.programmed_here;
+    cut_copy_vec3(p, mv.offset_programmed_end);
+    if (length_offset_active()) p[tool] += m.length_offset;
+    if (t.rotation_state == 2 && t.rotation_level > 0 && nc_block_state.last_g != 68) rotate_point_all_levels(p);
+    if (t.mirror_active) mirror_point(p);
+    t.programmed_here_valid = 1;
   }
 }
 

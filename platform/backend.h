@@ -19,6 +19,9 @@ struct PlatBackendOptions {
 // take its own switches). False when no display can be used.
 bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options);
 void plat_backend_shutdown();
+// The interface's language ("ja", "en"): the toolkit's own dialogs (files,
+// printing) take its texts where the toolkit has a translation installed.
+void plat_backend_set_language(const std::string& language);
 
 // Waits until input arrives or timeout_ms passes (-1: no limit). Returns false
 // when nothing can ever arrive (no display and no timeout).

@@ -20,6 +20,7 @@ struct DialogRecord {
 };
 
 std::map<PlatWindow, DialogRecord> dialogs;
+bool english_texts = false;  // controls start with their template's English text
 
 DialogRecord* drec(PlatWindow d) {
   auto it = dialogs.find(d);
@@ -81,7 +82,8 @@ PlatWindow build(const PlatDialogTemplate* tmpl, PlatWindow owner, PlatDialogPro
   for (int i = 0; i < tmpl->control_count; ++i) {
     PlatControlState c;
     c.tmpl = &tmpl->controls[i];
-    c.text = c.tmpl->text ? c.tmpl->text : "";
+    const char* text = english_texts && c.tmpl->english ? c.tmpl->english : c.tmpl->text;
+    c.text = text ? text : "";
     c.enabled = !(c.tmpl->style & PLAT_CS_DISABLED);
     c.shown = !(c.tmpl->style & PLAT_CS_HIDDEN);
     r.controls.push_back(c);
@@ -456,4 +458,9 @@ void plat_dlg_user_scroll(PlatWindow dialog, int id, int code) {
 }
 
 void plat_dialog_forget(PlatWindow window) { dialogs.erase(window); }
-void plat_dialog_reset() { dialogs.clear(); }
+void plat_dialog_use_english(bool on) { english_texts = on; }
+
+void plat_dialog_reset() {
+  dialogs.clear();
+  english_texts = false;
+}

@@ -62,6 +62,7 @@ struct PlatControlTemplate {
   int x, y, width, height;  // dialog units
   const char* text;
   uint32_t style;
+  const char* english = nullptr;  // the text in the English interface; null: the same, or set by the dialog
 };
 
 struct PlatDialogTemplate {
@@ -128,6 +129,11 @@ const PlatControlState* plat_dlg_control(PlatWindow dialog, int id);
 // Control state by position in the template (statics share id -1, so the
 // mirror reads them this way); nullptr past the end.
 const PlatControlState* plat_dlg_control_at(PlatWindow dialog, int position);
+// The interface language of the dialogs opened from now on: with English on,
+// a control whose template has an English text starts with that text (the
+// dialog procedure may still set another); off (the default), with the
+// template's own text.
+void plat_dialog_use_english(bool on);
 
 void plat_set_dlg_item_text(PlatWindow dialog, int id, const std::string& text);
 std::string plat_get_dlg_item_text(PlatWindow dialog, int id);

@@ -283,8 +283,9 @@ void plat_destroy_window(PlatWindow window) {
 
 bool plat_is_window(PlatWindow window) { return rec(window) != nullptr; }
 
-intptr_t plat_def_window_proc(PlatWindow window, uint32_t message, uintptr_t, intptr_t) {
+intptr_t plat_def_window_proc(PlatWindow window, uint32_t message, uintptr_t wparam, intptr_t) {
   if (message == PLAT_WM_CLOSE) plat_destroy_window(window);
+  if (message == PLAT_WM_SYSCOMMAND && (wparam & 0xFFF0) == PLAT_SC_MINIMIZE) plat_show_window(window, PLAT_SW_SHOWMINIMIZED);
   // A window that does not paint itself (a dialog whose controls the display
   // draws) still has its region validated, or the paint message comes back forever.
   if (message == PLAT_WM_PAINT) plat_end_paint(window, plat_begin_paint(window));

@@ -49,6 +49,7 @@ enum PlatMessageId : uint32_t {
   PLAT_WM_SYSKEYUP = 0x0105,
   PLAT_WM_INITDIALOG = 0x0110,
   PLAT_WM_COMMAND = 0x0111,
+  PLAT_WM_SYSCOMMAND = 0x0112,
   PLAT_WM_TIMER = 0x0113,
   PLAT_WM_VSCROLL = 0x0115,
   PLAT_WM_MENUSELECT = 0x011F,
@@ -64,6 +65,10 @@ enum PlatMessageId : uint32_t {
 
 // WM_ACTIVATE states (low word of wparam).
 enum { PLAT_WA_INACTIVE = 0, PLAT_WA_ACTIVE = 1, PLAT_WA_CLICKACTIVE = 2 };
+
+// WM_SYSCOMMAND commands (wparam): the window's own minimise, asked for from
+// its frame or the desktop. The default handling minimises the window.
+enum { PLAT_SC_MINIMIZE = 0xF020 };
 
 // WM_SIZE kinds (wparam).
 enum { PLAT_SIZE_RESTORED = 0, PLAT_SIZE_MINIMIZED = 1, PLAT_SIZE_MAXIMIZED = 2 };

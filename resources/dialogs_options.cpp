@@ -16,7 +16,7 @@ const PlatControlTemplate controls_236[] = {
     {1176, PLAT_CTL_CHECKBOX, 112, 26, 30, 10, "/8", 0},
     {1177, PLAT_CTL_CHECKBOX, 146, 26, 30, 10, "/9", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 48, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 48, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 48, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_236 = {236, "オプショナルブロックスキップ", 20, 20, 180, 70, controls_236, 12, false};
 
@@ -45,7 +45,7 @@ const PlatControlTemplate controls_219[] = {
     {1046, PLAT_CTL_BUTTON, 10, 104, 60, 14, "ペン７(&7)", 0},
     {1043, PLAT_CTL_STATIC, 74, 104, 20, 14, "", 0},
     {1024, PLAT_CTL_BUTTON, 10, 122, 84, 14, "全てはがす(&A)", 0},
-    {2, PLAT_CTL_BUTTON, 10, 140, 84, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 10, 140, 84, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_219 = {219, "はがすペンの色を指定", 20, 20, 104, 160, controls_219, 16, false};
 
@@ -69,7 +69,7 @@ const PlatControlTemplate controls_272[] = {
     {1340, PLAT_CTL_STATIC, 10, 140, 40, 9, "強調範囲:", 0},
     {1341, PLAT_CTL_EDIT, 52, 138, 50, 12, "", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 158, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 158, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 158, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_272 = {272, "ペン/ペンキの強調表示", 20, 20, 124, 178, controls_272, 20, false};
 
@@ -124,7 +124,7 @@ const PlatControlTemplate controls_218[] = {
     {1024, PLAT_CTL_BUTTON, 164, 173, 96, 12, "← 変色域(&C)", 0},
     {1351, PLAT_CTL_CHECKBOX, 10, 192, 200, 10, "工具有効刃をペン番号色で表示", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 208, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 208, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 208, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_218 = {218, "色の設定", 20, 20, 270, 228, controls_218, 51, false};
 
@@ -137,7 +137,7 @@ const PlatControlTemplate controls_217[] = {
     {1019, PLAT_CTL_EDIT, 62, 42, 50, 12, "", 0},
     {1169, PLAT_CTL_BUTTON, 118, 42, 76, 12, "← 計測値より設定", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 66, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 66, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 66, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_217 = {217, "被切削材変色域の指定", 20, 20, 200, 90, controls_217, 9, false};
 
@@ -158,7 +158,7 @@ const PlatControlTemplate controls_139[] = {
     {1174, PLAT_CTL_EDIT, 92, 76, 50, 12, "", 0},
     {1176, PLAT_CTL_STATIC, 150, 78, 30, 9, "", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 104, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 104, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 104, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_139 = {139, "ピッチの設定", 20, 20, 230, 130, controls_139, 17, false};
 
@@ -189,7 +189,7 @@ const PlatControlTemplate controls_227[] = {
     {1260, PLAT_CTL_CHECKBOX, 12, 170, 60, 10, "自動命名", 0},
     {1258, PLAT_CTL_STATIC, 12, 182, 240, 9, "", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 200, 50, 14, "実行(&G)", 0},
-    {2, PLAT_CTL_BUTTON, 70, 200, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 200, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_227 = {227, "NCデータ最適化", 20, 20, 266, 222, controls_227, 27, false};
 
@@ -201,7 +201,7 @@ const PlatControlTemplate controls_155[] = {
     {1191, PLAT_CTL_STATIC, 10, 42, 20, 9, "Z :", 0},
     {158, PLAT_CTL_EDIT, 34, 40, 60, 12, "", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 64, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 64, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 64, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_155 = {155, "制御点座標値の設定", 20, 20, 150, 90, controls_155, 8, false};
 
@@ -210,7 +210,7 @@ const PlatControlTemplate controls_127[] = {
     {124, PLAT_CTL_RADIO, 12, 16, 50, 10, "しない(&N)", PLAT_CS_GROUP},
     {126, PLAT_CTL_RADIO, 70, 16, 50, 10, "する(&Y)", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 48, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 48, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 48, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_127 = {127, "画面サイズ変更時のサイズ調整", 20, 20, 150, 70, controls_127, 5, false};
 
@@ -218,7 +218,7 @@ const PlatControlTemplate controls_162[] = {
     {1000, PLAT_CTL_STATIC, 10, 10, 60, 9, "拡大／縮小率 :", 0},
     {164, PLAT_CTL_EDIT, 72, 8, 50, 12, "", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 28, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 28, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 28, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_162 = {162, "拡大／縮小率の設定", 20, 20, 150, 50, controls_162, 4, false};
 
@@ -240,7 +240,7 @@ const PlatControlTemplate controls_137[] = {
     {1007, PLAT_CTL_STATIC, 10, 122, 80, 9, "ヘラ幅(&R):", 0},
     {136, PLAT_CTL_EDIT, 92, 120, 50, 12, "", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 144, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 144, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 144, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_137 = {137, "各パラメータの設定", 20, 20, 160, 170, controls_137, 18, false};
 
@@ -255,7 +255,7 @@ const PlatControlTemplate controls_207[] = {
     {215, PLAT_CTL_CHECKBOX, 98, 44, 70, 10, "線の色", 0},
     {212, PLAT_CTL_CHECKBOX, 98, 58, 70, 10, "背景", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 86, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 86, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 86, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_207 = {207, "起動時の状態設定", 20, 20, 180, 110, controls_207, 11, false};
 
@@ -366,7 +366,7 @@ const PlatControlTemplate controls_234[] = {
     {1130, PLAT_CTL_EDIT, 270, 149, 58, 12, "", 0},
     {1131, PLAT_CTL_CHECKBOX, 8, 168, 100, 10, "CTLファイル変更", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 214, 166, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 278, 166, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 278, 166, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_234 = {234, "工具径補正値(D-CODE)設定", 20, 20, 340, 188, controls_234, 68, false};
 
@@ -419,7 +419,7 @@ const PlatControlTemplate controls_263[] = {
     {1319, PLAT_CTL_EDIT, 180, 170, 56, 12, "", 0},
     {1131, PLAT_CTL_CHECKBOX, 8, 190, 80, 10, "CTLファイル変更", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 160, 188, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 220, 188, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 220, 188, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_263 = {263, "ワーク座標系の設定", 20, 20, 290, 210, controls_263, 49, false};
 
@@ -440,7 +440,7 @@ const PlatControlTemplate controls_271[] = {
     {1341, PLAT_CTL_EDIT, 60, 98, 60, 12, "", 0},
     {1352, PLAT_CTL_CHECKBOX, 6, 118, 150, 10, "元の同色部分は維持", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 150, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 150, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 150, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_271 = {271, "差分塗り", 20, 20, 200, 176, controls_271, 17, false};
 
@@ -469,7 +469,7 @@ const PlatControlTemplate controls_273[] = {
     {1342, PLAT_CTL_RADIO, 12, 10, 100, 10, "高いほう優先", PLAT_CS_GROUP},
     {1343, PLAT_CTL_RADIO, 12, 24, 100, 10, "低いほう優先", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 46, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 46, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 46, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_273 = {273, "マージ処理", 20, 20, 150, 70, controls_273, 4, false};
 
@@ -491,7 +491,7 @@ const PlatControlTemplate controls_274[] = {
     {1009, PLAT_CTL_EDIT, 72, 94, 80, 12, "", PLAT_CS_READONLY},
     {1011, PLAT_CTL_STATIC, 156, 96, 30, 9, "Bytes", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 112, 50, 14, "OK", 0},
-    {2, PLAT_CTL_BUTTON, 70, 112, 50, 14, "キャンセル", 0},
+    {2, PLAT_CTL_BUTTON, 70, 112, 50, 14, "キャンセル", 0, "Cancel"},
 };
 const PlatDialogTemplate dialog_274 = {274, "間引き", 20, 20, 220, 130, controls_274, 18, false};
 

@@ -199,13 +199,17 @@ void view_draw_tool_value_line(PlatDC dc, int label_index, PlatRect* line, doubl
   plat_draw_status_cell(dc, *line, value_text(label_index, value), PLAT_SBT_SUNKEN);
 }
 
+PlatRect view_tool_data_panel_rect(const PlatRect& area) {
+  return PlatRect{area.right + 4, area.top - 1, area.right + 156, area.bottom + 2};
+}
+
 void view_draw_tool_data(PlatDC dc, const PlatRect* area, int number, ToolRecord tool, ToolLengthRecord length,
                          ArborRecord arbor) {
   (void)number;
   if (app_state.automatic_mode || !area) return;
   const int R = area->right;
   // 1. Clear the panel.
-  plat_draw_status_cell(dc, PlatRect{R + 4, area->top - 1, R + 156, area->bottom + 2}, "", PLAT_SBT_NOBORDERS);
+  plat_draw_status_cell(dc, view_tool_data_panel_rect(*area), "", PLAT_SBT_NOBORDERS);
   // 2, 3. The tool's lines; the first is drawn in place.
   PlatRect line{R + 5, 5, R + 85, 20};
   auto in_place = [&](int label, double v) {

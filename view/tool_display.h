@@ -28,6 +28,9 @@ extern const char* const view_tool_value_labels[TOOL_DISPLAY_LABELS];
 
 // Moves the line down 15 pixels, then draws label + "=%6.2f" as a status cell.
 void view_draw_tool_value_line(PlatDC dc, int label_index, PlatRect* line, double value);
+// Where the dimension panel right of the area lies (its lines and the
+// cleared cell behind them): the window's layout keeps the strip clear of it.
+PlatRect view_tool_data_panel_rect(const PlatRect& area);
 // The dimension panel right of the area and the window caption.
 void view_draw_tool_data(PlatDC dc, const PlatRect* area, int number, ToolRecord tool, ToolLengthRecord length,
                          ArborRecord arbor);

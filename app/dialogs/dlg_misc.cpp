@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "platform/numbers.h"
 #include "platform/window.h"
+#include "resources/commands.h"
 #include "resources/dialogs_options.h"
 #include "view/view.h"
 #include "work/work.h"
@@ -254,7 +255,7 @@ intptr_t dlg_version_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, intptr_t
       const uint64_t bytes = work_estimate_memory();
       plat_set_dlg_item_text(d, 1279, bytes == 0 ? std::string("undefined ")
                                                  : grouped(static_cast<int64_t>(bytes >> 10)));
-      plat_set_dlg_item_text(d, 1089, std::string("OS: Windows ") + app_system_info.os_text);
+      plat_set_dlg_item_text(d, 1089, std::string("OS: ") + app_system_info.os_text);
       version_refresh(d, true);
       plat_set_timer(d, 1, 1000);
       return 1;
@@ -285,6 +286,12 @@ intptr_t dlg_command_bar_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, intp
     case PLAT_WM_MOUSEMOVE:
       if (main) plat_set_focus(main);
       return 0;
+    case PLAT_WM_SYSCOMMAND:
+      // Minimised from its frame: the bar goes as the Display menu's entry
+      // takes it away (its check mark follows), and that entry brings it back.
+      if ((wparam & 0xFFF0) != PLAT_SC_MINIMIZE || !main) return 0;
+      plat_send_message(main, PLAT_WM_COMMAND, CMD_TOGGLE_COMMAND_BAR, 0);
+      return 1;
     case PLAT_WM_COMMAND: break;
     default: return 0;
   }

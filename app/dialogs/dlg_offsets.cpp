@@ -203,7 +203,7 @@ intptr_t dlg_work_coordinate_proc(PlatWindow d, uint32_t msg, uintptr_t wparam, 
     app_apply_dialog_theme(d);
     for (int a = 0; a < 3; ++a)
       plat_set_dlg_item_text(d, 1189 + a, std::string(1, controller_def.axis_letter[a]) + " ");
-    dlg_label(d, 1320, "Workpiece Coordnate");
+    dlg_label(d, 1320, "Workpiece Coordinate");
     dlg_label(d, 1321, "No");
     dlg_label(d, 1131, "Modify CTL-File");
     coord_copy = std::make_unique<CoordCopy>();

@@ -10,6 +10,7 @@
 #include "app/dialogs/dlg_options.h"
 #include "app/plugins/editor.h"
 #include "app/run/menus.h"
+#include "app/run/watcher.h"
 #include "app/panes/mouse.h"
 #include "app/services/sounds.h"
 #include "app/services/title.h"
@@ -88,14 +89,20 @@ int lay_out_buttons(PlatWindow d, const PlatRect& client) {
 // but never less than the centre pocket's marks need: they stand 15 pixels in
 // from its top and bottom ("Ready" 10 pixels lower), one line high. The
 // buttons have a row of their own at the client bottom, and the drawing takes
-// the client area above them.
+// the client area above them. The figure area is two thirds as wide as the
+// drawing is high, but never so wide that the dimension panel at its right
+// would reach the strip: in a tall window the figure is narrow and the
+// silhouette scales into it.
 void lay_out(PlatWindow d) {
   const PlatRect client = plat_get_client_rect(d);
   const int buttons_top = lay_out_buttons(d, client) - 3;
   const int w = client.right - client.left, h = std::max(0, std::min(client.bottom - client.top, buttons_top));
   ToolDisplayState& s = tool_display_state;
-  s.main_rect = PlatRect{5, 5, 2 * h / 3 - 5, h - 5};
   const int cw = w / 11 + 1;
+  const int strip_left = w - cw - 3 - 5 * cw;  // the centre pocket's column
+  s.main_rect = PlatRect{5, 5, 5, h - 5};
+  const int panel_reach = view_tool_data_panel_rect(s.main_rect).right - s.main_rect.right;
+  s.main_rect.right = std::max(5, std::min(2 * h / 3 - 5, strip_left - 2 - panel_reach));
   const int band = std::min(std::max(h / 6, 2 * 15 + mark_line_height(d) + 2), std::max(0, h - 10));
   const int upper_bottom = h / 2 - band / 2, lower_top = upper_bottom + band;
   auto column_left = [&](int c) { return w - cw - 3 - c * cw; };
@@ -365,6 +372,19 @@ intptr_t dlg_tool_display_proc(PlatWindow d, uint32_t message, uintptr_t wparam,
       }
       return 1;
     case PLAT_WM_CLOSE: close_window(d); return 1;
+    case PLAT_WM_SYSCOMMAND:
+      // Minimised from its frame: the window goes as the Display menu's
+      // entry takes it away (its check mark follows), and that entry brings
+      // it back.
+      if ((wparam & 0xFFF0) != PLAT_SC_MINIMIZE) return 0;
+      close_window(d);
+      return 1;
+    case PLAT_WM_ACTIVATE:
+      // Coming back to the program by this window reads edited definition
+      // files again, as the main window's activation does.
+      if (plat_loword(wparam) != PLAT_WA_INACTIVE && app_state.main_window)
+        app_watch_on_activate(app_state.main_window);
+      return 0;
     case PLAT_WM_DESTROY:
       plat_kill_timer(d, TOOL_DIALOG_REPEAT_TIMER);
       plat_kill_timer(d, TOOL_DIALOG_STEP_TIMER);

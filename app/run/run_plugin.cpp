@@ -155,7 +155,7 @@ int run_blocks(PlatWindow window, const PluginSimSlots& s, int slot, const int p
           plat_invalidate(app_state.tool_window, nullptr);
       }
     }
-    if (nc_block_state.last_g == 92 || nc_block_state.last_g == 68) continue;
+    if (nc_step_is_g92_block() || nc_step_is_g68_block()) continue;
     nc_transform_block();
     if (app_state.pump_enabled) app_pump_messages();
     if (cut_current_move(s, slot, path_type, &result) == RUN_END) break;

@@ -449,7 +449,7 @@ int app_run_prepare_move(PlatWindow window, bool ahead) {
   // 4. Tool change.
   if (nc_block_state.tool_no != 0) app_run_tool_change(window);
   // 5. G92 presets.
-  if (nc_block_state.last_g == 92 || (r.start_preset_pending && plugin_active_reader_has_start_point())) {
+  if (nc_step_is_g92_block() || (r.start_preset_pending && plugin_active_reader_has_start_point())) {
     r.start_preset_pending = 0;
     if (r.optimise_output) out_write_g92_preset(mv.move_end);
     return RUN_GO_ON;
@@ -457,7 +457,7 @@ int app_run_prepare_move(PlatWindow window, bool ahead) {
   // 6. Rotation blocks.
   const int motion = nc_block_state.motion;
   const bool arc = motion == NC_ARC_CW || motion == NC_ARC_CCW;
-  if (nc_block_state.last_g == 68) return RUN_GO_ON;
+  if (nc_step_is_g68_block()) return RUN_GO_ON;
   if (nc_transform_state.rotation_state == 2) {
     if ((motion == NC_RAPID || motion == NC_LINEAR) && !f.axis_word_given) return RUN_GO_ON;
     if (arc && mv.arc_length == 0) return RUN_GO_ON;

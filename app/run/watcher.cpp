@@ -158,3 +158,7 @@ void app_reload_changed_definitions(PlatWindow window) {
 
   app_state.watch_definition_files = 1;
 }
+
+void app_watch_on_activate(PlatWindow window) {
+  if (app_state.watch_definition_files == 1 && !app_state.file_preselected) app_reload_changed_definitions(window);
+}

@@ -11,3 +11,8 @@
 // unless app_state.watch_definition_files is 1, the program is not in
 // automatic mode and the current folder is the start folder (a file dialog that moved the current folder suspends it).
 void app_reload_changed_definitions(PlatWindow window);
+
+// The watch pass of an activation: when any window of the program becomes
+// active (the user comes back from the editor), unless a file named on the
+// command line is still to be loaded.
+void app_watch_on_activate(PlatWindow window);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/state.h"
+#include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/menu.h"
 
@@ -183,12 +184,17 @@ std::string app_ui_text_file_path() {
   return plat_find_file(app_state.program_dir + APP_UI_TEXT_FILE);
 }
 
+void app_set_english_ui() {
+  app_state.english_ui = 1;
+  plat_dialog_use_english(true);
+}
+
 int app_load_ui_text_file(PlatMenu menu) {
   const std::string path = app_ui_text_file_path();
   if (path.empty()) return 0;
   ui_file = plat_open_read(path);
   if (!ui_file) return 0;
-  app_state.english_ui = 1;
+  app_set_english_ui();
   last_caption.clear();
   caption_given = false;
 

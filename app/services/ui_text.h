@@ -25,6 +25,10 @@ std::string app_tool_dimension_label(const char* japanese);
 // Puts the texts above back to their built-in values (start-up and tests).
 void app_reset_ui_texts();
 
+// Switches the interface to English: app_state.english_ui and the dialog
+// templates' English texts.
+void app_set_english_ui();
+
 // The UI text file found in the current folder, else in the program folder;
 // empty when there is none.
 std::string app_ui_text_file_path();

@@ -104,9 +104,11 @@ namespace {
 bool windowless_build = false;
 
 // The interface is English when the UI text file is there (the window loads
-// it later): the lines logged before the window are in its language too.
+// it later): the lines logged before the window are in its language too, and
+// so are the toolkit's own file and print dialogs.
 void take_interface_language() {
-  if (!app_ui_text_file_path().empty()) app_state.english_ui = 1;
+  if (!app_ui_text_file_path().empty()) app_set_english_ui();
+  plat_backend_set_language(app_state.english_ui ? "en" : "ja");
 }
 
 // The main window's timer that looks for a stop signal while nothing else wakes the loop.

@@ -66,7 +66,7 @@ const PopupItem mouse_popup_items[] = {
     {CMD_MOUSE_WATCH_AT_HEIGHT, 264, "WATCH HEIGHT"}, {CMD_MOUSE_WELD, 155, "WELDING"},
     {CMD_MOUSE_GRIND, 150, "GRINDER"},   {CMD_MOUSE_LIGHT, 260, "LIGHT"},
     {CMD_MOUSE_PROBE, 149, "PROBE"},     {CMD_MOUSE_WATCH_ANY, 270, "WATCH ANY"},
-    {CMD_MOUSE_PAINT, 151, "BRUSH"},     {CMD_MOUSE_SCRAPE, 152, "HERA"},
+    {CMD_MOUSE_PAINT, 151, "BRUSH"},     {CMD_MOUSE_SCRAPE, 152, "SCRAPER"},
     {CMD_MOUSE_SAND, 153, "PAPER"},
 };
 
@@ -180,9 +180,7 @@ intptr_t app_on_destroy(PlatWindow window) {
   return 0;
 }
 
-void app_on_activate(PlatWindow window) {
-  if (app_state.watch_definition_files == 1 && !app_state.file_preselected) app_reload_changed_definitions(window);
-}
+void app_on_activate(PlatWindow window) { app_watch_on_activate(window); }
 
 void app_on_paint(PlatWindow window) {
   if (plat_is_iconic(window)) {

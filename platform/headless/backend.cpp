@@ -23,6 +23,7 @@ bool plat_backend_init(int*, char**, const PlatBackendOptions&) {
 }
 
 void plat_backend_shutdown() {}
+void plat_backend_set_language(const std::string&) {}
 
 bool plat_backend_wait(int timeout_ms) {
   if (timeout_ms < 0) return false;  // no display: nothing else will ever arrive

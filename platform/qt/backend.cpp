@@ -18,6 +18,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -272,7 +274,10 @@ class TopWindow : public QMainWindow {
     if (e->type() != QEvent::WindowStateChange || reporting) return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(e);
     const bool was_maximised = change->oldState() & Qt::WindowMaximized;
-    if (isMinimized()) {
+    if (isMinimized() && !(change->oldState() & Qt::WindowMinimized)) before_minimise_ = change->oldState();
+    if (isMinimized() && minimised_on_its_own()) {
+      hide_minimised_attached();
+    } else if (isMinimized()) {
       input(window_, PLAT_WM_SIZE, PLAT_SIZE_MINIMIZED, 0, 0, 0, 0);
     } else if (QWidget* c = centralWidget()) {
       input(window_, PLAT_WM_SIZE, isMaximized() ? PLAT_SIZE_MAXIMIZED : PLAT_SIZE_RESTORED,
@@ -286,22 +291,54 @@ class TopWindow : public QMainWindow {
     }
   }
 
+ public:
+  // Back to the state it had before the window manager minimised it.
+  void restore_from_minimised() {
+    if (!isMinimized()) return;
+    if (before_minimise_ & Qt::WindowMaximized)
+      showMaximized();
+    else
+      showNormal();
+  }
+
  private:
-  // A window of its own (not owned by another) hears when it becomes active
-  // or inactive, as the window procedures expect of the display. A disabled
-  // window (the owner of a modal dialog) cannot become active: the dialog is.
-  // The windows it owns need nothing here: they are transient for it, and
-  // the window manager keeps them above it.
+  // Every window hears when it becomes active or inactive, as the window
+  // procedures expect of the display (an owned window too: a click into the
+  // tool window is the program's activation as much as one into the main
+  // window). A disabled window (the owner of a modal dialog) cannot become
+  // active: the dialog is.
   void activation_changed() {
-    if (plat_get_parent(window_)) return;
     const bool now = isActiveWindow();
     if (now == active_) return;
     active_ = now;
+    if (now) last_active_window = window_;
     if (now && !plat_is_window_enabled(window_)) return;
     input(window_, PLAT_WM_ACTIVATE, now ? PLAT_WA_ACTIVE : PLAT_WA_INACTIVE, 0, 0, 0, 0);
   }
+  // An owned window is transient for its owner so that the window manager
+  // keeps it above it; a manager that minimises a transient window minimises
+  // its owner and all the owner's other windows with it. Whether this window
+  // was the one minimised, or went with its owner, only the window last
+  // active tells: the frame's minimise button activates its window first.
+  bool minimised_on_its_own() const {
+    return plat_get_parent(window_) && !plat_is_modal_dialog(window_) && last_active_window == window_;
+  }
+  // Its own minimise reaches the window as the system command; the owner,
+  // minimised along, comes back (once this window is hidden, so that the
+  // manager does not bring it back with its owner).
+  void hide_minimised_attached() {
+    const PlatWindow w = window_, owner = plat_get_parent(window_);
+    last_active_window = owner;
+    QTimer::singleShot(0, app, [w, owner] {
+      plat_send_message(w, PLAT_WM_SYSCOMMAND, PLAT_SC_MINIMIZE, 0);
+      restore_owner(owner);
+    });
+  }
+  static void restore_owner(PlatWindow owner);
   PlatWindow window_;
   bool active_ = false;
+  Qt::WindowStates before_minimise_ = Qt::WindowNoState;
+  static inline PlatWindow last_active_window = 0;
 };
 
 // The Qt widgets of one layer window. Qt owns and deletes widgets (a dialog's
@@ -351,6 +388,12 @@ bool awaiting_frame(Mirror& m) {
   return m.top->frameGeometry() == m.top->geometry();
 }
 std::map<PlatWindow, Mirror> mirrors;
+
+void TopWindow::restore_owner(PlatWindow owner) {
+  auto it = mirrors.find(owner);
+  if (it == mirrors.end() || !it->second.top) return;
+  if (auto* top = dynamic_cast<TopWindow*>(it->second.top.data())) top->restore_from_minimised();
+}
 
 // What choosing a menu item does: the menu bar posts the command, a popup
 // only notes the id for its caller.
@@ -900,7 +943,31 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
   return true;
 }
 
+namespace {
+QTranslator* toolkit_translator = nullptr;  // the toolkit's own texts in the interface's language
+}  // namespace
+
+// Qt's own texts are English; for another language its translation is taken
+// when installed (a missing one leaves them English).
+void plat_backend_set_language(const std::string& language) {
+  if (!app) return;
+  if (toolkit_translator) {
+    QCoreApplication::removeTranslator(toolkit_translator);
+    delete toolkit_translator;
+    toolkit_translator = nullptr;
+  }
+  if (language.empty() || language == "en") return;
+  auto* t = new QTranslator(app);
+  if (t->load(QString::fromStdString("qtbase_" + language), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(t);
+    toolkit_translator = t;
+  } else {
+    delete t;
+  }
+}
+
 void plat_backend_shutdown() {
+  toolkit_translator = nullptr;  // owned by the application, deleted with it
   shown_cursor = -1;
   for (auto& [w, m] : mirrors) delete m.top.data();
   mirrors.clear();

@@ -7,7 +7,11 @@
 #   whatever covers the window);
 # - a tool table edited while another window is active is read again when
 #   the main window becomes active again, and when it is moved, with no
-#   repaint or resize in between;
+#   repaint or resize in between, and when only the tool window becomes
+#   active;
+# - an attached window minimised from the desktop goes alone (the main
+#   window stays), and its Display menu entry brings it back; the main window
+#   minimised takes them along;
 # - started with a work on the command line, normal or maximised, the first
 #   picture is the fitted work and the attached windows lie inside the screen;
 # - settings that cannot be saved at exit get a box, and the program still
@@ -184,7 +188,58 @@ for show in 1 3; do
   close_window "$(hex "$main")"
 done
 
-# ---- 4. settings that cannot be saved at exit: a box, then exit code 0
+# ---- 4. a tool table edited meanwhile is read again when only the tool window becomes active
+settings VIEW_P=1 VIEW_T=1
+start '-D(100,80,0,0,0,-30)'
+main=$(wait_window 'NCデータ') || exit 1
+tool=$(wait_window 'in atc.ttl') || exit 1
+activate "$clock"
+sleep 2  # as in 2.: the other window holds the keyboard for a while
+echo "# edited while another window was active" >>atc.ttl
+touch -d "@$(($(date +%s) + 2))" atc.ttl
+wmctrl -i -a "$(hex "$tool")"
+notice=$(wait_window '^MILVEX2000$') || fail "no reload message when the tool window became active"
+xdotool windowfocus --sync "$notice" 2>/dev/null
+xdotool key Return
+within 30 no_window '^MILVEX2000$' || fail "the reload message stayed open"
+alive "the reload message of the tool window was answered"
+
+# ---- 5. an attached window minimised goes alone; the Display menu brings it back
+iconic() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' && ! iconic "$1"; }
+bar=$(wait_window '^メニュー$') || exit 1
+# The main window minimised takes its attached windows along, and back.
+activate "$main"
+xdotool windowminimize "$main"
+within 50 iconic "$main" || fail "the main window did not minimise"
+within 50 iconic "$tool" || fail "the tool window stayed when the main window was minimised"
+wmctrl -i -a "$(hex "$main")"
+within 50 viewable "$main" || fail "the main window did not come back"
+within 50 viewable "$tool" || fail "the tool window did not come back with the main window"
+# An attached window minimised from the desktop (window, its name, what it
+# is, the other attached window): it goes, the main window and the other stay.
+minimised_alone() {
+  activate "$1"
+  xdotool windowminimize "$1"
+  within 50 no_window "$2" || fail "the minimised $3 is still shown"
+  within 50 viewable "$main" || fail "minimising the $3 took the main window along"
+  viewable "$4" || fail "minimising the $3 took the other attached window along"
+}
+minimised_alone "$tool" 'in atc.ttl' "tool window" "$bar"
+# Its Display menu entry is unticked: choosing it once brings the window back.
+activate "$main"
+xdotool key --delay 100 alt+p c Return
+tool=$(wait_window 'in atc.ttl') || fail "the Display menu did not bring the tool window back"
+minimised_alone "$bar" '^メニュー$' "command bar" "$tool"
+activate "$main"
+xdotool key --delay 100 alt+p m
+bar=$(wait_window '^メニュー$') || fail "the Display menu did not bring the command bar back"
+# Minimised once more, the tool window is not shown at the next start.
+minimised_alone "$tool" 'in atc.ttl' "tool window" "$bar"
+close_window "$(hex "$main")"
+grep -q '^VIEW_T=0' milvex.ini || fail "the tool window minimised is still saved as shown ($(grep '^VIEW_T' milvex.ini))"
+
+# ---- 6. settings that cannot be saved at exit: a box, then exit code 0
 settings VIEW_P=1 VIEW_T=1
 start
 main=$(wait_window 'NCデータ') || exit 1
@@ -198,4 +253,4 @@ xdotool windowfocus --sync "$box" 2>/dev/null
 xdotool key Return
 wait "$app_pid" || fail "exit code $? after the box about the settings"
 app_pid=""
-echo "the attached windows stay above, activation reloads, works open fitted, a failed save is told"
+echo "the attached windows stay above and minimise alone, activation reloads, works open fitted, a failed save is told"

@@ -2,10 +2,13 @@
 # The cutting report of compensated programs that cancel with a G40 without
 # plane motion, retract before the cancel block or lift and plunge in between
 # is the same whether the controller reads ahead (the sample's PRE READ = 3,
-# PRE READ = NEW) or not (no PRE READ line): the real program, unattended,
-# under a timeout.
+# PRE READ = NEW) or not (no PRE READ line); and the cutting data of an
+# optimised run (-X7) of a contour followed by a block that changes the frame
+# (G68, G69, G51.1, G50.1, G92) before the next plane move holds the moves of
+# its table with and without PRE READ: the pending offset element runs in the
+# frame it was computed in. The real program, unattended, under a timeout.
 #   comp_pre_read.sh <milvex> <source dir>
-set -u
+set -uo pipefail
 milvex=$1
 src=$2
 work=$(mktemp -d)
@@ -47,4 +50,69 @@ if [ "$fail" -eq 0 ]; then
   done
 fi
 [ "$fail" -eq 0 ] && echo "the reports agree"
+
+# ---- Frame changes after a compensated contour ----------------------------------
+grep -v '^PRE READ' sample.ctl > plain.ctl
+sed -i 's/^CUT-DATA=NO/CUT-DATA=YES/' milvex.ini
+grep -q '^CUT-DATA=YES' milvex.ini || { echo "FAIL: no CUT-DATA key in the sample settings"; exit 1; }
+# name ; program lines after "G90 G17 G00 X0. Y0. Z0." (| between lines; D1 = 5) ;
+# the cutting data's moves after line 2: line:x,y,z (the last record of each line)
+cases=$(cat <<'TABLE'
+g69     ;G68 X0. Y0. R30.|G41 D1 G01 X10. F100|X20.|G00 Z50.|G40|G69|G00 X0. Y0. ;4:6.1603,9.3301,0.0000 5:14.8205,14.3301,0.0000 6:14.8205,14.3301,50.0000 9:0.0000,0.0000,50.0000
+g50.1   ;G51.1 X0.|G41 D1 G01 X10. F100|X20.|G00 Z50.|G40|G50.1 X0.|G00 X0. Y0.  ;4:-10.0000,5.0000,0.0000 5:-20.0000,5.0000,0.0000 6:-20.0000,5.0000,50.0000 9:0.0000,0.0000,50.0000
+g92     ;G41 D1 G01 X10. F100|X20.|G40|G92 Z0.|X30.                             ;3:10.0000,5.0000,0.0000 4:20.0000,5.0000,0.0000 7:30.0000,0.0000,0.0000
+g68     ;G41 D1 G01 X10. F100|X20.|G40|G68 X0. Y0. R90.|X30.|G69                ;3:10.0000,5.0000,0.0000 4:20.0000,5.0000,0.0000 7:0.0000,30.0000,0.0000
+g40-g92 ;G41 D1 G01 X10. F100|X20.|G40 G92 X0. Y0.|X10.                         ;3:10.0000,5.0000,0.0000 4:20.0000,5.0000,0.0000 6:10.0000,0.0000,0.0000
+g69-y   ;G68 X0. Y0. R30.|G41 D1 G01 X10. F100|X20.|G40|G69|X30.                ;4:6.1603,9.3301,0.0000 5:14.8205,14.3301,0.0000 8:30.0000,10.0000,0.0000
+zero    ;G41 D1 G01 X10. F100|X20.|G40 X20.|X30.                                ;3:10.0000,5.0000,0.0000 4:20.0000,5.0000,0.0000 6:30.0000,0.0000,0.0000
+TABLE
+)
+
+trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
+# The moves of the cutting data after line 2, as in the table.
+moves() {
+  awk '
+    match($0, /^N[0-9]+\([0-9]+\)G0[0-3]X[-0-9.]+Y[-0-9.]+Z[-0-9.]+/) {
+      s = substr($0, 2, RLENGTH - 1)
+      line = s; sub(/\(.*/, "", line)
+      if (line + 0 <= 2) next
+      x = s; sub(/.*X/, "", x); sub(/Y.*/, "", x)
+      y = s; sub(/.*Y/, "", y); sub(/Z.*/, "", y)
+      z = s; sub(/.*Z/, "", z)
+      p = sprintf("%.4f,%.4f,%.4f", x, y, z)
+      if (p == "-0.0000,0.0000,0.0000") p = "0.0000,0.0000,0.0000"
+      gsub(/-0\.0000/, "0.0000", p)
+      if (n > 0 && lines[n] == line) n--
+      if (n > 0 && points[n] == p) next
+      n++; lines[n] = line; points[n] = p
+    }
+    END { for (i = 1; i <= n; i++) printf "%s%s:%s", (i > 1 ? " " : ""), lines[i], points[i]; print "" }
+  ' "$1"
+}
+
+while IFS=';' read -r name program want; do
+  name=$(trim "$name"); program=$(trim "$program"); want=$(trim "$want")
+  [ -n "$name" ] || continue
+  for variant in sample plain; do
+    { printf '%%\nG90 G17 G00 X0. Y0. Z0.\n'; printf '%s\n' "$program" | tr '|' '\n'; printf 'M30\n%%\n'; } > c.nc
+    rm -f c.TXT c.ONC
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
+      timeout 60 "$milvex" -C "$variant.ctl" -X7 "-D(100,80,-50,-50,-50,-60)" c.nc > out.txt 2> err.txt
+    status=$?
+    if [ "$status" -ne 0 ] || [ ! -s c.TXT ]; then
+      echo "FAIL $name ($variant): exit $status (124 = did not end), cutting data $( [ -s c.TXT ] && echo written || echo missing)"
+      cat err.txt
+      fail=1
+      continue
+    fi
+    got=$(moves c.TXT)
+    if [ "$got" != "$want" ]; then
+      echo "FAIL $name ($variant):"
+      echo "  want $want"
+      echo "  got  $got"
+      fail=1
+    fi
+  done
+done <<< "$cases"
+[ "$fail" -eq 0 ] && echo "the frame rows give their moves with and without PRE READ"
 exit $fail

@@ -269,14 +269,15 @@ keys Escape
 within 30 no_window '起動時の状態設定' || fail "the start-up state dialog stayed open"
 
 # ---- the origin dialog: every label whole beside its edit (Japanese texts:
-# "右余白:", "手前余白:" and "奥余白:" are the widest); per axis group the
+# "右余白:", "手前余白:" and "奥余白:" are the widest; the places have room
+# for the English ones too); per axis group the
 # size and the two margins on the line below the side buttons
 focus_main
 keys alt+w w
 origin=$(wait_window 'ワーク座標原点基準による被切削材定義') || exit 1
 shot origin_dialog 0.5
-labels_clear "$origin" "$shots/origin_dialog.png" "34 28" "122 28" "202 28" "34 72" "122 72" "202 72" \
-  "34 116" "122 116" "202 116" || fail "a label of the origin dialog is cut by its edit"
+labels_clear "$origin" "$shots/origin_dialog.png" "44 28" "152 28" "256 28" "44 72" "152 72" "256 72" \
+  "44 116" "152 116" "256 116" || fail "a label of the origin dialog is cut by its edit"
 edge_clear "$origin" "$shots/origin_dialog.png" || fail "a text of the origin dialog reaches its right edge"
 frames_clear "$origin" "$shots/origin_dialog.png" || fail "a text of the origin dialog crosses a group box's frame"
 xdotool windowfocus --sync "$origin" 2>/dev/null

@@ -2,7 +2,8 @@
 # The tool display window in the real window (openbox on a virtual X
 # display): at the size it opens with and enlarged by the person, the centre
 # pocket shows its mark (the current tool's "使用中" in red) and the drawing
-# fills the window down to the row of buttons at its bottom.
+# fills the window down to the row of buttons at its bottom; made tall, the
+# dimension panel still stands between the picture and the strip.
 # Pictures go to $MILVEX_TEST_OUTPUT/milvex-tool-window for a look.
 set -uo pipefail
 milvex=$1
@@ -10,27 +11,8 @@ src=$2
 for tool in Xvfb openbox wmctrl xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "$tool missing (scripts/setup installs it): tool window test skipped"; exit 0; }
 done
-work=$(mktemp -d)
-if [ -n "${MILVEX_TEST_OUTPUT:-}" ]; then shots=$MILVEX_TEST_OUTPUT/milvex-tool-window; else shots=$work/shots; fi
-mkdir -p "$shots"
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  {
-    echo "tool window test failed: $*"
-    [ -f "$work/err.txt" ] && tail -20 "$work/err.txt"
-  } >&2
-  exit 1
-}
-cd "$work"
+. "$src/tests/e2e/lib/window_test.bash"
+window_test_begin "tool window test" milvex-tool-window
 cp "$src"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl} .
 sed -i 's/^VIEW_T=.*/VIEW_T=1/' milvex.ini
 grep -q '^VIEW_T=1' milvex.ini || fail "no VIEW_T key in the sample settings"
@@ -55,8 +37,10 @@ size() { xwininfo -id "$tool" | sed -n "s/.*$1: *//p"; }
 # lower pocket reaches down to the buttons: it is drawn (black, or a tool in
 # white and grey) 40 pixels above the bottom, not the dialog face.
 # drawn picture-name: the picture shows both; the reason in $why when not.
-drawn() {
-  local x y w h cw left red face
+# picture picture-name: a picture of the screen with the window's client
+# rectangle in x y w h, the pocket column width in cw and the centre
+# column's left edge in left (client coordinates).
+picture() {
   alive "$1"
   import -window root "$shots/$1.png" || fail "no picture at $1"
   x=$(size 'Absolute upper-left X')
@@ -65,12 +49,20 @@ drawn() {
   h=$(size Height)
   cw=$((w / 11 + 1))
   left=$((w - 6 * cw - 3))
+}
+# face picture-name crop: how many pixels of the crop have the dialog face colour.
+face() {
+  convert "$shots/$1.png" -crop "$2" +repage -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 && $3 == 240 && $4 == 240 && $5 == 240 { n++ } END { print n + 0 }'
+}
+drawn() {
+  local x y w h cw left red face
+  picture "$1"
   red=$(convert "$shots/$1.png" -crop "${cw}x${h}+$((x + left))+${y}" +repage -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 && $3 > 180 && $4 < 90 && $5 < 90 { n++ } END { print n + 0 }')
   why="$1 (${w}x${h}): no mark in the centre pocket ($red red pixels)"
   [ "$red" -ge 6 ] || return 1
-  face=$(convert "$shots/$1.png" -crop "$((cw - 8))x1+$((x + w - cw + 1))+$((y + h - 40))" +repage -depth 8 txt:- |
-    awk -F'[(),]+' 'NR > 1 && $3 == 240 && $4 == 240 && $5 == 240 { n++ } END { print n + 0 }')
+  face=$(face "$1" "$((cw - 8))x1+$((x + w - cw + 1))+$((y + h - 40))")
   why="$1 (${w}x${h}): the drawing does not reach down to the buttons"
   [ "$face" -lt $((cw / 2)) ] || return 1
   echo "$1 (${w}x${h}): $red red pixels in the centre pocket"
@@ -87,3 +79,23 @@ larger() {
 }
 within 50 larger || fail "the tool window did not keep a larger size ($(size Width)x$(size Height))"
 within 50 drawn enlarged || fail "$why"
+# Tall: the picture is no wider than the panel beside it leaves, so the
+# panel (status cells in the dialog face colour) stands left of the strip's
+# centre column, where a picture as wide as two thirds of the height would
+# lie (black).
+panel_beside() {
+  local x y w h cw left face
+  picture panel
+  face=$(face panel "120x60+$((x + left - 140))+$((y + 20))")
+  why="tall (${w}x${h}): no dimension panel left of the strip ($face of 7200 pixels in the face colour)"
+  [ "$face" -gt 3600 ] || return 1
+  echo "tall (${w}x${h}): the panel stands beside the picture ($face face pixels)"
+}
+taller() {
+  xdotool windowsize "$tool" 600 650
+  sleep 0.5
+  [ "$(size Height)" -ge 640 ]
+}
+within 50 taller || fail "the tool window did not keep a tall size ($(size Width)x$(size Height))"
+within 50 panel_beside || fail "$why"
+within 50 drawn tall || fail "$why"

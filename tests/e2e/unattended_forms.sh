@@ -53,6 +53,10 @@ run_program() {
 run_program 60 -X6 "-D(20,20,0,0,0,-5)" p.nc -O w.dmf || { echo "the fixture work was not made"; exit 1; }
 cp w.dmf m.dmf
 head -c 200 w.dmf > damaged.dmf
+# A model file whose two pitch doubles are 1e300: a finite far corner far
+# beyond any coordinate the work may have.
+cp w.dmf farpitch.dmf
+printf '\x9c\x75\x00\x88\x3c\xe4\x37\x7e\x9c\x75\x00\x88\x3c\xe4\x37\x7e' | dd of=farpitch.dmf bs=1 seek=124 conv=notrunc 2>/dev/null
 printf '%%\nG00 X0.\x01\x02\xff Y0.\nM30\n' > junk.nc
 rm -f milvex.log out.txt err.txt
 # A build without a window system has no display to stay open on: there the
@@ -99,6 +103,7 @@ x6-junk   ;1   ;junk\.nc - .                 ;                 ;               ;
 x5-no-nc  ;1   ;none\.nc - .                 ;                 ;o.dmf          ;-X5 none.nc -O o.dmf
 x6-nowork ;1   ;missing\.DMF - .             ;                 ;o.dmf          ;-X6 -D missing p.nc -O o.dmf
 x6-broken ;1   ;damaged\.dmf - .             ;                 ;o.dmf          ;-X6 -D damaged.dmf p.nc -O o.dmf
+x6-pitch  ;1   ;Data Destroyed!              ;                 ;o.dmf          ;-X6 -D farpitch.dmf p.nc -O o.dmf
 x6-no-ttl ;1   ;missing\.ttl - .             ;                 ;o.dmf          ;-X6 -T missing.ttl p.nc -O o.dmf
 x6-no-ctl ;1   ;missing\.CTL - .             ;                 ;o.dmf          ;-X6 -C missing p.nc -O o.dmf
 x5-no-mtl ;1   ;missing\.MTL - .             ;                 ;o.dmf          ;-X5 -M missing p.nc -O o.dmf
@@ -140,6 +145,7 @@ op-no-work;1   ;被切削材\(-D\)が指定されて   ;                 ;r.dmf 
 op-badbox ;1   ;6つの数値                    ;                 ;a.dmf          ;-D(1,2,3) -XPP -O a.dmf
 op-nowork ;1   ;missing\.DMF - .             ;                 ;r.dmf          ;-XR1 -D missing -O r.dmf
 op-broken ;1   ;damaged\.dmf - .             ;                 ;r.dmf          ;-XPP -D damaged.dmf -O r.dmf
+op-pitch  ;1   ;farpitch\.dmf - .           ;                 ;r.stl          ;-XPP -D farpitch.dmf -O r.stl
 op-memory ;1   ;Memory over                  ;                 ;r.dmf          ;-XPP -D(100000,100000,0,0,0,-5) -P(0.001,1) -O r.dmf
 op-unwrit ;1   ;(could not be saved|保存できません);                 ;notadir/r.dmf  ;-XPP -D w.dmf -O notadir/r.dmf
 op-badamt ;1   ;オフセット量                 ;                 ;r.dmf          ;-XONx -D w.dmf -O r.dmf

@@ -57,6 +57,10 @@ const BadFile bad_files[] = {
     {"pitch NaN", 132, "000000000000f87f", -1},
     {"pitch infinite", 132, "000000000000f07f", -1},
     {"pitch so large the far node is infinite", 132, "ffffffffffffef7f", -1},
+    {"both pitches 1e300: the far node beyond the coordinate range", 124, "9c7500883ce4377e 9c7500883ce4377e", -1},
+    {"pitch 600000: the far node just beyond the coordinate range", 132, "00000000804f2241", -1},
+    {"origin X -1e300", 16 + 8 * 9, "9c7500883ce437fe", -1},
+    {"origin Y 2e6", 16 + 8 * 10, "0000000080843e41", -1},
     {"unit NaN", 140, "000000000000f87f", -1},
     {"unit negative", 140, "fca9f1d24d6250bf", -1},
     {"unit below the float range", 140, "0100000000000000", -1},
@@ -115,6 +119,21 @@ TEST_F(DmfBadFileTest, TheSoundFileLoads) {
   make_current_work();
   EXPECT_EQ(file_load_dmf_work(dir_ / "w.dmf", 0), DMF_LOADED);
   EXPECT_EQ(work_grid.nx, 3);
+}
+
+// A work that reaches the coordinate range at both ends still loads.
+TEST_F(DmfBadFileTest, AWorkOnTheEdgesOfTheCoordinateRangeLoads) {
+  DmfSpec d;
+  d.placement[9] = -DMF_MAX_COORD;
+  d.placement[10] = -DMF_MAX_COORD;
+  d.pitch = d.pitch2 = DMF_MAX_COORD;
+  d.heights = {1, 2, 3, 4, 5, 6};
+  write_text(dir_ / "w.dmf", dmf_image(d));
+  make_current_work();
+  ASSERT_EQ(file_load_dmf_work(dir_ / "w.dmf", 0), DMF_LOADED);
+  EXPECT_EQ(work_grid.origin_x, -DMF_MAX_COORD);
+  EXPECT_EQ(work_grid.max_x, DMF_MAX_COORD);
+  EXPECT_EQ(work_grid.max_y, 0);
 }
 
 // Other writers may pad a file after its trailer: the body is read, the

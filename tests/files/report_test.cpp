@@ -7,11 +7,13 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config/state.h"
 #include "config/controller.h"
 #include "config/machine.h"
 #include "config/scan.h"
+#include "config/services.h"
 #include "config/settings.h"
 #include "config/tooltable.h"
 #include "files/report.h"
@@ -110,7 +112,7 @@ class ReportTest : public ::testing::Test {
       controller_def.work_offset[0][i] = i + 1;   // external offset 1, 2, 3
       controller_def.work_offset[1][i] = 10.0 * (i + 1);
       controller_def.work_offset[6][i] = -(i + 1.0);
-      controller_def.work_offset[7][i] = 7;
+      controller_def.work_offset[13][i] = 7;  // WK7 of the FANUC family (G54.1 P7)
     }
     s.max_spindle = 12000.7;
     s.max_cut_feed = 800.9;
@@ -176,7 +178,7 @@ TEST_F(ReportTest, SingleLineTemplates) {
       {"$exofs,x\n", "(    1.000,    2.000,    3.000),x\n"},  // any case; the comma stays
       {"$G54 x\n", "(   10.000,   20.000,   30.000) x\n"},    // the blank after the number stays
       {"[$G53][$G510]\n", "[][]\n"},                            // numbers outside G54..G59
-      {"[$WK0][$WK200][$WK201][$WK99999999999]\n",
+      {"[$WK0][$WK194][$WK195][$WK99999999999]\n",
        "[(    1.000,    2.000,    3.000)][(    0.000,    0.000,    0.000)][][]\n"},
       {"$GCODEW / $GCODE\n", "54,56 / 00,01,90\n"},             // G54..G59 only under $GCODEW
       {"$HCODE\n", "None\n"},
@@ -189,6 +191,72 @@ TEST_F(ReportTest, SingleLineTemplates) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(fill(dir.path(), c.text), c.expected);
   }
+}
+
+// $WK n names the entry that the controller file's MEMORY WK n fills, in
+// every dialect: in the FANUC family WK n is G54.1 P n (after G54..G59), in
+// OSP and HEIDENHAIN work coordinate system n. The FANUC family's WK195 to
+// WK200 lie beyond the table: the reading says so in the run log, and $WK
+// of them writes nothing.
+std::vector<std::string> report_log_lines;
+void record_report_log_line(const std::string& text) { report_log_lines.push_back(text); }
+
+TEST_F(ReportTest, WkNamesTheEntryOfTheControllerFilesWkLineInEveryDialect) {
+  TempDir dir;
+  set_small_program();
+  const ShellServices saved_services = shell_services;
+  shell_services.log_line = record_report_log_line;
+  const std::string ctl = dir.path() + "wk.ctl";
+  definition_files.ctl = DefinitionFile{};
+  definition_files.ctl.path = ctl;
+  const std::string lines =
+      "MEMORY = EXOFS(0.5,0.5,0.5)\n"
+      "MEMORY = G54(5,5,5)\n"
+      "MEMORY = WK1(11,11,11)\n"
+      "MEMORY = WK7(1,2,3)\n"
+      "MEMORY = WK194(4,5,6)\n"
+      "MEMORY = WK195(7,8,9)\n"
+      "MEMORY = WK200(2,0,0)\n";
+  const char* form = "[$WK0][$WK1][$WK7][$WK13][$WK194][$WK195][$WK200][$WK201]\n";
+  struct Dialect {
+    const char* product;
+    const char* expected;
+    const char* logged;  // "" nothing
+  } const dialects[] = {
+      {"",
+       "[(    0.500,    0.500,    0.500)][(   11.000,   11.000,   11.000)][(    1.000,    2.000,    3.000)]"
+       "[(    0.000,    0.000,    0.000)][(    4.000,    5.000,    6.000)][][][]\n",
+       " - MEMORY WK195 lies beyond the work offsets WK1 to WK194 of this controller and is not used.|"
+       " - MEMORY WK200 lies beyond the work offsets WK1 to WK194 of this controller and is not used.|"},
+      {"PRODUCT = MAZAK\n",
+       "[(    0.500,    0.500,    0.500)][(   11.000,   11.000,   11.000)][(    1.000,    2.000,    3.000)]"
+       "[(    0.000,    0.000,    0.000)][(    4.000,    5.000,    6.000)][][][]\n",
+       " - MEMORY WK195 lies beyond the work offsets WK1 to WK194 of this controller and is not used.|"
+       " - MEMORY WK200 lies beyond the work offsets WK1 to WK194 of this controller and is not used.|"},
+      {"PRODUCT = OSP\n",
+       "[(    0.500,    0.500,    0.500)][(   11.000,   11.000,   11.000)][(    1.000,    2.000,    3.000)]"
+       "[(    0.000,    0.000,    0.000)][(    4.000,    5.000,    6.000)][(    7.000,    8.000,    9.000)]"
+       "[(    2.000,    0.000,    0.000)][]\n",
+       ""},
+      {"PRODUCT = HEIDENHAIN\n",
+       "[(    0.500,    0.500,    0.500)][(   11.000,   11.000,   11.000)][(    1.000,    2.000,    3.000)]"
+       "[(    0.000,    0.000,    0.000)][(    4.000,    5.000,    6.000)][(    7.000,    8.000,    9.000)]"
+       "[(    2.000,    0.000,    0.000)][]\n",
+       ""},
+  };
+  for (const Dialect& d : dialects) {
+    SCOPED_TRACE(d.product);
+    write_text(ctl, std::string(d.product) + lines);
+    controller_def = ControllerDef{};
+    report_log_lines.clear();
+    cfg_read_ctl();
+    ASSERT_EQ(definition_files.ctl.state, DEF_LOADED);
+    EXPECT_EQ(fill(dir.path(), form), d.expected);
+    std::string logged;
+    for (const std::string& l : report_log_lines) logged += l.substr(ctl.size()) + "|";
+    EXPECT_EQ(logged, d.logged);
+  }
+  shell_services = saved_services;
 }
 
 TEST_F(ReportTest, GcodewIsPlainGcodeWithAnotherControllerType) {

@@ -197,3 +197,83 @@ TEST(CompCancel, RandomContoursGiveTheSameMovesWithAndWithoutPreRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The random contours of above with a block that changes the frame between
+// the cancel and the moves after it: a rotation, its cancel, a mirror line or
+// a preset, right after the G40 block or a line later.
+std::string with_frame_block(std::mt19937& rng, const std::string& program) {
+  static const char* const kFrame[] = {"G68 X0. Y0. R30.\n", "G69\n",         "G51.1 X5.\n",
+                                       "G50.1 X5.\n",        "G92 X0. Y0.\n", "G92 Z0.\n"};
+  std::uniform_int_distribution<int> pick(0, 5), chance(0, 3);
+  std::string out;
+  size_t at = 0;
+  int after_g40 = -1;  // lines since the G40 block
+  while (at < program.size()) {
+    size_t end = program.find('\n', at);
+    if (end == std::string::npos) end = program.size() - 1;
+    const std::string line = program.substr(at, end - at + 1);
+    at = end + 1;
+    out += line;
+    if (line.find("G40") != std::string::npos) after_g40 = 0;
+    else if (after_g40 >= 0) ++after_g40;
+    if (after_g40 >= 0 && after_g40 <= 1 && at < program.size() && chance(rng) < 2) {
+      out += kFrame[pick(rng)];
+      after_g40 = 2;
+    }
+  }
+  return out;
+}
+
+// Steps a program as the run does (the step, its deferred and skipped moves,
+// the executable move) and gives the machine position after each move that
+// goes somewhere.
+std::vector<CompMove> machine_moves(const std::string& program, const TempDir& dir) {
+  std::vector<CompMove> moves;
+  if (!comp_open(program, dir)) return moves;
+  double last[3] = {};
+  for (long guard = 0; nc_step_flags.end_state < 2 && guard < 100000; ++guard) {
+    nc_step_block();
+    if (!nc_step_flags.program_started || nc_step_flags.no_move) continue;
+    if (cutter_comp.lookahead_blocks && nc_is_move_deferred()) continue;
+    if (nc_step_is_g92_block() || nc_step_is_g68_block()) continue;
+    nc_transform_block();
+    CompMove m;
+    m.motion = nc_block_state.motion;
+    m.line = nc_block_state.move_line_no;
+    for (int k = 0; k < 3; ++k) m.end[k] = nc_move.move_end[k] + work_placement.work_offset[k];
+    if (std::fabs(m.end[0] - last[0]) + std::fabs(m.end[1] - last[1]) + std::fabs(m.end[2] - last[2]) < 1e-9) continue;
+    std::memcpy(last, m.end, sizeof last);
+    moves.push_back(m);
+  }
+  nc_close_program();
+  return moves;
+}
+
+TEST(CompCancel, RandomContoursWithAFrameChangeAfterTheCancelGiveTheSameMovesWithAndWithoutPreRead) {
+  std::mt19937 rng(20261226);
+  std::uniform_int_distribution<int> radius(1, 6);
+  for (int round = 0; round < 40; ++round) {
+    for (int ending = 0; ending < 8; ++ending) {
+      const std::string program = with_frame_block(rng, random_contour(rng, ending));
+      const float r = static_cast<float>(radius(rng));
+      SCOPED_TRACE(program);
+      TempDir dir;
+      reset_from_controller("", dir, r);
+      const auto plain = machine_moves(program, dir);
+      ASSERT_EQ(COMP_OFF, cutter_comp.state);
+      reset_from_controller("PRE READ = 3\n", dir, r);
+      const auto ahead = machine_moves(program, dir);
+      ASSERT_EQ(plain.size(), ahead.size());
+      for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plain[i].motion, ahead[i].motion);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(plain[i].end[k], ahead[i].end[k], 1e-6);
+      }
+      EXPECT_EQ(COMP_OFF, cutter_comp.state);
+    }
+  }
+}
+
+}  // namespace

@@ -33,15 +33,22 @@ inline void comp_set_d(int d, float geometry, float wear = 0) {
   offset_memory.d_wear[d] = wear;
 }
 
-// Runs a program text and returns every executed move (zero-length moves skipped).
-inline std::vector<CompMove> comp_run(const std::string& program, const TempDir& dir) {
-  std::vector<CompMove> moves;
+// Writes the program text, opens it and resets the interpreter; false when it
+// cannot be opened.
+inline bool comp_open(const std::string& program, const TempDir& dir) {
   std::string path = dir / "prog.nc";
   write_text(path, program);
   nc_program.nc_path = path;
-  if (!nc_open_program()) return moves;
+  if (!nc_open_program()) return false;
   nc_reset_interpreter();
   nc_reset_comp();
+  return true;
+}
+
+// Runs a program text and returns every executed move (zero-length moves skipped).
+inline std::vector<CompMove> comp_run(const std::string& program, const TempDir& dir) {
+  std::vector<CompMove> moves;
+  if (!comp_open(program, dir)) return moves;
   long guard = 0;
   while (nc_step_flags.end_state < 2 && guard++ < 100000) {
     nc_step_block();

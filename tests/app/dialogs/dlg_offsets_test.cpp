@@ -6,7 +6,9 @@
 #include "config/scan.h"
 #include "config/settings.h"
 #include "nc/nc.h"
+#include "app/services/osinfo.h"
 #include "platform/files.h"
+#include "platform/system.h"
 #include "tests/app/dialogs/dlg_test_util.h"
 #include "tests/test_util.h"
 #include "view/view.h"
@@ -330,11 +332,14 @@ TEST_F(WorkDialogs, ThinPreviewAndCountCheck) {
 
 TEST_F(WorkDialogs, VersionWindowShowsTheEnvironment) {
   app_system_info.wheel_kind = 2;
+  app_describe_os(&app_system_info.os_code, &app_system_info.os_build, app_system_info.os_text);
   run(103, [](PlatWindow d) {
     EXPECT_EQ(text(d, 1088), "MILVEX2000");
     EXPECT_EQ(text(d, 1087), "(Wheel Type/NT)");
     EXPECT_EQ(text(d, 1279), "undefined ");
-    EXPECT_EQ(text(d, 1089).rfind("OS: Windows ", 0), 0u);
+    // The running system, as it names itself (not a Windows stand-in).
+    EXPECT_EQ(text(d, 1089), "OS: " + plat_os_description());
+    EXPECT_EQ(text(d, 1089).find("Windows"), std::string::npos);
     EXPECT_TRUE(plat_timer_exists(d, 1));
     ok(d);
   });

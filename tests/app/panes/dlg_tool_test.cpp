@@ -165,6 +165,21 @@ TEST_F(ToolDialogTest, CloseBoxClearsTheSwitchAndTheMark) {
   EXPECT_NE(app_state.tool_window, 0u);
 }
 
+// Minimised from the desktop, the window goes as the Display menu's entry
+// takes it away, and the entry brings it back at its first choice.
+TEST_F(ToolDialogTest, OwnMinimiseHidesLikeTheMenuEntry) {
+  const PlatWindow w = open();
+  plat_send_message(w, PLAT_WM_SYSCOMMAND, PLAT_SC_MINIMIZE);
+  EXPECT_FALSE(plat_is_window(w));
+  EXPECT_EQ(app_state.tool_window, 0u);
+  EXPECT_EQ(app_state.tool_window_shown, 0);
+  EXPECT_FALSE(checked());
+  EXPECT_FALSE(plat_is_iconic(main));
+  toggle();
+  EXPECT_NE(app_state.tool_window, 0u);
+  EXPECT_TRUE(checked());
+}
+
 TEST_F(ToolDialogTest, ArrowStepWrapsAndRepaintsTheStrip) {
   open();
   current_tool.shown_pocket = 20;
@@ -435,6 +450,51 @@ TEST_F(ToolDialogTest, TheDrawingFollowsTheWindowAndTheCentrePocketHoldsItsMarks
       EXPECT_GE(line.top, call->rect.top);
       EXPECT_LE(line.bottom, call->rect.bottom);
     }
+  }
+}
+
+// At any client size the large picture, its dimension panel, the pockets
+// and the arrow cells lie apart and inside the window: a tall window gives
+// the picture no more width than the panel leaves beside the strip, and a
+// wide one keeps the picture two thirds as wide as it is high.
+TEST_F(ToolDialogTest, PicturePanelAndPocketsNeverOverlap) {
+  const PlatWindow w = open();
+  const PlatRect outer = plat_get_window_rect(w), inner = plat_get_client_rect(w);
+  const int frame_w = (outer.right - outer.left) - inner.right, frame_h = (outer.bottom - outer.top) - inner.bottom;
+  struct Size {
+    int w, h;
+  } sizes[] = {{590, 176}, {590, 250}, {590, 400}, {600, 650}, {1100, 420}, {380, 110}};
+  auto meet = [](const PlatRect& a, const PlatRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    plat_move_window(w, outer.left, outer.top, size.w + frame_w, size.h + frame_h);
+    const PlatRect client = plat_get_client_rect(w);
+    ASSERT_EQ(client.right, size.w);
+    ASSERT_EQ(client.bottom, size.h);
+    const ToolDisplayState& s = tool_display_state;
+    std::vector<std::pair<std::string, PlatRect>> parts = {
+        {"picture", s.main_rect},
+        {"panel", view_tool_data_panel_rect(s.main_rect)},
+        {"<<", tool_dialog_state.back_rect},
+        {">>", tool_dialog_state.forward_rect}};
+    for (int i = 0; i < TOOL_DISPLAY_POCKETS; ++i) parts.push_back({"pocket " + std::to_string(i), s.pocket_rect[i]});
+    EXPECT_GE(s.main_rect.right, s.main_rect.left);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_GE(parts[i].second.left, 0) << parts[i].first;
+      EXPECT_LE(parts[i].second.right, client.right) << parts[i].first;
+      for (size_t j = i + 1; j < parts.size(); ++j) {
+        // The arrow cells lie in the band of the pockets' columns, between the rows.
+        if (parts[i].first.front() == '<' && parts[j].first.front() == '>') continue;
+        EXPECT_FALSE(meet(parts[i].second, parts[j].second)) << parts[i].first << " and " << parts[j].first;
+      }
+    }
+    // Only a panel that would not fit keeps the picture narrower.
+    const int drawing = s.main_rect.bottom + 5;
+    if (size.w == 1100) EXPECT_EQ(s.main_rect.right, 2 * drawing / 3 - 5);
+    if (size.h >= 250 && size.w < 1000) EXPECT_LT(s.main_rect.right, 2 * drawing / 3 - 5);
+    EXPECT_GT(s.main_rect.right - s.main_rect.left, size.w >= 590 ? 60 : -1);
   }
 }
 
