@@ -704,6 +704,16 @@ void grow_to_controls(PlatWindow dlg, Mirror& m) {
   plat_move_window(dlg, r.left, r.top, r.right - r.left + need_w - c.right, r.bottom - r.top + need_h - c.bottom);
 }
 
+// The smallest client size the layer gives the window becomes the display
+// window's minimum, so that the window manager refuses a smaller one.
+void set_least_size(PlatWindow w, Mirror& m, QWidget* client) {
+  int least_w = 0, least_h = 0;
+  plat_min_client_size(w, &least_w, &least_h);
+  if (!least_w && !least_h) return;
+  const QSize least(least_w, least_h ? least_h + (m.view ? menu_height(m, client) : 0) : 0);
+  if (m.top->minimumSize() != least) m.top->setMinimumSize(least);
+}
+
 // Puts the Qt window where the layer has it: the outer rectangle's corner
 // and the client size. Only what differs is changed, so a window that the
 // display placed (and reported) is left alone.
@@ -720,6 +730,7 @@ void apply_geometry(PlatWindow w, Mirror& m) {
     m.asked = QPoint(r.left, r.top);
   }
   if (m.view) m.view->setMinimumSize(0, 0);
+  set_least_size(w, m, client);
   const QSize want(c.right, c.bottom + (m.view ? menu_height(m, client) : 0));
   if (m.top->size() != want) m.top->resize(want);
   reporting = false;
