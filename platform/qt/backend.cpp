@@ -59,6 +59,7 @@
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/system.h"
+#include "platform/qt/minimise_requests.h"
 #include "platform/window.h"
 
 namespace {
@@ -319,8 +320,12 @@ class TopWindow : public QMainWindow {
   // its owner and all the owner's other windows with it. Whether this window
   // was the one minimised, or went with its owner, only the window last
   // active tells: the frame's minimise button activates its window first.
+  // A desktop's request (a task bar's, a pager's) names the window it meant,
+  // whichever window is active.
   bool minimised_on_its_own() const {
-    return plat_get_parent(window_) && !plat_is_modal_dialog(window_) && last_active_window == window_;
+    if (!plat_get_parent(window_) || plat_is_modal_dialog(window_)) return false;
+    if (qt_minimise_request_recent()) return qt_minimise_requested_for(winId());
+    return last_active_window == window_;
   }
   // Its own minimise reaches the window as the system command; the owner,
   // minimised along, comes back (once this window is hidden, so that the
@@ -932,6 +937,7 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
     });
   }
   watch_stop_signal();
+  qt_watch_minimise_requests(app);
   // The cursor follows the layer's choice, also inside long loops that poll.
   auto* cursor_timer = new QTimer(app);
   // So does the layer's idea of where each window lies: a display may move
