@@ -543,8 +543,9 @@ TEST_F(ToolDialogTest, PicturePanelAndPocketsNeverOverlap) {
       EXPECT_GE(labels.size(), 2u);
       for (size_t i = 0; i < labels.size(); ++i) {
         const Label& l = labels[i];
-        if (l.pocket >= 0 && l.text.find('.') == std::string::npos)
+        if (l.pocket >= 0 && l.text.find('.') == std::string::npos) {
           EXPECT_TRUE(within(l.seen, s.pocket_rect[l.pocket])) << l.text << " reaches out of its pocket: " << text_of(l.seen);
+        }
         for (size_t j = i + 1; j < labels.size(); ++j) {
           const Label& m = labels[j];
           const bool values = l.text.find('.') != std::string::npos && m.text.find('.') != std::string::npos;
@@ -556,9 +557,15 @@ TEST_F(ToolDialogTest, PicturePanelAndPocketsNeverOverlap) {
     }
     // Only a panel that would not fit keeps the picture narrower.
     const int drawing = s.main_rect.bottom + 5;
-    if (size.w == 1100) EXPECT_EQ(s.main_rect.right, 2 * drawing / 3 - 5);
-    if (size.h >= 250 && size.w < 1000) EXPECT_LT(s.main_rect.right, 2 * drawing / 3 - 5);
-    if (size.h < 250) EXPECT_EQ(s.main_rect.right, 2 * drawing / 3 - 5);
+    if (size.w == 1100) {
+      EXPECT_EQ(s.main_rect.right, 2 * drawing / 3 - 5);
+    }
+    if (size.h >= 250 && size.w < 1000) {
+      EXPECT_LT(s.main_rect.right, 2 * drawing / 3 - 5);
+    }
+    if (size.h < 250) {
+      EXPECT_EQ(s.main_rect.right, 2 * drawing / 3 - 5);
+    }
     EXPECT_GT(s.main_rect.right - s.main_rect.left, 60);
   }
 }
