@@ -909,20 +909,35 @@ bool names_platform(const std::string& list, const std::string& name) {
 // The name of the list's first platform.
 std::string first_platform(const std::string& list) { return list.substr(0, list.find_first_of(";:")); }
 
+#if MILVEX_HAVE_XCB
+xcb_connection_t* x_probe = nullptr;  // held until the toolkit has its own connection
+#endif
+
 // True when the list's first platform is the X one and its display cannot
 // be opened (a display that is not there, or refuses us). The toolkit's own
-// attempt would say so in misleading lines of the X library.
+// attempt would say so in misleading lines of the X library. The connection
+// stays open until end_x_probe: a server whose last client leaves resets
+// itself, and refuses connections meanwhile (a virtual display that only this
+// program uses would refuse the toolkit).
 bool x_display_missing(const std::string& list, const char* display) {
 #if MILVEX_HAVE_XCB
   if (first_platform(list) != "xcb") return false;
-  xcb_connection_t* c = xcb_connect(display, nullptr);
-  const bool missing = xcb_connection_has_error(c) != 0;
-  xcb_disconnect(c);
-  return missing;
+  x_probe = xcb_connect(display, nullptr);
+  if (xcb_connection_has_error(x_probe) == 0) return false;
+  xcb_disconnect(x_probe);
+  x_probe = nullptr;
+  return true;
 #else
   (void)list;
   (void)display;
   return false;
+#endif
+}
+
+void end_x_probe() {
+#if MILVEX_HAVE_XCB
+  if (x_probe) xcb_disconnect(x_probe);
+  x_probe = nullptr;
 #endif
 }
 
@@ -968,6 +983,7 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
   (void)argc;
   (void)argv;
   app = new QApplication(app_argc, app_argv);
+  end_x_probe();
   // Programs started from here choose their display themselves.
   if (given.empty()) unsetenv("QT_QPA_PLATFORM");
   else setenv("QT_QPA_PLATFORM", given.c_str(), 1);
