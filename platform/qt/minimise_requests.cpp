@@ -1,5 +1,7 @@
 #include "platform/qt/minimise_requests.h"
 
+#ifdef MILVEX_HAVE_XCB
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QObject>
@@ -88,3 +90,11 @@ bool qt_minimise_request_recent() {
 }
 
 bool qt_minimise_requested_for(uintptr_t x_window) { return qt_minimise_request_recent() && requested == x_window; }
+
+#else  // without the X protocol library no request is seen: the frame's own button still works
+
+void qt_watch_minimise_requests(QObject*) {}
+bool qt_minimise_request_recent() { return false; }
+bool qt_minimise_requested_for(uintptr_t) { return false; }
+
+#endif

@@ -159,15 +159,15 @@ rapid-abc   ;0 ;rapid-abc\.mtl\(6\) - RAPID\(X\) = abc is no usable value. 10000
 pitch-1000  ;1 ;The pitch \(1000 mm\) leaves fewer than two cells along the work's shorter side \(80 mm\) ;fewer than two cells ;-inf|-500000 ;o.dmf ;- ;-I pitch-1000.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 pitch-stl   ;1 ;The pitch \(1000 mm\) leaves fewer than two cells along the work's shorter side \(80 mm\) ;ramp\.stl - The work could not be made ; ;o.dmf ;- ;-I pitch-1000.ini -X6 -D ramp.stl p.nc -O o.dmf
 pitch-huge  ;1 ;The pitch \(1e\+308 mm\) leaves fewer than two cells ;fewer than two cells ;-inf ;o.dmf ;- ;-I pitch-huge.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
-no-amount   ;1 ;-XON - an offset amount in mm expected ;-XON - an offset amount ;no display ;x.dmf ;nodisplay ;-D w.dmf -XON -O x.dmf
-rotate-6    ;1 ;-XR6 - unknown batch or work operation ;-XR6 - unknown batch ;no display ;x.dmf ;nodisplay ;-D w.dmf -XR6 -O x.dmf
-letter      ;1 ;-X6q - unknown letters behind ;-X6q - unknown letters ;no display ;o.dmf ;nodisplay ;-X6q p.nc -O o.dmf
-shift-inf   ;1 ;-XMS\(inf,0,0\) - three numbers ;-XMS\(inf,0,0\) - three numbers ;no display ;x.dmf ;nodisplay ;-D w.dmf -XMS(inf,0,0) -O x.dmf
-shift-huge  ;1 ;-XMS\(1e308,0,0\) - each of x, y and z must lie within ;-XMS\(1e308,0,0\) - each of x ;no display|three numbers ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e308,0,0) -O x.dmf
-shift-1e7   ;1 ;-XMS\(1e7,0,0\) - each of x, y and z must lie within -1000000 to 1000000 mm ;-XMS\(1e7,0,0\) - each of x ;no display|three numbers ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e7,0,0) -O x.dmf
-start-huge  ;1 ;-S\(1e308,0,0\) - each of x, y and z must lie within ;-S\(1e308,0,0\) - each of x ;no display|three numbers ;o.dmf ;nodisplay ;-X6 -S(1e308,0,0) $box p.nc -O o.dmf
-start-1e7   ;1 ;-S\(1e7,0,0\) - each of x, y and z must lie within -1000000 to 1000000 mm ;-S\(1e7,0,0\) - each of x ;no display|three numbers ;o.dmf ;nodisplay ;-X6 -S(1e7,0,0) $box p.nc -O o.dmf
-shift-fine  ;0 ; ; ;no display ; ;- ;-D w.dmf -XMS(1e5,0,0) -O x.dmf
+no-amount   ;1 ;-XON - an offset amount in mm expected ;-XON - an offset amount ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XON -O x.dmf
+rotate-6    ;1 ;-XR6 - unknown batch or work operation ;-XR6 - unknown batch ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XR6 -O x.dmf
+letter      ;1 ;-X6q - unknown letters behind ;-X6q - unknown letters ;open (the|a) display ;o.dmf ;nodisplay ;-X6q p.nc -O o.dmf
+shift-inf   ;1 ;-XMS\(inf,0,0\) - three numbers ;-XMS\(inf,0,0\) - three numbers ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XMS(inf,0,0) -O x.dmf
+shift-huge  ;1 ;-XMS\(1e308,0,0\) - each of x, y and z must lie within ;-XMS\(1e308,0,0\) - each of x ;open (the|a) display|three numbers ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e308,0,0) -O x.dmf
+shift-1e7   ;1 ;-XMS\(1e7,0,0\) - each of x, y and z must lie within -1000000 to 1000000 mm ;-XMS\(1e7,0,0\) - each of x ;open (the|a) display|three numbers ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e7,0,0) -O x.dmf
+start-huge  ;1 ;-S\(1e308,0,0\) - each of x, y and z must lie within ;-S\(1e308,0,0\) - each of x ;open (the|a) display|three numbers ;o.dmf ;nodisplay ;-X6 -S(1e308,0,0) $box p.nc -O o.dmf
+start-1e7   ;1 ;-S\(1e7,0,0\) - each of x, y and z must lie within -1000000 to 1000000 mm ;-S\(1e7,0,0\) - each of x ;open (the|a) display|three numbers ;o.dmf ;nodisplay ;-X6 -S(1e7,0,0) $box p.nc -O o.dmf
+shift-fine  ;0 ; ; ;open (the|a) display ; ;- ;-D w.dmf -XMS(1e5,0,0) -O x.dmf
 stl-nofacet ;1 ;nofacet\.stl: Data Destroyed ;nofacet\.stl: Data Destroyed ; ;d.dmf ;- ;-D w.dmf -K nofacet.stl -XD+0.1h -O d.dmf
 nc-alarm    ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ; ;- ;-X6 $box f0.nc -O o.dmf
 alarm-fit   ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ;o.dmf ;- ;-X6 f0.nc -O o.dmf
@@ -370,20 +370,70 @@ PY
 }
 for row in report-alarm report-after x7-overload x7-word x7-cutdata; do ends_check "$row"; done
 
-# -X5 shows its run in a window: without a display it ends with 1 and says
-# that -X6 runs the same job without one (a build without a display library
-# has no window to want).
-if [ "$headless" -eq 0 ]; then
-  name=x5-nodisplay
+# ---- Displays that cannot be opened ----------------------------------------------
+# A display that is named and not there (an X display number without a
+# server, the X platform asked for with no display named, a Wayland socket
+# that does not exist): the jobs that need no window run without one and
+# write their result, with none of the toolkit's own complaints; -X5 and -V5,
+# which show their run in a window, and a start for the window end with 1
+# and the reason on standard error and in the run log. A build without a
+# display library has no display to try (its refusals are the next block's).
+#   name ; environment ; exit ; standard error and run log (ERE) ; written ; arguments
+absent_x=
+for n in $(seq 190 260); do
+  grep -q "X11-unix/X$n\$" /proc/net/unix 2>/dev/null || [ -e "/tmp/.X11-unix/X$n" ] || { absent_x=":$n"; break; }
+done
+absent_wayland="milvex-nowhere-$$"
+no_display_rows=$(cat <<TABLE
+x-x6      ;DISPLAY=$absent_x ;0 ;p\.nc\$ ;n.dmf ;-X6 $box p.nc -O n.dmf
+x-x7      ;DISPLAY=$absent_x ;0 ;p\.nc\$ ;p.ONC ;-X7 $box p.nc
+x-v6      ;DISPLAY=$absent_x ;0 ; ;p_verify.txt ;-V6 p.nc
+x-workop  ;DISPLAY=$absent_x ;0 ; ;r.dmf ;-D w.dmf -XR1 -O r.dmf
+x-x5      ;DISPLAY=$absent_x ;1 ;cannot open the display $absent_x. -X6 runs the same job without a window ; ;-X5 $box p.nc -O n.dmf
+x-v5      ;DISPLAY=$absent_x ;1 ;cannot open the display $absent_x. -V6 writes the same report without a window ; ;-V5 p.nc
+x-window  ;DISPLAY=$absent_x ;1 ;cannot open the display $absent_x\$ ; ;p.nc
+xcb-x6    ;QT_QPA_PLATFORM=xcb ;0 ;p\.nc\$ ;n.dmf ;-X6 $box p.nc -O n.dmf
+xcb-x5    ;QT_QPA_PLATFORM=xcb ;1 ;cannot open a display: none is named.*-X6 runs the same job without a window ; ;-X5 $box p.nc -O n.dmf
+xcb-bare  ;QT_QPA_PLATFORM=xcb ;1 ;cannot open a display: none is named ; ;
+wl-x6     ;WAYLAND_DISPLAY=$absent_wayland ;0 ;p\.nc\$ ;n.dmf ;-X6 $box p.nc -O n.dmf
+wl-v6     ;WAYLAND_DISPLAY=$absent_wayland ;0 ; ;p_verify.txt ;-V6 p.nc
+wl-x5     ;WAYLAND_DISPLAY=$absent_wayland ;1 ;cannot open the display $absent_wayland. -X6 runs the same job ; ;-X5 $box p.nc -O n.dmf
+TABLE
+)
+while IFS=';' read -r name setting code pattern written args; do
+  name=$(echo "$name" | xargs)
+  [ -n "$name" ] || continue
+  name="nodisplay-$name"
+  if [ "$headless" -eq 1 ]; then echo "skip $name: this program has no window"; continue; fi
   case_failed=0
-  cd "$base/fixture"
+  [ -n "$absent_x" ] || fail "no free X display number"
+  read -r -a assignment <<< "$setting"
+  code=$(echo "$code" | xargs)
+  pattern=$(echo "$pattern" | sed 's/^ *//;s/ *$//')
+  written=$(echo "$written" | xargs)
+  dir="$base/$name"
+  cp -r "$base/fixture" "$dir"
+  cd "$dir"
+  rm -f milvex.log
+  read -r -a argv <<< "$args"
   status=0
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$milvex" -X5 p.nc >out.txt 2>err.txt || status=$?
-  [ "$status" -eq 1 ] || fail "exit code $status, expected 1"
-  grep -q 'no display can be opened. -X6 runs the same job without a window' err.txt || { fail "no word of -X6"; sed 's/^/    err: /' err.txt; }
-  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   x5-nodisplay"; fi
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${assignment[@]}" timeout 120 "$milvex" "${argv[@]}" \
+    >out.txt 2>err.txt || status=$?
+  [ "$status" -eq "$code" ] || fail "exit code $status, expected $code"
+  if [ -n "$pattern" ]; then
+    grep -Eq -- "$pattern" err.txt || [ "$code" -eq 0 ] || fail "standard error lacks /$pattern/"
+    grep -Eq -- "$pattern" milvex.log 2>/dev/null || fail "the run log lacks /$pattern/"
+  fi
+  grep -Eiq 'qt\.qpa|platform plugin|could not connect|authori[sz]ation' err.txt && fail "the toolkit's own complaint on standard error"
+  if [ -n "$written" ]; then
+    [ -s "$written" ] || fail "$written not written"
+  elif [ -e n.dmf ] || [ -e p_verify.txt ]; then
+    fail "a result written"
+  fi
+  [ "$case_failed" -eq 1 ] && sed 's/^/    err: /' err.txt
+  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   $name"; fi
   cd "$base"
-fi
+done <<< "$no_display_rows"
 
 # ---- Builds without a window -----------------------------------------------------
 # A program built without a display library refuses every start that is not
