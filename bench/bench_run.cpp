@@ -21,7 +21,9 @@
 // the headless layer's real paint path (interactive/...), against the same
 // run unattended; and whole processes of the program (process/...): an empty
 // unattended job and the raster with the fast engine, at pitch 0.05, and the
-// dome and the ball 10 raster with the fast engine at pitch 0.02.
+// dome and the ball 10 raster with the fast engine at pitch 0.02. The runs
+// in the process include the dome with the per-step engine at pitch 0.02,
+// and the RADIUS raster at 0.02 (8 workers) with both engines.
 //
 // A brief run (scripts/test: --benchmark_min_time=0.01) only runs the cases
 // at pitch 0.2 with the samples; the whole set runs with --full, and
@@ -29,7 +31,9 @@
 // are printed, each beside the 1-worker figure of the same sitting: a
 // speed-up of 5 on the dome (both engines, pitch 0.05 and 0.02) and on the
 // raster (per-step engine); the dome fast at 0.02 within 1.5 s, the dome
-// per-step at 0.05 within 5 s, the raster per-step at 0.05 within 0.8 s, the
+// per-step at 0.05 within 5 s and at 0.02 within 6 s (a speed-up of 4), the
+// RADIUS raster at 0.02 within 15 s in each engine (run on 8 workers only),
+// the raster per-step at 0.05 within 0.8 s, the
 // raster fast within 0.15 s for the whole process; the interactive raster
 // within 1.3 times its unattended time; an empty job within 0.1 s.
 #include <benchmark/benchmark.h>
@@ -525,14 +529,14 @@ void register_all() {
     // The brief run keeps to the sample programs and the raster.
     if (!full_run && job.name == "dome") continue;
     std::vector<double> ps = pitches;
-    if (full_run && job.name == "dome") ps.push_back(0.02);
+    if (full_run && (job.name == "dome" || job.name == "radius")) ps.push_back(0.02);
     for (double p : ps) {
       for (bool fast : {false, true}) {
-        // The dome at 0.02 is a goal of the fast engine only.
-        if (p < 0.05 && !fast) continue;
         // The dome on the fast engine also on 4 workers, for machines with fewer cores.
         for (int w : {1, 4, 8}) {
           if (w == 4 && !(fast && job.name == "dome")) continue;
+          // The RADIUS raster at 0.02 on 8 workers only (some minutes on one).
+          if (w == 1 && p < 0.05 && job.name == "radius") continue;
           char name[128];
           std::snprintf(name, sizeof name, "run/%s/%s/%g/workers:%d", job.name.c_str(), fast ? "fast" : "step", p, w);
           benchmark::RegisterBenchmark(name, BM_Run, &job, p, fast, w)
@@ -591,13 +595,16 @@ void print_goals() {
   const Goal goals[] = {{"dome/fast/0.050000", 0, 5},   {"dome/fast/0.020000", 1.5, 5}, {"dome/step/0.050000", 5, 5},
                         {"raster/step/0.050000", 0.8, 5}, {"raster/fast/0.050000", 0, 0},
                         {"raster10/fast/0.020000", 0, 4},
-                        {"radius/step/0.050000", 0, 0},   {"radius/fast/0.050000", 0, 0}};
+                        {"radius/step/0.050000", 0, 0},   {"radius/fast/0.050000", 0, 0},
+                        {"dome/step/0.020000", 6, 4},     {"radius/step/0.020000", 15, 0},
+                        {"radius/fast/0.020000", 15, 0}};
   for (const Goal& g : goals) {
     const double s1 = p(g.job, single_times()), s8 = p(g.job, eight_times());
     if (s1 < 0 && s8 < 0) continue;
     std::fprintf(stderr, "  %-22s 8 workers %8.3f s", g.job, s8);
     if (g.max_s > 0) std::fprintf(stderr, " (goal <= %.2f s: %s)", g.max_s, s8 >= 0 && s8 <= g.max_s ? "met" : "not met");
-    std::fprintf(stderr, "   1 worker %8.3f s", s1);
+    if (s1 >= 0) std::fprintf(stderr, "   1 worker %8.3f s", s1);
+    else std::fprintf(stderr, "   1 worker        - (not run)");
     if (s1 > 0 && s8 > 0) {
       std::fprintf(stderr, "   speed-up %5.2f", s1 / s8);
       if (g.min_speedup > 0) std::fprintf(stderr, " (goal >= %.0f: %s)", g.min_speedup, s1 / s8 >= g.min_speedup ? "met" : "not met");

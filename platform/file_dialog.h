@@ -53,6 +53,11 @@ int plat_file_dialog(PlatWindow owner, const PlatFileDialogRequest& request, Pla
 // "*.*" and "*" give "") that a name typed without one receives.
 std::string plat_filter_extension(const std::string& pattern);
 // The chosen name with the extension of the filter when it has no extension
-// of its own and default_extension is "".
+// of its own and default_extension is ""; then, when no file has that name
+// exactly but one in the folder has it in other letter cases, that file's
+// spelling.
 std::string plat_file_dialog_complete_name(const std::string& path, const PlatFileDialogRequest& request,
                                            int filter_index);
+// Whether a save dialog asks before replacing the file of the completed name
+// (it asks about that name, never about the name as typed).
+bool plat_file_dialog_asks_overwrite(const std::string& completed, const PlatFileDialogRequest& request);

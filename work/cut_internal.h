@@ -156,6 +156,11 @@ struct CutNodeCopy {
 int cut_prepare_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                      int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
                      int32_t sweep, double dx, double dy, int32_t* row_lo, int32_t* row_hi);
+// The same for a RADIUS tool's step: its whole disc, the sweep code kept for
+// the distances in the trailing band.
+int cut_prepare_radius_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                            int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
+                            int32_t sweep, double dx, double dy, int32_t* row_lo, int32_t* row_hi);
 // Step 7 of a step: the reach radius for a tool tip at tip (grid Z).
 double cut_reach_radius(double tip, int contact_only);
 // Step 3 of a step: its results reset.
@@ -172,6 +177,8 @@ double cut_radius_profile(const ToolEnvelope& e, double h0, double tip, double c
 double cut_radius_contact_height(const ToolEnvelope& e, double h0, double tip, double ccz, double r);
 // Processes rows first_row .. last_row for a RADIUS tool (one slice, calling thread).
 void cut_process_radius_slice(CutWorkerSlot* slot);
+// The rows first_row .. last_row of a RADIUS tool's step with context c.
+void cut_process_radius_rows_of(const CutStepContext& c, int32_t first_row, int32_t last_row, CutSliceResult* res);
 // Processes rows first_row .. last_row of the slot into its result.
 void cut_process_slice(CutWorkerSlot* slot);
 // The same for the rows of a step given by its snapshot.

@@ -13,6 +13,12 @@
 // last_cut below). The last step's own result (cut flag, cut kind) is that
 // of the nodes whose last lowering step is the last step.
 //
+// A RADIUS tool's profile falls from its centre disc to the ring and rises
+// beyond it: along a move at one height its value over a node within the
+// ring's radius of the path falls, rises and falls again, with a lowest step
+// on each side of the closest approach (where the ring crosses the node).
+// Both are walked to, and the last lowering step follows from the two.
+//
 // Only moves whose steps can do no more than lower nodes with the cutting
 // edge are cut this way: no contact test, no removed volume, no needed
 // values, no check that flags a node, no re-projection, and, with the holder
@@ -64,11 +70,23 @@ struct Job {
   bool ball_bound = false;  // the whole cutting edge is the ball (no flank)
   double bound_slack = 0;   // added under the root of the ball's bound (the rounding of positions)
   double ball_r2 = 0, slope = 0, slope_norm = 1;
+  // A RADIUS tool (moves in the plane only): its own profile and trailing
+  // band, the ring's radius, and the step's increments.
+  bool radius = false;
+  double ring = 0, ring2 = 0, h0 = 0, sdx = 0, sdy = 0;
   int32_t row0 = 0, row1 = -1, col0 = 0, col1 = -1;
   // Per column (moves along Y): the cross distance's terms.
   std::vector<double> col_c2;
   std::vector<std::pair<int32_t, int32_t>> tile_cols;  // the columns of each slot's tile
   int64_t watched = -1;                                // the watched node when it lies in the rectangle
+  // A -X sweep with a step whose centre lies between the left edge and one
+  // pitch beyond it: such a step counts column 0 in its left half-row (the
+  // centre column is truncated toward zero), so column 0 is cut with the
+  // full distance after the tool has passed it, and in the trailing band
+  // only by the first step a pitch or more beyond the edge (past_edge). Its
+  // values along the move then have two minima: column 0 goes step by step.
+  bool left_edge = false;
+  int32_t past_edge = 0;
   std::atomic<int> any_cut{0};
 };
 Job job;
@@ -86,6 +104,16 @@ inline double eval(const Job& J, int32_t k, int32_t col, int32_t row, double qx,
   const double dx = s.x - qx, dy = s.y - qy, dy2 = dy * dy;
   const bool behind = left ? J.sweep == SWEEP_PLUS_X : J.sweep == SWEEP_MINUS_X;
   const bool x_only = (J.sweep == SWEEP_PLUS_Y && dy >= 0) || (J.sweep == SWEEP_MINUS_Y && dy <= 0);
+  if (J.radius) {
+    // The trailing band of a RADIUS tool: across the sweep only laterally
+    // beyond the ring and within the step.
+    const double adx = std::fabs(dx), ady = std::fabs(dy);
+    double r2 = dx * dx + dy2;
+    if (x_only && adx >= J.ring && ady < J.sdy) r2 = dx * dx;
+    else if (behind && ady >= J.ring && adx < J.sdx) r2 = dy2;
+    if (r2 > J.end2) return INF;
+    return cut_radius_profile(J.c.env, J.h0, s.tip, s.ccz, r2);
+  }
   const double r2 = behind ? dy2 : x_only ? dx * dx : dx * dx + dy2;
   if (r2 > J.end2) return INF;
   return cut_edge_height(J.c.env, s.tip, s.ccz, r2, J.c.concave);
@@ -122,7 +150,12 @@ int32_t last_true(int32_t from, int dir, int32_t bound, Pred pred, int64_t& eval
 inline void cross_terms(const Job& J, double c2, double* half, double* profile) {
   *half = J.uu > 0 ? std::sqrt(std::max(0.0, J.end2 - c2) / J.uu) : INF;
   const double shrunk = std::max(0.0, c2 - 1e-8 * (1 + c2));
-  *profile = cut_edge_height(J.c.env, 0, J.c.env.corner_centre_z, shrunk, J.c.concave);
+  // A RADIUS tool is lowest on its ring, and rises away from it.
+  if (J.radius)
+    *profile = shrunk <= J.ring2 ? J.c.env.corner_centre_z - J.c.env.corner_radius
+                                 : cut_radius_profile(J.c.env, J.h0, 0, J.c.env.corner_centre_z, shrunk);
+  else
+    *profile = cut_edge_height(J.c.env, 0, J.c.env.corner_centre_z, shrunk, J.c.concave);
 }
 
 void lowest_rows(void*, CutWorkerSlot* slot) {
@@ -139,6 +172,21 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
     col_hi = J.tile_cols[static_cast<size_t>(tile)].second;
   }
   const bool along_x = J.uu > 0 && J.uy == 0, along_y = J.uu > 0 && J.ux == 0 && !along_x;
+  // The node as the last lowering step leaves it, at the value el of that step.
+  auto lower = [&](int64_t idx, double qx, double qy, int32_t last, double el) {
+    const Step& s = J.step[static_cast<size_t>(last)];
+    int node_dir;
+    const uint8_t a = cut_edge_cut_attr(c.attr[idx], s.vertical, s.mx, s.my, s.x - qx, s.y - qy, c.pen_bits, node_dir);
+    c.attr[idx] = c.fast_engine ? c.pen_bits : a;  // the fast engine's byte is the pen's alone
+    if (c.line) c.line[idx] = c.line_value;
+    c.z[idx] = static_cast<float>(el);
+    any = true;
+    if (idx == J.watched) res.watch_hit = 1;
+    if (last == J.n) {
+      res.cut = 1;
+      res.direction = cut_mix_direction(res.direction, node_dir);
+    }
+  };
   for (int32_t row = r0; row <= r1; ++row) {
     const double qy = c.coord[row];
     const double dyq = qy - J.gy0;
@@ -194,6 +242,7 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
         if (a > 1) ka = static_cast<int32_t>(a);
         if (b < J.n) kb = static_cast<int32_t>(b);
       }
+      if (J.left_edge && col == 0) kb = std::max(kb, J.past_edge);
       // No step's envelope comes below the lowest tip of those steps plus the
       // profile at the cross distance.
       const double zlo = std::min(J.gz0 + ka * J.uz, J.gz0 + kb * J.uz);
@@ -213,100 +262,141 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
           if (z0 <= lowest - BOUND_MARGIN) continue;
         }
       }
-      // The continuous minimum, then the walk downhill to the lowest step.
-      double g;
-      if (!(J.uu > 0)) {
-        g = J.uz < 0 ? kb : ka;
-      } else if (J.ball) {
-        const double rho2 = J.ball_r2 - c2;
-        g = tc - (rho2 > 0 ? J.slope * std::sqrt(rho2) / J.slope_norm / J.ulen : 0);
-      } else if (J.uz < 0) {
-        g = tc + half;
-      } else if (J.uz > 0) {
-        g = tc - half;
-      } else {
-        g = tc;
-      }
-      int32_t k = ka;
-      if (g >= kb)
-        k = kb;
-      else if (g > ka)
-        k = static_cast<int32_t>(g + 0.5);  // g > ka >= 1: to the nearest step
-      ++evals;
-      double e = eval(J, k, col, row, qx, qy);
-      if (e == INF) {
-        bool found = false;
-        for (int32_t d = 1; !found && (k - d >= ka || k + d <= kb); ++d) {
-          for (int32_t j : {k + d, k - d}) {
-            if (j < ka || j > kb) continue;
-            ++evals;
-            const double v = eval(J, j, col, row, qx, qy);
-            if (v != INF) {
-              k = j;
-              e = v;
-              found = true;
-              break;
-            }
+      if (J.left_edge && col == 0) {
+        // The steps one by one.
+        float zs = z0;
+        int32_t last = 0;
+        double el = 0;
+        for (int32_t j = ka; j <= kb; ++j) {
+          ++evals;
+          const double v = eval(J, j, col, row, qx, qy);
+          if (v < static_cast<double>(zs)) {
+            zs = static_cast<float>(v);
+            last = j;
+            el = v;
           }
         }
-        if (!found) continue;
+        if (last) lower(idx, qx, qy, last, el);
+        continue;
       }
-      bool up = false;
-      while (k < kb) {
+      // The walk downhill from g (steps) to a step of locally lowest value:
+      // k and its value e; false when no step from ka to kb reaches the node.
+      auto walk_from = [&](double g, int32_t& k, double& e) {
+        k = ka;
+        if (g >= kb)
+          k = kb;
+        else if (g > ka)
+          k = static_cast<int32_t>(g + 0.5);  // g > ka >= 1: to the nearest step
         ++evals;
-        const double v = eval(J, k + 1, col, row, qx, qy);
-        if (!(v < e)) break;
-        ++k;
-        e = v;
-        up = true;
-      }
-      if (!up) {
-        while (k > ka) {
-          ++evals;
-          const double v = eval(J, k - 1, col, row, qx, qy);
-          if (!(v < e)) break;
-          --k;
-          e = v;
+        e = eval(J, k, col, row, qx, qy);
+        if (e == INF) {
+          bool found = false;
+          for (int32_t d = 1; !found && (k - d >= ka || k + d <= kb); ++d) {
+            for (int32_t j : {k + d, k - d}) {
+              if (j < ka || j > kb) continue;
+              ++evals;
+              const double v = eval(J, j, col, row, qx, qy);
+              if (v != INF) {
+                k = j;
+                e = v;
+                found = true;
+                break;
+              }
+            }
+          }
+          if (!found) return false;
         }
+        bool up = false;
+        while (k < kb) {
+          ++evals;
+          const double v = eval(J, k + 1, col, row, qx, qy);
+          if (!(v < e)) break;
+          ++k;
+          e = v;
+          up = true;
+        }
+        if (!up) {
+          while (k > ka) {
+            ++evals;
+            const double v = eval(J, k - 1, col, row, qx, qy);
+            if (!(v < e)) break;
+            --k;
+            e = v;
+          }
+        }
+        return true;
+      };
+      // The continuous minimum, then the walk downhill to the lowest step.
+      // A RADIUS tool's ring passes over a node within its radius twice: a
+      // lowest step before the closest approach (k, e) and one after it
+      // (k2, e2), each found from the ring's crossing.
+      int32_t k = 0, k2 = 0;
+      double e = INF, e2 = INF;
+      bool two = false;
+      if (J.radius && c2 < J.ring2) {
+        const double w = std::sqrt(J.ring2 - c2) / J.ulen;
+        const bool a = walk_from(tc - w, k, e), b = walk_from(tc + w, k2, e2);
+        if (!a && !b) continue;
+        if (!a || (b && k2 == k)) {
+          k = k2;
+          e = e2;
+        } else if (b) {
+          two = true;
+          if (k2 < k) {
+            std::swap(k, k2);
+            std::swap(e, e2);
+          }
+        }
+      } else {
+        double g;
+        if (!(J.uu > 0)) {
+          g = J.uz < 0 ? kb : ka;
+        } else if (J.ball) {
+          const double rho2 = J.ball_r2 - c2;
+          g = tc - (rho2 > 0 ? J.slope * std::sqrt(rho2) / J.slope_norm / J.ulen : 0);
+        } else if (J.uz < 0) {
+          g = tc + half;
+        } else if (J.uz > 0) {
+          g = tc - half;
+        } else {
+          g = tc;
+        }
+        if (!walk_from(g, k, e)) continue;
       }
-      const double m = e;
+      const double m = two ? std::min(e, e2) : e;
       if (!(m < z0)) continue;
       // The last step that lowers the node (last_cut). A step lowers it when
       // its value is below the node's float height. With fm the float of
       // the lowest value m: when fm equals the node's height, every step
       // below that height lowers it (to the same float); otherwise the first
       // step whose value rounds to fm lowers it to fm, and after it only the
-      // steps below fm (there are some only when fm rounded m upward).
+      // steps below fm (there are some only when fm rounded m upward). With
+      // two lowest steps, the later one's stretch of such steps comes last
+      // when it has any, and the first step rounding to fm lies in the
+      // earlier one's stretch when its value rounds to fm.
       const float fm = static_cast<float>(m);
       auto value = [&](int32_t j) { return eval(J, j, col, row, qx, qy); };
+      auto below = [&](double limit) {
+        const int32_t from = two && e2 < limit ? k2 : k;
+        return last_true(
+            from, 1, kb, [&](int32_t j) { return value(j) < limit; }, evals);
+      };
       int32_t last;
       if (fm == z0) {
-        last = last_true(
-            k, 1, kb, [&](int32_t j) { return value(j) < static_cast<double>(z0); }, evals);
+        last = below(static_cast<double>(z0));
       } else {
+        const int32_t from = !two || static_cast<float>(e) <= fm ? k : k2;
         last = last_true(
-            k, -1, ka, [&](int32_t j) { return static_cast<float>(value(j)) <= fm; }, evals);
-        if (static_cast<double>(fm) > m)
-          last = std::max(last, last_true(
-                                    k, 1, kb, [&](int32_t j) { return value(j) < static_cast<double>(fm); }, evals));
+            from, -1, ka, [&](int32_t j) { return static_cast<float>(value(j)) <= fm; }, evals);
+        if (static_cast<double>(fm) > m && (e < static_cast<double>(fm) || (two && e2 < static_cast<double>(fm))))
+          last = std::max(last, below(static_cast<double>(fm)));
       }
       double el = m;
-      if (last != k) {
+      if (last != (two && e2 < e ? k2 : k) || (two && e2 == e)) {
         ++evals;
         el = value(last);
       }
-      // The node as the last lowering step leaves it.
-      const Step& s = J.step[static_cast<size_t>(last)];
-      int node_dir;
-      c.attr[idx] = cut_edge_cut_attr(c.attr[idx], s.vertical, s.mx, s.my, s.x - qx, s.y - qy, c.pen_bits, node_dir);
-      if (c.line) c.line[idx] = c.line_value;
-      c.z[idx] = static_cast<float>(el);
-      any = true;
-      if (idx == J.watched) res.watch_hit = 1;
-      if (last == J.n) {
-        res.cut = 1;
-        res.direction = cut_mix_direction(res.direction, node_dir);
-      }
+      lower(idx, qx, qy, last, el);
     }
   }
   res.nodes_visited += evals;
@@ -357,15 +447,23 @@ int cut_lowest_possible() {
   // A tool of convex profile. A corner radius of 0 (a flat end) leaves the
   // corner zone empty; a hollow corner arc is not convex.
   const int kind = current_tool.tool.kind;
-  if (kind != TOOL_BALL && kind != TOOL_FLAT && kind != TOOL_BULL && kind != TOOL_TAPERBALL) return 0;
   const ToolEnvelope& v = tool_envelope;
-  const bool concave = current_tool.tool.corner_radius <= 0;
-  if ((concave && v.corner_end2 > v.tip_end2) || v.cone_slope != 0 || v.vertical_r2 > 0 || !(v.edge_radius > 0))
-    return 0;
-  // No removed volume, no needed values, no length check.
   const RunState& r = run_state;
-  return !r.optimise_output && !r.fast_engine && current_tool.limit_kind == 0 && r.length_check == 0 &&
-         r.arbor_check != 1 && r.tip_check != 1;
+  if (kind == TOOL_RADIUS) {
+    // A RADIUS tool's ring and arc (moves in the plane only, see
+    // cut_lowest_move), with no check of its centre disc.
+    if (!(v.corner_radius > 0) || !(v.corner_centre_radius > 0) || !(v.edge_radius > 0) || r.tip_check != 0)
+      return 0;
+  } else {
+    if (kind != TOOL_BALL && kind != TOOL_FLAT && kind != TOOL_BULL && kind != TOOL_TAPERBALL) return 0;
+    const bool concave = current_tool.tool.corner_radius <= 0;
+    if ((concave && v.corner_end2 > v.tip_end2) || v.cone_slope != 0 || v.vertical_r2 > 0 || !(v.edge_radius > 0))
+      return 0;
+  }
+  // No removed volume, no needed values, no length check. The fast engine
+  // steps a RADIUS tool: its moves are cut whole here too.
+  return !r.optimise_output && (!r.fast_engine || kind == TOOL_RADIUS) && current_tool.limit_kind == 0 &&
+         r.length_check == 0 && r.arbor_check != 1 && r.tip_check != 1;
 }
 
 int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col, int32_t last_row,
@@ -379,6 +477,12 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   const double dx = cut_round_position(m.plane_inc[0]), dy = cut_round_position(m.plane_inc[1]),
                dz = cut_round_position(m.plane_inc[2]);
   const int32_t sweep = cut_step_sweep_code(dx, dy, dz);
+  // A RADIUS tool's steps scan their whole disc, whatever the sweep. Its ring
+  // passes over a node twice along a straight move: at one height, a lowest
+  // value on each side of the closest approach.
+  const bool radius_tool = kind == TOOL_RADIUS;
+  if (radius_tool && (m.inc[2] != 0 || dz != 0 || (m.inc[0] == 0 && m.inc[1] == 0))) return 0;
+  const int32_t rect_sweep = radius_tool ? SWEEP_NONE : sweep;
   // The steps: positions, node rectangles and half-rows as each step sets them
   // up.
   const double* off = work_placement.work_offset;
@@ -388,6 +492,8 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   double lowest_tip = INF;
   double reach_tip = NAN, radius = 0;
   double x_min = INF, x_max = -INF, y_min = INF, y_max = -INF;  // of the steps that reach nodes
+  bool left_edge = false;
+  int32_t past_edge = 0;
   double prev[3];
   std::memcpy(prev, m.start, sizeof prev);
   for (int32_t k = 1; k <= n; ++k) {
@@ -414,8 +520,14 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
       reach_tip = s.tip;
       radius = cut_reach_radius(s.tip, 0);
     }
-    if (!cut_step_nodes(pos, radius, pitch, nx, ny, last_col, last_row, sweep, dx, dy, &s)) continue;
+    if (!cut_step_nodes(pos, radius, pitch, nx, ny, last_col, last_row, rect_sweep, dx, dy, &s)) continue;
     s.active = true;
+    if (sweep == SWEEP_MINUS_X && s.x < 0) {
+      if (std::trunc(s.x / pitch) == 0)
+        left_edge = true;
+      else if (!past_edge)
+        past_edge = k;
+    }
     if (!first_active) first_active = k;
     lowest_tip = std::min(lowest_tip, s.tip);
     x_min = std::min(x_min, s.x);
@@ -447,13 +559,18 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
     r.step_position[1] = p[1] - work_grid.origin_y;
     r.step_position[2] = p[2];
     int32_t rl, rh;
-    const int ready = cut_prepare_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode,
-                                       first_active, sweep, dx, dy, &rl, &rh);
+    cut_step_context.radius_tool = 0;
+    const int ready = radius_tool ? cut_prepare_radius_step(z, attr, line, nx, ny, last_col, last_row, pitch,
+                                                            cell_area, update_mode, first_active, sweep, dx, dy, &rl,
+                                                            &rh)
+                                  : cut_prepare_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area,
+                                                     update_mode, first_active, sweep, dx, dy, &rl, &rh);
     std::memcpy(r.step_position, saved_position, sizeof saved_position);
     std::memcpy(r.previous_point, saved_previous, sizeof saved_previous);
     std::memcpy(cut_move_info.control_point, saved_control, sizeof saved_control);
     const Step& s = J.step[static_cast<size_t>(first_active)];
     const CutStepContext& c = cut_step_context;
+    cut_step_context.radius_tool = 0;
     if (!ready || c.x != s.x || c.y != s.y || c.tip != s.tip || c.sweep != sweep) return 0;
     if (!plain_edge_cut(c, update_mode)) return 0;
     // The parts above the cutting edge stay above the work's top: they
@@ -466,6 +583,8 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   }
   J.n = n;
   J.sweep = sweep;
+  J.left_edge = left_edge;
+  J.past_edge = past_edge ? past_edge : n;
   J.end2 = J.c.env.edge_radius2;
   J.c2_max = J.end2 * (1 + 1e-9) + 1e-12;
   J.gx0 = off[0] + (m.start[0] - work_grid.origin_x);
@@ -483,6 +602,12 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   J.ball_bound = kind == TOOL_BALL && J.ball && J.uu > 0 && v.tip_end2 == 0 && v.corner_end2 >= v.edge_radius2;
   J.bound_slack = 1e-7 * (1 + v.corner_radius2);
   J.slope = J.ulen > 0 ? J.uz / J.ulen : 0;
+  J.radius = radius_tool;
+  J.ring = v.corner_centre_radius;
+  J.ring2 = J.ring * J.ring;
+  J.h0 = current_tool.tool.corner_f;
+  J.sdx = std::fabs(dx);
+  J.sdy = std::fabs(dy);
   J.slope_norm = std::sqrt(1 + J.slope * J.slope);
   // The rectangle of nodes that any step's cutting edge reaches (a step's
   // rectangle also holds the reach of the holder, which cuts nothing here),

@@ -571,7 +571,9 @@ void batch_band(void*, CutWorkerSlot* slot) {
     CutSliceResult& res = batch_result(band, k);
     cut_reset_slice_from(&res, s.ctx.needs_start);
     const int32_t first = std::max(slot->first_row, s.row_lo), last = std::min(slot->last_row, s.row_hi);
-    if (first <= last) cut_process_rows_of(s.ctx, first, last, &res);
+    if (first > last) continue;
+    if (s.ctx.radius_tool) cut_process_radius_rows_of(s.ctx, first, last, &res);
+    else cut_process_rows_of(s.ctx, first, last, &res);
   }
 }
 
@@ -586,7 +588,7 @@ int cut_batch_possible(int32_t update_mode) {
   // nodes of their own rows (the optimised output) keep to single steps.
   return update_mode >= 1 && update_mode <= 3 && p.running && p.workers > 0 && p.slot && p.slot_capacity >= p.slices && p.batch_nodes > 0 &&
          !r.fast_engine && !r.optimise_output && r.arbor_check != 1 && r.length_check != 1 && r.tip_check != 1 &&
-         kind != TOOL_KEGAKI && kind != TOOL_RADIUS;
+         kind != TOOL_KEGAKI;
 }
 
 int cut_batch_steps(int remaining, double pitch) {

@@ -30,9 +30,9 @@ double cut_radius_contact_height(const ToolEnvelope& e, double h0, double tip, d
   return ccz - std::sqrt(std::max(0.0, e.corner_radius2 - d * d));
 }
 
-void cut_step_radius_tool(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
-                          int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
-                          int32_t sweep, double dx, double dy) {
+int cut_prepare_radius_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                            int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
+                            int32_t sweep, double dx, double dy, int32_t* row_lo, int32_t* row_hi) {
   CutStepContext& c = cut_step_context;
   c.radius_tool = 1;
   c.radius_h0 = current_tool.tool.corner_f;
@@ -40,14 +40,22 @@ void cut_step_radius_tool(float* z, uint8_t* attr, int32_t* line, int32_t nx, in
   // nodes behind the tool's centre that the disc of an earlier step left
   // standing: a step scans its whole disc, whatever the sweep. The sweep code
   // still selects the distances across the sweep in the trailing band.
+  if (!cut_prepare_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, step_index,
+                        SWEEP_NONE, dx, dy, row_lo, row_hi))
+    return 0;
+  c.sweep = sweep;
+  cut_params.sweep = sweep;
+  return 1;
+}
+
+void cut_step_radius_tool(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                          int32_t last_row, double pitch, double cell_area, int32_t update_mode, int32_t step_index,
+                          int32_t sweep, double dx, double dy) {
   int32_t row_lo, row_hi;
-  if (cut_prepare_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, step_index,
-                       SWEEP_NONE, dx, dy, &row_lo, &row_hi)) {
-    c.sweep = sweep;
-    cut_params.sweep = sweep;
+  if (cut_prepare_radius_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, step_index,
+                              sweep, dx, dy, &row_lo, &row_hi))
     cut_run_rows(row_lo, row_hi);
-  }
-  c.radius_tool = 0;
+  cut_step_context.radius_tool = 0;
   if (cut_result.cut) work_grid.state = WORK_CHANGED;
 }
 

@@ -414,11 +414,13 @@ void cut_process_rows_of(const CutStepContext& c, int32_t first_row, int32_t las
 }
 
 void cut_process_radius_slice(CutWorkerSlot* slot) {
-  const CutStepContext& c = cut_step_context;
-  CutSliceResult* res = &slot->result;
+  cut_process_radius_rows_of(cut_step_context, slot->first_row, slot->last_row, &slot->result);
+}
+
+void cut_process_radius_rows_of(const CutStepContext& c, int32_t first_row, int32_t last_row, CutSliceResult* res) {
   const double ring = c.env.corner_centre_radius;
   const double sdx = std::fabs(c.back_x), sdy = std::fabs(c.back_y);
-  for (int32_t row = slot->first_row; row <= slot->last_row; ++row) {
+  for (int32_t row = first_row; row <= last_row; ++row) {
     RowState rs;
     rs.c = &c;
     rs.res = res;

@@ -297,9 +297,13 @@ int cut_prepare_batch_step(float* z, uint8_t* attr, int32_t* line, int32_t nx, i
   dx = cut_round_position(dx);
   dy = cut_round_position(dy);
   dz = cut_round_position(dz);
+  const int32_t sweep = cut_step_sweep_code(dx, dy, dz);
+  if (current_tool.tool.kind == TOOL_RADIUS)
+    return cut_prepare_radius_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode,
+                                   step_index, sweep, dx, dy, row_lo, row_hi);
   cut_step_context.radius_tool = 0;
   return cut_prepare_step(z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, step_index,
-                          cut_step_sweep_code(dx, dy, dz), dx, dy, row_lo, row_hi);
+                          sweep, dx, dy, row_lo, row_hi);
 }
 
 void cut_reset_step_results(int32_t update_mode, int32_t step_index) {

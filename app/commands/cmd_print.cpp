@@ -1,4 +1,7 @@
 #include "app/commands/cmd_print.h"
+
+#include <algorithm>
+
 #include "view/tool_figure.h"
 
 #include "app/services/alarms.h"
@@ -76,6 +79,20 @@ void app_complete_view_image() {
   view_draw_axis_indicator(view_surface.memory_dc);
 }
 
+void app_print_size(int image_width, int image_height, double fx, double fy, int page_width, int page_height,
+                    int* width, int* height) {
+  double w = image_width * fx, h = image_height * fy;
+  // A picture larger than the printable area would be cut at its edges: it
+  // is made smaller as a whole, so the page shows all of the view.
+  if (page_width > 0 && page_height > 0 && w > 0 && h > 0 && (w > page_width || h > page_height)) {
+    const double s = std::min(page_width / w, page_height / h);
+    w *= s;
+    h *= s;
+  }
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+}
+
 int app_print_view(PlatWindow window) {
   if (!has_work()) return 0;
   app_detail_render(window);
@@ -102,7 +119,8 @@ int app_print_view(PlatWindow window) {
   if (image.width <= 0 || image.height <= 0) return 0;
   const double fx = static_cast<double>(p.printer.dpi_x) / SCREEN_DPI;
   const double fy = static_cast<double>(p.printer.dpi_y) / SCREEN_DPI;
-  const int width = static_cast<int>(image.width * fx), height = static_cast<int>(image.height * fy);
+  int width = 0, height = 0;
+  app_print_size(image.width, image.height, fx, fy, p.printer.page_width, p.printer.page_height, &width, &height);
   const int copies = p.printer.copies > 0 ? p.printer.copies : 1;
   const int printed = plat_print_pages(p.printer, "MILVEX2000", image, width, height, copies);
   return printed;

@@ -28,6 +28,12 @@ void app_detail_render(PlatWindow window);
 // Draws the overlays (axis indicator) into the off-screen image.
 void app_complete_view_image();
 
+// The printed size of an image of image_width x image_height screen pixels:
+// scaled by the printer's pixels per inch over the screen's (fx, fy); when
+// that does not fit the printable area (page_width x page_height, 0 not
+// known) scaled down as a whole until it fits, its proportions kept.
+void app_print_size(int image_width, int image_height, double fx, double fy, int page_width, int page_height,
+                    int* width, int* height);
 // 32815. 1 when pages were printed.
 int app_print_view(PlatWindow window);
 // Ctrl+C (main window in front, interactive, a work present). 1 when copied.

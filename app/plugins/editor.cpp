@@ -9,6 +9,7 @@
 #include "app/plugins/plugin.h"
 #include "app/plugins/plugin_host.h"
 #include "app/services/progress.h"
+#include "app/services/shell.h"
 #include "config/settings.h"
 #include "nc/nc.h"
 #include "platform/files.h"
@@ -56,13 +57,15 @@ std::string name_of(const std::string& path) {
 // handed over as "./-..." (the same file).
 std::string as_argument(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
-// Starts the argument list unless starting is off; the list is kept either way.
-int start_program(const std::vector<std::string>& argv) {
+// Starts the argument list unless starting is off; the list is kept either
+// way. A program that cannot be started is said so, with the file it was for.
+int start_program(const std::vector<std::string>& argv, const std::string& file) {
   EditorState& e = editor_state;
   e.last_arguments = argv;
   e.started = 0;
   if (argv.empty() || argv[0].empty() || app_state.automatic_mode || !plat_spawn_allowed()) return 0;
   e.started = plat_spawn(argv) ? 1 : 0;
+  if (!e.started) app_report_not_started(argv[0], file);
   return e.started;
 }
 
@@ -239,7 +242,7 @@ std::vector<std::string> editor_build_arguments(const std::string& program, cons
 
 int editor_open_file(PlatWindow, const std::string& program, const std::string& file_path) {
   if (program.empty() || file_path.empty()) return 0;
-  return start_program({program, as_argument(file_path)});
+  return start_program({program, as_argument(file_path)}, file_path);
 }
 
 void editor_launch(PlatWindow) {
@@ -261,7 +264,7 @@ void editor_launch(PlatWindow) {
   const std::vector<std::string> argv =
       editor_build_arguments(program, option, nc, current_line(), e.quote_at_end, &e.command_line);
   // 4.
-  start_program(argv);
+  start_program(argv, nc);
   e.window_found = 0;
   e.can_jump = editor_can_jump(e.kind);
   // 5. The editor module finds the editor's window itself.

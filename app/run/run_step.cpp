@@ -596,7 +596,9 @@ int add_move_steps(const StepPlan& P, int& i, double before[3], int max_steps) {
 // these checks (cut_lowest_possible; cut_lowest_move decides the rest).
 bool whole_move_possible(const StepPlan& P) {
   const RunState& r = run_state;
-  if (P.arc || P.steps < 2 || r.run_mode != RUN_SHOW_RESULT || r.optimise_output || r.fast_engine) return false;
+  if (P.arc || P.steps < 2 || r.run_mode != RUN_SHOW_RESULT || r.optimise_output) return false;
+  // The fast engine sweeps the other tools' moves.
+  if (r.fast_engine && current_tool.tool.kind != TOOL_RADIUS) return false;
   if (current_limit()) return false;
   if (r.rapid_check >= 1 && move_is_rapid_like()) return false;
   if (r.spindle_check >= 1 && nc_modal_state.spindle_dir == 0) return false;

@@ -166,9 +166,22 @@ int app_format_string(char* buffer, int capacity, const char* format, ...) {
 
 FILE* app_open_file(const std::string& path, const char* mode) { return plat_open_stream(path, mode); }
 
+void app_report_not_started(const std::string& program, const std::string& file) {
+  // Unattended runs and tests (starting programs switched off) stay quiet.
+  if (app_state.automatic_mode || !plat_spawn_allowed()) return;
+  const std::string where = file.empty() ? file : plat_absolute_path(file);
+  const std::string text = app_state.english_ui ? "could not start " + program + " for " + where
+                                                : program + " を起動できませんでした: " + where;
+  std::fprintf(stderr, "milvex: %s\n", text.c_str());
+  plat_message_box(app_state.main_window, text, app_state.english_ui ? "Error" : "エラー",
+                   PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+}
+
 bool app_shell_open(const std::string& path) {
   if (app_state.automatic_mode || path.empty()) return false;
-  return plat_spawn({"xdg-open", path});
+  if (plat_spawn({"xdg-open", path})) return true;
+  app_report_not_started("xdg-open", path);
+  return false;
 }
 
 namespace {

@@ -78,8 +78,13 @@ int app_format_string(char* buffer, int capacity, const char* format, ...)
 FILE* app_open_file(const std::string& path, const char* mode);
 
 // Opens a file with the desktop's default program (xdg-open, started with an
-// argument list). Never in automatic mode; false when not started.
+// argument list). Never in automatic mode; false when not started, and then
+// the window says so (app_report_not_started).
 bool app_shell_open(const std::string& path);
+// A program that was to show a file could not be started: one box (and a
+// line on standard error) names the program and the file. Quiet in automatic
+// mode and while starting programs is switched off.
+void app_report_not_started(const std::string& program, const std::string& file);
 
 // Position of the last occurrence of an ASCII character, or -1. UTF-8 text is
 // searched byte-wise (no trail byte is ASCII); other text is taken as CP932,

@@ -58,6 +58,7 @@
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
+#include "platform/qt/caption.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -683,13 +684,15 @@ void fit_controls(PlatWindow dlg, const PlatDialogTemplate& t, Mirror& m) {
   }
 }
 
-// The dialog grows with its controls, so that nothing is cut at its edge. A
+// The dialog grows with its controls, so that nothing is cut at its edge (its
+// caption neither: qt_caption_width). A
 // control that the dialog placed itself follows the dialog's size (it is put
 // again at every new size) and is no reason to grow: growing for it while its
 // new place is still to come would only make the window larger each time.
 void grow_to_controls(PlatWindow dlg, Mirror& m) {
   const PlatRect c = plat_get_client_rect(dlg);
-  int need_w = c.right, need_h = c.bottom;
+  const int caption = qt_caption_width(QString::fromStdString(plat_get_window_text(dlg)));
+  int need_w = std::max(c.right, caption), need_h = c.bottom;
   for (size_t i = 0; i < m.controls.size(); ++i) {
     const QPointer<QWidget>& control = m.controls[i];
     if (!control) continue;
@@ -906,6 +909,7 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
   (void)argv;
   app = new QApplication(app_argc, app_argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  qt_keep_captions_whole();
   // Numbers in files are read and written in the C locale whatever the desktop's.
   setlocale(LC_NUMERIC, "C");
   if (const char* shot = getenv("MILVEX_SNAPSHOT_AND_CLOSE"); shot && *shot) {

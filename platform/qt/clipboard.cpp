@@ -42,6 +42,10 @@ void take_back(const QPrinter& q, PlatPrinter* p) {
   p->dpi_x = q.logicalDpiX();
   p->dpi_y = q.logicalDpiY();
   p->raster = 1;
+  // The painter's origin is the printable area's corner (not a full page).
+  const QRect printable = q.pageLayout().paintRectPixels(q.resolution());
+  p->page_width = printable.width();
+  p->page_height = printable.height();
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #   end in both;
 # - a tool with a load limit stops -X6 with the overload alarm on a plunge
 #   and on a full-depth cut along X, while -X6f checks no tool load and runs
-#   both to the end.
+#   both to the end;
+# - with the sample controller a word without a decimal point counts in
+#   1/1000 mm: G00 X-200 then G00 Z200 plunges the R3 ball to Z0.2, 0.2 mm
+#   off the left edge of the box, and both runs stop at that rapid with the
+#   G00 interference; the same program in mm (X-200., Z200.) runs to the end.
 set -euo pipefail
 milvex=$1
 src=$2
@@ -28,6 +32,8 @@ printf '%%\nG90 G17 G00 X-6.0 Y25.0 Z20.0\nG01 Z9.5 F1000.0\nG01 X60.0 Z7.0\nG00
 printf '%%\nG90 G17 G00 X-6.0 Y25.0 Z20.0\nG01 Z12.5 F1000.0\nG01 X60.0 Z10.0\nG00 Z30.0\n%%\n' > high.nc
 printf '%%\nG90 G17 G00 X50.0 Y25.0 Z20.0\nG01 Z2.0 F300.0\nG00 Z30.0\n%%\n' > plunge.nc
 printf '%%\nG90 G17 G00 X-10.0 Y25.0 Z20.0\nG01 Z2.0 F300.0\nX110.0 F600.0\nG00 Z30.0\n%%\n' > slot.nc
+printf '%%\nG90 G17 G00 X-200 Y25. Z300.0\nT2 M06\nG43 Z290. H2\nG00 Z200\nG00 Z300.0\nM30\n%%\n' > units.nc
+printf '%%\nG90 G17 G00 X-200. Y25. Z300.0\nT2 M06\nG43 Z290. H2\nG00 Z200.\nG00 Z300.0\nM30\n%%\n' > mm.nc
 
 # run ENGINE WORKERS TOOLTABLE PROGRAM: runs it unattended on the 100 x 50 x 10
 # box; the run log is left in log.txt, the model in PROGRAM-ENGINE-WORKERS.dmf.
@@ -63,3 +69,12 @@ for job in plunge slot; do
   if grep -q " - " log.txt; then echo "-X6f $job: an alarm, though the fast engine checks no load"; cat log.txt; exit 1; fi
 done
 echo "-X6 stops the plunge and the slot with the overload alarm, -X6f checks no tool load"
+
+for engine in "" f; do
+  run "$engine" 1 atc.ttl units
+  grep -q "units\.nc(5) - 工具が破損しました(G00干渉)" log.txt ||
+    { echo "-X6$engine: no G00 interference at the plunge 0.2 mm off the edge"; cat log.txt; exit 1; }
+  run "$engine" 1 atc.ttl mm
+  if grep -q " - " log.txt; then echo "-X6$engine: an alarm on the rapid 200 mm off the work"; cat log.txt; exit 1; fi
+done
+echo "both engines stop the plunge 0.2 mm off the edge (X-200 in 1/1000 mm), not the one 200 mm off"

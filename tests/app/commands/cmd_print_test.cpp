@@ -86,6 +86,46 @@ TEST_F(CmdPrintTest, PrintScalesTheViewToThePrinterAndPrintsEachCopy) {
   EXPECT_EQ(print_setup.printer.landscape, 1);
 }
 
+// The printed size for an image and a printable area: the printer's scale
+// when the picture fits, else the largest size that fits, proportions kept.
+TEST(PrintSize, KeepsTheScaleWhenItFitsElseFitsThePage) {
+  struct Case {
+    int iw, ih;
+    double fx, fy;
+    int pw, ph;
+    int w, h;
+  } cases[] = {
+      {800, 600, 1, 1, 1084, 756, 800, 600},           // fits: as on the screen
+      {1084, 756, 1, 1, 1084, 756, 1084, 756},         // exactly the area
+      {1460, 947, 1, 1, 1084, 756, 1084, 703},         // a maximised view on A4 landscape: too wide
+      {900, 947, 1, 1, 1084, 756, 718, 756},           // too tall
+      {800, 600, 6.25, 6.25, 0, 0, 5000, 3750},        // the area not known: the scale alone
+      {800, 600, 6.25, 6.25, 6774, 4724, 5000, 3750},  // 600 dpi, fits
+      {1460, 947, 6.25, 6.25, 6774, 4724, 6774, 4393}, // 600 dpi, fitted
+      {800, 600, 6.25, 3.125, 4000, 4000, 4000, 1500}, // unequal scales keep their ratio
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.iw) + "x" + std::to_string(c.ih) + " on " + std::to_string(c.pw) + "x" +
+                 std::to_string(c.ph));
+    int w = 0, h = 0;
+    app_print_size(c.iw, c.ih, c.fx, c.fy, c.pw, c.ph, &w, &h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+    EXPECT_LE(w, c.pw > 0 ? c.pw : w);
+    EXPECT_LE(h, c.ph > 0 ? c.ph : h);
+  }
+}
+
+TEST_F(CmdPrintTest, APictureLargerThanThePageIsFittedToIt) {
+  printer(600, 1);
+  headless_devices.default_printer.page_width = 4000;
+  headless_devices.default_printer.page_height = 2800;
+  app_print_view(window);
+  ASSERT_EQ(headless_devices.pages.size(), 1u);
+  EXPECT_EQ(headless_devices.pages[0].width, 3733);  // 5000 x 3750 made 0.7467 times as large
+  EXPECT_EQ(headless_devices.pages[0].height, 2800);
+}
+
 TEST_F(CmdPrintTest, TheSecondPrintProposesThePreviousChoice) {
   printer(300, 1);
   app_print_view(window);

@@ -71,8 +71,12 @@ TEST_F(EnglishDialogs, EveryModalDialogShowsEnglishTexts) {
     run(number, [&](PlatWindow d) {
       opened = true;
       EXPECT_EQ(japanese_left(d, number), "");
-      if (plat_dlg_control(d, PLAT_IDCANCEL)) EXPECT_EQ(text(d, PLAT_IDCANCEL), "Cancel");
-      if (number == 263) EXPECT_EQ(text(d, 1320), "Workpiece Coordinate");
+      if (plat_dlg_control(d, PLAT_IDCANCEL)) {
+        EXPECT_EQ(text(d, PLAT_IDCANCEL), "Cancel");
+      }
+      if (number == 263) {
+        EXPECT_EQ(text(d, 1320), "Workpiece Coordinate");
+      }
       plat_send_message(d, PLAT_WM_CLOSE);
     });
     EXPECT_TRUE(opened);

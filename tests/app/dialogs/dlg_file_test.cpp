@@ -9,6 +9,7 @@
 #include "app/plugins/plugin.h"
 #include "config/startup_options.h"
 #include "tests/app/app_fixture.h"
+#include "tests/test_util.h"
 #include "platform/headless/headless_file_dialog.h"
 
 namespace {
@@ -285,6 +286,46 @@ TEST(PlatFileDialog, ExtensionOfTheSelectedFilter) {
   EXPECT_EQ(plat_file_dialog_complete_name("/x/a.txt", r, 1), "/x/a.txt");
   EXPECT_EQ(plat_file_dialog_complete_name("/x.y/a", r, 1), "/x.y/a.DMF");
   EXPECT_EQ(plat_file_dialog_complete_name("/x/a", r, 9), "/x/a");
+}
+
+// The work save dialog: what is saved for a typed name with the files that
+// are in the folder, and whether the replace question comes (always about
+// the name saved).
+TEST(PlatFileDialog, SavedNameAndReplaceQuestion) {
+  struct Case {
+    const char* typed;
+    std::vector<std::string> present;
+    int filter;
+    const char* saved;
+    bool asks;
+  } cases[] = {
+      {"box", {}, 1, "box.DMF", false},
+      {"box", {"box.dmf"}, 1, "box.dmf", true},        // the loaded work, not a second file
+      {"box", {"box.DMF"}, 1, "box.DMF", true},
+      {"box", {"box.dmf", "box.DMF"}, 1, "box.DMF", true},  // the exact spelling first
+      {"box", {"Box.Dmf"}, 1, "Box.Dmf", true},
+      {"box", {"box"}, 1, "box.DMF", false},           // the bare name is not the file saved
+      {"box", {"box.stl"}, 1, "box.DMF", false},
+      {"box", {"box.stl"}, 2, "box.stl", true},
+      {"box.dmf", {"BOX.DMF"}, 1, "BOX.DMF", true},
+      {"box.dmf", {}, 1, "box.dmf", false},
+      {"new", {"box.dmf"}, 1, "new.DMF", false},
+      {"box", {"box.wrl"}, 3, "box.wrl", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " / filter " + std::to_string(c.filter));
+    TempDir dir;
+    for (const std::string& f : c.present) write_text(dir / f, "x");
+    PlatFileDialogRequest r;
+    r.save = true;
+    r.confirm_overwrite = true;
+    r.filters = {{"DMF(*.DMF)", "*.DMF"}, {"STL(*.STL)", "*.STL"}, {"VRML(*.WRL)", "*.WRL"}};
+    const std::string saved = plat_file_dialog_complete_name(dir / c.typed, r, c.filter);
+    EXPECT_EQ(saved, dir / c.saved);
+    EXPECT_EQ(plat_file_dialog_asks_overwrite(saved, r), c.asks);
+    r.confirm_overwrite = false;
+    EXPECT_FALSE(plat_file_dialog_asks_overwrite(saved, r));
+  }
 }
 
 }  // namespace

@@ -492,8 +492,12 @@ TEST_F(ToolDialogTest, PicturePanelAndPocketsNeverOverlap) {
     }
     // Only a panel that would not fit keeps the picture narrower.
     const int drawing = s.main_rect.bottom + 5;
-    if (size.w == 1100) EXPECT_EQ(s.main_rect.right, 2 * drawing / 3 - 5);
-    if (size.h >= 250 && size.w < 1000) EXPECT_LT(s.main_rect.right, 2 * drawing / 3 - 5);
+    if (size.w == 1100) {
+      EXPECT_EQ(s.main_rect.right, 2 * drawing / 3 - 5);
+    }
+    if (size.h >= 250 && size.w < 1000) {
+      EXPECT_LT(s.main_rect.right, 2 * drawing / 3 - 5);
+    }
     EXPECT_GT(s.main_rect.right - s.main_rect.left, size.w >= 590 ? 60 : -1);
   }
 }

@@ -34,8 +34,9 @@ class RunFastChecksTest : public RunTest {
     RunTest::TearDown();
   }
   // Runs the program on a box 100 x 80 with its top at Z0 and its bottom at
-  // Z-100, with the holder check stopping the run and the length check off.
-  Outcome run(const std::string& program, bool fast, int workers, bool unattended) {
+  // Z-100, with the holder check stopping the run, the length check off and
+  // the given rapid check.
+  Outcome run(const std::string& program, bool fast, int workers, bool unattended, int rapid = RAPID_FORCE) {
     startup_options.unattended = unattended ? 1 : 0;
     cut_pool.slices = workers;
     cut_pool.workers = workers - 1;
@@ -44,6 +45,7 @@ class RunFastChecksTest : public RunTest {
     run_state = RunState{};
     run_state.arbor_check = ARBOR_STOP;
     run_state.length_check = LENGTH_FORCE;
+    run_state.rapid_check = rapid;
     write_text("t.nc", "%\n" + program + "%\n");
     start_engine("t.nc", fast, RUN_SHOW_RESULT);
     EXPECT_EQ(run_state.run_mode, RUN_IDLE);
@@ -179,6 +181,77 @@ TEST_F(RunFastChecksTest, TheFastEngineChecksNoToolLoad) {
       EXPECT_EQ(fast.overload, 0);
       EXPECT_GT(fast.line, step.line);  // on to the end of the program
       EXPECT_EQ(fast.control_point[2], 5.0);
+    }
+  }
+}
+
+// Rapids of tool 2 (R3 ball) off the work, along and over its edges and into
+// it, with the rapid check stopping the run: both engines stop at the rapid's
+// line exactly when the ball comes below the surface, 0.01 mm inside an edge
+// or a corner, and run to the end 0.01 mm outside it or above the top. The
+// ball's side stays within 0.01 mm of the edge when the gap or the overlap
+// is measured on the diagonal of a corner: sqrt(2) x 2.13 = 3.012, x 2.1 = 2.970.
+// A word without a decimal point counts in input increments (1/1000 mm):
+// X-200 is 0.2 mm off the left edge, where a plunge reaches the work.
+TEST_F(RunFastChecksTest, RapidsStopBothEnginesExactlyWhereTheToolComesBelowTheSurface) {
+  const std::string t2 = "G90 G54\nT2 M06\n";
+  struct RapidCase {
+    const char* name;
+    std::string program;  // the moves; the program's end follows
+    int code;             // the alarm of both engines
+    int line;             // the line of the rapid (with an alarm)
+  } const cases[] = {
+      // Straight down beside each edge, at a corner, far off and in increments.
+      {"down, 0.01 mm off the left edge", t2 + "G00 X-3.01 Y40. Z5.\nG00 Z-5.\n", 0, 0},
+      {"down, 0.01 mm over the left edge", t2 + "G00 X-2.99 Y40. Z5.\nG00 Z-5.\n", ALARM_G00, 5},
+      {"down, 0.01 mm off the right edge", t2 + "G00 X103.01 Y40. Z5.\nG00 Z-5.\n", 0, 0},
+      {"down, 0.01 mm over the right edge", t2 + "G00 X102.99 Y40. Z5.\nG00 Z-5.\n", ALARM_G00, 5},
+      {"down, 0.01 mm off the front edge", t2 + "G00 X50. Y-3.01 Z5.\nG00 Z-5.\n", 0, 0},
+      {"down, 0.01 mm over the front edge", t2 + "G00 X50. Y-2.99 Z5.\nG00 Z-5.\n", ALARM_G00, 5},
+      {"down, 0.01 mm off the back edge", t2 + "G00 X50. Y83.01 Z5.\nG00 Z-5.\n", 0, 0},
+      {"down, 0.01 mm over the back edge", t2 + "G00 X50. Y82.99 Z5.\nG00 Z-5.\n", ALARM_G00, 5},
+      {"down, off the front left corner", t2 + "G00 X-2.13 Y-2.13 Z5.\nG00 Z-5.\n", 0, 0},
+      {"down, over the front left corner", t2 + "G00 X-2.1 Y-2.1 Z5.\nG00 Z-5.\n", ALARM_G00, 5},
+      {"down, 200 mm off the left edge", t2 + "G00 X-200. Y25. Z300.\nG00 Z-5.\n", 0, 0},
+      {"down, 0.2 mm off the left edge in increments", t2 + "G00 X-200 Y25. Z300.\nG00 Z-5000\n", ALARM_G00, 5},
+      {"down over the work to 0.01 mm above the top", t2 + "G00 X50. Y40. Z5.\nG00 Z0.01\n", 0, 0},
+      {"down over the work to 0.01 mm below the top", t2 + "G00 X50. Y40. Z5.\nG00 Z-0.01\n", ALARM_G00, 5},
+      {"down deep into the work", t2 + "G00 X50. Y40. Z5.\nG00 Z-20.\n", ALARM_G00, 5},
+      {"up after a plunge over the edge", t2 + "G00 X-2.99 Y40. Z5.\nG01 Z-5. F300.\nG00 Z5.\n", 0, 0},
+      // Along each edge below the top, across the work, and from far off.
+      {"along the front edge, 0.01 mm off", t2 + "G00 X-20. Y-3.01 Z5.\nG00 Z-5.\nX120.\n", 0, 0},
+      {"along the front edge, 0.01 mm over", t2 + "G00 X-20. Y-2.99 Z5.\nG00 Z-5.\nX120.\n", ALARM_G00, 6},
+      {"along the left edge, 0.01 mm off", t2 + "G00 X-3.01 Y-20. Z5.\nG00 Z-5.\nY100.\n", 0, 0},
+      {"along the left edge, 0.01 mm over", t2 + "G00 X-2.99 Y-20. Z5.\nG00 Z-5.\nY100.\n", ALARM_G00, 6},
+      {"along the right edge, 0.01 mm off", t2 + "G00 X103.01 Y100. Z5.\nG00 Z-5.\nY-20.\n", 0, 0},
+      {"along the right edge, 0.01 mm over", t2 + "G00 X102.99 Y100. Z5.\nG00 Z-5.\nY-20.\n", ALARM_G00, 6},
+      {"along the back edge, 0.01 mm off", t2 + "G00 X120. Y83.01 Z5.\nG00 Z-5.\nX-20.\n", 0, 0},
+      {"along the back edge, 0.01 mm over", t2 + "G00 X120. Y82.99 Z5.\nG00 Z-5.\nX-20.\n", ALARM_G00, 6},
+      {"across the work 0.01 mm above the top", t2 + "G00 X-20. Y40. Z0.01\nX120.\n", 0, 0},
+      {"across the work 0.01 mm below the top", t2 + "G00 X-20. Y40. Z5.\nG00 Z-0.01\nX120.\n", ALARM_G00, 6},
+      {"from far off to 0.01 mm off the left edge", t2 + "G00 X-500. Y40. Z5.\nG00 Z-5.\nX-3.01\n", 0, 0},
+      {"from far off to 0.01 mm over the left edge", t2 + "G00 X-500. Y40. Z5.\nG00 Z-5.\nX-2.99\n", ALARM_G00,
+       6},
+      // Down and sideways at once.
+      {"down to 0.01 mm off the left edge", t2 + "G00 X-20. Y40. Z20.\nX-3.01 Z-5.\n", 0, 0},
+      {"down to 0.01 mm over the left edge", t2 + "G00 X-20. Y40. Z20.\nX-2.99 Z-5.\n", ALARM_G00, 5},
+      {"down to off the front left corner", t2 + "G00 X-20. Y-20. Z20.\nX-2.13 Y-2.13 Z-5.\n", 0, 0},
+      {"down to over the front left corner", t2 + "G00 X-20. Y-20. Z20.\nX-2.1 Y-2.1 Z-5.\n", ALARM_G00, 5},
+      {"down over the work to above the top", t2 + "G00 X-20. Y40. Z20.\nX50. Z0.1\n", 0, 0},
+      {"down over the work into it", t2 + "G00 X-20. Y40. Z20.\nX50. Z-0.1\n", ALARM_G00, 5},
+  };
+  for (const RapidCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string program = c.program + kEnd;
+    const Outcome step = run(program, false, 1, false, RAPID_STOP);
+    EXPECT_EQ(step.code, c.code);
+    if (c.code != 0) EXPECT_EQ(step.line, c.line);
+    else EXPECT_EQ(step.control_point[2], 5.0);  // on to the end of the program
+    for (const bool unattended : {false, true}) {
+      SCOPED_TRACE(unattended ? "unattended" : "attended");
+      const Outcome fast = run(program, true, unattended ? 8 : 1, unattended, RAPID_STOP);
+      EXPECT_EQ(fast.code, step.code);
+      EXPECT_EQ(fast.line, step.line);
     }
   }
 }

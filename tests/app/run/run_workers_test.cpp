@@ -331,8 +331,8 @@ TEST_F(RunWorkersTest, DrawingRunModesGiveTheSameForAnyNumberOfWorkers) {
   }
 }
 
-// Straight moves of every kind over the work, for the tools of convex
-// profile: sweeps along X and Y both ways, diagonals, ramps, plunges, moves
+// Straight moves of every kind over the work, for the tools whose moves are
+// cut whole: sweeps along X and Y both ways, diagonals, ramps, plunges, moves
 // that start or end off the work, moves that only graze it, and short moves.
 // tail: moves before the program's end.
 std::string straight_moves(const char* tool, double depth, const char* tail = "") {
@@ -348,7 +348,7 @@ std::string straight_moves(const char* tool, double depth, const char* tail = ""
 
 // The moves cut whole leave the work, the alarms and the control point as
 // the steps one by one leave them (the present per-step kernel on one
-// worker), for each tool of convex profile, move steps of the pitch and
+// worker), for each tool of convex profile and the RADIUS mill, move steps of the pitch and
 // below it, stops in the middle of the program, and any number of workers.
 TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
   // The checks of the sample settings: the holder and rapid moves stop the run.
@@ -361,6 +361,9 @@ TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
       {"flat", sample_checks, straight_moves("T4", 0.8)},
       {"bull nose", sample_checks, straight_moves("T5", 1.5)},
       {"taper ball", sample_checks, straight_moves("T7", 0.7)},
+      // Rapid moves unchecked: the program starts with the tool at the work's
+      // top, where the RADIUS mill's clearance reaches the material.
+      {"RADIUS mill", [] { run_state.arbor_check = ARBOR_STOP; }, straight_moves("T12", 1.0)},
       {"long-neck ball, shallow", sample_checks, straight_moves("T8", 0.5)},
       // The neck touches on the deep ramp: the move is stepped, and the run stops there.
       {"long-neck ball, neck contact", sample_checks, straight_moves("T8", 0.5, "G01 X30. Y30. Z-14.\nX60.\n")},
@@ -428,28 +431,159 @@ TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
   pitch = move_step = 0.25;
 }
 
+// Moves that end with the tool's centre just past the left edge of the work
+// (between the edge and a radius beyond it), and random programs whose moves
+// run over every edge of the work: cut whole they leave what the steps one
+// by one leave, for every tool kind the moves are cut whole for.
+struct EdgeTool {
+  const char* name;
+  const char* tool;
+  double depth;
+};
+const EdgeTool kEdgeTools[] = {
+    {"ball", "T2", 2.3958}, {"flat", "T4", 1.2}, {"bull nose", "T5", 1.5}, {"taper ball", "T7", 0.7},
+    {"long-neck ball with holder", "T8", 1.1}, {"RADIUS mill", "T12", 1.0},
+};
+
+// Random programs of straight moves around and over the edges of the 100 x 80
+// box: along X and Y both ways, diagonals and ramps, with ends inside, on and
+// beyond every edge (by up to a tool radius and more), from a fixed seed.
+std::string edge_program(const char* tool, double depth, uint32_t seed) {
+  uint32_t state = seed * 2654435761u + 12345u;
+  auto uniform = [&state](double lo, double hi) {
+    state = state * 1664525u + 1013904223u;
+    return lo + (hi - lo) * (state >> 8) / 16777216.0;
+  };
+  // A coordinate near an edge of [0, size]: inside, on it, or beyond it.
+  auto near_edge = [&](double size) {
+    const double off = uniform(-4, 11);
+    return uniform(0, 1) < 0.5 ? -off : size + off;
+  };
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "G90 G54\n%s M06\nG00 X%.4f Y%.4f Z5.\nG01 Z%.4f F1000.\n", tool,
+                near_edge(100), uniform(-5, 85), -depth);
+  std::string s = buf;
+  for (int k = 0; k < 10; ++k) {
+    const double z = -depth * uniform(0.3, 1.2);
+    switch (static_cast<int>(uniform(0, 5))) {
+      case 0: std::snprintf(buf, sizeof buf, "X%.4f\n", near_edge(100)); break;
+      case 1: std::snprintf(buf, sizeof buf, "Y%.4f\n", near_edge(80)); break;
+      case 2: std::snprintf(buf, sizeof buf, "X%.4f Y%.4f\n", near_edge(100), near_edge(80)); break;
+      case 3: std::snprintf(buf, sizeof buf, "X%.4f Z%.4f\n", near_edge(100), z); break;
+      default: std::snprintf(buf, sizeof buf, "Y%.4f Z%.4f\nX%.4f\n", uniform(-5, 85), z, uniform(-5, 105)); break;
+    }
+    s += buf;
+  }
+  return s + "G00 Z30.\nM30\n";
+}
+
+TEST_F(RunWorkersTest, MovesOverTheEdgesOfTheWorkCutWholeGiveWhatTheStepsGive) {
+  struct Row {
+    std::string name;
+    Case c;
+    double pitch, move_step;
+  };
+  std::vector<Row> rows;
+  for (const EdgeTool& t : kEdgeTools) {
+    const double ends[][2] = {{-1.0, 0.37}, {-3.5, 0.37}, {-4.3743, 0.37}, {-4.3743, 0.5}};
+    for (const auto& e : ends) {
+      char buf[256];
+      std::snprintf(buf, sizeof buf, "G90 G54\n%s M06\nG00 X43.2083 Y25. Z5.\nG01 Z%.4f F1000\nG01 X%.4f\nG00 Z30.\nM30\n",
+                    t.tool, -t.depth, e[0]);
+      rows.push_back({std::string(t.name) + ", -X to " + std::to_string(e[0]), {"", [] {}, buf}, e[1], e[1]});
+    }
+    // Move steps of the pitch, below it and above it.
+    const double steps[] = {0, 0.07, 0.45, 1.5};
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      const double p = seed % 2 ? 0.37 : 0.5, step = steps[seed / 2 % 4];
+      rows.push_back({std::string(t.name) + ", random program " + std::to_string(seed),
+                      {"", [] { run_state.arbor_check = ARBOR_STOP; }, edge_program(t.tool, t.depth, seed)}, p,
+                      step > 0 ? step : p});
+    }
+  }
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.name << ", pitch " << r.pitch << ", move step " << r.move_step << "\n"
+                                    << r.c.program);
+    pitch = r.pitch;
+    move_step = r.move_step;
+    // The fast engine steps the RADIUS mill: its moves are cut whole there too.
+    for (bool fast : {false, true}) {
+      if (fast && r.name.find("RADIUS") == std::string::npos) continue;
+      SCOPED_TRACE(fast ? "fast engine" : "per-step engine");
+      cut_lowest_enabled = 0;
+      const Outcome stepped = run(r.c, fast, 1, RUN_SHOW_RESULT, true);
+      cut_lowest_enabled = 1;
+      // The moves to the left edge cut (a random program may miss the work).
+      if (r.name.find("random") == std::string::npos) {
+        EXPECT_GT(stepped.volume, 0);
+      }
+      for (int workers : {1, 3, 8, 15}) {
+        SCOPED_TRACE(workers);
+        const int64_t whole = cut_lowest_moves;
+        EXPECT_EQ(run(r.c, fast, workers, RUN_SHOW_RESULT, true), stepped);
+        EXPECT_GT(cut_lowest_moves, whole);
+      }
+    }
+  }
+  pitch = move_step = 0.25;
+}
+
 // A RADIUS tool's steps go over the workers in both engines, with the same
 // outcome for any number of them: passes, a ramp, an arc and a plunge that
 // stops on the holder.
 TEST_F(RunWorkersTest, RadiusToolGivesTheSameForAnyNumberOfWorkers) {
-  const Case c = {"RADIUS mill",
-                  [] {
-                    run_state.arbor_check = ARBOR_STOP;
-                    run_state.rapid_check = RAPID_STOP;
-                  },
-                  "G90 G54\nT12 M06\nG00 X-12. Y20. Z5.\nG01 Z-1. F300.\nX60.\nY24.\nX10.\nX40. Y40. Z-2.5\n"
-                  "G02 X60. Y40. R10.\nG01 Z-1.5\nY60.\nG01 Z-70. F100.\nX20.\nM30\n",
-                  -100};
-  for (bool fast : {false, true}) {
-    SCOPED_TRACE(fast ? "fast engine" : "per-step engine");
-    const Outcome one = run(c, fast, 1);
-    EXPECT_GT(one.volume, 0);
-    EXPECT_NE(one.interference_code, 0) << one;
-    for (int workers : {2, 8, 15}) {
-      SCOPED_TRACE(workers);
-      EXPECT_EQ(run(c, fast, workers), one);
+  const Case cases[] = {
+      {"RADIUS mill",
+       [] {
+         run_state.arbor_check = ARBOR_STOP;
+         run_state.rapid_check = RAPID_STOP;
+       },
+       "G90 G54\nT12 M06\nG00 X-12. Y20. Z5.\nG01 Z-1. F300.\nX60.\nY24.\nX10.\nX40. Y40. Z-2.5\n"
+       "G02 X60. Y40. R10.\nG01 Z-1.5\nY60.\nG01 Z-70. F100.\nX20.\nM30\n",
+       -100},
+      // The centre disc meets the material in a plunge: the run stops there.
+      {"RADIUS mill, centre disc checked", [] { run_state.tip_check = TIP_STOP; },
+       "G90 G54\nT12 M06\nG00 X-12. Y20. Z5.\nG01 Z-1. F300.\nX60.\nY24.\nX10.\nG00 Z5.\nX70. Y60.\n"
+       "G01 Z-4. F100.\nX80.\nM30\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool fast : {false, true}) {
+      for (bool unattended : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << (fast ? ", fast engine" : ", per-step engine")
+                                        << (unattended ? ", unattended" : ""));
+        const Outcome one = run(c, fast, 1, RUN_SHOW_RESULT, unattended);
+        EXPECT_GT(one.volume, 0);
+        EXPECT_NE(one.interference_code, 0) << one;
+        for (int workers : {2, 8, 15}) {
+          SCOPED_TRACE(workers);
+          const int64_t batches = cut_pool.batches_cut;
+          EXPECT_EQ(run(c, fast, workers, RUN_SHOW_RESULT, unattended), one);
+          // The per-step engine cut the steps in batches on the workers.
+          if (!fast) {
+            EXPECT_GT(cut_pool.batches_cut, batches);
+          }
+        }
+      }
     }
   }
+  // Random programs over every edge of the work, at pitches and move steps
+  // of the edge test above.
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    pitch = seed % 2 ? 0.37 : 0.5;
+    move_step = seed % 4 < 2 ? pitch : 1.5;
+    const Case r = {"RADIUS mill over the edges", [] { run_state.arbor_check = ARBOR_STOP; },
+                    edge_program("T12", 1.0, seed)};
+    for (bool fast : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "random program " << seed << (fast ? ", fast engine" : ", per-step engine")
+                                      << "\n" << r.program);
+      const Outcome one = run(r, fast, 1, RUN_SHOW_RESULT, true);
+      for (int workers : {3, 8, 15}) {
+        SCOPED_TRACE(workers);
+        EXPECT_EQ(run(r, fast, workers, RUN_SHOW_RESULT, true), one);
+      }
+    }
+  }
+  pitch = move_step = 0.25;
 }
 
 // The cases stop and pause where they are meant to (so that the comparison

@@ -1,7 +1,13 @@
 #include "app/services/shell.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/plugins/editor.h"
 #include "config/settings.h"
 #include "config/startup_options.h"
 
+#include "platform/headless/headless.h"
 #include "tests/app/app_fixture.h"
 #include "tests/test_util.h"
 
@@ -208,6 +214,52 @@ TEST_F(ShellTest, NoProgramIsStartedInAutomaticMode) {
   app_state.automatic_mode = 0;
   plat_set_spawn_allowed(false);
   EXPECT_FALSE(app_shell_open("/tmp/x.txt"));
+}
+
+// A viewer or editor that cannot be started: one box names the program and
+// the file, in the interface's language; automatic mode and a started
+// program show none.
+TEST_F(ShellTest, AProgramThatCannotBeStartedIsSaidSo) {
+  TempDir bin;
+  write_text(bin / "xdg-open", "#!/bin/sh\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* old = getenv("PATH");
+  const std::string saved = old ? old : "";
+  struct Case {
+    std::string path;
+    int english, automatic;
+    bool started;
+    const char* box;  // "" none
+  } cases[] = {
+      {bin / "none", 1, 0, false, "could not start xdg-open for /tmp/x.txt"},
+      {bin / "none", 0, 0, false, "xdg-open を起動できませんでした: /tmp/x.txt"},
+      {bin / "none", 1, 1, false, ""},
+      {bin.path(), 1, 0, true, ""},
+  };
+  plat_set_spawn_allowed(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.english ? " en" : " ja") + (c.automatic ? " automatic" : ""));
+    headless_record.message_boxes.clear();
+    app_state.english_ui = c.english;
+    app_state.automatic_mode = c.automatic;
+    setenv("PATH", c.path.c_str(), 1);
+    EXPECT_EQ(app_shell_open("/tmp/x.txt"), c.started);
+    if (*c.box) {
+      ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+      EXPECT_EQ(headless_record.message_boxes[0].text, c.box);
+    } else {
+      EXPECT_TRUE(headless_record.message_boxes.empty());
+    }
+  }
+  // An editor the same way, named as the settings name it.
+  headless_record.message_boxes.clear();
+  setenv("PATH", (bin / "none").c_str(), 1);
+  EXPECT_EQ(editor_open_file(0, "no-editor", "/tmp/milvex.ini"), 0);
+  ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+  EXPECT_EQ(headless_record.message_boxes[0].text, "could not start no-editor for /tmp/milvex.ini");
+  setenv("PATH", saved.c_str(), 1);
+  plat_set_spawn_allowed(false);
+  app_state.automatic_mode = 0;
 }
 
 TEST_F(ShellTest, CompositionOnlyForModernCodes) {
