@@ -63,6 +63,7 @@
 #include "platform/platform.h"
 #include "platform/qt/caption.h"
 #include "platform/system.h"
+#include "platform/qt/minimise_requests.h"
 #include "platform/window.h"
 
 namespace {
@@ -323,8 +324,12 @@ class TopWindow : public QMainWindow {
   // its owner and all the owner's other windows with it. Whether this window
   // was the one minimised, or went with its owner, only the window last
   // active tells: the frame's minimise button activates its window first.
+  // A desktop's request (a task bar's, a pager's) names the window it meant,
+  // whichever window is active.
   bool minimised_on_its_own() const {
-    return plat_get_parent(window_) && !plat_is_modal_dialog(window_) && last_active_window == window_;
+    if (!plat_get_parent(window_) || plat_is_modal_dialog(window_)) return false;
+    if (qt_minimise_request_recent()) return qt_minimise_requested_for(winId());
+    return last_active_window == window_;
   }
   // Its own minimise reaches the window as the system command; the owner,
   // minimised along, comes back (once this window is hidden, so that the
@@ -710,6 +715,16 @@ void grow_to_controls(PlatWindow dlg, Mirror& m) {
   plat_move_window(dlg, r.left, r.top, r.right - r.left + need_w - c.right, r.bottom - r.top + need_h - c.bottom);
 }
 
+// The smallest client size the layer gives the window becomes the display
+// window's minimum, so that the window manager refuses a smaller one.
+void set_least_size(PlatWindow w, Mirror& m, QWidget* client) {
+  int least_w = 0, least_h = 0;
+  plat_min_client_size(w, &least_w, &least_h);
+  if (!least_w && !least_h) return;
+  const QSize least(least_w, least_h ? least_h + (m.view ? menu_height(m, client) : 0) : 0);
+  if (m.top->minimumSize() != least) m.top->setMinimumSize(least);
+}
+
 // Puts the Qt window where the layer has it: the outer rectangle's corner
 // and the client size. Only what differs is changed, so a window that the
 // display placed (and reported) is left alone.
@@ -726,6 +741,7 @@ void apply_geometry(PlatWindow w, Mirror& m) {
     m.asked = QPoint(r.left, r.top);
   }
   if (m.view) m.view->setMinimumSize(0, 0);
+  set_least_size(w, m, client);
   const QSize want(c.right, c.bottom + (m.view ? menu_height(m, client) : 0));
   if (m.top->size() != want) m.top->resize(want);
   reporting = false;
@@ -1012,6 +1028,7 @@ bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options
     });
   }
   watch_stop_signal();
+  qt_watch_minimise_requests(app);
   // The cursor follows the layer's choice, also inside long loops that poll.
   auto* cursor_timer = new QTimer(app);
   // So does the layer's idea of where each window lies: a display may move
