@@ -46,6 +46,7 @@ struct WindowRecord {
   int64_t normal_time = INT64_MIN / 2;
   PlatRect invalid;
   PlatSurface surface;  // client size
+  int min_width = 0, min_height = 0;  // the smallest client size (plat_set_min_client_size)
 };
 
 struct TimerRecord {
@@ -473,12 +474,32 @@ PlatRect plat_get_client_rect(PlatWindow window) {
 void plat_move_window(PlatWindow window, int x, int y, int width, int height) {
   WindowRecord* r = rec(window);
   if (!r) return;
+  width = std::max(width, r->min_width ? r->min_width + r->frame.left + r->frame.right : 0);
+  height = std::max(height, r->min_height ? r->min_height + r->frame.top + r->frame.bottom : 0);
   r->rect = PlatRect{x, y, x + std::max(0, width), y + std::max(0, height)};
   r->hold_until = plat_clock_ms() + kHoldMs;
   bool resized = fit_surface(r);
   note_normal(r);
   plat_backend_window_changed(window);
   if (resized && r->visible && !r->minimised) send_size(window);
+}
+
+void plat_set_min_client_size(PlatWindow window, int width, int height) {
+  WindowRecord* r = rec(window);
+  if (!r) return;
+  r->min_width = std::max(0, width);
+  r->min_height = std::max(0, height);
+  if (client_width(*r) >= r->min_width && client_height(*r) >= r->min_height) {
+    plat_backend_window_changed(window);
+    return;
+  }
+  plat_move_window(window, r->rect.left, r->rect.top, r->rect.right - r->rect.left, r->rect.bottom - r->rect.top);
+}
+
+void plat_min_client_size(PlatWindow window, int* width, int* height) {
+  const WindowRecord* r = rec(window);
+  if (width) *width = r ? r->min_width : 0;
+  if (height) *height = r ? r->min_height : 0;
 }
 
 int plat_window_placement(PlatWindow window, int show, PlatRect* normal) {

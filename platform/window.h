@@ -239,6 +239,12 @@ PlatRect plat_get_client_rect(PlatWindow window);
 // sizes. A changed client size sends WM_SIZE at once (as the display would).
 // Sizes that the display changes (a person resizing) arrive as WM_SIZE input.
 void plat_move_window(PlatWindow window, int x, int y, int width, int height);
+// The smallest client size the window takes (0 for no limit): the program's
+// moves keep at least this size, and the display is told so that a person
+// (or a window manager) cannot make the window smaller. A window smaller now
+// grows to it.
+void plat_set_min_client_size(PlatWindow window, int width, int height);
+void plat_min_client_size(PlatWindow window, int* width, int* height);
 // The window's show state (PLAT_SW_SHOWNORMAL, PLAT_SW_SHOWMINIMIZED or
 // PLAT_SW_SHOWMAXIMIZED) and, when normal is given, its normal (restored)
 // outer rectangle: a maximised window keeps the rectangle it had before

@@ -203,6 +203,8 @@ PlatRect view_tool_data_panel_rect(const PlatRect& area) {
   return PlatRect{area.right + 4, area.top - 1, area.right + 156, area.bottom + 2};
 }
 
+int view_tool_data_lines_bottom() { return 5 + 8 * 15; }
+
 void view_draw_tool_data(PlatDC dc, const PlatRect* area, int number, ToolRecord tool, ToolLengthRecord length,
                          ArborRecord arbor) {
   (void)number;

@@ -31,6 +31,10 @@ void view_draw_tool_value_line(PlatDC dc, int label_index, PlatRect* line, doubl
 // Where the dimension panel right of the area lies (its lines and the
 // cleared cell behind them): the window's layout keeps the strip clear of it.
 PlatRect view_tool_data_panel_rect(const PlatRect& area);
+// The bottom of the panel's lowest line (the holder's eighth, or the tool's
+// stick-out after seven lines), whatever the area's height: the window keeps
+// its drawing at least this high.
+int view_tool_data_lines_bottom();
 // The dimension panel right of the area and the window caption.
 void view_draw_tool_data(PlatDC dc, const PlatRect* area, int number, ToolRecord tool, ToolLengthRecord length,
                          ArborRecord arbor);

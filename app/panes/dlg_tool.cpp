@@ -59,6 +59,25 @@ int mark_line_height(PlatWindow d) {
   return height;
 }
 
+// The row of buttons: how far its top lies above the client bottom (the
+// template's gap below each button kept) and the right edge of its last button.
+struct ButtonRow {
+  int height = 0, right = 0;
+};
+ButtonRow button_row(PlatWindow d) {
+  ButtonRow row;
+  const PlatDialogTemplate* tmpl = plat_dialog_template(d);
+  if (!tmpl) return row;
+  const int template_bottom = plat_dialog_y_to_pixels(tmpl->height);
+  for (int i = 0; i < tmpl->control_count; ++i) {
+    const PlatControlTemplate& c = tmpl->controls[i];
+    const int y = plat_dialog_y_to_pixels(c.y);
+    row.height = std::max(row.height, std::max(template_bottom - y, plat_dialog_y_to_pixels(c.height)));
+    row.right = std::max(row.right, plat_dialog_x_to_pixels(c.x + c.width));
+  }
+  return row;
+}
+
 // The buttons keep their row at the bottom of the client area, as far above
 // it as the template has them above its bottom; their left edges and sizes
 // stay. Returns the top of the row (the client bottom when there are none).
@@ -79,19 +98,66 @@ int lay_out_buttons(PlatWindow d, const PlatRect& client) {
   return top;
 }
 
+// The figure area's right edge in a drawing w wide and h high: two thirds as
+// wide as the drawing is high, but never so wide that the dimension panel at
+// its right would reach the strip (the centre pocket's column).
+int picture_right(int w, int h) {
+  const int cw = w / 11 + 1;
+  const int strip_left = w - cw - 3 - 5 * cw;
+  const int panel_reach = view_tool_data_panel_rect(PlatRect{5, 5, 5, h - 5}).right - 5;
+  return std::max(5, std::min(2 * h / 3 - 5, strip_left - 2 - panel_reach));
+}
+
+// The least height of the centre pocket for its marks one line high: they
+// stand 15 pixels in from its top and bottom, and "Ready" (10 pixels lower)
+// ends above the tool's number in the pocket's bottom corner.
+int centre_band_least(int line) {
+  const int number = tool_display_state.number_height;
+  return std::max(2 * 15 + line, 2 * (10 + number) + line) + 2;
+}
+
+// The least height of the pockets above and below the centre: a tool's two
+// values stand one above the other from 11 pixels down (the second a line
+// lower), its number in the bottom corner below them.
+int pocket_least(int line) { return 11 + line + tool_display_state.number_height + 1; }
+
+// The rows of the strip in a drawing h high: the upper row from 5 pixels
+// down to upper_bottom, the centre band to lower_top, the lower row to 5
+// pixels above the bottom. The band is a sixth of the drawing, but never less
+// than the centre pocket's marks need.
+struct PocketRows {
+  int upper_bottom, lower_top;
+};
+PocketRows pocket_rows(int h, int line) {
+  const int band = std::min(std::max(h / 6, centre_band_least(line)), std::max(0, h - 10));
+  const int upper_bottom = h / 2 - band / 2;
+  return PocketRows{upper_bottom, upper_bottom + band};
+}
+
+// The smallest client size at which every part stays whole and apart: the
+// drawing above the buttons is as high as the panel's lowest line and the
+// pockets' values and numbers need, and wide enough that the figure keeps its two thirds
+// beside the panel and the buttons fit across. The window refuses a smaller
+// size, from the program or the person.
+void set_least_size(PlatWindow d) {
+  const ButtonRow row = button_row(d);
+  const int line = mark_line_height(d);
+  int drawing = view_tool_data_lines_bottom() + 3;
+  while (pocket_rows(drawing, line).upper_bottom - 5 < pocket_least(line)) ++drawing;
+  int w = row.right + 5;
+  while (picture_right(w, drawing) < 2 * drawing / 3 - 5) ++w;
+  plat_set_min_client_size(d, w, drawing + 3 + row.height);
+}
+
 // The rectangles, from the client size (again at every new size): the figure
 // area at the left, the strip of pocket columns from the right edge
 // leftwards. The five columns at the right hold the pockets behind the centre
 // in the upper row (index 4 next to the centre, 0 at the edge) and the
 // pockets ahead in the lower row (6 next to the centre, 10 at the edge); the
 // centre pocket sits in the sixth column between the rows, with "<<" and ">>"
-// in the same band to its right. The band is a sixth of the drawing's height,
-// but never less than the centre pocket's marks need: they stand 15 pixels in
-// from its top and bottom ("Ready" 10 pixels lower), one line high. The
+// in the same band to its right (see pocket_rows). The
 // buttons have a row of their own at the client bottom, and the drawing takes
-// the client area above them. The figure area is two thirds as wide as the
-// drawing is high, but never so wide that the dimension panel at its right
-// would reach the strip: in a tall window the figure is narrow and the
+// the client area above them; in a tall window the figure is narrow and the
 // silhouette scales into it.
 void lay_out(PlatWindow d) {
   const PlatRect client = plat_get_client_rect(d);
@@ -99,12 +165,9 @@ void lay_out(PlatWindow d) {
   const int w = client.right - client.left, h = std::max(0, std::min(client.bottom - client.top, buttons_top));
   ToolDisplayState& s = tool_display_state;
   const int cw = w / 11 + 1;
-  const int strip_left = w - cw - 3 - 5 * cw;  // the centre pocket's column
-  s.main_rect = PlatRect{5, 5, 5, h - 5};
-  const int panel_reach = view_tool_data_panel_rect(s.main_rect).right - s.main_rect.right;
-  s.main_rect.right = std::max(5, std::min(2 * h / 3 - 5, strip_left - 2 - panel_reach));
-  const int band = std::min(std::max(h / 6, 2 * 15 + mark_line_height(d) + 2), std::max(0, h - 10));
-  const int upper_bottom = h / 2 - band / 2, lower_top = upper_bottom + band;
+  s.main_rect = PlatRect{5, 5, picture_right(w, h), h - 5};
+  const PocketRows rows = pocket_rows(h, mark_line_height(d));
+  const int upper_bottom = rows.upper_bottom, lower_top = rows.lower_top;
   auto column_left = [&](int c) { return w - cw - 3 - c * cw; };
   for (int c = 0; c < 5; ++c) {
     const int left = column_left(c);
@@ -402,18 +465,31 @@ intptr_t dlg_tool_display_proc(PlatWindow d, uint32_t message, uintptr_t wparam,
   }
 }
 
+// A size saved below the window's least (with the frame it has when shown)
+// is the least: the window's corner is placed for the size it takes.
+static void keep_least_saved_size(PlatWindow d) {
+  const PlatRect r = plat_get_window_rect(d), c = plat_get_client_rect(d);
+  int least_w = 0, least_h = 0;
+  plat_min_client_size(d, &least_w, &least_h);
+  int* saved = app_state.tool_window_size;
+  saved[0] = std::max(saved[0], least_w + (r.right - r.left) - c.right);
+  saved[1] = std::max(saved[1], least_h + (r.bottom - r.top) - c.bottom);
+}
+
 PlatWindow dlg_create_tool_display(PlatWindow owner) {
   if (app_state.automatic_mode) return 0;
   if (app_state.tool_window && plat_is_window(app_state.tool_window)) return app_state.tool_window;
   const PlatWindow d = plat_create_dialog(&res_tool_display_dialog, owner, dlg_tool_display_proc);
   app_state.tool_window = d;
   if (!d) return 0;
+  set_least_size(d);
   if (app_state.tool_window_size[0] == 0) {
     const PlatRect r = plat_get_window_rect(d);
     app_state.tool_window_size[0] = r.right - r.left;
     app_state.tool_window_size[1] = r.bottom - r.top;
   }
   plat_show_window(d, PLAT_SW_SHOW);
+  keep_least_saved_size(d);
   // The window sits at the main window's corner beside the command bar.
   const int shown = app_state.tool_window_shown;
   app_state.tool_window_shown = 1;

@@ -208,18 +208,24 @@ alive "the reload message of the tool window was answered"
 iconic() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' && ! iconic "$1"; }
 bar=$(wait_window '^メニュー$') || exit 1
-# The main window minimised takes its attached windows along, and back.
-activate "$main"
-xdotool windowminimize "$main"
-within 50 iconic "$main" || fail "the main window did not minimise"
-within 50 iconic "$tool" || fail "the tool window stayed when the main window was minimised"
-wmctrl -i -a "$(hex "$main")"
-within 50 viewable "$main" || fail "the main window did not come back"
-within 50 viewable "$tool" || fail "the tool window did not come back with the main window"
-# An attached window minimised from the desktop (window, its name, what it
-# is, the other attached window): it goes, the main window and the other stay.
-minimised_alone() {
+# The main window minimised (with the window active meanwhile, and how to
+# say so) takes its attached windows along, and back.
+main_minimised() {
   activate "$1"
+  xdotool windowminimize "$main"
+  within 50 iconic "$main" || fail "the main window did not minimise$2"
+  within 50 iconic "$tool" || fail "the tool window stayed when the main window was minimised$2"
+  wmctrl -i -a "$(hex "$main")"
+  within 50 viewable "$main" || fail "the main window did not come back$2"
+  within 50 viewable "$tool" || fail "the tool window did not come back with the main window$2"
+}
+main_minimised "$main" ""
+# An attached window minimised from the desktop (window, its name, what it
+# is, the other attached window, and the window active meanwhile: itself, or
+# the main window as when a task bar or a pager asks): it goes, the main
+# window and the other stay.
+minimised_alone() {
+  activate "${5:-$1}"
   xdotool windowminimize "$1"
   within 50 no_window "$2" || fail "the minimised $3 is still shown"
   within 50 viewable "$main" || fail "minimising the $3 took the main window along"
@@ -227,9 +233,17 @@ minimised_alone() {
 }
 minimised_alone "$tool" 'in atc.ttl' "tool window" "$bar"
 # Its Display menu entry is unticked: choosing it once brings the window back.
-activate "$main"
-xdotool key --delay 100 alt+p c Return
-tool=$(wait_window 'in atc.ttl') || fail "the Display menu did not bring the tool window back"
+tool_back() {
+  activate "$main"
+  xdotool key --delay 100 alt+p c Return
+  tool=$(wait_window 'in atc.ttl') || fail "the Display menu did not bring the tool window back"
+}
+tool_back
+# Asked from the desktop while the main window is active: the same.
+minimised_alone "$tool" 'in atc.ttl' "tool window (main window active)" "$bar" "$main"
+tool_back
+# The main window minimised while the tool window is active takes it along.
+main_minimised "$tool" " (tool window active)"
 minimised_alone "$bar" '^メニュー$' "command bar" "$tool"
 activate "$main"
 xdotool key --delay 100 alt+p m

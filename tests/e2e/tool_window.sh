@@ -99,3 +99,26 @@ taller() {
 within 50 taller || fail "the tool window did not keep a tall size ($(size Width)x$(size Height))"
 within 50 panel_beside || fail "$why"
 within 50 drawn tall || fail "$why"
+# Asked for 380x110 (as a window manager's move-resize): the window keeps its
+# least size, at which the picture is a picture (black, 60 pixels wide, down
+# to 123 pixels from the top, where the panel's lowest line ends) and the
+# buttons stand below it.
+smaller() {
+  wmctrl -i -r "$(printf '0x%x' "$tool")" -e 0,300,300,380,110
+  sleep 0.5
+  [ "$(size Height)" -lt 640 ]
+}
+least_kept() {
+  local x y w h cw left across down
+  picture small
+  why="small (${w}x${h}): smaller than the window's least"
+  [ "$w" -ge 500 ] && [ "$h" -ge 150 ] || return 1
+  across=$(face small "60x1+$((x + 8))+$((y + 60))")
+  down=$(face small "1x117+$((x + 8))+$((y + 6))")
+  why="small (${w}x${h}): the picture is cut ($across of 60 across, $down of 117 down in the face colour)"
+  [ "$across" -eq 0 ] && [ "$down" -eq 0 ] || return 1
+  echo "small (${w}x${h}): the window keeps its least size, the picture whole above the buttons"
+}
+within 50 smaller || fail "the tool window was not made smaller ($(size Width)x$(size Height))"
+within 50 least_kept || fail "$why"
+within 50 drawn small || fail "$why"

@@ -4,6 +4,8 @@
 // the close box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -453,41 +455,104 @@ TEST_F(ToolDialogTest, TheDrawingFollowsTheWindowAndTheCentrePocketHoldsItsMarks
   }
 }
 
-// At any client size the large picture, its dimension panel, the pockets
-// and the arrow cells lie apart and inside the window: a tall window gives
-// the picture no more width than the panel leaves beside the strip, and a
-// wide one keeps the picture two thirds as wide as it is high.
+// At any client size the large picture, its dimension panel (down to its
+// lowest possible line), the pockets, the arrow cells and the buttons lie
+// apart and inside the window, and the pockets' labels (numbers and the
+// centre's marks, as drawn, clipped to their boxes) lie inside their pockets
+// and apart: a tall window gives the picture no more width than the panel
+// leaves beside the strip, a wide one keeps the picture two thirds as wide as
+// it is high, and a size below the window's least is refused (the window
+// keeps its least in that direction).
 TEST_F(ToolDialogTest, PicturePanelAndPocketsNeverOverlap) {
   const PlatWindow w = open();
   const PlatRect outer = plat_get_window_rect(w), inner = plat_get_client_rect(w);
   const int frame_w = (outer.right - outer.left) - inner.right, frame_h = (outer.bottom - outer.top) - inner.bottom;
+  int least_w = 0, least_h = 0;
+  plat_min_client_size(w, &least_w, &least_h);
+  EXPECT_GT(least_w, 380);
+  EXPECT_GT(least_h, 140);
+  EXPECT_LE(least_w, inner.right) << "the window opens at its least size or larger";
+  EXPECT_LE(least_h, inner.bottom);
   struct Size {
     int w, h;
-  } sizes[] = {{590, 176}, {590, 250}, {590, 400}, {600, 650}, {1100, 420}, {380, 110}};
+  } sizes[] = {{590, 176}, {590, 250}, {590, 400}, {600, 650}, {1100, 420}, {380, 110}, {800, 140}};
   auto meet = [](const PlatRect& a, const PlatRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  auto text_of = [](const PlatRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " to " + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  };
+  auto within = [](const PlatRect& a, const PlatRect& b) {
+    return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom;
   };
   for (const Size& size : sizes) {
     SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
     plat_move_window(w, outer.left, outer.top, size.w + frame_w, size.h + frame_h);
     const PlatRect client = plat_get_client_rect(w);
-    ASSERT_EQ(client.right, size.w);
-    ASSERT_EQ(client.bottom, size.h);
+    ASSERT_EQ(client.right, std::max(size.w, least_w));
+    ASSERT_EQ(client.bottom, std::max(size.h, least_h));
     const ToolDisplayState& s = tool_display_state;
-    std::vector<std::pair<std::string, PlatRect>> parts = {
-        {"picture", s.main_rect},
-        {"panel", view_tool_data_panel_rect(s.main_rect)},
-        {"<<", tool_dialog_state.back_rect},
-        {">>", tool_dialog_state.forward_rect}};
+    PlatRect panel = view_tool_data_panel_rect(s.main_rect);
+    panel.bottom = std::max(panel.bottom, view_tool_data_lines_bottom());
+    std::vector<std::pair<std::string, PlatRect>> parts = {{"picture", s.main_rect},
+                                                           {"panel", panel},
+                                                           {"<<", tool_dialog_state.back_rect},
+                                                           {">>", tool_dialog_state.forward_rect}};
     for (int i = 0; i < TOOL_DISPLAY_POCKETS; ++i) parts.push_back({"pocket " + std::to_string(i), s.pocket_rect[i]});
+    for (int id = 1; id <= 3; ++id) parts.push_back({"button " + std::to_string(id), plat_dlg_item_rect(w, id)});
     EXPECT_GE(s.main_rect.right, s.main_rect.left);
     for (size_t i = 0; i < parts.size(); ++i) {
       EXPECT_GE(parts[i].second.left, 0) << parts[i].first;
       EXPECT_LE(parts[i].second.right, client.right) << parts[i].first;
+      EXPECT_LE(parts[i].second.bottom, client.bottom) << parts[i].first;
       for (size_t j = i + 1; j < parts.size(); ++j) {
         // The arrow cells lie in the band of the pockets' columns, between the rows.
         if (parts[i].first.front() == '<' && parts[j].first.front() == '>') continue;
         EXPECT_FALSE(meet(parts[i].second, parts[j].second)) << parts[i].first << " and " << parts[j].first;
+      }
+    }
+    // The labels with tool 1 current in the centre, then tool 2 ready there:
+    // the pockets' numbers, the centre's marks and each tool's two values
+    // (the second a line lower and widened, so the two touch by design).
+    for (int shown : {1, 2}) {
+      current_tool.shown_pocket = shown;
+      plat_text_clear_recorded();
+      plat_invalidate(w, nullptr);
+      plat_update_window(w);
+      struct Label {
+        std::string text;
+        PlatRect seen;
+        int pocket;  // the pocket its centre lies in, -1 in the large picture
+      };
+      std::vector<Label> labels;
+      for (const PlatTextCall& c : plat_text_recorded()) {
+        const bool number = c.text.size() == 2 && std::isdigit(static_cast<unsigned char>(c.text[0]));
+        const bool value = c.text.find('.') != std::string::npos && c.text.find('=') == std::string::npos;
+        if (!number && !value && c.text != "使用中" && c.text != "待機中") continue;
+        const PlatRect seen{std::max(c.placed.left, c.rect.left), std::max(c.placed.top, c.rect.top),
+                            std::min(c.placed.right, c.rect.right), std::min(c.placed.bottom, c.rect.bottom)};
+        int pocket = -1;
+        for (int i = 0; i < TOOL_DISPLAY_POCKETS; ++i)
+          if (meet(PlatRect{(seen.left + seen.right) / 2, (seen.top + seen.bottom) / 2,
+                            (seen.left + seen.right) / 2 + 1, (seen.top + seen.bottom) / 2 + 1},
+                   s.pocket_rect[i]))
+            pocket = i;
+        labels.push_back({c.text, seen, pocket});
+      }
+      EXPECT_GE(labels.size(), 2u);
+      for (size_t i = 0; i < labels.size(); ++i) {
+        const Label& l = labels[i];
+        if (l.pocket >= 0 && l.text.find('.') == std::string::npos) {
+          EXPECT_TRUE(within(l.seen, s.pocket_rect[l.pocket])) << l.text << " reaches out of its pocket: " << text_of(l.seen);
+        }
+        for (size_t j = i + 1; j < labels.size(); ++j) {
+          const Label& m = labels[j];
+          const bool values = l.text.find('.') != std::string::npos && m.text.find('.') != std::string::npos;
+          if (l.pocket == m.pocket && values) continue;
+          EXPECT_FALSE(meet(l.seen, m.seen))
+              << l.text << " at " << text_of(l.seen) << " and " << m.text << " at " << text_of(m.seen);
+        }
       }
     }
     // Only a panel that would not fit keeps the picture narrower.
@@ -498,7 +563,10 @@ TEST_F(ToolDialogTest, PicturePanelAndPocketsNeverOverlap) {
     if (size.h >= 250 && size.w < 1000) {
       EXPECT_LT(s.main_rect.right, 2 * drawing / 3 - 5);
     }
-    EXPECT_GT(s.main_rect.right - s.main_rect.left, size.w >= 590 ? 60 : -1);
+    if (size.h < 250) {
+      EXPECT_EQ(s.main_rect.right, 2 * drawing / 3 - 5);
+    }
+    EXPECT_GT(s.main_rect.right - s.main_rect.left, 60);
   }
 }
 
