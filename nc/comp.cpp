@@ -313,7 +313,14 @@ bool stop_before_frame_block() {
   cut_copy_vec3(c.frame_programmed, nc_move.end_point);
   c.frame_motion = nc_block_state.motion;
   if (c.element_executed) {
-    nothing_at_end_of_input();  // the held moves are served first
+    // The moves held since the last frame block are served first, over the end
+    // of the element that ran, as that frame sees it.
+    if (nc_comp_held_waiting()) {
+      const int a = nc_modal_state.plane_axes[0], b = nc_modal_state.plane_axes[1];
+      nc_move.end_point[a] = c.current_offset.end[a];
+      nc_move.end_point[b] = c.current_offset.end[b];
+    }
+    nothing_at_end_of_input();
   } else {
     nc_comp_load_element(c.current_offset, c.current.line_no);
     c.element_executed = 1;
@@ -592,6 +599,7 @@ void nc_comp_rename_positions(const double d[3]) {
   shift_point(c.executed_end, d);
   shift_point(c.programmed_end, d);
   shift_point(nc_move.offset_programmed_end, d);
+  shift_point(nc_transform_state.programmed_here, d);
 }
 
 // ---- Reset ---------------------------------------------------------------------------

@@ -187,11 +187,17 @@ void nc_transform_block() {
     } else {
       cut_copy_vec3(mv.end_point, mv.start_point);
     }
+    // The tool has not moved: the next block still starts from the offset
+    // element's programmed point.
+    t.programmed_here_valid = after_offset_element;
     return;
   }
 
   // 2. A pending G69 ends the rotation; a G69 block without axis words executes nothing.
-  if (t.rotation_state == 3 && !cancel_rotation(after_offset_element ? programmed_here : nullptr)) return;
+  if (t.rotation_state == 3 && !cancel_rotation(after_offset_element ? programmed_here : nullptr)) {
+    t.programmed_here_valid = after_offset_element;  // nothing moved
+    return;
+  }
 
   // 3. The programmed end with the length offset.
   for (double& v : mv.end_point)
@@ -244,7 +250,11 @@ void nc_transform_block() {
     }
   }
 
-  // 6. The programmed point of an offset element in the executed frame.
+  // 6. The programmed point of an offset element in the executed frame; a
+  // block that moves nothing leaves the last one where it was.
+  if (!nc_step_flags.offset_element && after_offset_element && std::fabs(mv.move_end[0] - mv.move_start[0]) < 1e-9 &&
+      std::fabs(mv.move_end[1] - mv.move_start[1]) < 1e-9 && std::fabs(mv.move_end[2] - mv.move_start[2]) < 1e-9)
+    t.programmed_here_valid = 1;
   if (nc_step_flags.offset_element) {
     double* p = t.programmed_here;
     cut_copy_vec3(p, mv.offset_programmed_end);

@@ -251,25 +251,146 @@ std::vector<CompMove> machine_moves(const std::string& program, const TempDir& d
   return moves;
 }
 
+// The machine moves of a program without PRE READ and with it, radius r.
+void expect_same_machine_moves(const std::string& program, float r) {
+  SCOPED_TRACE(program);
+  TempDir dir;
+  reset_from_controller("", dir, r);
+  const auto plain = machine_moves(program, dir);
+  ASSERT_EQ(COMP_OFF, cutter_comp.state);
+  reset_from_controller("PRE READ = 3\n", dir, r);
+  const auto ahead = machine_moves(program, dir);
+  ASSERT_EQ(plain.size(), ahead.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(plain[i].motion, ahead[i].motion);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(plain[i].end[k], ahead[i].end[k], 1e-6);
+  }
+  EXPECT_EQ(COMP_OFF, cutter_comp.state);
+}
+
 TEST(CompCancel, RandomContoursWithAFrameChangeAfterTheCancelGiveTheSameMovesWithAndWithoutPreRead) {
   std::mt19937 rng(20261226);
   std::uniform_int_distribution<int> radius(1, 6);
   for (int round = 0; round < 40; ++round) {
     for (int ending = 0; ending < 8; ++ending) {
       const std::string program = with_frame_block(rng, random_contour(rng, ending));
-      const float r = static_cast<float>(radius(rng));
-      SCOPED_TRACE(program);
+      expect_same_machine_moves(program, static_cast<float>(radius(rng)));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One block that changes the frame: a rotation with a random angle, its
+// cancel (also with a move along the tool axis), a mirror line and its
+// cancel, a preset with and without axes. While a mirror line is on, only
+// rotations and the mirror's cancel follow: a preset or a G69 in a mirrored
+// frame does not yet keep the programmed point where the tool stands (the
+// two steps part at a start code after it), which is not what is compared
+// here.
+std::string frame_block(std::mt19937& rng, bool* mirrored) {
+  static const int kWhileMirrored[] = {0, 1, 5};
+  std::uniform_int_distribution<int> pick(0, 8), mirrored_pick(0, 2), angle(-6, 6);
+  switch (*mirrored ? kWhileMirrored[mirrored_pick(rng)] : pick(rng)) {
+    case 0: return "G68 X0. Y0. R" + number(angle(rng) * 15.0) + "\n";
+    case 1: return "G68 X5. Y-5. R" + number(angle(rng) * 15.0) + "\n";
+    case 2: return "G69\n";
+    case 3: return "G69 Z" + number(30.0 + angle(rng)) + "\n";
+    case 4: *mirrored = true; return "G51.1 X5.\n";
+    case 5: *mirrored = false; return "G50.1 X5.\n";
+    case 6: return "G92 X0. Y0.\n";
+    case 7: return "G92 Z0.\n";
+    default: return "G92\n";
+  }
+}
+
+// The random contours with up to three frame blocks right before or after
+// the cancel block, with or without moves along the tool axis between them.
+std::string with_frame_blocks(std::mt19937& rng, const std::string& program, int blocks, bool held,
+                              bool before) {
+  std::uniform_int_distribution<int> z(40, 70);
+  std::string group;
+  bool mirrored = false;
+  for (int i = 0; i < blocks; ++i) {
+    group += frame_block(rng, &mirrored);
+    if (held) group += "Z" + number(z(rng)) + "\n";
+  }
+  const size_t g40 = program.find("G40");
+  if (g40 == std::string::npos) return program;
+  const size_t line_start = program.rfind('\n', g40) + 1;
+  const size_t line_end = program.find('\n', g40) + 1;
+  if (before) return program.substr(0, line_start) + group + program.substr(line_start);
+  return program.substr(0, line_end) + group + program.substr(line_end);
+}
+
+TEST(CompCancel, RandomContoursWithSeveralFrameChangesAroundTheCancelGiveTheSameMovesWithAndWithoutPreRead) {
+  std::mt19937 rng(20261227);
+  std::uniform_int_distribution<int> radius(1, 6);
+  for (int round = 0; round < 20; ++round) {
+    for (int blocks = 0; blocks <= 3; ++blocks) {
+      for (int held = 0; held < 2; ++held) {
+        for (int before = 0; before < 2; ++before) {
+          for (int ending = 0; ending < 8; ++ending) {
+            const std::string program =
+                with_frame_blocks(rng, random_contour(rng, ending), blocks, held != 0, before != 0);
+            expect_same_machine_moves(program, static_cast<float>(radius(rng)));
+            if (HasFatalFailure()) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct FramesCase {
+  const char* name;
+  const char* program;   // after the start code, from X0 Y0 Z0; D1 = 5
+  std::vector<End> moves;  // machine positions
+};
+
+// Two frame blocks between the cancel and its plane move, with moves along
+// the tool axis between them: the tool stays over the element that ran, as
+// each frame sees it, until the cancel move.
+const FramesCase kFramesCases[] = {
+    {"a preset, a move up, a mirror cancel, then the cancel move",
+     "G90 G41 D1 G01 X10. F100\nX20.\nG40 G00 Z50.\nG92 X0. Y0.\nZ60.\nG50.1 X0.\nX10.\n",
+     {{L, 10, 5, 0}, {L, 20, 5, 0}, {R, 20, 5, 50}, {R, 20, 5, 60}, {R, 30, 0, 60}}},
+    {"a rotation, a move up, a preset along the tool axis",
+     "G90 G41 D1 G01 X10. F100\nX20.\nG40 G00 Z50.\nG68 X0. Y0. R90.\nZ60.\nG92 Z0.\nX10.\nG69\n",
+     {{L, 10, 5, 0}, {L, 20, 5, 0}, {R, 20, 5, 50}, {R, -5, 20, 60}, {R, 0, 10, 60}}},
+    {"a preset along the tool axis, a move up, a rotation, a move up",
+     "G90 G41 D1 G01 X10. F100\nX20.\nG40 G00 Z50.\nG92 Z0.\nZ60.\nG68 X0. Y0. R90.\nZ70.\nX10.\nG69\n",
+     {{L, 10, 5, 0}, {L, 20, 5, 0}, {R, 20, 5, 50}, {R, 20, 5, 110}, {R, -5, 20, 120}, {R, 0, 10, 120}}},
+    {"moves up on both sides of a mirror cancel",
+     "G90 G41 D1 G01 X10. F100\nX20.\nG40 G00 Z50.\nG92 X0.\nZ70.\nG50.1 X0.\nZ60.\nX10.\n",
+     {{L, 10, 5, 0}, {L, 20, 5, 0}, {R, 20, 5, 50}, {R, 20, 5, 70}, {R, 20, 5, 60}, {R, 30, 0, 60}}},
+    {"G69 with a move along the tool axis goes to the programmed point, as without compensation",
+     "G90 G68 X0. Y0. R90.\nG41 D1 G01 X10. F100\nX20.\nG40\nG69 Z10.\nX30.\n",
+     {{L, -5, 10, 0}, {L, -5, 20, 0}, {L, 0, 20, 10}, {L, 30, 20, 10}}},
+};
+
+TEST(CompCancel, TwoFrameBlocksBeforeTheCancelMoveGiveTheHandWorkedMachineMovesWithAndWithoutPreRead) {
+  for (const FramesCase& c : kFramesCases) {
+    for (const char* pre_read : kPreRead) {
+      SCOPED_TRACE(std::string(c.name) + " / " + pre_read);
       TempDir dir;
-      reset_from_controller("", dir, r);
-      const auto plain = machine_moves(program, dir);
-      ASSERT_EQ(COMP_OFF, cutter_comp.state);
-      reset_from_controller("PRE READ = 3\n", dir, r);
-      const auto ahead = machine_moves(program, dir);
-      ASSERT_EQ(plain.size(), ahead.size());
-      for (size_t i = 0; i < plain.size(); ++i) {
+      reset_from_controller(pre_read, dir, 5);
+      const auto moves = machine_moves(std::string("%\nG90 G00 X0 Y0 Z0\n") + c.program, dir);
+      ASSERT_EQ(c.moves.size(), moves.size());
+      for (size_t i = 0; i < moves.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(plain[i].motion, ahead[i].motion);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(plain[i].end[k], ahead[i].end[k], 1e-6);
+        EXPECT_EQ(c.moves[i].motion, moves[i].motion);
+        EXPECT_NEAR(c.moves[i].x, moves[i].end[0], 1e-4);
+        EXPECT_NEAR(c.moves[i].y, moves[i].end[1], 1e-4);
+        EXPECT_NEAR(c.moves[i].z, moves[i].end[2], 1e-4);
       }
       EXPECT_EQ(COMP_OFF, cutter_comp.state);
     }
