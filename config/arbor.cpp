@@ -1,8 +1,13 @@
 #include "config/arbor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "config/scan.h"
+#include "config/state.h"
 #include "config/tooltable.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -74,6 +79,80 @@ int cfg_parse_arbor_line(const char* line, int pos, ArborRecord* rec) {
   return -1;
 }
 
+namespace {
+
+constexpr int kShownSkippedLines = 3;
+
+// A line of an arbor file as the read's messages show it: without its line
+// end, at most 40 bytes, bytes outside printable ASCII as '?' (a file of
+// another kind may hold anything).
+std::string shown_line(const char* line) {
+  std::string text;
+  for (const char* c = line; *c && *c != '\n' && *c != '\r'; ++c) {
+    if (text.size() == 40) {
+      text += "...";
+      break;
+    }
+    const unsigned char u = static_cast<unsigned char>(*c);
+    text += u >= 0x20 && u < 0x7F ? *c : '?';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool blank_line(const char* line) {
+  for (const char* c = line; *c; ++c)
+    if (!strchr(" \t\r\n", *c)) return false;
+  return true;
+}
+
+// The first word that an arbor line writes where a value of its list stands
+// ("ARBOR 40, abc"), or empty.
+std::string word_in_values(const char* line) {
+  int p = 0;
+  while (line[p] && line[p] != ' ' && line[p] != '\t' && line[p] != '=') ++p;  // the keyword
+  std::string word = cfg_value_word(&p, line);
+  while (word.empty()) {
+    const char* comma = strchr(line + p, ',');
+    if (!comma) return "";
+    p = static_cast<int>(comma - line);
+    word = cfg_value_word(&p, line, true);
+    if (word.empty()) ++p;
+  }
+  return word;
+}
+
+// Why the holder of an arbor line checks nothing, or empty when it is a
+// holder: a value that is no size (a word, no finite number, below 0), or no
+// segment of some diameter and length.
+std::string unusable_holder(const char* line, const ArborRecord& a) {
+  const std::string word = word_in_values(line);
+  if (!word.empty())
+    return plat_format(app_text("%s is no size of a holder", "%s はホルダーの寸法ではありません"), word.c_str());
+  const int diameters = a.kind == ARBOR_KIND_TAPERED ? a.count + 1 : a.count;
+  bool segment = false;
+  for (int i = 0; i < ARBOR_MAX_SEGMENTS + 1; ++i) {
+    const float d = i < diameters ? a.diameter[i] : 0;
+    const float l = i < a.count ? a.length[i] : 0;
+    for (float v : {d, l})
+      if (!std::isfinite(v) || v < 0)
+        return plat_format(app_text("%g is no size of a holder", "%g はホルダーの寸法ではありません"),
+                           static_cast<double>(v));
+    if (i < a.count && l > 0 && (d > 0 || (a.kind == ARBOR_KIND_TAPERED && a.diameter[i + 1] > 0))) segment = true;
+  }
+  if (!segment) return app_text("it gives no segment of a holder", "ホルダーの段がありません");
+  return "";
+}
+
+// "bt40.atl(3) - text" into the tool table's problems, once per read.
+void say_arbor_line(const std::string& path, int line, const std::string& text) {
+  const std::string said = path + "(" + std::to_string(line) + ") - " + text;
+  std::vector<std::string>& problems = tool_table.read_problems;
+  if (std::find(problems.begin(), problems.end(), said) == problems.end()) problems.push_back(said);
+}
+
+}  // namespace
+
 int cfg_read_atl(std::string* name, ArborRecord* rec) {
   *rec = ArborRecord{};
   const bool global = rec == &tool_table.global_arbor;
@@ -91,12 +170,37 @@ int cfg_read_atl(std::string* name, ArborRecord* rec) {
   }
   if (global) definition_files.atl.state = DEF_LOADED;
 
-  // The first arbor line is the holder; everything else is ignored.
+  // The first arbor line is the holder. The lines before it that are no
+  // comment and not blank are skipped and said; the arbor line itself must
+  // give a holder to check, else the file defines none.
   char line[CFG_LINE_SIZE];
+  int number = 0, skipped = 0;
+  bool usable = false;
   while (cfg_read_line(f, line)) {
+    ++number;
     if (line[0] == '#') continue;
-    if (cfg_parse_arbor_line(line, 0, rec) >= 0) break;
+    if (cfg_parse_arbor_line(line, 0, rec) >= 0) {
+      const std::string why = unusable_holder(line, *rec);
+      if (why.empty()) {
+        usable = true;
+      } else {
+        say_arbor_line(path, number,
+                       shown_line(line) + ": " + why +
+                           app_text("; the file gives no holder", "。このファイルにはホルダーがありません"));
+        *rec = ArborRecord{};
+      }
+      break;
+    }
+    // A file of another kind may have many: the first few are shown.
+    if (!blank_line(line) && ++skipped <= kShownSkippedLines)
+      say_arbor_line(path, number,
+                     shown_line(line) + app_text(" is no arbor line; it is skipped", " はアーバー行ではありません。読み飛ばします"));
   }
   fclose(f);
-  return 1;
+  if (skipped > kShownSkippedLines)
+    say_arbor_line(path, number,
+                   plat_format(app_text("%d more lines up to here are no arbor lines; they are skipped",
+                                        "ここまでの他の %d 行もアーバー行ではありません。読み飛ばします"),
+                               skipped - kShownSkippedLines));
+  return usable ? 1 : -1;
 }

@@ -36,6 +36,10 @@ int cfg_parse_arbor_line(const char* line, int pos, ArborRecord* rec);
 // Reads an arbor file into rec. A name without a folder is taken from the tool
 // table's folder; *name receives the full path. The global arbor
 // (tool_table.global_arbor) also records the time and state of
-// definition_files.atl. Returns 1 when the file was opened, else 0 (the record
-// then stays reset).
+// definition_files.atl. Returns 1 when the file gives a holder to check; 0
+// when it cannot be opened; -1 when it was read and defines none (no arbor
+// line, or one whose values are no sizes or give no segment). The record
+// then stays reset. The lines it skips before its arbor line (no comment,
+// not blank) and an arbor line that gives no holder are added to
+// tool_table.read_problems ("bt40.atl(3) - ...").
 int cfg_read_atl(std::string* name, ArborRecord* rec);

@@ -30,12 +30,15 @@ int clamp_pos(const char* line, int pos) {
 int reading_line = 0;
 
 // A rate, acceleration or time of the line at pos into *out. One that is no
-// finite number above 0 (a time: not below 0) would stop or break the time
-// model: the value before the line stays, and the read says so.
+// finite number above 0 (a time: not below 0), or a word written in its
+// place ("abc", which the scanner would read as 0 or skip for a later
+// number), would stop or break the time model: the value before the line
+// stays, and the read says so.
 void read_rate(const char* line, int pos, float* out, bool may_be_zero = false) {
   float v = 0;
+  const bool word = !cfg_value_word(&pos, line).empty();
   cfg_parse_float(&pos, line, &v);
-  if (std::isfinite(v) && (may_be_zero ? v >= 0 : v > 0)) {
+  if (!word && std::isfinite(v) && (may_be_zero ? v >= 0 : v > 0)) {
     *out = v;
     return;
   }

@@ -59,6 +59,26 @@ void cfg_parse_next_float(int* pos, const char* line, float* out) {
   *out = plat_double_to_float(d);
 }
 
+std::string cfg_value_word(int* pos, const char* line, bool after_comma) {
+  int p = *pos;
+  if (after_comma) {
+    const char* c = strchr(line + p, ',');
+    if (!c) return "";
+    p = static_cast<int>(c - line) + 1;
+  }
+  cfg_skip_separators_wide(&p, line);
+  auto letter = [](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80;
+  };
+  const int start = p;
+  if ((line[p] == '-' || line[p] == '+') && letter(line[p + 1])) ++p;
+  if (!letter(line[p])) return "";
+  while (line[p] && !strchr(" \t,;\"\r\n", line[p])) ++p;
+  *pos = p;
+  return std::string(line + start, line + p);
+}
+
 void cfg_parse_semicolon_float(int* pos, const char* line, float* out) {
   *out = 0.0f;
   const char* semi = strchr(line + *pos, ';');

@@ -36,6 +36,15 @@ void cfg_parse_double(int* pos, const char* line, double* out);
 // gives 0 and keeps the position.
 void cfg_parse_next_float(int* pos, const char* line, float* out);
 void cfg_parse_next_double(int* pos, const char* line, double* out);
+// The word that stands where the value read from pos should be (the first
+// value at pos, with after_comma the one behind the next ','), after the
+// separators of cfg_skip_separators_wide: a text that begins with a letter
+// or a byte beyond ASCII, also behind a sign ("abc", "nan", "-inf", "NaN").
+// The scanners above would skip it and take a later number of the line, or
+// 0. With a word there, *pos moves to its end and the word is returned;
+// otherwise (a number, a missing value, no further ',') *pos stays and the
+// result is empty.
+std::string cfg_value_word(int* pos, const char* line, bool after_comma = false);
 // Optional value behind ';' (see the reader of v;w lists): 0 unless a ';'
 // follows, a number character follows it and no ',' comes before that number.
 void cfg_parse_semicolon_float(int* pos, const char* line, float* out);

@@ -214,6 +214,11 @@ struct WorkSettings {
   // The grid pitch. The reader takes PITCH(WORK) only while it is 0, so the
   // caller puts a pitch already set (the command line's) here first.
   double pitch = 0;
+  // This read found a PITCH(WORK) that is no pitch (a word, no finite
+  // number, not above 0) and took the default 1.0 instead; the value as
+  // written, for the warning that the shell says.
+  int pitch_unusable = 0;
+  std::string pitch_written;
   int pool_slices = 0;       // threadnc: rows split into this many slices (0 inline)
   int pool_workers = 0;      // slices - 1
   int offset_threads = 0;    // MULTI THREAD or threadno

@@ -83,6 +83,8 @@ int control_point_mode(const std::string& v) {
 // PITCH(WORK), only while no pitch is set (the command line can set one).
 void read_work_pitch(const std::string& v) {
   WorkSettings& w = work_settings;
+  w.pitch_unusable = 0;
+  w.pitch_written.clear();
   if (w.pitch != 0) return;
   PitchSettings& p = pitch_settings;
   if (cfg_word(v, "AUTO")) {
@@ -92,10 +94,16 @@ void read_work_pitch(const std::string& v) {
     p.cell_limit = limit > 0 ? limit : 20000;
     return;
   }
-  double pitch = 0;
-  // A pitch that is not a positive finite number would make an empty or
-  // endless grid: the default 1.0 is taken instead.
-  if (!cfg_value_number(v, &pitch) || pitch <= 0) pitch = 1.0;
+  // A pitch that is not a positive finite number (also a word, which reads
+  // as no number at all) would make an empty or endless grid: the default
+  // 1.0 is taken instead, and the read notes it.
+  const char* end = nullptr;
+  double pitch = plat_parse_double(v.c_str(), &end);
+  if (end == v.c_str() || !std::isfinite(pitch) || !(pitch > 0)) {
+    w.pitch_unusable = 1;
+    w.pitch_written = v;
+    pitch = 1.0;
+  }
   p.auto_pitch = 0;
   w.pitch = p.edit_pitch = pitch;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -55,6 +57,19 @@ void clear_profile(ToolRecord* r) {
 
 // ---- Value lists ----------------------------------------------------------------
 
+// The line of the tool table being read (from 1), for the read's problems.
+int reading_line = 0;
+
+// A size of a tool written as no finite number: the field it went to, the
+// text written ("abc", "nan", "1e999" as inf) and its line. The field keeps
+// NaN (or the infinite value); the check after the read names the field.
+struct UnreadableSize {
+  const float* field;
+  std::string text;
+  int line;
+};
+std::vector<UnreadableSize> unreadable_sizes;
+
 // Reads the comma-separated values of a keyword: the first at the first number
 // at or after pos, each further one after the next comma.
 struct ValueReader {
@@ -67,6 +82,34 @@ struct ValueReader {
     else cfg_parse_next_float(&pos, line, &v);
     first = false;
     return v;
+  }
+  // A size of the tool into *out, read as next() reads it; a word in the
+  // number's place ("nan", "abc") is no number and gives NaN (the scanner
+  // would skip it and take a later number of the line). A size that is no
+  // finite number is noted for the check after the read; a later line that
+  // writes the field anew replaces the note.
+  void size(float* out) {
+    std::erase_if(unreadable_sizes, [out](const UnreadableSize& u) { return u.field == out; });
+    // The tool's quoted name where the value should be: the value is
+    // missing (0), not one of the digits inside the name.
+    if (!first) {
+      const char* comma = strchr(line + pos, ',');
+      int place = comma ? static_cast<int>(comma - line) + 1 : 0;
+      if (comma) cfg_skip_separators_wide(&place, line);
+      if (comma && line[place] == '"') {
+        *out = 0;
+        return;
+      }
+    }
+    const std::string word = cfg_value_word(&pos, line, !first);
+    if (word.empty()) {
+      *out = next();
+      if (!std::isfinite(*out)) unreadable_sizes.push_back({out, plat_format("%g", static_cast<double>(*out)), reading_line});
+      return;
+    }
+    first = false;
+    *out = std::numeric_limits<float>::quiet_NaN();
+    unreadable_sizes.push_back({out, word, reading_line});
   }
   // The optional v;w value behind the value just read.
   float semicolon() {
@@ -103,15 +146,15 @@ void classify_cutter(ToolRecord* r) {
 int kw_cutter(const char* line, int pos, int p) {
   ToolRecord& r = tool_table.tool[p];
   ValueReader v{line, pos};
-  r.diameter = v.next();
-  r.corner_radius = v.next();
-  r.corner_e = v.next();
-  r.corner_f = v.next();
-  r.bottom_angle = v.next();
+  v.size(&r.diameter);
+  v.size(&r.corner_radius);
+  v.size(&r.corner_e);
+  v.size(&r.corner_f);
+  v.size(&r.bottom_angle);
   r.tip_flat_diameter = r.bottom_angle > 0 ? v.semicolon() : 0;
-  r.side_angle = v.next();
+  v.size(&r.side_angle);
   r.upper_diameter = r.side_angle > 0 ? v.semicolon() : 0;
-  r.effective_length = v.next();
+  v.size(&r.effective_length);
   if (r.upper_diameter > 0)
     cfg_clamp_taper_extent(r.diameter, r.corner_radius, r.bottom_angle, r.side_angle, r.effective_length,
                            &r.upper_diameter);
@@ -124,8 +167,8 @@ int kw_ball(const char* line, int pos, int p) {
   ToolRecord& r = tool_table.tool[p];
   ValueReader v{line, pos};
   r.kind = TOOL_BALL;
-  r.diameter = v.next();
-  r.effective_length = v.next();
+  v.size(&r.diameter);
+  v.size(&r.effective_length);
   r.corner_radius = r.diameter / 2;
   r.corner_e = 0;
   r.corner_f = r.diameter / 2;
@@ -136,8 +179,8 @@ int kw_ball(const char* line, int pos, int p) {
 int kw_flat(const char* line, int pos, int p) {
   ToolRecord& r = tool_table.tool[p];
   ValueReader v{line, pos};
-  r.diameter = v.next();
-  r.effective_length = v.next();
+  v.size(&r.diameter);
+  v.size(&r.effective_length);
   r.corner_radius = r.corner_e = r.corner_f = 0;
   clear_profile(&r);
   int end = v.name(&r);
@@ -148,9 +191,9 @@ int kw_flat(const char* line, int pos, int p) {
 int kw_bull(const char* line, int pos, int p) {
   ToolRecord& r = tool_table.tool[p];
   ValueReader v{line, pos};
-  r.diameter = v.next();
-  r.corner_radius = v.next();
-  r.effective_length = v.next();
+  v.size(&r.diameter);
+  v.size(&r.corner_radius);
+  v.size(&r.effective_length);
   const float c = r.corner_radius;
   if (c > 0) {
     r.kind = TOOL_BULL;
@@ -172,8 +215,8 @@ int kw_kegaki(const char* line, int pos, int p) {
   ToolRecord& r = tool_table.tool[p];
   ValueReader v{line, pos};
   r.kind = TOOL_KEGAKI;
-  r.diameter = v.next();
-  r.effective_length = v.next();
+  v.size(&r.diameter);
+  v.size(&r.effective_length);
   r.corner_radius = r.corner_e = r.corner_f = 0;
   clear_profile(&r);
   return v.name(&r);
@@ -185,10 +228,10 @@ int kw_taperball(const char* line, int pos, int p) {
   r.kind = TOOL_TAPERBALL;
   clear_profile(&r);
   r.corner_e = r.corner_f = 0;
-  r.corner_radius = v.next();
-  r.side_angle = v.next();
+  v.size(&r.corner_radius);
+  v.size(&r.side_angle);
   r.upper_diameter = r.side_angle > 0 ? v.semicolon() : 0;
-  r.effective_length = v.next();
+  v.size(&r.effective_length);
   const double sr = r.side_angle * kRadPerDeg;
   r.diameter = plat_double_to_float(2.0 * r.corner_radius * (1.0 - std::sin(sr)) / std::cos(sr));
   if (r.upper_diameter > 0)
@@ -202,9 +245,9 @@ int kw_vertical(const char* line, int pos, int p) {
   r.kind = TOOL_VERTICAL;
   clear_profile(&r);
   r.corner_radius = r.corner_e = r.corner_f = 0;
-  r.diameter = v.next();
-  r.tip_width = v.next();
-  r.effective_length = v.next();
+  v.size(&r.diameter);
+  v.size(&r.tip_width);
+  v.size(&r.effective_length);
   return v.name(&r);
 }
 
@@ -213,11 +256,11 @@ int read_oval(const char* line, int pos, int p, bool with_corner) {
   ValueReader v{line, pos};
   r.kind = TOOL_OVAL;
   clear_profile(&r);
-  r.diameter = v.next();
-  r.corner_f = v.next();
-  r.corner_e = v.next();
+  v.size(&r.diameter);
+  v.size(&r.corner_f);
+  v.size(&r.corner_e);
   r.corner_radius = with_corner ? v.next() : 0;
-  r.effective_length = v.next();
+  v.size(&r.effective_length);
   return v.name(&r);
 }
 int kw_ovalr(const char* line, int pos, int p) { return read_oval(line, pos, p, true); }
@@ -226,9 +269,9 @@ int kw_oval(const char* line, int pos, int p) { return read_oval(line, pos, p, f
 int kw_t_throw(const char* line, int pos, int p) {
   ToolRecord& r = tool_table.tool[p];
   ValueReader v{line, pos};
-  r.diameter = v.next();
-  r.effective_length = v.next();
-  r.corner_radius = v.next();
+  v.size(&r.diameter);
+  v.size(&r.effective_length);
+  v.size(&r.corner_radius);
   v.next();  // two values of the exchange form that the shape does not use
   v.next();
   const float c = r.corner_radius;
@@ -245,9 +288,9 @@ int kw_radius(const char* line, int pos, int p) {
   ValueReader v{line, pos};
   r.kind = TOOL_RADIUS;
   clear_profile(&r);
-  r.diameter = v.next();
-  r.corner_radius = v.next();
-  r.corner_f = v.next();
+  v.size(&r.diameter);
+  v.size(&r.corner_radius);
+  v.size(&r.corner_f);
   r.corner_e = plat_double_to_float(cfg_radius_tool_offset(r.diameter, r.corner_radius, r.corner_f));
   r.effective_length = r.corner_radius;
   return v.name(&r);
@@ -263,10 +306,10 @@ void set_length_kind(int p, int kind) {
 int read_length2(const char* line, int pos, int p) {
   ToolLengthRecord& l = tool_table.length[p];
   ValueReader v{line, pos};
-  l.stick_out = v.next();
-  l.neck_length = v.next();
-  l.taper_length = v.next();
-  l.shank_diameter = v.next();
+  v.size(&l.stick_out);
+  v.size(&l.neck_length);
+  v.size(&l.taper_length);
+  v.size(&l.shank_diameter);
   set_length_kind(p, TOOL_LENGTH2);
   return v.pos;
 }
@@ -274,19 +317,19 @@ int read_length2(const char* line, int pos, int p) {
 int read_length3(const char* line, int pos, int p) {
   ToolLengthRecord& l = tool_table.length[p];
   ValueReader v{line, pos};
-  l.stick_out = v.next();
-  l.neck_length = v.next();
-  l.taper_length = v.next();
-  l.a_angle = v.next();
-  l.b_angle = v.next();
-  l.shank_diameter = v.next();
+  v.size(&l.stick_out);
+  v.size(&l.neck_length);
+  v.size(&l.taper_length);
+  v.size(&l.a_angle);
+  v.size(&l.b_angle);
+  v.size(&l.shank_diameter);
   set_length_kind(p, TOOL_LENGTH3);
   return v.pos;
 }
 
 int kw_length(const char* line, int pos, int p) {
   ValueReader v{line, pos};
-  tool_table.length[p].stick_out = v.next();
+  v.size(&tool_table.length[p].stick_out);
   set_length_kind(p, TOOL_LENGTH1);
   return v.pos;
 }
@@ -316,9 +359,6 @@ std::string rest_of_line(const char* line, int pos) {
 
 constexpr int LINE_ENDS = -2;
 
-// The line of the tool table being read (from 1), for the read's problems.
-int reading_line = 0;
-
 // "atc.ttl(12)": a line of the tool table (the file alone for line 0).
 std::string where(int line) {
   const std::string& path = definition_files.ttl.path;
@@ -327,11 +367,14 @@ std::string where(int line) {
 // "atc.ttl(12) - text": a line of the tool table that was not taken as written.
 std::string at_line(int line, const std::string& text) { return where(line) + " - " + text; }
 
-// An arbor file that the table names: one that cannot be read leaves the
-// holder undefined, and the read says so.
+// An arbor file that the table names: one that cannot be read, or that
+// defines no holder, leaves the holder undefined, and the read says so.
 void read_named_atl(std::string* name, ArborRecord* rec) {
   const std::string written = *name;
-  if (!cfg_read_atl(name, rec)) tool_table.unread_arbor_files.push_back(where(reading_line) + " ATL " + written);
+  const int read = cfg_read_atl(name, rec);
+  if (read == 1) return;
+  (read == 0 ? tool_table.unread_arbor_files : tool_table.unusable_arbor_files)
+      .push_back(where(reading_line) + " ATL " + written);
 }
 
 int kw_atl(const char* line, int pos, int p) {
@@ -486,29 +529,82 @@ bool open_pocket(const char* line, int* p) {
   return true;
 }
 
-// A size of the tool that no tool has: not a finite number, or (where
-// positive is meant) not above 0. The size's name and value ("the diameter
-// -6"), or empty when all are sizes.
-std::string bad_tool_size(const ToolRecord& r, const ToolLengthRecord& l) {
-  auto bad = [](const char* english, const char* japanese, float v) {
-    return plat_format("%s %g", app_text(english, japanese), static_cast<double>(v));
+// A size of tool i that no tool has: no finite number (also a word written
+// in its place), not above 0 where positive is meant, or a corner larger
+// than the tool. Why, naming the field ("the diameter -6 is no size of a
+// tool"), or empty when all are sizes; *line is the line that wrote the bad
+// value where the read knows it (else it stays).
+std::string bad_tool_size(int i, int* line) {
+  const ToolRecord& r = tool_table.tool[i];
+  const ToolLengthRecord& l = tool_table.length[i];
+  struct Field {
+    const float* value;
+    const char* english;
+    const char* japanese;
   };
+  const Field shape[] = {
+      {&r.diameter, "the diameter", "直径"},
+      {&r.effective_length, "the cutting length", "刃長"},
+      {&r.corner_radius, "the corner radius", "コーナー半径"},
+      {&r.corner_e, "the corner centre's distance from the axis (e)", "コーナー中心の軸からの距離(e)"},
+      {&r.corner_f, "the corner centre's height (f)", "コーナー中心の高さ(f)"},
+      {&r.bottom_angle, "the bottom angle", "底角"},
+      {&r.tip_flat_diameter, "the flat diameter of the tip", "先端平坦部の直径"},
+      {&r.side_angle, "the flank angle", "側面のテーパー角"},
+      {&r.upper_diameter, "the flank's upper diameter", "テーパー上端の直径"},
+      {&r.tip_width, "the tip width", "先端幅"},
+  };
+  const Field lengths[] = {
+      {&l.stick_out, "the length below the holder", "突き出し長さ"},
+      {&l.neck_length, "the neck length", "首下長さ"},
+      {&l.taper_length, "the taper length", "テーパー長さ"},
+      {&l.a_angle, "the taper angle a", "テーパー角a"},
+      {&l.b_angle, "the neck angle b", "首角b"},
+      {&l.shank_diameter, "the shank diameter", "シャンク径"},
+  };
+  const bool with_lengths = l.kind != TOOL_LENGTH_NONE;
+  auto no_size = [](const Field& f, const std::string& text) {
+    return plat_format(app_text("%s %s is no size of a tool", "%s %s は工具の寸法ではありません"),
+                       app_text(f.english, f.japanese), text.c_str());
+  };
+  auto value_text = [](float v) { return plat_format("%g", static_cast<double>(v)); };
+
+  // A value written as no number: the field it was written to, from the
+  // latest line that wrote one (a derived value follows what it comes from).
+  const Field* written = nullptr;
+  const UnreadableSize* note = nullptr;
+  for (const UnreadableSize& u : unreadable_sizes) {
+    if (std::isfinite(*u.field) || (note && u.line <= note->line)) continue;
+    for (const Field& f : shape)
+      if (f.value == u.field) written = &f, note = &u;
+    if (with_lengths)
+      for (const Field& f : lengths)
+        if (f.value == u.field) written = &f, note = &u;
+  }
+  if (note) {
+    *line = note->line;
+    return no_size(*written, note->text);
+  }
+
   // A scribing tool marks with its point: it may have no diameter or length.
   const bool point = r.kind == TOOL_KEGAKI;
-  if (!std::isfinite(r.diameter) || (point ? r.diameter < 0 : !(r.diameter > 0)))
-    return bad("the diameter", "直径", r.diameter);
-  if (!std::isfinite(r.effective_length) || (point ? r.effective_length < 0 : !(r.effective_length > 0)))
-    return bad("the cutting length", "刃長", r.effective_length);
-  const float shape[] = {r.corner_radius, r.corner_e,       r.corner_f, r.bottom_angle, r.tip_flat_diameter,
-                         r.side_angle,    r.upper_diameter, r.tip_width};
-  for (float v : shape)
-    if (!std::isfinite(v)) return bad("a size of the shape", "形状の寸法", v);
-  if (l.kind != TOOL_LENGTH_NONE) {
-    if (!std::isfinite(l.stick_out) || !(l.stick_out > 0)) return bad("the length below the holder", "突き出し長さ", l.stick_out);
-    const float lengths[] = {l.neck_length, l.taper_length, l.a_angle, l.b_angle, l.shank_diameter};
-    for (float v : lengths)
-      if (!std::isfinite(v) || v < 0) return bad("a size of the neck or shank", "首下またはシャンクの寸法", v);
+  for (const Field& f : shape) {
+    const float v = *f.value;
+    const bool positive = f.value == &r.diameter || f.value == &r.effective_length;
+    if (!std::isfinite(v) || (positive && (point ? v < 0 : !(v > 0)))) return no_size(f, value_text(v));
   }
+  // A bull-nose corner lies within the tool's radius.
+  if (r.kind == TOOL_BULL && !(r.corner_radius > 0)) return no_size(shape[2], value_text(r.corner_radius));
+  if (r.kind == TOOL_BULL && r.corner_radius > r.diameter / 2)
+    return plat_format(app_text("the corner radius %g is larger than the tool's radius %g",
+                                "コーナー半径 %g が工具の半径 %g より大きくなっています"),
+                       static_cast<double>(r.corner_radius), static_cast<double>(r.diameter / 2));
+  if (with_lengths)
+    for (const Field& f : lengths) {
+      const float v = *f.value;
+      const bool positive = f.value == &l.stick_out;
+      if (!std::isfinite(v) || (positive ? !(v > 0) : v < 0)) return no_size(f, value_text(v));
+    }
   return "";
 }
 
@@ -573,9 +669,11 @@ void cfg_read_ttl() {
   t.highest = TTL_SHOWN_POCKETS;
   t.file_initial_tool = 1;
   t.unread_arbor_files.clear();
+  t.unusable_arbor_files.clear();
   t.read_problems.clear();
   t.unread_arbors_told = 0;
   reading_line = 0;
+  unreadable_sizes.clear();
 
   DefinitionFile& file = definition_files.ttl;
   FILE* f = cfg_open_definition(file.path, &file.file_time);
@@ -625,12 +723,12 @@ void cfg_read_ttl() {
   bool any_tool = false;
   for (int i = 1; i < table_size(); ++i) {
     if (!t.tool[i].defined) continue;
-    const std::string what = bad_tool_size(t.tool[i], t.length[i]);
-    if (!what.empty()) {
-      t.read_problems.push_back(at_line(
-          pocket_line[i], plat_format(app_text("T%d: %s is no size of a tool; the tool is taken as not defined",
-                                               "T%d: %s は工具の寸法ではありません。この工具は未定義とします"),
-                                      i, what.c_str())));
+    int line = pocket_line[i];
+    const std::string why = bad_tool_size(i, &line);
+    if (!why.empty()) {
+      t.read_problems.push_back(at_line(line, plat_format(app_text("T%d: %s; the tool is taken as not defined",
+                                                                   "T%d: %s。この工具は未定義とします"),
+                                                          i, why.c_str())));
       t.tool[i].defined = 0;
       continue;
     }

@@ -113,12 +113,15 @@ struct ToolTable {
 
   // What the last read could not take as written, as lines for the run log
   // ("atc.ttl(12) - ..."): arbor files that the table names and that could
-  // not be read (the tools keep no holder), and the other lines (a MAGAZINE
-  // number outside the magazine, which ends the reading; a tool whose sizes
-  // are no sizes, which is left undefined; a table without any tool).
+  // not be read, and those that were read and define no holder (the tools
+  // keep no holder either way), and the other lines (a MAGAZINE number
+  // outside the magazine, which ends the reading; a tool whose sizes are no
+  // sizes or no possible shape, which is left undefined; a table without any
+  // tool; the lines of an arbor file that its read skips or cannot use).
   std::vector<std::string> unread_arbor_files;
+  std::vector<std::string> unusable_arbor_files;
   std::vector<std::string> read_problems;
-  int unread_arbors_told = 0;  // the window has shown its notice of this read's unread arbor files
+  int unread_arbors_told = 0;  // the window has shown its notice of this read's unread or unusable arbor files
 
   // Interim inputs of the reader until their owners land; the settings reader
   // and the command line set them.

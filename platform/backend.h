@@ -16,8 +16,13 @@ struct PlatBackendOptions {
 };
 
 // Starts the display connection. argc/argv are the program's (the backend may
-// take its own switches). False when no display can be used.
+// take its own switches). False when no display can be used: none is named,
+// or the one named cannot be opened. In automatic mode a display that cannot
+// be opened is no failure: the backend then runs without one.
 bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options);
+// The display that plat_backend_init was to open (":0", a Wayland socket's
+// name); empty when none was named.
+const char* plat_backend_display();
 void plat_backend_shutdown();
 // The interface's language ("ja", "en"): the toolkit's own dialogs (files,
 // printing) take its texts where the toolkit has a translation installed.

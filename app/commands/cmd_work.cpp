@@ -147,6 +147,14 @@ int choose_work_file(PlatWindow window) {
   return chosen ? 1 : 0;
 }
 
+// A pitch refused for the work: in a box for the user; a job that nobody
+// attends fails with it, said as its other failures are ("<what> - why",
+// what: the work's file or the box).
+void refuse_pitch(PlatWindow window, const std::string& what, const std::string& refusal) {
+  if (plat_unattended()) app_fail_job(what + " - " + refusal);
+  else show(window, refusal, "Work Size");
+}
+
 // False, after the message, when the pitch leaves fewer than two cells
 // along the box's shorter side.
 bool pitch_fits_box(PlatWindow window) {
@@ -154,7 +162,7 @@ bool pitch_fits_box(PlatWindow window) {
   std::string refusal;
   if (work_pitch_leaves_two_cells(g.box_max[0] - g.box_min[0], g.box_max[1] - g.box_min[1], g.pitch, &refusal))
     return true;
-  show(window, refusal, "Work Size");
+  refuse_pitch(window, app_text("The work box", "被切削材ボックス"), refusal);
   return false;
 }
 
@@ -443,7 +451,8 @@ intptr_t app_load_work(PlatWindow window, int command) {
       // A damaged file leaves the work it found, and that work keeps its
       // name; after a memory failure there is no work and no work file.
       app_state.work_path = result == FILE_STL_MEMORY ? std::string() : previous_work_path;
-      show(window, text, caption);
+      if (result == FILE_STL_PITCH) refuse_pitch(window, path, text);
+      else show(window, text, caption);
       if (window && !app_state.automatic_mode) plat_invalidate(window, nullptr);
       return finish(failed);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "config/state.h"
 #include "nc/controller_apply.h"
@@ -117,16 +118,25 @@ void app_reload_changed_definitions(PlatWindow window) {
     repaint_tool_window();
   }
 
-  // Arbor files that the tool table names and that could not be read (the
-  // global one or a tool's own): their tools have no holder to check, which
-  // the user is told once per read, with the lines that name them.
+  // Arbor files that the tool table names and that could not be read or
+  // define no holder (the global one or a tool's own): their tools have no
+  // holder to check, which the user is told in one notice per read, with the
+  // lines that name them.
   ToolTable& t = tool_table;
-  if (!t.unread_arbor_files.empty() && !t.unread_arbors_told) {
+  if ((!t.unread_arbor_files.empty() || !t.unusable_arbor_files.empty()) && !t.unread_arbors_told) {
     t.unread_arbors_told = 1;
-    std::string text = app_text("The ATL-file is not found.", "アーバー定義ファイルが見つかりません。");
-    const size_t shown = std::min<size_t>(t.unread_arbor_files.size(), 5);
-    for (size_t i = 0; i < shown; ++i) text += "\n" + t.unread_arbor_files[i];
-    if (shown < t.unread_arbor_files.size()) text += "\n...";
+    std::string text;
+    auto list = [&text](const char* heading, const std::vector<std::string>& lines) {
+      if (lines.empty()) return;
+      if (!text.empty()) text += "\n";
+      text += heading;
+      const size_t shown = std::min<size_t>(lines.size(), 5);
+      for (size_t i = 0; i < shown; ++i) text += "\n" + lines[i];
+      if (shown < lines.size()) text += "\n...";
+    };
+    list(app_text("The ATL-file is not found.", "アーバー定義ファイルが見つかりません。"), t.unread_arbor_files);
+    list(app_text("The ATL-file defines no arbor.", "アーバー定義ファイルにアーバーがありません。"),
+         t.unusable_arbor_files);
     plat_message_box(window, text, kCaption, PLAT_MB_OK | PLAT_MB_ICONINFORMATION | PLAT_MB_TOPMOST);
   }
 

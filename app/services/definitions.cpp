@@ -1,6 +1,7 @@
 #include "app/services/definitions.h"
 
 #include <string>
+#include <vector>
 
 #include "app/services/shell.h"
 #include "config/state.h"
@@ -23,7 +24,7 @@ void app_read_tool_table() {
   // why), a window tells its user once (the watcher).
   for (const std::string& line : tool_table.read_problems) app_log_warning_line(line);
   if (!plat_unattended())
-    for (const std::string& line : tool_table.unread_arbor_files) app_log_warning_line(app_unread_arbor_text(line));
+    for (const std::string& line : app_arbor_file_failures()) app_log_warning_line(line);
 }
 
 void app_log_undefined_tool() {
@@ -37,9 +38,15 @@ void app_log_undefined_tool() {
   app_log_warning_line(line);
 }
 
-std::string app_unread_arbor_text(const std::string& line) {
-  return line + app_text(" - The definition file could not be read; the tools have no holder to check.",
-                         " - 定義ファイルを読み込めません。工具にホルダーがなく干渉を確認できません");
+std::vector<std::string> app_arbor_file_failures() {
+  std::vector<std::string> lines;
+  for (const std::string& line : tool_table.unread_arbor_files)
+    lines.push_back(line + app_text(" - The definition file could not be read; the tools have no holder to check.",
+                                    " - 定義ファイルを読み込めません。工具にホルダーがなく干渉を確認できません"));
+  for (const std::string& line : tool_table.unusable_arbor_files)
+    lines.push_back(line + app_text(" - The ATL-file defines no arbor; the tools have no holder to check.",
+                                    " - アーバー定義ファイルにアーバーがありません。工具にホルダーがなく干渉を確認できません"));
+  return lines;
 }
 
 void app_read_machine() {

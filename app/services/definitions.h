@@ -6,21 +6,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/handles.h"
 
 // cfg_read_ttl(), view_tool_table_read(), cut_apply_tool_table(); then the
 // lines of the table that were not taken as written go to the run log and
 // standard error (and, outside an unattended job, its arbor files that could
-// not be read).
+// not be read or define no holder).
 void app_read_tool_table();
 // The first tool word of the last check pass or run that named no tool of
 // the table, as a warning line "<program>(<line>) - T2 is not defined ...";
 // the same line is said once.
 void app_log_undefined_tool();
-// The line of an arbor file that the tool table names and that could not be
-// read ("atc.ttl(4) ATL nosuch.atl" and why it matters).
-std::string app_unread_arbor_text(const std::string& line);
+// The arbor files that the last tool-table read could not read or found to
+// define no holder, as lines "atc.ttl(4) ATL nosuch.atl - ..." that say why
+// and why it matters (those that could not be read first).
+std::vector<std::string> app_arbor_file_failures();
 // cfg_read_mtl(), cut_apply_machine().
 void app_read_machine();
 

@@ -59,6 +59,7 @@ const char* japanese_reason(const std::string& reason) {
       {"unexpected text behind the difference switch", "差分のスイッチの後ろに余分な文字があります"},
       {"two numbers (pitch,move) expected in parentheses", "括弧内に2つの数値（精度,移動量）が必要です"},
       {"the pitch and the move step must be above 0", "精度と移動量は0より大きくなければなりません"},
+      {"the pitch and the move step must be below 1000000 mm", "精度と移動量は1000000 mm より小さくなければなりません"},
       {"a processor number expected", "プロセッサ番号が必要です"},
       {"a font height in pixels expected", "フォントの高さ(ピクセル)が必要です"},
       {"four numbers (x,y,width,height) expected in parentheses", "括弧内に4つの数値（x,y,幅,高さ）が必要です"},
@@ -176,13 +177,20 @@ int read_number_list(const char** p, int count, double* out, bool allow_infinite
 // finite numbers.
 constexpr double MAX_SWITCH_MM = 1e6;
 
-// read_number_list of three coordinates in mm, each within MAX_SWITCH_MM (an
-// infinite one is beyond it too). The reason of a refusal, or null.
+// The refusal of count coordinates in mm of which one lies beyond
+// MAX_SWITCH_MM (an infinite one too), or null.
+const char* coordinates_beyond_range(const double* v, int count) {
+  for (int k = 0; k < count; ++k)
+    if (!(std::fabs(v[k]) <= MAX_SWITCH_MM)) return "each of x, y and z must lie within -1000000 to 1000000 mm";
+  return nullptr;
+}
+
+// read_number_list of three coordinates in mm, each within MAX_SWITCH_MM.
+// The reason of a refusal, or null.
 const char* read_coordinates(const char** p, double* out) {
   const char* s = *p;
   if (!read_number_list(&s, 3, out, true)) return "three numbers (x,y,z) expected in parentheses";
-  for (int k = 0; k < 3; ++k)
-    if (!(std::fabs(out[k]) <= MAX_SWITCH_MM)) return "each of x, y and z must lie within -1000000 to 1000000 mm";
+  if (const char* reason = coordinates_beyond_range(out, 3)) return reason;
   *p = s;
   return nullptr;
 }
@@ -395,9 +403,15 @@ void parse_work(const char** p, const char* start) {
   }
   if (**p == '(') {
     double v[6];
-    if (!read_number_list(p, 6, v)) {
+    if (!read_number_list(p, 6, v, true)) {
       refuse_unattended(start, "six numbers (xmax,ymax,zmax,xmin,ymin,zmin) expected in parentheses");
       while (!at_word_end(*p)) ++*p;
+      return;
+    }
+    // A box beyond the coordinates a switch takes would only fail later, as
+    // a grid too large for the memory.
+    if (const char* reason = coordinates_beyond_range(v, 6)) {
+      refuse_unattended(start, reason);
       return;
     }
     if (!(v[0] > v[3] && v[1] > v[4] && v[2] > v[5])) {
@@ -685,12 +699,16 @@ void parse_switch(const char** p) {
     }
     case 'P': {
       double v[2];
-      if (!read_number_list(p, 2, v)) {
+      if (!read_number_list(p, 2, v, true)) {
         refuse_unattended(start, "two numbers (pitch,move) expected in parentheses");
         break;
       }
-      if (!(v[0] > 0 && v[0] < 1e6 && v[1] > 0 && v[1] < 1e6)) {
+      if (!(v[0] > 0 && v[1] > 0)) {
         refuse_unattended(start, "the pitch and the move step must be above 0");
+        return;
+      }
+      if (!(v[0] < MAX_SWITCH_MM && v[1] < MAX_SWITCH_MM)) {
+        refuse_unattended(start, "the pitch and the move step must be below 1000000 mm");
         return;
       }
       work_grid.pitch = pitch_settings.edit_pitch = v[0];

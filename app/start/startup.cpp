@@ -158,6 +158,24 @@ void refuse_windowless_start() {
                  "だけを実行できます";
 }
 
+// A start that needs the window and has no display to show it on (a job
+// that needs the window only to show its progress can run without it).
+void refuse_start_without_display() {
+  StartupOptions& o = startup_options;
+  const std::string display = plat_backend_display();
+  o.refused = display.empty() ? "cannot open a display: none is named"
+                              : "cannot open the display " + display;
+  o.refused_ja = display.empty() ? "ディスプレイが指定されていないため開けません"
+                                 : "ディスプレイ " + display + " を開けません";
+  if (o.batch_run_state == 5) {
+    o.refused += "; -X6 runs the same job without a window";
+    o.refused_ja += "。-X6 はウィンドウなしで同じ処理を実行します";
+  } else if (o.report_mode == 5) {
+    o.refused += "; -V6 writes the same report without a window";
+    o.refused_ja += "。-V6 はウィンドウなしで同じレポートを書きます";
+  }
+}
+
 // The end of a start refused as it stands: the settings are read for the run
 // log's folder (and not written); the interface language is the one the
 // window would have; the reason goes to the run log and standard error.
@@ -226,14 +244,8 @@ int app_main(int argc, char** argv) {
     return end_refused_start();
   }
   if (!plat_backend_init(&argc, argv, options)) {
-    // A job that needs the window only to show its progress can run without it.
-    if (startup_options.batch_run_state == 5)
-      fprintf(stderr, "milvex: no display can be opened; -X6 runs the same job without a window\n");
-    else if (startup_options.report_mode == 5)
-      fprintf(stderr, "milvex: no display can be opened; -V6 writes the same report without a window\n");
-    else
-      fprintf(stderr, "milvex: no display can be opened\n");
-    return 1;
+    refuse_start_without_display();
+    return end_refused_start();
   }
   bool unattended = app_state.automatic_mode || startup_options.unattended;
   plat_set_unattended(unattended);

@@ -216,13 +216,14 @@ bool definition_file_unusable(const DefinitionFile& file) {
 }
 
 // A tool table that was read and still cannot check what a program cuts:
-// an arbor file that it names could not be read (its tools would cut with no
-// holder to check), or it defines no tool at all (its read said so). 1 when
-// the job fails for it.
+// an arbor file that it names could not be read or defines no holder (its
+// tools would cut with no holder to check), or it defines no tool at all
+// (its read said so). 1 when the job fails for it.
 int tool_table_unusable(bool runs_program) {
   if (definition_files.ttl.state != DEF_LOADED || (!runs_program && !startup_options.ttl_given)) return 0;
-  if (!tool_table.unread_arbor_files.empty()) {
-    app_fail_job(app_unread_arbor_text(tool_table.unread_arbor_files.front()));
+  const std::vector<std::string> arbor_files = app_arbor_file_failures();
+  if (!arbor_files.empty()) {
+    app_fail_job(arbor_files.front());
     return 1;
   }
   if (!runs_program) return 0;

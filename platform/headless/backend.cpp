@@ -15,6 +15,7 @@ HeadlessRecord headless_record;
 void headless_reset() { headless_record = HeadlessRecord{}; }
 
 const char* plat_backend_name() { return "headless"; }
+const char* plat_backend_display() { return ""; }
 
 bool plat_backend_init(int*, char**, const PlatBackendOptions&) {
   plat_clock_use_virtual(100000);

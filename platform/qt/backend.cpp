@@ -41,6 +41,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#if MILVEX_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include <algorithm>
 #include <clocale>
@@ -888,26 +891,110 @@ void watch_stop_signal() {
 
 }  // namespace
 
+namespace {
+
+std::string display_tried;  // the display that plat_backend_init was to open
+
+// True when the platform list (QT_QPA_PLATFORM's form: names separated by
+// ';', each with optional ':arguments') names the platform.
+bool names_platform(const std::string& list, const std::string& name) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(start, end - start);
+    if (entry.substr(0, entry.find(':')) == name) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The name of the list's first platform.
+std::string first_platform(const std::string& list) { return list.substr(0, list.find_first_of(";:")); }
+
+#if MILVEX_HAVE_XCB
+xcb_connection_t* x_probe = nullptr;  // held until the toolkit has its own connection
+#endif
+
+// True when the list's first platform is the X one and its display cannot
+// be opened (a display that is not there, or refuses us). The toolkit's own
+// attempt would say so in misleading lines of the X library. The connection
+// stays open until end_x_probe: a server whose last client leaves resets
+// itself, and refuses connections meanwhile (a virtual display that only this
+// program uses would refuse the toolkit).
+bool x_display_missing(const std::string& list, const char* display) {
+#if MILVEX_HAVE_XCB
+  if (first_platform(list) != "xcb") return false;
+  x_probe = xcb_connect(display, nullptr);
+  if (xcb_connection_has_error(x_probe) == 0) return false;
+  xcb_disconnect(x_probe);
+  x_probe = nullptr;
+  return true;
+#else
+  (void)list;
+  (void)display;
+  return false;
+#endif
+}
+
+void end_x_probe() {
+#if MILVEX_HAVE_XCB
+  if (x_probe) xcb_disconnect(x_probe);
+  x_probe = nullptr;
+#endif
+}
+
+}  // namespace
+
+const char* plat_backend_display() { return display_tried.c_str(); }
+
 bool plat_backend_init(int* argc, char** argv, const PlatBackendOptions& options) {
   if (app) return true;
   ensure_runtime_dir();
   if (options.quiet) qInstallMessageHandler(quiet_message_handler);
   const char* chosen = getenv("QT_QPA_PLATFORM");
-  bool x11 = getenv("DISPLAY") && *getenv("DISPLAY");
-  bool wayland = getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY");
-  if (!chosen || !*chosen) {
+  const char* x11 = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  if (x11 && !*x11) x11 = nullptr;
+  if (wayland && !*wayland) wayland = nullptr;
+  const std::string given = chosen ? chosen : "";
+  std::string wanted = given;
+  if (wanted.empty()) {
     if (!x11 && !wayland) {
       // Nobody will look: automatic mode runs without a display.
       if (!options.automatic) return false;
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    } else if (wayland && x11) {
+      wanted = "offscreen";
+    } else {
       // Window placement and immediate repaints behave as expected under X11.
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      wanted = x11 ? "xcb" : "wayland";
     }
   }
+  // The display of the platform tried first, for the reason of a start that fails.
+  const char* named = first_platform(wanted) == "wayland" ? wayland : x11;
+  display_tried = named ? named : "";
+  if (x_display_missing(wanted, x11)) {
+    if (!options.automatic) return false;
+    wanted = "offscreen";
+  }
+  // The toolkit ends the program when no platform of its list can be
+  // opened: the list ends in the offscreen one, so that a display that is
+  // named and not there (gone, never started, refused) leaves the choice
+  // here. A job that needs no window runs without one; a start that needs
+  // the window ends with the reason.
+  const bool fallback = !names_platform(wanted, "offscreen");
+  setenv("QT_QPA_PLATFORM", (fallback ? wanted + ";offscreen" : wanted).c_str(), 1);
   (void)argc;
   (void)argv;
   app = new QApplication(app_argc, app_argv);
+  end_x_probe();
+  // Programs started from here choose their display themselves.
+  if (given.empty()) unsetenv("QT_QPA_PLATFORM");
+  else setenv("QT_QPA_PLATFORM", given.c_str(), 1);
+  if (fallback && QGuiApplication::platformName() == "offscreen" && !options.automatic) {
+    delete app;
+    app = nullptr;
+    return false;
+  }
   QApplication::setQuitOnLastWindowClosed(false);
   qt_keep_captions_whole();
   // Numbers in files are read and written in the C locale whatever the desktop's.

@@ -195,25 +195,76 @@ TEST_F(ArborFiles, GlobalArborFileMissing) {
 
 TEST_F(ArborFiles, ArborFilesThatCannotBeReadAreListedWithTheirLines) {
   write_text(dir / "good.atl", "ARBOR 40, 50\n");
+  write_text(dir / "empty.atl", "");
   std::filesystem::create_directory(dir / "folder.atl");
   struct Case {
     const char* text;
-    std::vector<std::string> unread;  // behind the tool table's path
+    std::vector<std::string> unread;    // behind the tool table's path
+    std::vector<std::string> unusable;  // read, and no holder in it
   } cases[] = {
-      {"ATL good.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\n", {}},
-      {"# holder\nATL nosuch.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\n", {"(2) ATL nosuch.atl"}},
-      {"ATL folder.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\n", {"(1) ATL folder.atl"}},
+      {"ATL good.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\n", {}, {}},
+      {"# holder\nATL nosuch.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\n", {"(2) ATL nosuch.atl"}, {}},
+      {"ATL folder.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\n", {"(1) ATL folder.atl"}, {}},
       {"ATL good.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\nMAGAZINE 2 FLAT 10, 20 LENGTH 30\n ATL gone.atl\n",
-       {"(4) ATL gone.atl"}},
-      {"ATL a.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30 ATL b.atl\n", {"(1) ATL a.atl", "(2) ATL b.atl"}},
+       {"(4) ATL gone.atl"}, {}},
+      {"ATL a.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30 ATL b.atl\n", {"(1) ATL a.atl", "(2) ATL b.atl"}, {}},
+      {"ATL empty.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30 ATL nosuch.atl\n", {"(2) ATL nosuch.atl"},
+       {"(1) ATL empty.atl"}},
+      {"ATL good.atl\nMAGAZINE 1 FLAT 10, 20 LENGTH 30\n ATL empty.atl\n", {}, {"(3) ATL empty.atl"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     read_ttl(c.text);
-    std::vector<std::string> want;
-    for (const std::string& u : c.unread) want.push_back(definition_files.ttl.path + u);
-    EXPECT_EQ(tool_table.unread_arbor_files, want);
+    std::vector<std::string> unread, unusable;
+    for (const std::string& u : c.unread) unread.push_back(definition_files.ttl.path + u);
+    for (const std::string& u : c.unusable) unusable.push_back(definition_files.ttl.path + u);
+    EXPECT_EQ(tool_table.unread_arbor_files, unread);
+    EXPECT_EQ(tool_table.unusable_arbor_files, unusable);
     EXPECT_EQ(tool_table.unread_arbors_told, 0);
+  }
+}
+
+// An arbor file gives a holder only from an arbor line whose values are
+// sizes and make a segment; the lines it skips before that line are said
+// (the first few of a file of another kind), and the holder of a usable
+// file is kept.
+TEST_F(ArborFiles, WhatAnArborFileCannotGiveIsSaidWithItsLines) {
+  app_state.english_ui = 1;
+  const std::string skipped = " is no arbor line; it is skipped";
+  const std::string no_holder = "; the file gives no holder";
+  struct Case {
+    const char* text;
+    int read;                           // cfg_read_atl's result
+    std::vector<std::string> problems;  // behind the arbor file's path
+  } cases[] = {
+      {"ARBOR 63, 40, 90, 30\n", 1, {}},
+      {"# BT40\n\n  \nARBOR3 30, 20, 1, 40\n", 1, {}},
+      {"ARBOR2 40, 50, 0, 10, 63, 80\n", 1, {}},
+      {"HOLDER BT40\nARBOR 63, 40, 90, 30\nJUNK AFTER\n", 1, {"(1) - HOLDER BT40" + skipped}},
+      {"", -1, {}},
+      {"# only a comment\n\n", -1, {}},
+      {"HOLDER\nxyz\n", -1, {"(1) - HOLDER" + skipped, "(2) - xyz" + skipped}},
+      {"a\nb\nc\nd\ne\n", -1, {"(1) - a" + skipped, "(2) - b" + skipped, "(3) - c" + skipped,
+                                 "(5) - 2 more lines up to here are no arbor lines; they are skipped"}},
+      {"\x01\x02\xFF ab\r\n", -1, {"(1) - ??? ab" + skipped}},
+      {"ARBOR 40, abc\n", -1, {"(1) - ARBOR 40, abc: abc is no size of a holder" + no_holder}},
+      {"ARBOR 40, -5\n", -1, {"(1) - ARBOR 40, -5: -5 is no size of a holder" + no_holder}},
+      {"ARBOR 1e999, 5\n", -1, {"(1) - ARBOR 1e999, 5: inf is no size of a holder" + no_holder}},
+      {"ARBOR 40\n", -1, {"(1) - ARBOR 40: it gives no segment of a holder" + no_holder}},
+      {"ARBOR\nARBOR 40, 50\n", -1, {"(1) - ARBOR: it gives no segment of a holder" + no_holder}},
+  };
+  const std::string path = dir / "h.atl";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write_text(path, c.text);
+    tool_table.read_problems.clear();
+    std::string name = path;
+    ArborRecord a;
+    EXPECT_EQ(cfg_read_atl(&name, &a), c.read);
+    EXPECT_EQ(a.defined, c.read == 1 ? 1 : 0);
+    std::vector<std::string> want;
+    for (const std::string& p : c.problems) want.push_back(path + p);
+    EXPECT_EQ(tool_table.read_problems, want);
   }
 }
 

@@ -157,18 +157,24 @@ TEST_F(Machine, RatesThatAreNoNumbersKeepTheValueBefore) {
       "RAPID ACCELERATION(Z) = -0.2\n"
       "MAXIMUM FEEDRATE = 1e999\n"
       "TOOL CHANGE TIME = 0\n"
-      "ACCELERATION(X) = 0.4\n");
+      "ACCELERATION(X) = 0.4\n"
+      "TOOL CHANGE TIME = abc\n"
+      "RAPID(Z) = nan 18000\n");
   EXPECT_EQ(machine_def.rapid[0], 24000.0f);
   EXPECT_EQ(machine_def.rapid[1], 10000.0f);
   EXPECT_EQ(machine_def.rapid_acceleration[2], 0.1f);
   EXPECT_EQ(machine_def.max_feedrate[2], 10000.0f);
-  EXPECT_EQ(machine_def.tool_change_time, 0.0f);  // a change may take no time
+  EXPECT_EQ(machine_def.tool_change_time, 0.0f);  // a change may take no time, and abc is none
+  EXPECT_EQ(machine_def.rapid[2], 10000.0f);
   EXPECT_EQ(machine_def.acceleration[0], 0.4f);
   const std::string f = definition_files.mtl.path;
   const std::vector<std::string> want = {f + "(2) - RAPID(X) = abc is no usable value; 24000 is kept",
                                          f + "(3) - RAPID(Y) = 0 is no usable value; 10000 is kept",
                                          f + "(4) - RAPID ACCELERATION(Z) = -0.2 is no usable value; 0.1 is kept",
-                                         f + "(5) - MAXIMUM FEEDRATE = 1e999 is no usable value; 10000 is kept"};
+                                         f + "(5) - MAXIMUM FEEDRATE = 1e999 is no usable value; 10000 is kept",
+                                         // A word is no number: neither 0 nor a later number of the line.
+                                         f + "(8) - TOOL CHANGE TIME = abc is no usable value; 0 is kept",
+                                         f + "(9) - RAPID(Z) = nan 18000 is no usable value; 10000 is kept"};
   EXPECT_EQ(machine_def.read_problems, want);
   // The next read starts afresh.
   read_mtl("RAPID(X) = 20000\n");

@@ -43,6 +43,34 @@ TEST(Scan, Numbers) {
   }
 }
 
+// A word where a value should be ("abc", "nan") is found, so that a reader
+// can refuse it rather than take a later number of the line or 0.
+TEST(Scan, WordsInPlaceOfAValue) {
+  struct Case {
+    const char* line;
+    bool after_comma;
+    const char* word;  // "" none
+    int pos_after;
+  } cases[] = {
+      {"= abc 5\n", false, "abc", 5},
+      {" 12.5\n", false, "", 0},
+      {"6, NaN LENGTH 40", true, "NaN", 6},
+      {"6, -inf\n", true, "-inf", 7},
+      {"6, -5\n", true, "", 0},
+      {"6,\n", true, "", 0},              // a missing value reads as 0
+      {"6\n", true, "", 0},               // no further comma
+      {"6, \"R3 BALL\"\n", true, "", 0},  // a name, not a word in the value's place
+      {"\t\xE3\x80\x80x1, 2", false, "x1", 6},
+      {"6,abc;2", true, "abc", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    int pos = 0;
+    EXPECT_EQ(cfg_value_word(&pos, c.line, c.after_comma), c.word);
+    EXPECT_EQ(pos, c.pos_after);
+  }
+}
+
 TEST(Scan, CommaAndSemicolonLists) {
   const char* line = "10, 20";
   int pos = 0;

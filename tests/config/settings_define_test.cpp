@@ -343,17 +343,23 @@ TEST_F(SettingsTest, WorkPitchAndMoveStep) {
     int auto_pitch, cell_limit;
     double move_step;
     int auto_step;
+    const char* unusable;  // the PITCH(WORK) noted as no pitch (null none)
   } cases[] = {
-      {"", 0, 0, 1.0, 0, 20000, 1.0, 0},
-      {"PITCH(WORK)=AUTO 30000\n", 0, 0, 1.0, 1, 30000, 1.0, 0},
-      {"PITCH(WORK)=AUTO\n", 0, 0, 1.0, 1, 20000, 1.0, 0},
-      {"PITCH(WORK)=AUTO,30000\n", 0, 0, 1.0, 1, 20000, 1.0, 0},  // the comma stops the integer
-      {"PITCH(WORK)=0.5\nPITCH(MOVE)=AUTO 2\n", 0, 0, 0.5, 0, 20000, 1.0, 1},
-      {"PITCH(WORK)=0.5\nPITCH(MOVE)=AUTO\n", 0, 0, 0.5, 0, 20000, 0.5, 1},
-      {"PITCH(WORK)=0.25\nPITCH(MOVE)=0.1\n", 0, 0, 0.25, 0, 20000, 0.1, 0},
-      {"PITCH(WORK)=0.25\nPITCH(MOVE)=0.1\n", 2.0, 3.0, 2.0, 0, 20000, 3.0, 0},  // command line first
-      {"PITCH(WORK)=0\nPITCH(MOVE)=-1\n", 0, 0, 1.0, 0, 20000, 1.0, 0},      // unusable: working values
-      {"PITCH(WORK)=1e999\nPITCH(MOVE)=AUTO -3\n", 0, 0, 1.0, 0, 20000, 1.0, 1},
+      {"", 0, 0, 1.0, 0, 20000, 1.0, 0, nullptr},
+      {"PITCH(WORK)=AUTO 30000\n", 0, 0, 1.0, 1, 30000, 1.0, 0, nullptr},
+      {"PITCH(WORK)=AUTO\n", 0, 0, 1.0, 1, 20000, 1.0, 0, nullptr},
+      {"PITCH(WORK)=AUTO,30000\n", 0, 0, 1.0, 1, 20000, 1.0, 0, nullptr},  // the comma stops the integer
+      {"PITCH(WORK)=0.5\nPITCH(MOVE)=AUTO 2\n", 0, 0, 0.5, 0, 20000, 1.0, 1, nullptr},
+      {"PITCH(WORK)=0.5\nPITCH(MOVE)=AUTO\n", 0, 0, 0.5, 0, 20000, 0.5, 1, nullptr},
+      {"PITCH(WORK)=0.25\nPITCH(MOVE)=0.1\n", 0, 0, 0.25, 0, 20000, 0.1, 0, nullptr},
+      {"PITCH(WORK)=0.25\nPITCH(MOVE)=0.1\n", 2.0, 3.0, 2.0, 0, 20000, 3.0, 0, nullptr},  // command line first
+      {"PITCH(WORK)=abc\n", 2.0, 0, 2.0, 0, 20000, 1.0, 0, nullptr},  // not read at all
+      // Unusable: working values, and the value as written is noted.
+      {"PITCH(WORK)=0\nPITCH(MOVE)=-1\n", 0, 0, 1.0, 0, 20000, 1.0, 0, "0"},
+      {"PITCH(WORK)=1e999\nPITCH(MOVE)=AUTO -3\n", 0, 0, 1.0, 0, 20000, 1.0, 1, "1e999"},
+      {"PITCH(WORK)=inf\n", 0, 0, 1.0, 0, 20000, 1.0, 0, "inf"},
+      {"PITCH(WORK)=nan\n", 0, 0, 1.0, 0, 20000, 1.0, 0, "nan"},
+      {"PITCH(WORK)=abc\n", 0, 0, 1.0, 0, 20000, 1.0, 0, "abc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -369,6 +375,8 @@ TEST_F(SettingsTest, WorkPitchAndMoveStep) {
     EXPECT_EQ(pitch_settings.cell_limit, c.cell_limit);
     EXPECT_DOUBLE_EQ(pitch_settings.move_step, c.move_step);
     EXPECT_EQ(pitch_settings.auto_move_step, c.auto_step);
+    EXPECT_EQ(work_settings.pitch_unusable, c.unusable ? 1 : 0);
+    EXPECT_EQ(work_settings.pitch_written, c.unusable ? c.unusable : "");
   }
 }
 

@@ -86,6 +86,41 @@ TEST_F(ToolRead, WhatTheReadCannotTakeIsSaidWithItsLine) {
        "(2) - T2: the cutting length 0 is no size of a tool; the tool is taken as not defined"},
       {"MAGAZINE 1 BALL 10, 20 LENGTH 30\n# stick-out\nMAGAZINE 2 BALL 6, 15 LENGTH -1\n", 0,
        "(3) - T2: the length below the holder -1 is no size of a tool; the tool is taken as not defined"},
+      // Words where a size should be name the field they stand in, never a
+      // later number of the line that the scan would take instead.
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, nan \"R3 BALL\" LENGTH 40\n", 0,
+       "(2) - T2: the cutting length nan is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, inf LENGTH 40\n", 0,
+       "(2) - T2: the cutting length inf is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, NaN LENGTH 40\n", 0,
+       "(2) - T2: the cutting length NaN is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL nan, 15 LENGTH 40\n", 0,
+       "(2) - T2: the diameter nan is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL -abc, 15 LENGTH 40\n", 0,
+       "(2) - T2: the diameter -abc is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, 15 LENGTH nan PEN 1\n", 0,
+       "(2) - T2: the length below the holder nan is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BULL 16, abc, 40 LENGTH 50\n", 0,
+       "(2) - T2: the corner radius abc is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 LENGTH2 55, 40, x5, 10 CUTTER 10, 0, 0, 0, 0, 0, 30\n", 0,
+       "(2) - T2: the taper length x5 is no size of a tool; the tool is taken as not defined"},
+      // The line that wrote the bad size is the one said; a later line that
+      // writes the size anew replaces it.
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, 15\n LENGTH abc\n", 0,
+       "(3) - T2: the length below the holder abc is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL nan, 15\n BALL 6, 15 LENGTH 40\n", 1, ""},
+      // A name where a size should be leaves it missing, not the name's digits.
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, \"R3 BALL\" LENGTH 40\n", 0,
+       "(2) - T2: the cutting length 0 is no size of a tool; the tool is taken as not defined"},
+      // A bull-nose corner larger than the tool is no shape.
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BULL 16, 9, 40 LENGTH 50\n", 0,
+       "(2) - T2: the corner radius 9 is larger than the tool's radius 8; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 T-THROW 10, 20, 6, 0, 0 LENGTH 50\n", 0,
+       "(2) - T2: the corner radius 6 is larger than the tool's radius 5; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 T-THROW 10, 20, -2, 0, 0 LENGTH 50\n", 0,
+       "(2) - T2: the corner radius -2 is no size of a tool; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BULL 16, 8, 40 LENGTH 50\n", 1, ""},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BULL 16, -2, 40 LENGTH 50\n", 1, ""},  // a concave corner
       // A scribing tool marks with its point.
       {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 KEGAKI 0, 0\n", 1, ""},
       // A pocket outside the magazine ends the reading there.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# An arbor file that the tool table names and that cannot be read, in the
-# window (openbox on a virtual X display): one notice names the tool table's
-# line, the run log and standard error say it too, and once it is answered no
+# An arbor file that the tool table names and that cannot be read, and a
+# tool's own one that defines no arbor (an empty file), in the window
+# (openbox on a virtual X display): one notice names the tool table's lines,
+# the run log and standard error say them too, and once it is answered no
 # second notice follows when the window becomes active again; the program then
 # ends with 0 from its close. A picture of the notice is kept for a look.
 set -uo pipefail
@@ -33,7 +34,9 @@ cp "$src"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl} .
 english="$(dirname "$milvex")/english/milvex.mes"
 [ -f "$english" ] && cp "$english" .
 sed -i 's/^ATL .*/ATL nosuch.atl/' atc.ttl
-grep -q '^ATL nosuch.atl$' atc.ttl || fail "the tool table was not prepared"
+sed -i 's/^\(MAGAZINE 02 .*\)$/\1\n ATL empty.atl/' atc.ttl
+: > empty.atl
+grep -q '^ATL nosuch.atl$' atc.ttl && grep -q '^ ATL empty.atl$' atc.ttl || fail "the tool table was not prepared"
 
 . "$src/tests/e2e/lib/x_display.bash"
 x_start_display 1280x1024
@@ -51,6 +54,10 @@ grep -q 'atc\.ttl(4) ATL nosuch\.atl - The definition file could not be read' er
   fail "standard error does not name the arbor file"
 grep -q 'atc\.ttl(4) ATL nosuch\.atl - The definition file could not be read' milvex.log ||
   fail "the run log does not name the arbor file"
+grep -Eq 'atc\.ttl\([0-9]+\) ATL empty\.atl - The ATL-file defines no arbor' err.txt ||
+  fail "standard error does not name the arbor file without an arbor"
+grep -Eq 'atc\.ttl\([0-9]+\) ATL empty\.atl - The ATL-file defines no arbor' milvex.log ||
+  fail "the run log does not name the arbor file without an arbor"
 xdotool windowfocus --sync "$notice" 2>/dev/null
 xdotool key Return
 within 30 no_window '^MILVEX2000$' || fail "the notice stayed open"
@@ -61,5 +68,6 @@ main=$(wait_window '^BRASK VMC-650 - ') || exit 1
 wmctrl -i -a "$(printf '0x%x' "$main")"
 if within 3 has_window '^MILVEX2000$'; then fail "a second notice came"; fi
 [ "$(grep -c 'ATL nosuch\.atl' milvex.log)" -eq 1 ] || fail "the run log says it more than once"
+[ "$(grep -c 'ATL empty\.atl' milvex.log)" -eq 1 ] || fail "the run log says the empty arbor file more than once"
 close_window "$(printf '0x%x' "$main")"
-echo "one notice of the arbor file, and the program closed with 0"
+echo "one notice of the arbor files, and the program closed with 0"

@@ -72,8 +72,11 @@ grep -q '^CUT-DATA=YES' share.ini || { echo "no CUT-DATA key in the sample setti
 # or a folder, a tool's own one missing), tools that a program calls and the
 # table does not define (an empty or comment-only table, only T1, MAX
 # MAGAZINE below the pocket, a MAGAZINE 00 line that ends the reading), tool
-# sizes that are no sizes, a machine rate that is no number, and work
-# pitches as large as the work.
+# sizes that are no sizes (also words where a size should be) or no possible
+# shape, a machine rate or time that is no number, arbor files that define no
+# arbor (empty, of another kind, an arbor line whose values are no sizes; one
+# with a line to skip before its arbor keeps it), work pitches as large as the
+# work, and settings pitches that are no pitch.
 printf '%%\nG21 G17 G40 G49 G80 G90\nG54\nT2 M06\nG00 X50. Y40. S3000 M03\nG43 Z5. H2\nG01 Z-60. F100.\nG00 Z50.\nM30\n%%\n' > t2.nc
 sed 's/^T2 M06/T4 M06/; s/H2$/H4/' t2.nc > t4.nc
 mkdir folder.atl
@@ -89,7 +92,21 @@ sed 's/^MAGAZINE 02 /MAGAZINE 00\nMAGAZINE 02 /' atc.ttl > magazine-00.ttl
 ini_with "MAX MAGAZINE" 3 magazine-3.ini
 for size in 1e999 nan -6 0; do sed "s/^MAGAZINE 02 BALL 6,/MAGAZINE 02 BALL $size,/" atc.ttl > "size$size.ttl"; done
 grep -q '^MAGAZINE 02 BALL 0,' size0.ttl || { echo "tool sizes not prepared"; exit 1; }
+for v in nan inf abc NaN; do sed "s/^MAGAZINE 02 BALL 6, 15/MAGAZINE 02 BALL 6, $v/" atc.ttl > "length-$v.ttl"; done
+sed 's/^\(MAGAZINE 02 BALL 6, 15 .*\)LENGTH 40/\1LENGTH nan/' atc.ttl > stick-nan.ttl
+sed 's/^MAGAZINE 02 BALL 6, 15/MAGAZINE 02 BULL 16, 9, 40/' atc.ttl > bull-corner.ttl
+grep -q '^MAGAZINE 02 BALL 6, NaN ' length-NaN.ttl && grep -q '^MAGAZINE 02 .*LENGTH nan' stick-nan.ttl &&
+  grep -q '^MAGAZINE 02 BULL 16, 9, 40 ' bull-corner.ttl || { echo "tool sizes not prepared"; exit 1; }
 sed 's/^RAPID(X) = .*/RAPID(X) = abc/' brask.mtl > rapid-abc.mtl
+sed 's/^TOOL CHANGE TIME = .*/TOOL CHANGE TIME = abc/' brask.mtl > change-abc.mtl
+grep -q '^TOOL CHANGE TIME = abc$' change-abc.mtl || { echo "change-abc.mtl not prepared"; exit 1; }
+: > empty.atl
+head -c 4096 /dev/urandom > junk.atl
+{ echo 'HOLDER BT40'; cat bt40.atl; } > mixed.atl
+echo 'ARBOR 40, abc' > badline.atl
+for a in empty junk mixed badline; do sed "s/^ATL .*/ATL $a.atl/" atc.ttl > "atl-$a.ttl"; done
+sed 's/^\(MAGAZINE 02 .*\)$/\1\n ATL empty.atl/' atc.ttl > atl-tool-empty.ttl
+for v in inf nan abc; do ini_with "PITCH(WORK)" "$v" "pitch-$v.ini"; done
 ini_with "PITCH(WORK)" 1000 pitch-1000.ini
 ini_with "PITCH(WORK)" 1e308 pitch-huge.ini
 printf 'solid ramp\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 100 0 0\nvertex 100 80 -5\nendloop\nendfacet\nendsolid ramp\n' > ramp.stl
@@ -152,22 +169,39 @@ tool-absent ;1 ;t2\.nc\(4\) - T2 is not defined in the tool table ;t2\.nc\(4\) -
 tool-max    ;1 ;atc\.ttl\([0-9]+\) - MAGAZINE 04 is no pocket of the magazine \(1 to 3\) ;t4\.nc\(4\) - T4 is not defined in the tool table ; ; ;- ;-I magazine-3.ini -X6 $box t4.nc -O o.dmf
 tool-m00    ;1 ;magazine-00\.ttl\([0-9]+\) - MAGAZINE 00 is no pocket ;t2\.nc\(4\) - T2 is not defined in the tool table ; ; ;- ;-T magazine-00.ttl -X6 $box t2.nc -O o.dmf
 size-inf    ;1 ;size1e999\.ttl\([0-9]+\) - T2: the diameter inf is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size1e999.ttl -X6 $box t2.nc -O o.dmf
-size-nan    ;1 ;sizenan\.ttl\([0-9]+\) - T2: the .* is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T sizenan.ttl -X6 $box t2.nc -O o.dmf
+size-nan    ;1 ;sizenan\.ttl\([0-9]+\) - T2: the diameter nan is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T sizenan.ttl -X6 $box t2.nc -O o.dmf
+length-nan  ;1 ;length-nan\.ttl\([0-9]+\) - T2: the cutting length nan is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T length-nan.ttl -X6 $box t2.nc -O o.dmf
+length-inf  ;1 ;length-inf\.ttl\([0-9]+\) - T2: the cutting length inf is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T length-inf.ttl -X6 $box t2.nc -O o.dmf
+length-abc  ;1 ;length-abc\.ttl\([0-9]+\) - T2: the cutting length abc is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T length-abc.ttl -X6 $box t2.nc -O o.dmf
+length-NaN  ;1 ;length-NaN\.ttl\([0-9]+\) - T2: the cutting length NaN is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T length-NaN.ttl -X6 $box t2.nc -O o.dmf
+stick-nan   ;1 ;stick-nan\.ttl\([0-9]+\) - T2: the length below the holder nan is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T stick-nan.ttl -X6 $box t2.nc -O o.dmf
+bull-corner ;1 ;bull-corner\.ttl\([0-9]+\) - T2: the corner radius 9 is larger than the tool's radius 8 ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T bull-corner.ttl -X6 $box t2.nc -O o.dmf
 size-neg    ;1 ;size-6\.ttl\([0-9]+\) - T2: the diameter -6 is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size-6.ttl -X6 $box t2.nc -O o.dmf
 size-zero   ;1 ;size0\.ttl\([0-9]+\) - T2: the diameter 0 is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size0.ttl -X6 $box t2.nc -O o.dmf
 rapid-abc   ;0 ;rapid-abc\.mtl\(6\) - RAPID\(X\) = abc is no usable value. 10000 is kept ;rapid-abc\.mtl\(6\) - RAPID\(X\) = abc is no ; ; ;- ;-M rapid-abc.mtl -X6 $box t2.nc -O o.dmf
-pitch-1000  ;1 ;The pitch \(1000 mm\) leaves fewer than two cells along the work's shorter side \(80 mm\) ;fewer than two cells ;-inf|-500000 ;o.dmf ;- ;-I pitch-1000.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
-pitch-stl   ;1 ;The pitch \(1000 mm\) leaves fewer than two cells along the work's shorter side \(80 mm\) ;ramp\.stl - The work could not be made ; ;o.dmf ;- ;-I pitch-1000.ini -X6 -D ramp.stl p.nc -O o.dmf
-pitch-huge  ;1 ;The pitch \(1e\+308 mm\) leaves fewer than two cells ;fewer than two cells ;-inf ;o.dmf ;- ;-I pitch-huge.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
-no-amount   ;1 ;-XON - an offset amount in mm expected ;-XON - an offset amount ;no display ;x.dmf ;nodisplay ;-D w.dmf -XON -O x.dmf
-rotate-6    ;1 ;-XR6 - unknown batch or work operation ;-XR6 - unknown batch ;no display ;x.dmf ;nodisplay ;-D w.dmf -XR6 -O x.dmf
-letter      ;1 ;-X6q - unknown letters behind ;-X6q - unknown letters ;no display ;o.dmf ;nodisplay ;-X6q p.nc -O o.dmf
-shift-inf   ;1 ;-XMS\(inf,0,0\) - three numbers ;-XMS\(inf,0,0\) - three numbers ;no display ;x.dmf ;nodisplay ;-D w.dmf -XMS(inf,0,0) -O x.dmf
-shift-huge  ;1 ;-XMS\(1e308,0,0\) - each of x, y and z must lie within ;-XMS\(1e308,0,0\) - each of x ;no display|three numbers ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e308,0,0) -O x.dmf
-shift-1e7   ;1 ;-XMS\(1e7,0,0\) - each of x, y and z must lie within -1000000 to 1000000 mm ;-XMS\(1e7,0,0\) - each of x ;no display|three numbers ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e7,0,0) -O x.dmf
-start-huge  ;1 ;-S\(1e308,0,0\) - each of x, y and z must lie within ;-S\(1e308,0,0\) - each of x ;no display|three numbers ;o.dmf ;nodisplay ;-X6 -S(1e308,0,0) $box p.nc -O o.dmf
-start-1e7   ;1 ;-S\(1e7,0,0\) - each of x, y and z must lie within -1000000 to 1000000 mm ;-S\(1e7,0,0\) - each of x ;no display|three numbers ;o.dmf ;nodisplay ;-X6 -S(1e7,0,0) $box p.nc -O o.dmf
-shift-fine  ;0 ; ; ;no display ; ;- ;-D w.dmf -XMS(1e5,0,0) -O x.dmf
+change-abc  ;0 ;change-abc\.mtl\(5\) - TOOL CHANGE TIME = abc is no usable value. 1 is kept ;change-abc\.mtl\(5\) - TOOL CHANGE TIME = abc is no ; ; ;- ;-M change-abc.mtl -X6 $box t2.nc -O o.dmf
+atl-empty   ;1 ;atl-empty\.ttl\(4\) ATL empty\.atl - The ATL-file defines no arbor ;atl-empty\.ttl\(4\) ATL empty\.atl - The ATL-file defines no arbor ;interfered ;o.dmf ;- ;-T atl-empty.ttl -X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
+atl-junk    ;1 ;atl-junk\.ttl\(4\) ATL junk\.atl - The ATL-file defines no arbor ;junk\.atl\(1\) - .* is no arbor line ;interfered ;o.dmf ;- ;-T atl-junk.ttl -X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
+atl-badline ;1 ;badline\.atl\(1\) - ARBOR 40, abc: abc is no size of a holder ;atl-badline\.ttl\(4\) ATL badline\.atl - The ATL-file defines no arbor ;interfered ;o.dmf ;- ;-T atl-badline.ttl -X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
+atl-tool-emp;1 ;atl-tool-empty\.ttl\([0-9]+\) ATL empty\.atl - The ATL-file defines no arbor ;ATL empty\.atl - The ATL-file defines ;interfered ;o.dmf ;- ;-T atl-tool-empty.ttl -X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
+atl-mixed   ;0 ;mixed\.atl\(1\) - HOLDER BT40 is no arbor line. it is skipped ;t2\.nc\(7\) - Arbor interfered ;Attachment|defines no arbor ; ;- ;-T atl-mixed.ttl -X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
+pitch-1000  ;1 ;^milvex: The work box - The pitch \(1000 mm\) leaves fewer than two cells along the work's shorter side \(80 mm\) ;fewer than two cells ;-inf|-500000 ;o.dmf ;- ;-I pitch-1000.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
+pitch-stl   ;1 ;^milvex: .*ramp\.stl - The pitch \(1000 mm\) leaves fewer than two cells along the work's shorter side \(80 mm\) ;ramp\.stl - The pitch \(1000 mm\) leaves ; ;o.dmf ;- ;-I pitch-1000.ini -X6 -D ramp.stl p.nc -O o.dmf
+pitch-huge  ;1 ;^milvex: The work box - The pitch \(1e\+308 mm\) leaves fewer than two cells ;fewer than two cells ;-inf ;o.dmf ;- ;-I pitch-huge.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
+pitch-inf   ;0 ;pitch-inf\.ini - PITCH\(WORK\)=inf is no pitch. 1 mm is taken ;pitch-inf\.ini - PITCH\(WORK\)=inf is no pitch ; ; ;- ;-I pitch-inf.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
+pitch-nan   ;0 ;pitch-nan\.ini - PITCH\(WORK\)=nan is no pitch. 1 mm is taken ;pitch-nan\.ini - PITCH\(WORK\)=nan is no pitch ; ; ;- ;-I pitch-nan.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
+pitch-abc   ;0 ;pitch-abc\.ini - PITCH\(WORK\)=abc is no pitch. 1 mm is taken ;pitch-abc\.ini - PITCH\(WORK\)=abc is no pitch ; ; ;- ;-I pitch-abc.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
+pitch-cmd   ;1 ;-P\(1e308,1e308\) - the pitch and the move step must be below 1000000 mm ;-P\(1e308,1e308\) - the pitch and the move ;above 0 ;o.dmf ;- ;-X6 -P(1e308,1e308) -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
+no-amount   ;1 ;-XON - an offset amount in mm expected ;-XON - an offset amount ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XON -O x.dmf
+rotate-6    ;1 ;-XR6 - unknown batch or work operation ;-XR6 - unknown batch ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XR6 -O x.dmf
+letter      ;1 ;-X6q - unknown letters behind ;-X6q - unknown letters ;open (the|a) display ;o.dmf ;nodisplay ;-X6q p.nc -O o.dmf
+shift-inf   ;1 ;-XMS\(inf,0,0\) - three numbers ;-XMS\(inf,0,0\) - three numbers ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XMS(inf,0,0) -O x.dmf
+shift-huge  ;1 ;-XMS\(1e308,0,0\) - each of x, y and z must lie within ;-XMS\(1e308,0,0\) - each of x ;open (the|a) display|three numbers ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e308,0,0) -O x.dmf
+shift-1e7   ;1 ;-XMS\(1e7,0,0\) - each of x, y and z must lie within -1000000 to 1000000 mm ;-XMS\(1e7,0,0\) - each of x ;open (the|a) display|three numbers ;x.dmf ;nodisplay ;-D w.dmf -XMS(1e7,0,0) -O x.dmf
+start-huge  ;1 ;-S\(1e308,0,0\) - each of x, y and z must lie within ;-S\(1e308,0,0\) - each of x ;open (the|a) display|three numbers ;o.dmf ;nodisplay ;-X6 -S(1e308,0,0) $box p.nc -O o.dmf
+start-1e7   ;1 ;-S\(1e7,0,0\) - each of x, y and z must lie within -1000000 to 1000000 mm ;-S\(1e7,0,0\) - each of x ;open (the|a) display|three numbers ;o.dmf ;nodisplay ;-X6 -S(1e7,0,0) $box p.nc -O o.dmf
+box-1e7     ;1 ;-D\(1e7,80,0,0,0,-30\) - each of x, y and z must lie within -1000000 to 1000000 mm ;-D\(1e7,80,0,0,0,-30\) - each of x ;Memory over|open (the|a) display|six numbers ;o.dmf ;nodisplay ;-X6 -D(1e7,80,0,0,0,-30) box_sample.nc -O o.dmf
+shift-fine  ;0 ; ; ;open (the|a) display ; ;- ;-D w.dmf -XMS(1e5,0,0) -O x.dmf
 stl-nofacet ;1 ;nofacet\.stl: Data Destroyed ;nofacet\.stl: Data Destroyed ; ;d.dmf ;- ;-D w.dmf -K nofacet.stl -XD+0.1h -O d.dmf
 nc-alarm    ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ; ;- ;-X6 $box f0.nc -O o.dmf
 alarm-fit   ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ;o.dmf ;- ;-X6 f0.nc -O o.dmf
@@ -370,20 +404,70 @@ PY
 }
 for row in report-alarm report-after x7-overload x7-word x7-cutdata; do ends_check "$row"; done
 
-# -X5 shows its run in a window: without a display it ends with 1 and says
-# that -X6 runs the same job without one (a build without a display library
-# has no window to want).
-if [ "$headless" -eq 0 ]; then
-  name=x5-nodisplay
+# ---- Displays that cannot be opened ----------------------------------------------
+# A display that is named and not there (an X display number without a
+# server, the X platform asked for with no display named, a Wayland socket
+# that does not exist): the jobs that need no window run without one and
+# write their result, with none of the toolkit's own complaints; -X5 and -V5,
+# which show their run in a window, and a start for the window end with 1
+# and the reason on standard error and in the run log. A build without a
+# display library has no display to try (its refusals are the next block's).
+#   name ; environment ; exit ; standard error and run log (ERE) ; written ; arguments
+absent_x=
+for n in $(seq 190 260); do
+  grep -q "X11-unix/X$n\$" /proc/net/unix 2>/dev/null || [ -e "/tmp/.X11-unix/X$n" ] || { absent_x=":$n"; break; }
+done
+absent_wayland="milvex-nowhere-$$"
+no_display_rows=$(cat <<TABLE
+x-x6      ;DISPLAY=$absent_x ;0 ;p\.nc\$ ;n.dmf ;-X6 $box p.nc -O n.dmf
+x-x7      ;DISPLAY=$absent_x ;0 ;p\.nc\$ ;p.ONC ;-X7 $box p.nc
+x-v6      ;DISPLAY=$absent_x ;0 ; ;p_verify.txt ;-V6 p.nc
+x-workop  ;DISPLAY=$absent_x ;0 ; ;r.dmf ;-D w.dmf -XR1 -O r.dmf
+x-x5      ;DISPLAY=$absent_x ;1 ;cannot open the display $absent_x. -X6 runs the same job without a window ; ;-X5 $box p.nc -O n.dmf
+x-v5      ;DISPLAY=$absent_x ;1 ;cannot open the display $absent_x. -V6 writes the same report without a window ; ;-V5 p.nc
+x-window  ;DISPLAY=$absent_x ;1 ;cannot open the display $absent_x\$ ; ;p.nc
+xcb-x6    ;QT_QPA_PLATFORM=xcb ;0 ;p\.nc\$ ;n.dmf ;-X6 $box p.nc -O n.dmf
+xcb-x5    ;QT_QPA_PLATFORM=xcb ;1 ;cannot open a display: none is named.*-X6 runs the same job without a window ; ;-X5 $box p.nc -O n.dmf
+xcb-bare  ;QT_QPA_PLATFORM=xcb ;1 ;cannot open a display: none is named ; ;
+wl-x6     ;WAYLAND_DISPLAY=$absent_wayland ;0 ;p\.nc\$ ;n.dmf ;-X6 $box p.nc -O n.dmf
+wl-v6     ;WAYLAND_DISPLAY=$absent_wayland ;0 ; ;p_verify.txt ;-V6 p.nc
+wl-x5     ;WAYLAND_DISPLAY=$absent_wayland ;1 ;cannot open the display $absent_wayland. -X6 runs the same job ; ;-X5 $box p.nc -O n.dmf
+TABLE
+)
+while IFS=';' read -r name setting code pattern written args; do
+  name=$(echo "$name" | xargs)
+  [ -n "$name" ] || continue
+  name="nodisplay-$name"
+  if [ "$headless" -eq 1 ]; then echo "skip $name: this program has no window"; continue; fi
   case_failed=0
-  cd "$base/fixture"
+  [ -n "$absent_x" ] || fail "no free X display number"
+  read -r -a assignment <<< "$setting"
+  code=$(echo "$code" | xargs)
+  pattern=$(echo "$pattern" | sed 's/^ *//;s/ *$//')
+  written=$(echo "$written" | xargs)
+  dir="$base/$name"
+  cp -r "$base/fixture" "$dir"
+  cd "$dir"
+  rm -f milvex.log
+  read -r -a argv <<< "$args"
   status=0
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$milvex" -X5 p.nc >out.txt 2>err.txt || status=$?
-  [ "$status" -eq 1 ] || fail "exit code $status, expected 1"
-  grep -q 'no display can be opened. -X6 runs the same job without a window' err.txt || { fail "no word of -X6"; sed 's/^/    err: /' err.txt; }
-  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   x5-nodisplay"; fi
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${assignment[@]}" timeout 120 "$milvex" "${argv[@]}" \
+    >out.txt 2>err.txt || status=$?
+  [ "$status" -eq "$code" ] || fail "exit code $status, expected $code"
+  if [ -n "$pattern" ]; then
+    grep -Eq -- "$pattern" err.txt || [ "$code" -eq 0 ] || fail "standard error lacks /$pattern/"
+    grep -Eq -- "$pattern" milvex.log 2>/dev/null || fail "the run log lacks /$pattern/"
+  fi
+  grep -Eiq 'qt\.qpa|platform plugin|could not connect|authori[sz]ation' err.txt && fail "the toolkit's own complaint on standard error"
+  if [ -n "$written" ]; then
+    [ -s "$written" ] || fail "$written not written"
+  elif [ -e n.dmf ] || [ -e p_verify.txt ]; then
+    fail "a result written"
+  fi
+  [ "$case_failed" -eq 1 ] && sed 's/^/    err: /' err.txt
+  if [ "$case_failed" -eq 1 ]; then failures=$((failures + 1)); else echo "ok   $name"; fi
   cd "$base"
-fi
+done <<< "$no_display_rows"
 
 # ---- Builds without a window -----------------------------------------------------
 # A program built without a display library refuses every start that is not

@@ -1,7 +1,7 @@
 // The definition-file watcher: a changed controller, tool table or machine
 // file is read again once with its message; a file that its reader found
 // missing is reported once, an arbor file that the tool table names and that
-// cannot be read once per read; a foreign current folder suspends the watch.
+// cannot be read or defines no holder once per read; a foreign current folder suspends the watch.
 #include <filesystem>
 
 #include "config/state.h"
@@ -151,6 +151,21 @@ TEST_F(Watcher, ArborFilesThatCannotBeReadAreToldOncePerRead) {
   edit("atc.ttl", "ATL nosuch.atl\nMAGAZINE 01 BALL 12, 60 LENGTH 40\n");
   EXPECT_EQ(watch(), Texts{"Because the TTL-file has been update, it reads."});
   EXPECT_EQ(watch(), Texts{});
+}
+
+TEST_F(Watcher, ArborFilesWithoutAHolderAreToldInTheSameNotice) {
+  write_text(dir / "empty.atl", "# no holder yet\n");
+  read_ttl("ATL nosuch.atl\nMAGAZINE 01 BALL 10, 60 LENGTH 40 ATL empty.atl\n");
+  const std::string t = definition_files.ttl.path;
+  EXPECT_EQ(watch(), Texts{"The ATL-file is not found.\n" + t + "(1) ATL nosuch.atl\nThe ATL-file defines no arbor.\n" +
+                           t + "(2) ATL empty.atl"});
+  EXPECT_EQ(watch(), Texts{});
+  // Holders in both files: the next read of the table has nothing to tell.
+  write_text(dir / "empty.atl", "ARBOR 40, 50\n");
+  write_text(dir / "nosuch.atl", "ARBOR 40, 50\n");
+  edit("atc.ttl", "ATL nosuch.atl\nMAGAZINE 01 BALL 12, 60 LENGTH 40 ATL empty.atl\n");
+  EXPECT_EQ(watch(), Texts{"Because the TTL-file has been update, it reads."});
+  EXPECT_EQ(tool_table.arbor[1].defined, 1);
 }
 
 TEST_F(Watcher, SuspendedOutsideTheStartFolderAndWhileBusy) {
