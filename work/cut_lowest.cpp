@@ -191,10 +191,19 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
     const double qy = c.coord[row];
     const double dyq = qy - J.gy0;
     double row_c2 = 0, row_half = 0, row_profile = 0;
+    // Along X the ball's bound below has the same cross distance over the
+    // row: its root, and the height term at the unclamped lowest point.
+    double row_rho = 0, row_sa = 0, row_root = 0;
     if (along_x) {
       row_c2 = dyq * dyq;
       if (row_c2 > J.c2_max) continue;
       cross_terms(J, row_c2, &row_half, &row_profile);
+      const double rho2 = J.ball_r2 - row_c2;
+      if (J.ball_bound && rho2 > 0) {
+        row_rho = std::sqrt(rho2);
+        row_sa = -J.slope * row_rho / J.slope_norm;
+        row_root = std::sqrt(std::max(0.0, rho2 - row_sa * row_sa) + J.bound_slack);
+      }
     }
     const int64_t base = static_cast<int64_t>(row) * c.nx;
     int32_t col_a = col_lo, col_b = col_hi;
@@ -253,12 +262,14 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
       if (J.ball_bound) {
         const double rho2 = J.ball_r2 - c2;
         if (rho2 > 0) {
-          const double rho = std::sqrt(rho2);
+          const double rho = along_x ? row_rho : std::sqrt(rho2);
           // The trailing band of a sweep's step reaches back to the step before.
           const double s_lo = std::max((ka - 1 - tc) * J.ulen, -rho), s_hi = std::min((kb - tc) * J.ulen, rho);
-          const double sa = std::clamp(-J.slope * rho / J.slope_norm, s_lo, std::max(s_lo, s_hi));
-          const double lowest = J.gz0 + (tc + sa / J.ulen) * J.uz + J.c.env.corner_centre_z -
-                                std::sqrt(std::max(0.0, rho2 - sa * sa) + J.bound_slack);
+          const double sa0 = along_x ? row_sa : -J.slope * rho / J.slope_norm;
+          const double sa = std::clamp(sa0, s_lo, std::max(s_lo, s_hi));
+          const double root =
+              along_x && sa == sa0 ? row_root : std::sqrt(std::max(0.0, rho2 - sa * sa) + J.bound_slack);
+          const double lowest = J.gz0 + (tc + sa / J.ulen) * J.uz + J.c.env.corner_centre_z - root;
           if (z0 <= lowest - BOUND_MARGIN) continue;
         }
       }

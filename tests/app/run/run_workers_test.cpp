@@ -385,6 +385,11 @@ TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
        "G90 G54\nT2 M06\nG00 X30. Y30. Z5. S1000 M03\nG01 Z-1. F300.\nX50. Y35.\nM05\nX60.\nM30\n"},
       {"holder check off", [] { run_state.arbor_check = ARBOR_IGNORE; }, straight_moves("T8", 2.5)},
       {"ball over a surface of short moves", sample_checks, std::string(kBall) + surface(30, 30, 120) + "M30\n"},
+      // Ramps along X whose ends lie off the work, over its left, right and
+      // lower edges.
+      {"ball over a surface of short moves across the edges", sample_checks,
+       "G90 G54\nT2 M06\nG00 X-1. Y-1.5 Z5.\n" + surface(-1, -1.5, 50) + "G00 Z5.\nX99. Y60.\n" +
+           surface(99, 60, 50) + "M30\n"},
       // Under the length check no move is cut whole: the short moves go
       // into batches of steps read ahead.
       {"ball over a surface of short moves, length check (stepped)",
