@@ -11,25 +11,8 @@ src=$2
 for tool in Xvfb openbox wmctrl xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool missing (scripts/setup installs it): abort-key test skipped"; exit 0; }
 done
-work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  {
-    echo "abort-key test failed: $*"
-    [ -f "$work/err.txt" ] && tail -20 "$work/err.txt"
-  } >&2
-  exit 1
-}
-cd "$work"
+. "$src/tests/e2e/lib/window_test.bash"
+window_test_begin "abort-key test" milvex-abort-key
 cp "$src"/samples/* .
 english="$(dirname "$milvex")/english/milvex.mes"
 [ -f "$english" ] && cp "$english" .

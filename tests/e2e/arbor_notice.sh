@@ -11,25 +11,8 @@ src=$2
 for tool in Xvfb openbox wmctrl xdotool xprop xwininfo import; do
   command -v "$tool" >/dev/null || { echo "$tool missing (scripts/setup installs it): arbor notice test skipped"; exit 0; }
 done
-work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  {
-    echo "arbor notice test failed: $*"
-    [ -f "$work/err.txt" ] && tail -20 "$work/err.txt"
-  } >&2
-  exit 1
-}
-cd "$work"
+. "$src/tests/e2e/lib/window_test.bash"
+window_test_begin "arbor notice test" milvex-arbor-notice
 cp "$src"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl} .
 english="$(dirname "$milvex")/english/milvex.mes"
 [ -f "$english" ] && cp "$english" .

@@ -23,27 +23,8 @@ src=$2
 for tool in Xvfb openbox wmctrl xdotool xwininfo xprop import convert pdftoppm pdfimages; do
   command -v "$tool" >/dev/null || { echo "$tool missing (scripts/setup installs it): outputs test skipped"; exit 0; }
 done
-work=$(mktemp -d)
-if [ -n "${MILVEX_TEST_OUTPUT:-}" ]; then shots=$MILVEX_TEST_OUTPUT/milvex-outputs; else shots=$work/shots; fi
-mkdir -p "$shots"
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  {
-    echo "outputs test failed: $*"
-    [ -f "$work/err.txt" ] && tail -20 "$work/err.txt"
-  } >&2
-  exit 1
-}
-cd "$work"
+. "$src/tests/e2e/lib/window_test.bash"
+window_test_begin "outputs test" milvex-outputs
 cp "$src"/samples/{milvex.ini,atc.ttl,bt40.atl,hanuc.ctl,brask.mtl,box_sample.nc,verify_form.def} .
 english=$(dirname "$milvex")/english/milvex.mes
 [ -f "$english" ] || fail "no $english beside the program"
