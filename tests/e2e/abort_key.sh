@@ -37,12 +37,16 @@ app_pid=$!
 x_skip_if_windowless 300 'long\.nc' "skip: this program has no window to take the key"
 window_wait_tenths=600
 main=$(wait_window 'long\.nc')
-# The key goes to the main window in front, again until the run has ended.
+# The key goes to the main window in front and is held, as a hand holds it,
+# until the run has ended: the run reads the key's state as it goes, and a
+# tap that comes and goes between two of its looks is not seen.
 ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 for _ in $(seq 120); do
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1
-  xdotool key --window "$main" Escape >/dev/null 2>&1
-  within 5 ended && break
+  timeout 20 xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  xdotool keydown --window "$main" Escape >/dev/null 2>&1
+  within 5 ended
+  xdotool keyup --window "$main" Escape >/dev/null 2>&1
+  ended && break
 done
 ended || fail "the run did not end on the abort key"
 wait "$app_pid"

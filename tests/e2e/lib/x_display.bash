@@ -16,12 +16,24 @@ x_start_display() {
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 }
 
-# Starts openbox (its settings in the test's folder) and waits until it runs.
+# Starts openbox (its settings in the test's folder) and waits until it runs:
+# up to a minute, since a loaded machine (a full ctest run on few cores) can
+# take that long to bring a window manager up; one that ended on the way is
+# started again, twice at most.
 x_start_openbox() {
-  HOME=$work openbox >/dev/null 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-  wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start"
+  local tries
+  for tries in 1 2 3; do
+    HOME=$work openbox >/dev/null 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 600); do
+      wmctrl -m >/dev/null 2>&1 && return 0
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    wmctrl -m >/dev/null 2>&1 && return 0
+    kill -0 "$wm_pid" 2>/dev/null && break
+  done
+  fail "the window manager did not start"
 }
 
 # Waits until the condition (a command) holds, at most $1 tenths of a second
