@@ -39,7 +39,8 @@ int plat_message_box_closed(uint32_t flags);
 int plat_message_box(PlatWindow owner, const std::string& text, const std::string& caption, uint32_t flags);
 
 // Unattended mode on or off, and where its lines go: the sink gets one line of
-// text without a line end, e.g. "caption: text".
+// text without a line end, e.g. "caption: text", and puts it on standard
+// error itself; without a sink the line goes to standard error as it is.
 void plat_set_unattended(bool on);
 bool plat_unattended();
 using PlatUnattendedSink = void (*)(const std::string& line);
