@@ -308,9 +308,11 @@ void flush_kept_run() {
     nc_text(plat_format("G%d", std::abs(w.pending_plane)));
     w.last_plane = w.pending_plane;
   }
-  // A kept rapid here meets the material and is written as a feed move.
-  const int written_motion = w.pending_motion == NC_RAPID ? NC_LINEAR : w.pending_motion;
-  if (w.pending_keep != w.last_keep || written_motion != w.last_motion || w.pending_f != w.last_f) {
+  // A kept rapid here meets the material and is written as a feed move; its
+  // G01 is due whatever was written last (a rapid through the air before it
+  // leaves G00 in effect).
+  if (w.pending_motion == NC_RAPID || w.pending_keep != w.last_keep || w.pending_motion != w.last_motion ||
+      w.pending_f != w.last_f) {
     w.last_kind = w.pending_kind;
     w.last_keep = w.pending_keep;
     if (w.pending_motion == NC_RAPID) {
