@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The optimised program (-X7) keeps the program's motions: with OPT-AIRCUT NO
-# (moves that cut nothing as programmed) and OPT-CUT OPTIMIZE or NO, every
-# programmed rapid is written as a rapid and every feed as a feed, block for
-# block, with and without cutter compensation (G41, G42, rapids while it is
-# on, a rapid cancel) and with the controller reading ahead (the sample's
-# PRE READ = 3) or not. The rapids of the table run clear of the work (its
-# top at Z0), the feeds at Z-1 cut. The real program, unattended, under a
-# timeout.
+# (moves that cut nothing as programmed) or MAXOPTF (their feeds raised) and
+# OPT-CUT OPTIMIZE or NO, every programmed rapid is written as a rapid and
+# every feed as a feed, line for line, with and without cutter compensation
+# (G41, G42, rapids while it is on, a rapid cancel) and with the controller
+# reading ahead (the sample's PRE READ = 3) or not. The rapids of the table
+# run clear of the work (its top at Z0), the feeds at Z-1 cut. The real
+# program, unattended, under a timeout.
 #   optimised_motions.sh <milvex> <source dir>
 set -uo pipefail
 . "$2/tests/e2e/lib/cli_test.bash"
@@ -69,22 +69,23 @@ while IFS=';' read -r name program; do
   name=$(trim "$name"); program=$(trim "$program")
   [ -n "$name" ] || continue
   { printf '%%\nG90 G17 G00 X0. Y0. Z10.\nT4 M06\n'; printf '%s\n' "$program" | tr '|' '\n'; printf 'M30\n%%\n'; } > c.nc
-  for cut in OPTIMIZE NO; do
-    sed -i "s/^OPT-AIRCUT=.*/OPT-AIRCUT=NO/; s/^OPT-CUT=.*/OPT-CUT=$cut/" milvex.ini
+  for settings in NO,OPTIMIZE NO,NO MAXOPTF,OPTIMIZE; do
+    air=${settings%,*} cut=${settings#*,}
+    sed -i "s/^OPT-AIRCUT=.*/OPT-AIRCUT=$air/; s/^OPT-CUT=.*/OPT-CUT=$cut/" milvex.ini
     for variant in read_ahead plain; do
       rm -f c.ONC c.TXT
       env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
         timeout 60 "$milvex" -C "$variant.ctl" -X7 "-D(120,80,0,-30,-30,-5)" c.nc > out.txt 2> err.txt
       status=$?
       if [ "$status" -ne 0 ] || [ ! -s c.ONC ] || [ ! -s c.TXT ]; then
-        echo "FAIL $name (OPT-CUT $cut, $variant): exit $status (124 = did not end), optimised program $( [ -s c.ONC ] && echo written || echo missing), cutting data $( [ -s c.TXT ] && echo written || echo missing)"
+        echo "FAIL $name (OPT-AIRCUT $air, OPT-CUT $cut, $variant): exit $status (124 = did not end), optimised program $( [ -s c.ONC ] && echo written || echo missing), cutting data $( [ -s c.TXT ] && echo written || echo missing)"
         cat err.txt
         fail=1
         continue
       fi
       differs=$(compare c.TXT c.ONC)
       if [ -n "$differs" ]; then
-        echo "FAIL $name (OPT-CUT $cut, $variant):"
+        echo "FAIL $name (OPT-AIRCUT $air, OPT-CUT $cut, $variant):"
         printf '%s\n' "$differs" | sed 's/^/  /'
         fail=1
       fi
