@@ -1,7 +1,8 @@
 // Message boxes. Always topmost. In unattended mode (automatic mode and
 // unattended command-line runs) nobody is there to answer: the caption and
-// text go to the unattended sink (the application's run log) and to standard
-// error, and the default answer is returned at once. After a stop signal
+// text go to the unattended sink (the application's run log and standard
+// error; standard error alone without a sink), and the default answer is
+// returned at once. After a stop signal
 // (plat_stop_signal) no box waits either: one that shows is closed, a later
 // one is logged so, and both answer as closed (plat_message_box_closed).
 #pragma once
