@@ -14,12 +14,8 @@
 #   off the left edge of the box, and both runs stop at that rapid with the
 #   G00 interference; the same program in mm (X-200., Z200.) runs to the end.
 set -euo pipefail
-milvex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$src"/samples/* "$work"/
-cd "$work"
+. "$2/tests/e2e/lib/cli_test.bash"
+cli_test_begin "$@"
 grep -q "^SAVE_LEVEL=" milvex.ini || { echo "no SAVE_LEVEL in the sample settings"; exit 1; }
 grep -q "^threadnc=" milvex.ini || { echo "no threadnc in the sample settings"; exit 1; }
 grep -q "^TOOL_TABLE=atc.ttl$" milvex.ini || { echo "the sample settings name another tool table"; exit 1; }

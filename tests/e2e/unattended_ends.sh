@@ -191,6 +191,7 @@ pitch-huge  ;1 ;^milvex: The work box - The pitch \(1e\+308 mm\) leaves fewer th
 pitch-inf   ;0 ;pitch-inf\.ini - PITCH\(WORK\)=inf is no pitch. 1 mm is taken ;pitch-inf\.ini - PITCH\(WORK\)=inf is no pitch ; ; ;- ;-I pitch-inf.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 pitch-nan   ;0 ;pitch-nan\.ini - PITCH\(WORK\)=nan is no pitch. 1 mm is taken ;pitch-nan\.ini - PITCH\(WORK\)=nan is no pitch ; ; ;- ;-I pitch-nan.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 pitch-abc   ;0 ;pitch-abc\.ini - PITCH\(WORK\)=abc is no pitch. 1 mm is taken ;pitch-abc\.ini - PITCH\(WORK\)=abc is no pitch ; ; ;- ;-I pitch-abc.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
+pitch-tiny  ;1 ;^milvex: Work Size: Memory over! Try again!$ ;Work Size: Memory over! ; ;o.dmf ;- ;-X6 -P(0.0001,0.0001) -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 pitch-cmd   ;1 ;-P\(1e308,1e308\) - the pitch and the move step must be below 1000000 mm ;-P\(1e308,1e308\) - the pitch and the move ;above 0 ;o.dmf ;- ;-X6 -P(1e308,1e308) -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 no-amount   ;1 ;-XON - an offset amount in mm expected ;-XON - an offset amount ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XON -O x.dmf
 rotate-6    ;1 ;-XR6 - unknown batch or work operation ;-XR6 - unknown batch ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XR6 -O x.dmf
@@ -312,6 +313,17 @@ while IFS=';' read -r name code errpattern logpattern forbidden absent before ar
   elif [ -n "$errpattern" ]; then
     grep -Eq -- "$errpattern" err.txt || { fail "no standard-error line /$errpattern/"; sed 's/^/    err: /' err.txt; }
   fi
+  # Every line of an unattended job's standard error carries the program's
+  # prefix, the lines of boxes that nobody answers among them (an attended
+  # start on the offscreen platform also hears from the toolkit).
+  case "$before" in
+    term-idle | term-paused) ;;
+    *)
+      if grep -vq '^milvex: ' err.txt; then
+        fail "a standard-error line without the prefix"; grep -v '^milvex: ' err.txt | sed 's/^/    err: /'
+      fi
+      ;;
+  esac
   if [ -n "$logpattern" ]; then
     grep -Eq -- "$logpattern" milvex.log 2>/dev/null || { fail "no run-log line /$logpattern/"; sed 's/^/    log: /' milvex.log 2>/dev/null; }
     # Every line of the run log is one dated line.
