@@ -420,13 +420,19 @@ void nc_fill_cut_move_info() {
 
 namespace {
 
+// The tip's Z in grid coordinates for a Z in program coordinates.
+double grid_tip_z(double z) { return z + work_placement.work_offset[2] - current_tool.length_offset; }
+
 // The swept kernel takes a move that changes the tool's height with the ball
 // alone: it may, unless the neck, the holder or the attachment box may meet
 // the work on it (cut_ball_sweep_leaves_out). lowest: the lowest tip Z of
 // the move in program coordinates.
-bool ball_sweep_takes(double lowest) {
-  return cut_ball_sweep_leaves_out(lowest + work_placement.work_offset[2] - current_tool.length_offset) == 0;
-}
+bool ball_sweep_takes(double lowest) { return cut_ball_sweep_leaves_out(grid_tip_z(lowest)) == 0; }
+
+// The sweep of a move at constant height carries the tool's neck and holder
+// but never the machine's attachment: a move on which the attachment can
+// reach the work is stepped.
+bool attachment_stays_clear(double z) { return cut_attachment_may_reach(grid_tip_z(z)) == 0; }
 
 }  // namespace
 
@@ -438,7 +444,7 @@ bool nc_move_sweepable() {
   if (motion == NC_RAPID || motion == NC_LINEAR) {
     if (run_state.pure_z) return false;
     if (mv.move_delta[0] == 0 && mv.move_delta[1] == 0) return false;
-    if (mv.move_delta[2] == 0) return true;
+    if (mv.move_delta[2] == 0) return attachment_stays_clear(mv.move_start[2]);
     return kind == TOOL_BALL && ball_sweep_takes(std::min(mv.move_start[2], mv.move_end[2]));
   }
   if (motion != NC_ARC_CW && motion != NC_ARC_CCW) return false;
@@ -446,7 +452,7 @@ bool nc_move_sweepable() {
   const int n = nc_modal_state.plane_axes[2];
   if (n < 0 || n > 2) return false;
   if (mv.move_start[n] != mv.move_end[n]) return false;
-  if (n == 2) return true;
+  if (n == 2) return attachment_stays_clear(mv.move_start[2]);
   // An arc in the ZX or YZ plane: the lowest point of its circle bounds its tip.
   const double radius = std::max(std::fabs(mv.arc_start_radius), std::fabs(mv.arc_end_radius));
   return kind == TOOL_BALL && ball_sweep_takes(std::min({mv.move_start[2], mv.move_end[2], mv.move_centre[2] - radius}));
