@@ -383,8 +383,46 @@ NcUndefinedTool nc_undefined_tool;
 std::string nc_undefined_tool_note() {
   const NcUndefinedTool& u = nc_undefined_tool;
   if (u.word.empty()) return "";
+  if (u.starting)
+    return u.word + app_text(", the tool table's starting tool, is not defined in the tool table; the program moves "
+                             "into the work with no tool before its first tool change",
+                             "(工具テーブルの初期工具)は工具テーブルに定義されていません。最初の工具交換の前に、"
+                             "工具なしでワークの中へ移動します");
   return u.word + app_text(" is not defined in the tool table; the tool is not changed and the one before it cuts on",
                            " は工具テーブルに定義されていません。工具を交換せず、前の工具のまま加工します");
+}
+
+namespace {
+
+// The tip's Z in grid coordinates for a Z in program coordinates.
+double grid_tip_z(double z) { return z + work_placement.work_offset[2] - current_tool.length_offset; }
+
+// The lowest tip Z of the step's executable move, in program coordinates:
+// an arc in the ZX or YZ plane may pass below both its ends.
+double lowest_tip_of_move() {
+  const NcMove& mv = nc_move;
+  double lowest = std::min(mv.move_start[2], mv.move_end[2]);
+  const int motion = nc_block_state.motion;
+  if ((motion == NC_ARC_CW || motion == NC_ARC_CCW) &&
+      (nc_modal_state.plane_axes[2] != 2 || nc_transform_state.rotation_state == 2))
+    lowest = std::min(lowest, mv.move_centre[2] - std::max(std::fabs(mv.arc_start_radius), std::fabs(mv.arc_end_radius)));
+  return lowest;
+}
+
+}  // namespace
+
+void nc_note_move_without_tool() {
+  NcUndefinedTool& u = nc_undefined_tool;
+  if (!u.word.empty()) return;  // the first such tool since the reset is said
+  const int t = current_tool.number;
+  if (current_tool.temporary || nc_reader_plugin_active() || cfg_tool_defined(t)) return;
+  // Every part of a tool stands above its tip: a move that keeps the tip
+  // above the work's top cannot touch it, whatever the tool.
+  if (!(grid_tip_z(lowest_tip_of_move()) < work_grid.top_z)) return;
+  u.in_job += 1;
+  u.word = plat_format("T%d", t);
+  u.line = nc_block_state.line_no;
+  u.starting = 1;
 }
 
 void nc_clear_run_notes() {
@@ -419,9 +457,6 @@ void nc_fill_cut_move_info() {
 }
 
 namespace {
-
-// The tip's Z in grid coordinates for a Z in program coordinates.
-double grid_tip_z(double z) { return z + work_placement.work_offset[2] - current_tool.length_offset; }
 
 // The swept kernel takes a move that changes the tool's height with the ball
 // alone: it may, unless the neck, the holder or the attachment box may meet
