@@ -701,9 +701,11 @@ bool nc_comp_cancel_move_due();
 // Without PRE READ: a start code read while a cancel waits after a frame
 // change; true when it was taken (the cancel move is the step's move).
 bool nc_comp_cancel_at_start_code();
-// A preset moved the programmed positions by -d: the compensation's stored
-// positions (its blocks, elements and the executed end) follow.
-void nc_comp_rename_positions(const double d[3]);
+// A preset moved the programmed positions by -d (by -executed_d in the
+// executed frame, which a rotation or mirror image turns): the
+// compensation's stored positions (its blocks, elements and the executed
+// end) follow.
+void nc_comp_rename_positions(const double d[3], const double executed_d[3]);
 // Start-up after the block that switched compensation on.
 void nc_comp_start_up();
 // The offset element of the block in nc_move (mode 0 start-up, 1 normal, 2 cancel).
