@@ -101,6 +101,22 @@ class CompFramesRunTest : public RunTest {
     plat_set_spawn_allowed(spawn_was_allowed_);
     RunTest::TearDown();
   }
+  // Runs the program optimised (writing the cutting data t.TXT) on a work
+  // 120 x 120 about the origin from bottom to top, with D1 = 5 and the
+  // given PRE READ, to its end without an alarm.
+  void run_optimised(double bottom, double top, int pre_read, const std::string& program) {
+    const double lo[3] = {-60, -60, bottom}, hi[3] = {60, 60, top};
+    ASSERT_EQ(run_driver_define_box(lo, hi, 1.0, 1.0), 1);
+    cutter_comp.lookahead_blocks = pre_read;
+    offset_memory.d_geometry[1] = 5;
+    offset_memory.d_wear[1] = 0;
+    optimize_settings.cut_data = 1;
+    std::remove("t.TXT");
+    run_program(program, 6);
+    run_driver_pump();
+    EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+    EXPECT_EQ(nc_alarm.code, 0);
+  }
   bool spawn_was_allowed_ = true;
   AppModalDialogRunner runner_was_ = nullptr;
 };
@@ -110,17 +126,7 @@ TEST_F(CompFramesRunTest, ThePendingElementRunsInItsOwnFrameWithAndWithoutPreRea
     for (int pre_read : {0, 3}) {
       SCOPED_TRACE(testing::Message() << c.name << ", PRE READ " << pre_read);
       // The work lies well below the moves: every move is one record in the air.
-      const double lo[3] = {-60, -60, -80}, hi[3] = {60, 60, -50};
-      ASSERT_EQ(run_driver_define_box(lo, hi, 1.0, 1.0), 1);
-      cutter_comp.lookahead_blocks = pre_read;
-      offset_memory.d_geometry[1] = 5;
-      offset_memory.d_wear[1] = 0;
-      optimize_settings.cut_data = 1;
-      std::remove("t.TXT");
-      run_program(std::string("G90 G17 G00 X0. Y0. Z0.\n") + c.program + "M30\n", 6);
-      run_driver_pump();
-      EXPECT_EQ(run_state.run_mode, RUN_IDLE);
-      EXPECT_EQ(nc_alarm.code, 0);
+      run_optimised(-80, -50, pre_read, std::string("G90 G17 G00 X0. Y0. Z0.\n") + c.program + "M30\n");
       const std::vector<Point> got = cutting_records(read_text("t.TXT"));
       ASSERT_EQ(got.size(), c.moves.size()) << read_text("t.TXT");
       for (size_t i = 0; i < got.size(); ++i) {
@@ -175,17 +181,7 @@ TEST_F(CompFramesRunTest, APresetOrRotationEndUnderAMirrorKeepsTheToolWhereItSta
     for (int pre_read : {0, 3}) {
       SCOPED_TRACE(testing::Message() << c.name << ", PRE READ " << pre_read);
       for (ToolLimitRecord& l : tool_table.limit) l = ToolLimitRecord{};  // no overload stop
-      const double lo[3] = {-60, -60, -20}, hi[3] = {60, 60, -1};
-      ASSERT_EQ(run_driver_define_box(lo, hi, 1.0, 1.0), 1);
-      cutter_comp.lookahead_blocks = pre_read;
-      offset_memory.d_geometry[1] = 5;
-      offset_memory.d_wear[1] = 0;
-      optimize_settings.cut_data = 1;
-      std::remove("t.TXT");
-      run_program(std::string("G90 G17 G00 X0. Y0. Z50.\n") + c.program + "G00 Z50.\nM30\n", 6);
-      run_driver_pump();
-      EXPECT_EQ(run_state.run_mode, RUN_IDLE);
-      EXPECT_EQ(nc_alarm.code, 0);
+      run_optimised(-20, -1, pre_read, std::string("G90 G17 G00 X0. Y0. Z50.\n") + c.program + "G00 Z50.\nM30\n");
 
       // The deepest node of the run.
       size_t deepest = 0;
