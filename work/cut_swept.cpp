@@ -603,10 +603,6 @@ bool above_edge_may_cut(const SweepContext& x) {
   return above_edge_dips(std::min(x.s[2], x.e[2]), x.h_off, x.r, x.reach, work_grid.top_z);
 }
 
-}  // namespace
-
-namespace {
-
 // A little above the top of the work: a part of the tool that just grazes
 // it is rather stepped.
 double grazing_top() { return work_grid.top_z + 1e-6; }
