@@ -263,18 +263,55 @@ void end_define(PlatWindow window) {
   plat_invalidate(window, nullptr);
 }
 
+// The work as it was before a define: a define that is refused (a reversed
+// box, a pitch that leaves fewer than two cells, a grid over the memory
+// limit) leaves it exactly so, since the dialog writes its box and the pitch
+// choice its pitch into the work's own record.
+struct KeptWork {
+  WorkGrid grid;
+  double move_step = 0;
+  int allocated = 0;
+};
+
+KeptWork keep_work() {
+  KeptWork kept;
+  kept.grid = work_grid;
+  kept.move_step = pitch_settings.move_step;
+  kept.allocated = work_layers.allocated;
+  return kept;
+}
+
+// Puts the kept work back after a refused define, unless its buffers were
+// released on the way (an allocation that failed): then nothing is left to
+// put back. The tool figure goes back to the work's pitch and the view shows
+// the work again.
+void restore_work(PlatWindow window, const KeptWork& kept) {
+  if (kept.allocated && !work_layers.allocated) return;
+  const double tried_pitch = work_grid.pitch;
+  work_grid = kept.grid;
+  pitch_settings.move_step = kept.move_step;
+  if (tried_pitch != kept.grid.pitch && kept.grid.pitch > 0) {
+    cut_select_tool(current_tool.number, 1, 0);
+    cut_select_tool(current_tool.number, 0, kept.grid.pitch);
+  }
+  if (app_state.automatic_mode || !window) return;
+  redraw_flags.full_render = 1;
+  plat_invalidate(window, nullptr);
+}
+
 // The new block of a define: the control point by the define mode (also
 // written to the settings file) becomes the partner of key I as well.
-int define_block(PlatWindow window) {
+int define_block(PlatWindow window, const KeptWork& kept) {
   app_difference_display = 0;
   display_options.difference_display = 0;
   if (!app_state.automatic_mode) view_set_cursor(gdi_objects.cursor_wait);
   if (app_state.main_menu) app_enable_work_menus(app_state.main_menu);
   const int mode = define_settings.new_control_point;
   if (!app_make_block_work(window, mode, define_settings.specified_point)) {
-    if (!app_state.automatic_mode && window) {
+    if (kept.allocated && !work_layers.allocated && !app_state.automatic_mode && window) {
       if (PlatSurface* s = plat_window_surface(window)) plat_surface_fill(s, view_surface.view_rect, color_set.background);
     }
+    restore_work(window, kept);
     return 0;
   }
   static const char* const mode_names[3] = {"BOX-TOP", "CURRENT", "SPECIFY"};
@@ -291,20 +328,24 @@ int define_block(PlatWindow window) {
 }  // namespace
 
 int app_define_work_by_points(PlatWindow window) {
+  const KeptWork kept = keep_work();
   if (app_run_modal_dialog(window, DLG_DEFINE_TWO_POINTS) != 1) {
     end_define(window);
     return 0;
   }
   int made = 0;
   if (app_check_define_box(window)) {
-    made = define_block(window);
+    made = define_block(window, kept);
     if (made) nc_reset_work_offset();
+  } else {
+    restore_work(window, kept);
   }
   end_define(window);
   return made;
 }
 
 int app_define_work_by_origin(PlatWindow window) {
+  const KeptWork kept = keep_work();
   if (app_run_modal_dialog(window, DLG_DEFINE_ORIGIN) != 1) {
     end_define(window);
     return 0;
@@ -327,7 +368,7 @@ int app_define_work_by_origin(PlatWindow window) {
     g.box_min[a] = low - low_margin;
     g.box_max[a] = low + size + high_margin;
   }
-  const int made = define_block(window);
+  const int made = define_block(window, kept);
   end_define(window);
   return made;
 }
