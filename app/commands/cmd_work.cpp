@@ -384,6 +384,15 @@ intptr_t app_load_work(PlatWindow window, int command) {
     return result;
   };
   const std::string previous_work_path = app_state.work_path;
+  const std::string previous_reference_path = app_state.reference_path;
+  // A failed load names no file it did not load: the work it found keeps its
+  // name (the title and the name Save proposes) and its reference; after a
+  // failure that took the work there is no work file.
+  auto keep_previous_names = [&](bool work_kept) {
+    app_state.work_path = work_kept ? previous_work_path : std::string();
+    app_state.reference_path = previous_reference_path;
+    if (window && !app_state.automatic_mode) plat_invalidate(window, nullptr);
+  };
   const bool from_command_line = !app_state.file_preselected && o.work_given;
   bool by_dialog = false;
   if (!app_state.file_preselected && !o.work_given) {
@@ -467,8 +476,7 @@ intptr_t app_load_work(PlatWindow window, int command) {
     if (result != APP_PLUGIN_LOAD_DONE) {
       // A declined load keeps the work it found; a failed one names the file
       // only while its work is still there.
-      if (result == APP_PLUGIN_LOAD_CANCELLED || work_grid.state != WORK_NONE) app_state.work_path = previous_work_path;
-      else app_state.work_path.clear();
+      keep_previous_names(result == APP_PLUGIN_LOAD_CANCELLED || work_grid.state != WORK_NONE);
       // A command-line work the module declined is a job that cannot go on.
       if (result == APP_PLUGIN_LOAD_CANCELLED && from_command_line)
         app_log_line(path + app_text(" - the work-load plug-in did not load the file",
@@ -481,6 +489,7 @@ intptr_t app_load_work(PlatWindow window, int command) {
       std::string text, caption;
       file_dmf_load_message(result, &text, &caption);
       if (result == DMF_LOAD_CANNOT_OPEN) text = path, caption = app_text("The Work data does not exist.", "被切削材データが存在しません");
+      keep_previous_names(work_grid.state != WORK_NONE);
       show(window, text.empty() ? path : text, caption);
       return finish(failed);
     }
@@ -491,10 +500,9 @@ intptr_t app_load_work(PlatWindow window, int command) {
       file_stl_load_message(result, &text, &caption);
       // A damaged file leaves the work it found, and that work keeps its
       // name; after a memory failure there is no work and no work file.
-      app_state.work_path = result == FILE_STL_MEMORY ? std::string() : previous_work_path;
+      keep_previous_names(result != FILE_STL_MEMORY);
       if (result == FILE_STL_PITCH) refuse_pitch(window, path, text);
       else show(window, text, caption);
-      if (window && !app_state.automatic_mode) plat_invalidate(window, nullptr);
       return finish(failed);
     }
   }
