@@ -66,13 +66,13 @@ bool folder_takes_files(const std::string& path) {
   return true;
 }
 
-// A save that failed: a file or folder that may not be written (the write was
-// refused, or the folder is missing or takes no file) is write protection,
-// shown with the path as the other saves show it; anything else is a write
-// error, as the disk filling up.
+// A save that failed: a missing folder says so; a file or folder that may not
+// be written (the write was refused, or the folder takes no file) is write
+// protection; both shown with the path as the other saves show them. Anything
+// else is a write error, as the disk filling up.
 void report_save_failure(PlatWindow window, const std::string& path, bool read_only, bool disk_full) {
   if (read_only || (!disk_full && !folder_takes_files(path))) {
-    show(window, app_text("Write protect", "書き込み保護されています"), path);
+    show(window, app_write_refusal(path), path);
     return;
   }
   show(window, "Write Error", "Disk Over?");
@@ -489,7 +489,8 @@ intptr_t app_load_work(PlatWindow window, int command) {
       std::string text, caption;
       file_dmf_load_message(result, &text, &caption);
       if (result == DMF_LOAD_CANNOT_OPEN) text = path, caption = app_text("The Work data does not exist.", "被切削材データが存在しません");
-      keep_previous_names(work_grid.state != WORK_NONE);
+      // A command-line work keeps its name for the job's failure line.
+      if (!from_command_line) keep_previous_names(work_grid.state != WORK_NONE);
       show(window, text.empty() ? path : text, caption);
       return finish(failed);
     }

@@ -178,6 +178,8 @@ sync-alone;1   ;p\.nc - 同期相手が2秒以内に到達しない;          ;o
 sync-x7   ;1   ;p\.nc - 同期相手が2秒以内に到達しない;          ;               ;-I sync.ini -X7 p.nc
 ro-dmf    ;1   ;/sys/r\.dmf: 書き込み保護されています;               ;               ;-XPP -D w.dmf -O /sys/r.dmf
 ro-stl    ;1   ;/sys/r\.stl: 書き込み保護されています;               ;               ;-X6 p.nc -O /sys/r.stl
+nodir-dmf ;1   ;nodir/x\.dmf: フォルダーが存在しません;              ;               ;-X6 p.nc -O nodir/x.dmf
+nodir-stl ;1   ;nodir/x\.stl: フォルダーが存在しません;              ;               ;-X6 p.nc -O nodir/x.stl
 v6        ;0   ;                             ;p_verify.txt     ;               ;-V6 p.nc
 v5        ;0   ;                             ;p_verify.txt     ;               ;-V5 p.nc
 x6-v      ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -V p.nc

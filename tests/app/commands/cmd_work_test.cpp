@@ -195,8 +195,9 @@ TEST_F(CmdWorkTest, AFailedLoadKeepsTheNameOfTheWorkItFound) {
   }
 }
 
-// A save into a folder that takes no file is write protection, with the path;
-// no work at all is no save and no message.
+// A save into a missing folder says that the folder does not exist, one into
+// a folder that takes no file is write protection, both with the path; no
+// work at all is no save and no message.
 TEST_F(CmdWorkTest, ASaveThatCannotBeWrittenSaysWhy) {
   TempDir dir;
   app_state.english_ui = 1;
@@ -209,14 +210,21 @@ TEST_F(CmdWorkTest, ASaveThatCannotBeWrittenSaysWhy) {
   struct Case {
     const char* name;
     int kind;
-  } cases[] = {{"gone/w.dmf", 1}, {"gone/w.stl", 2}};
+    bool read_only;
+    const char* text;
+  } cases[] = {{"gone/w.dmf", 1, false, "The folder does not exist."},
+               {"gone/w.stl", 2, false, "The folder does not exist."},
+               {"w.dmf", 1, true, "Write protect"},
+               {"w.stl", 2, true, "Write protect"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     headless_reset();
     startup_options.save_path = dir.path() + c.name;
+    if (c.read_only) plat_fault_set(PLAT_FAULT_READ_ONLY, 1);
     EXPECT_EQ(app_save_work(0, c.kind), 0);
+    plat_fault_clear_all();
     ASSERT_EQ(headless_record.message_boxes.size(), 1u);
-    EXPECT_EQ(headless_record.message_boxes[0].text, "Write protect");
+    EXPECT_EQ(headless_record.message_boxes[0].text, c.text);
     EXPECT_EQ(headless_record.message_boxes[0].caption, dir.path() + c.name);
   }
   EXPECT_FALSE(plat_file_exists(dir.path() + ".milvex-write-probe"));
