@@ -129,6 +129,8 @@ merge-l   ;0   ;                             ;r.dmf            ;               ;
 merge-mis ;1   ;missing\.dmf - .             ;                 ;r.dmf          ;-XAH missing.dmf -D(10,5,0,0,0,-2) -O r.dmf
 move-s    ;0   ;                             ;r.dmf            ;               ;-XMS(1,2,3) -D w.dmf -O r.dmf
 move-o    ;0   ;                             ;r.dmf            ;               ;-XMO(0,0,-10) -D w.dmf -O r.dmf
+move-far  ;1   ;被切削材ファイルの範囲）を超える;                 ;r.dmf          ;-XMS(999999,0,0) -D w.dmf -O r.dmf
+move-farO ;1   ;被切削材ファイルの範囲）を超える;                 ;r.dmf          ;-XMO(0,999999,0) -D w.dmf -O r.dmf
 rotate-1  ;0   ;                             ;r.dmf            ;               ;-XR1 -D w.dmf -O r.dmf
 rotate-2  ;0   ;                             ;r.dmf            ;               ;-XR2 -D w.dmf -O r.dmf
 rotate-3  ;0   ;                             ;r.dmf            ;               ;-XR3 -D w.dmf -O r.dmf
