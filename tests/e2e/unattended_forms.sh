@@ -46,6 +46,8 @@ grep -q "^SHARE NAME=$share" sync.ini || { echo "no [Sync] section in the sample
 # Reference models that are none: an empty file and one that is no STL.
 : > empty.stl
 echo "not a model" > junk.stl
+# One vertical facet: no area seen from above, so no work.
+printf 'solid w\nfacet normal 0 -1 0\nouter loop\nvertex 0 0 0\nvertex 20 0 0\nvertex 10 0 5\nendloop\nendfacet\nendsolid w\n' > wall.stl
 
 run_program() {
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout "$1" "$milvex" "${@:2}" >out.txt 2>err.txt
@@ -147,6 +149,7 @@ op-no-work;1   ;被切削材\(-D\)が指定されて   ;                 ;r.dmf 
 op-badbox ;1   ;6つの数値                    ;                 ;a.dmf          ;-D(1,2,3) -XPP -O a.dmf
 op-nowork ;1   ;missing\.DMF - .             ;                 ;r.dmf          ;-XR1 -D missing -O r.dmf
 op-broken ;1   ;damaged\.dmf - .             ;                 ;r.dmf          ;-XPP -D damaged.dmf -O r.dmf
+op-wall   ;1   ;Data Destroyed!              ;                 ;r.dmf          ;-XPP -D wall.stl -O r.dmf
 op-pitch  ;1   ;farpitch\.dmf - .           ;                 ;r.stl          ;-XPP -D farpitch.dmf -O r.stl
 op-memory ;1   ;Memory over                  ;                 ;r.dmf          ;-XPP -D(100000,100000,0,0,0,-5) -P(0.001,1) -O r.dmf
 op-unwrit ;1   ;(could not be saved|保存できません);                 ;notadir/r.dmf  ;-XPP -D w.dmf -O notadir/r.dmf
