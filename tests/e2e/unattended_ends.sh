@@ -220,6 +220,8 @@ pitch-abc   ;0 ;pitch-abc\.ini - PITCH\(WORK\)=abc is no pitch. 1 mm is taken ;p
 pitch-tiny  ;1 ;^milvex: Work Size: Memory over! Try again!$ ;Work Size: Memory over! ; ;o.dmf ;- ;-X6 -P(0.0001,0.0001) -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 pitch-cmd   ;1 ;-P\(1e308,1e308\) - the pitch and the move step must be below 1000000 mm ;-P\(1e308,1e308\) - the pitch and the move ;above 0 ;o.dmf ;- ;-X6 -P(1e308,1e308) -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 no-amount   ;1 ;-XON - an offset amount in mm expected ;-XON - an offset amount ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XON -O x.dmf
+far-amount  ;1 ;-XOZ1e9 - the offset amount must lie within -1000000 to 1000000 mm ;-XOZ1e9 - the offset amount must lie ;open (the|a) display|expected ;x.dmf ;nodisplay ;-D w.dmf -XOZ1e9 -O x.dmf
+unknown-sw  ;1 ;-Q - unknown switch ;-Q - unknown switch ;open (the|a) display ;o.dmf ;nodisplay ;-X6 -Q p.nc -O o.dmf
 rotate-6    ;1 ;-XR6 - unknown batch or work operation ;-XR6 - unknown batch ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XR6 -O x.dmf
 letter      ;1 ;-X6q - unknown letters behind ;-X6q - unknown letters ;open (the|a) display ;o.dmf ;nodisplay ;-X6q p.nc -O o.dmf
 shift-inf   ;1 ;-XMS\(inf,0,0\) - three numbers ;-XMS\(inf,0,0\) - three numbers ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XMS(inf,0,0) -O x.dmf

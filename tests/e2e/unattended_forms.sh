@@ -119,6 +119,7 @@ x6-ini    ;1   ;NCプログラムが指定されていません;                
 x5-alone  ;1   ;NCプログラムが指定されていません;                 ;               ;-X5 -D w.dmf
 x7-alone  ;1   ;NCプログラムが指定されていません;                 ;               ;-X7
 x6-letter ;1   ;バッチ処理番号の後ろに不明な文字 ;                 ;o.dmf          ;-X6q p.nc -O o.dmf
+x6-unknown;1   ;-Q - 不明なスイッチです        ;                 ;o.dmf          ;-X6 -Q p.nc -O o.dmf
 x5-letter ;1   ;バッチ処理番号の後ろに不明な文字 ;                 ;o.dmf          ;-X5fs p.nc -O o.dmf
 x-bare    ;1   ;不明なバッチ処理または被切削材の操作;                 ;               ;p.nc -X
 x-unknown ;1   ;不明なバッチ処理             ;                 ;               ;p.nc -XP
