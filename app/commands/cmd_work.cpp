@@ -206,7 +206,10 @@ int app_alloc_box_grid(PlatWindow window) {
   cut_select_tool(current_tool.number, 0, g.pitch);
   const int64_t nx = nodes_for(g.box_max[0] - g.box_min[0], g.pitch);
   const int64_t ny = nodes_for(g.box_max[1] - g.box_min[1], g.pitch);
-  if (nx * ny > DMF_MAX_CELLS || nx > 0x7FFFFFFF || ny > 0x7FFFFFFF) {
+  // A grid beyond the memory the work may take is refused here, before the
+  // allocation would release the buffers of the work in hand.
+  if (nx * ny > DMF_MAX_CELLS || nx > 0x7FFFFFFF || ny > 0x7FFFFFFF ||
+      !work_grid_fits_memory(nx, ny)) {
     memory_over(window);
     return 0;
   }

@@ -265,14 +265,17 @@ TEST_F(WindowCommands, ARefusedDefineLeavesTheWorkAsItWas) {
     double pitch;
     double x1;  // the box's maximum X from the dialog
     const char* caption;
-  } cases[] = {{1000, 100, "Work Size"},        // fewer than two cells
-               {0.001, 100, "Work Size"},       // over the memory limit
-               {0.5, -5, "MILVEX2000"}};        // a reversed box
+    int64_t memory_limit;  // bytes the grids may take; 0 the machine's
+  } cases[] = {{1000, 100, "Work Size", 0},       // fewer than two cells
+               {0.001, 100, "Work Size", 0},      // over the cell limit
+               {0.05, 100, "Work Size", 1 << 20},  // over the memory the grids may take
+               {0.5, -5, "MILVEX2000", 0}};       // a reversed box
   static Case current;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pitch);
     headless_reset();
     current = c;
+    work_set_grid_memory_limit(c.memory_limit);
     app_modal_dialog_runner = [](PlatWindow, int) {
       work_grid.box_min[0] = 0, work_grid.box_max[0] = current.x1;
       work_grid.box_min[1] = 0, work_grid.box_max[1] = 80;
@@ -280,6 +283,7 @@ TEST_F(WindowCommands, ARefusedDefineLeavesTheWorkAsItWas) {
       return 1;
     };
     EXPECT_EQ(app_define_work_by_points(window), 0);
+    work_set_grid_memory_limit(0);
     ASSERT_EQ(headless_record.message_boxes.size(), 1u);
     EXPECT_EQ(headless_record.message_boxes[0].caption, c.caption);
     const WorkGrid& g = work_grid;
