@@ -650,6 +650,179 @@ void read_ahead(PlatWindow window, int budget) {
 // Steps of one batch (CutPool.batch_nodes of work).
 int batch_steps_wanted() { return cut_batch_steps(1 << 30, work_grid.pitch); }
 
+// ---- Whole moves in batches over the workers ----
+//
+// In an unattended run the straight moves that are cut whole are cut in
+// batches of moves (cut_moves_add_whole): the interpreter reads the blocks
+// after the current move, their moves cut whole join the batch, and the
+// moves that cut nothing are taken in their turn; any other move (or one
+// that does not fit) ends the batch and has its own turn after it. The
+// batch's moves are cut on the workers in bands of rows, each node seeing
+// the moves in program order, and the run controller then takes each move's
+// result in program order, as after its cut on its own. Such moves can
+// neither raise an alarm nor paint, and no key is read between the blocks of
+// a batch (the abort key is read before the block after it): the run cannot
+// end inside a batch.
+
+// move_steps: the current move is now the block after a batch of whole
+// moves (its block checks made, its state as it was read); cut_whole_batch:
+// the current move is cut on its own (nothing done).
+constexpr int RUN_NEXT_MOVE = -1;
+constexpr int WHOLE_ALONE = -2;
+
+enum WholeItemKind { WHOLE_NO_MOVE, WHOLE_NOTHING_CUT, WHOLE_MOVE };
+struct WholeItem {
+  MoveRecord record;
+  WholeItemKind kind = WHOLE_NO_MOVE;
+  StepPlan plan;
+  int index = -1;  // the batch's move (WHOLE_MOVE)
+};
+struct WholeBatch {
+  std::vector<WholeItem> items;
+  // The block read after the items that the batch could not take: the
+  // state after its preparation, taken when its turn comes.
+  MoveRecord next;
+  bool has_next = false;
+  bool held = false;  // a block that must wait was read after the items
+};
+WholeBatch whole_batch;
+
+// Blocks one batch of whole moves reads at most.
+constexpr size_t MAX_WHOLE_ITEMS = 2048;
+
+// The current move (plan P) as a straight move cut whole.
+CutStraightMove straight_move(const StepPlan& P) {
+  const NcMove& mv = nc_move;
+  CutStraightMove m;
+  std::memcpy(m.start, mv.move_start, sizeof m.start);
+  std::memcpy(m.inc, P.inc, sizeof m.inc);
+  std::memcpy(m.end, mv.move_end, sizeof m.end);
+  m.steps = P.steps;
+  m.plane_inc[0] = P.inc[P.a];
+  m.plane_inc[1] = P.inc[P.b];
+  m.plane_inc[2] = P.inc[P.n_ax];
+  return m;
+}
+
+// The run controller's part after the current move (plan P) was cut whole:
+// the last step's checks. RUN_GO_ON or RUN_END.
+int after_whole_move(PlatWindow window, const StepPlan& P) {
+  double before_last[3];
+  point_of(P, P.steps - 1, before_last);
+  set_step(before_last, nc_move.move_end);
+  StepTaker taker{window};
+  taker.after_cut(P, P.steps, nc_move.move_end);
+  return taker.move_outcome();
+}
+
+int add_whole_move(const StepPlan& P) {
+  const WorkLayers& L = work_layers;
+  const WorkGrid& g = work_grid;
+  return cut_moves_add_whole(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area,
+                             run_state.run_mode, straight_move(P));
+}
+
+bool whole_batches_possible() {
+  return !stepping_in_batch && cut_moves_possible_whole(run_state.run_mode) && app_run_may_read_ahead();
+}
+
+// Reads blocks after the batch's first move into batch b, doing the block
+// loop's work on each up to its cut, until a block must wait, a move does
+// not join or the batch is full.
+void read_ahead_whole(WholeBatch& b, PlatWindow window) {
+  while (b.items.size() < MAX_WHOLE_ITEMS && app_run_may_read_ahead() && cut_moves_possible_whole(run_state.run_mode)) {
+    app_run_read_block();
+    const int prepared = app_run_prepare_move(window, true);
+    if (prepared == RUN_BLOCK_WAITS || prepared == RUN_END) {
+      app_run_hold_read_block();
+      b.held = true;
+      return;
+    }
+    WholeItem it;
+    if (prepared == RUN_MOVE) {
+      b.next.capture();
+      double length = 0;
+      const MoveKind kind = move_kind(&length);
+      if (kind == KIND_IGNORED || kind == KIND_AIR || kind == KIND_SHORT) {
+        it.kind = WHOLE_NOTHING_CUT;
+      } else {
+        if (kind == KIND_STEPS) plan_steps(it.plan, length);
+        if (kind != KIND_STEPS || !whole_move_possible(it.plan) || add_whole_move(it.plan) <= 0) {
+          b.has_next = true;
+          return;
+        }
+        it.kind = WHOLE_MOVE;
+        it.index = cut_moves_count() - 1;
+      }
+    }
+    it.record.capture();
+    b.items.push_back(std::move(it));
+    ++app_run_moves_read_ahead;
+  }
+}
+
+// Cuts the current move (plan P, cut whole) and the moves read after it in
+// a batch over the workers, and takes their results in program order:
+// RUN_GO_ON or RUN_END after the batch's last block (which the caller
+// finishes), RUN_NEXT_MOVE, or WHOLE_ALONE when the current move does not
+// begin a batch.
+int cut_whole_batch(PlatWindow window, const StepPlan& P) {
+  WholeBatch& b = whole_batch;
+  if (app_state.pump_enabled) app_pump_messages();
+  cut_moves_begin_whole();
+  if (add_whole_move(P) <= 0) return WHOLE_ALONE;
+  b.items.clear();
+  b.has_next = b.held = false;
+  {
+    WholeItem first;
+    first.kind = WHOLE_MOVE;
+    first.plan = P;
+    first.index = 0;
+    first.record.capture();
+    b.items.push_back(std::move(first));
+  }
+  read_ahead_whole(b, window);
+  cut_moves_cut(0);
+  for (size_t k = 0; k < b.items.size(); ++k) {
+    WholeItem& it = b.items[k];
+    if (k > 0) {
+      // The block loop's tests before the block (no key is read), then the
+      // block as the block loop hands it on.
+      if (app_run_block_checks(0) == RUN_END) {
+        app_run_drop_read_block();
+        return RUN_END;
+      }
+      it.record.restore();
+      cut_result.direction = CUT_DIR_NONE;
+      if (it.kind == WHOLE_NO_MOVE) continue;
+      tool_need_stats.pending = 1;
+    } else if (b.items.size() > 1 || b.held || b.has_next) {
+      it.record.restore();  // the interpreter read on
+    }
+    int outcome;
+    if (it.kind == WHOLE_NOTHING_CUT) {
+      stepping_in_batch = true;
+      outcome = app_run_move_steps(0);
+      stepping_in_batch = false;
+    } else {
+      cut_moves_take(it.index);
+      outcome = after_whole_move(0, it.plan);
+    }
+    if (outcome == RUN_END) {
+      app_run_drop_read_block();
+      return RUN_END;
+    }
+    if (k + 1 < b.items.size() || b.has_next) app_run_finish_move();
+  }
+  if (!b.has_next) return RUN_GO_ON;  // a block that waits, or no more read
+  // The move after the batch: the block loop's tests, then its own turn.
+  if (app_run_block_checks(window) == RUN_END) return RUN_END;
+  b.next.restore();
+  cut_result.direction = CUT_DIR_NONE;
+  tool_need_stats.pending = 1;
+  return RUN_NEXT_MOVE;
+}
+
 }  // namespace
 
 int64_t app_run_moves_read_ahead = 0;
@@ -674,7 +847,11 @@ int app_run_take_read_block() {
   return 1;
 }
 
-int app_run_move_steps(PlatWindow window) {
+namespace {
+
+// app_run_move_steps for one move: RUN_NEXT_MOVE when a batch of whole
+// moves left the block after it as the current move.
+int move_steps(PlatWindow window) {
   RunState& r = run_state;
   NcMove& mv = nc_move;
   const int mode = r.run_mode;
@@ -735,22 +912,14 @@ int app_run_move_steps(PlatWindow window) {
   // before the last can raise an alarm or write load data there, so the
   // steps before it have nothing else to show.
   if (whole_move_possible(P)) {
-    CutStraightMove m;
-    std::memcpy(m.start, mv.move_start, sizeof m.start);
-    std::memcpy(m.inc, P.inc, sizeof m.inc);
-    std::memcpy(m.end, mv.move_end, sizeof m.end);
-    m.steps = P.steps;
-    m.plane_inc[0] = P.inc[P.a];
-    m.plane_inc[1] = P.inc[P.b];
-    m.plane_inc[2] = P.inc[P.n_ax];
-    if (app_state.pump_enabled) app_pump_messages();
-    if (cut_lowest_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode, m)) {
-      double before_last[3];
-      point_of(P, P.steps - 1, before_last);
-      set_step(before_last, mv.move_end);
-      taker.after_cut(P, P.steps, mv.move_end);
-      return taker.move_outcome();
+    if (whole_batches_possible()) {
+      const int outcome = cut_whole_batch(window, P);
+      if (outcome != WHOLE_ALONE) return outcome;
     }
+    if (app_state.pump_enabled) app_pump_messages();
+    if (cut_lowest_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                        straight_move(P)))
+      return after_whole_move(window, P);
   }
   // The steps are cut in batches over the workers where the run mode allows
   // (cut_batch_possible): the controller then takes each step's results in
@@ -860,4 +1029,13 @@ int app_run_move_steps(PlatWindow window) {
     ++i;
   }
   return taker.move_outcome();
+}
+
+}  // namespace
+
+int app_run_move_steps(PlatWindow window) {
+  for (;;) {
+    const int outcome = move_steps(window);
+    if (outcome != RUN_NEXT_MOVE) return outcome;
+  }
 }
