@@ -192,15 +192,25 @@ void lowest_nodes(Job& J, int32_t r0, int32_t r1, int32_t col_lo, int32_t col_hi
     // Along X the ball's bound below has the same cross distance over the
     // row: its root, and the height term at the unclamped lowest point.
     double row_rho = 0, row_sa = 0, row_root = 0;
+    // Along X a node of the row whose height is at most floor_a + floor_b x
+    // (x its coordinate) or floor_c is passed over at once: the first is
+    // the ball's lowest over the whole line of the path, the second the
+    // lowest tip of the move plus the profile at the row's cross distance;
+    // both lie at or below the bounds below.
+    double floor_a = -INF, floor_b = 0, floor_c = -INF;
     if (along_x) {
       row_c2 = dyq * dyq;
       if (row_c2 > J.c2_max) continue;
       cross_terms(J, row_c2, &row_half, &row_profile);
+      floor_c = std::min(J.gz0, J.gz0 + J.n * J.uz) + row_profile - BOUND_MARGIN;
       const double rho2 = J.ball_r2 - row_c2;
       if (J.ball_bound && rho2 > 0) {
         row_rho = std::sqrt(rho2);
         row_sa = -J.slope * row_rho / J.slope_norm;
         row_root = std::sqrt(std::max(0.0, rho2 - row_sa * row_sa) + J.bound_slack);
+        floor_b = J.inv_ux * J.uz;
+        floor_a = J.gz0 + (row_sa / J.ulen - J.gx0 * J.inv_ux) * J.uz + J.c.env.corner_centre_z - row_root -
+                  BOUND_MARGIN;
       }
     }
     const int64_t base = static_cast<int64_t>(row) * c.nx;
@@ -214,6 +224,13 @@ void lowest_nodes(Job& J, int32_t r0, int32_t r1, int32_t col_lo, int32_t col_hi
       if (hi < col_b) col_b = hi < col_a ? col_a - 1 : static_cast<int32_t>(hi);
     }
     for (int32_t col = col_a; col <= col_b; ++col) {
+      if (along_x) {
+        // The nodes below both floors, in a loop of their own.
+        const float* zr = c.z + base;
+        const double* cx = c.coord;
+        while (col <= col_b && static_cast<double>(zr[col]) <= std::max(floor_a + floor_b * cx[col], floor_c)) ++col;
+        if (col > col_b) break;
+      }
       const int64_t idx = base + col;
       const float z0 = c.z[idx];
       const double qx = c.coord[col];

@@ -351,11 +351,17 @@ void cut_from(MoveBatch& mb, int from, bool wait) {
   weight.pop_back();
   // Two bands a thread (one that the system runs late then holds up less),
   // fewer where the bands would be thin: every band pays for each move it
-  // meets, and the run controller merges each move's bands.
+  // meets, and the run controller merges each move's bands. Whole moves of
+  // the per-step engine lower few of their box's nodes, in rows that change
+  // from move to move, at little cost for the others: bands of two rows and
+  // more, eight a thread, so that the threads share the rows where the work
+  // is.
   const int64_t rows = static_cast<int64_t>(mb.r1) - mb.r0 + 1;
   const int64_t slices = std::max(1, cut_pool.slices);
-  const int n = static_cast<int>(std::min<int64_t>(
-      {cut_pool_range_count(), rows, std::clamp<int64_t>(rows / 8, slices, 2 * slices), MAX_BANDS}));
+  const int n = static_cast<int>(
+      mb.whole ? std::min<int64_t>({rows, std::clamp<int64_t>(rows / 2, slices, 8 * slices), MAX_BANDS})
+               : std::min<int64_t>(
+                     {cut_pool_range_count(), rows, std::clamp<int64_t>(rows / 8, slices, 2 * slices), MAX_BANDS}));
   mb.band_first.resize(n);
   mb.band_last.resize(n);
   cut_pool_split_rows_by_weight(weight, total, mb.r0, mb.r1, n, mb.band_first.data(), mb.band_last.data());
