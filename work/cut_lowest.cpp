@@ -67,7 +67,7 @@ struct Job {
   double end2 = 0;    // squared edge radius: beyond it a node is not cut
   double c2_max = 0;  // squared cross distance beyond which no step reaches a node
   // The path in its continuous form (grid coordinates): step k at g0 + k u.
-  double gx0 = 0, gy0 = 0, gz0 = 0, ux = 0, uy = 0, uz = 0, uu = 0, ulen = 0, inv_ux = 0;
+  double gx0 = 0, gy0 = 0, gz0 = 0, ux = 0, uy = 0, uz = 0, uu = 0, ulen = 0, inv_ux = 0, inv_ulen = 0;
   bool ball = false;        // a ball profile: the continuous minimum in closed form
   bool ball_bound = false;  // the whole cutting edge is the ball (no flank)
   double bound_slack = 0;   // added under the root of the ball's bound (the rounding of positions)
@@ -198,6 +198,9 @@ void lowest_nodes(Job& J, int32_t r0, int32_t r1, int32_t col_lo, int32_t col_hi
     // lowest tip of the move plus the profile at the row's cross distance;
     // both lie at or below the bounds below.
     double floor_a = -INF, floor_b = 0, floor_c = -INF;
+    // Along X a ball's continuous minimum lies the same number of steps
+    // before each node's closest approach.
+    double row_walk = 0;
     if (along_x) {
       row_c2 = dyq * dyq;
       if (row_c2 > J.c2_max) continue;
@@ -209,9 +212,10 @@ void lowest_nodes(Job& J, int32_t r0, int32_t r1, int32_t col_lo, int32_t col_hi
         row_sa = -J.slope * row_rho / J.slope_norm;
         row_root = std::sqrt(std::max(0.0, rho2 - row_sa * row_sa) + J.bound_slack);
         floor_b = J.inv_ux * J.uz;
-        floor_a = J.gz0 + (row_sa / J.ulen - J.gx0 * J.inv_ux) * J.uz + J.c.env.corner_centre_z - row_root -
+        floor_a = J.gz0 + (row_sa * J.inv_ulen - J.gx0 * J.inv_ux) * J.uz + J.c.env.corner_centre_z - row_root -
                   BOUND_MARGIN;
       }
+      if (J.ball && rho2 > 0) row_walk = J.slope * std::sqrt(rho2) / J.slope_norm / J.ulen;
     }
     const int64_t base = static_cast<int64_t>(row) * c.nx;
     int32_t col_a = col_lo, col_b = col_hi;
@@ -284,7 +288,7 @@ void lowest_nodes(Job& J, int32_t r0, int32_t r1, int32_t col_lo, int32_t col_hi
           const double sa = std::clamp(sa0, s_lo, std::max(s_lo, s_hi));
           const double root =
               along_x && sa == sa0 ? row_root : std::sqrt(std::max(0.0, rho2 - sa * sa) + J.bound_slack);
-          const double lowest = J.gz0 + (tc + sa / J.ulen) * J.uz + J.c.env.corner_centre_z - root;
+          const double lowest = J.gz0 + (tc + sa * J.inv_ulen) * J.uz + J.c.env.corner_centre_z - root;
           if (z0 <= lowest - BOUND_MARGIN) continue;
         }
       }
@@ -379,7 +383,7 @@ void lowest_nodes(Job& J, int32_t r0, int32_t r1, int32_t col_lo, int32_t col_hi
           g = J.uz < 0 ? kb : ka;
         } else if (J.ball) {
           const double rho2 = J.ball_r2 - c2;
-          g = tc - (rho2 > 0 ? J.slope * std::sqrt(rho2) / J.slope_norm / J.ulen : 0);
+          g = tc - (along_x ? row_walk : rho2 > 0 ? J.slope * std::sqrt(rho2) / J.slope_norm / J.ulen : 0);
         } else if (J.uz < 0) {
           g = tc + half;
         } else if (J.uz > 0) {
@@ -642,6 +646,7 @@ int prepare_job(Job& J, float* z, uint8_t* attr, int32_t* line, int32_t nx, int3
   J.uu = J.ux * J.ux + J.uy * J.uy;
   J.inv_ux = J.ux != 0 ? 1 / J.ux : 0;
   J.ulen = std::sqrt(J.uu);
+  J.inv_ulen = J.ulen > 0 ? 1 / J.ulen : 0;
   const ToolEnvelope& v = J.c.env;
   J.ball = (kind == TOOL_BALL || kind == TOOL_TAPERBALL) && v.corner_centre_radius == 0 && v.corner_radius > 0;
   J.ball_r2 = v.corner_radius2;
