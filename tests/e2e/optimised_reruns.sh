@@ -93,7 +93,7 @@ jobs=(
   "profile_fine|profile_comp.nc|$box -P(0.1,0.1)"
 )
 for nc in *.nc; do
-  printf '%s\n' "${jobs[@]}" | grep -q "|$nc|" || { echo "$nc: no job"; exit 1; }
+  grep -q "|$nc|" <<< "$(printf '%s\n' "${jobs[@]}")" || { echo "$nc: no job"; exit 1; }
 done
 for job in "${jobs[@]}"; do
   IFS='|' read -r name nc switches <<< "$job"

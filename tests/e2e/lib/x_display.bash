@@ -10,7 +10,7 @@
 x_start_display() {
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>display.txt >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s display.txt ] && break; sleep 0.1; done
   [ -s display.txt ] || fail "no X server"
   export DISPLAY=:$(cat display.txt)
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
