@@ -437,8 +437,9 @@ int cut_moves_add_whole(float* z, uint8_t* attr, int32_t* line, int32_t nx, int3
 // negative radius is made positive in cut_move_info on the way, as there.
 int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                   int32_t last_row, double pitch, int32_t update_mode);
-// Moves in the batch.
+// Moves in the batch, and the moves it has room for at most.
 int cut_moves_count();
+int cut_moves_room();
 // Sweeps every move of the batch. keep: the run may end inside the batch for
 // a reason the kernel cannot see (the batch keeps what it needs to undo the
 // later moves; it does so anyway when a move may raise an alarm or paint).

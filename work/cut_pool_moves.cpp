@@ -161,12 +161,13 @@ bool band_meets(const MoveBatch& mb, int b, const SweptMove& m) {
 // first .. last into res: 0, or -1 for an arc it cannot sweep. A whole move
 // of the per-step engine is cut by its steps' lowest values instead.
 int sweep_band(MoveBatch& mb, int k, int32_t first, int32_t last, CutSliceResult* res) {
+  // (The needed values are not kept: the run controller sets up the next
+  // batch's steps meanwhile.)
+  cut_reset_slice_from(res, ToolNeedStats{});
   if (mb.whole) {
-    cut_reset_slice(res);
     cut_lowest_band(whole_slot(mb, k), first, last, res);
     return 0;
   }
-  cut_reset_slice_from(res, ToolNeedStats{});
   cut_sweep_this_band = SweepBand{first, last, res};
   return cut_sweep_prepared(mb.moves[k]);
 }
@@ -522,6 +523,8 @@ int cut_moves_add_whole(float* z, uint8_t* attr, int32_t* line, int32_t nx, int3
 }
 
 int cut_moves_count() { return filling->count; }
+
+int cut_moves_room() { return MAX_BATCH_MOVES - filling->count; }
 
 void cut_moves_start(int keep) {
   finish_all();
