@@ -83,52 +83,56 @@ namespace {
 
 constexpr int kShownSkippedLines = 3;
 
-// A line of an arbor file as the read's messages show it: without its line
-// end, at most 40 bytes, bytes outside printable ASCII as '?' (a file of
-// another kind may hold anything).
-std::string shown_line(const char* line) {
-  std::string text;
-  for (const char* c = line; *c && *c != '\n' && *c != '\r'; ++c) {
-    if (text.size() == 40) {
-      text += "...";
-      break;
-    }
-    const unsigned char u = static_cast<unsigned char>(*c);
-    text += u >= 0x20 && u < 0x7F ? *c : '?';
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 bool blank_line(const char* line) {
   for (const char* c = line; *c; ++c)
     if (!strchr(" \t\r\n", *c)) return false;
   return true;
 }
 
-// The first word that an arbor line writes where a value of its list stands
-// ("ARBOR 40, abc"), or empty.
-std::string word_in_values(const char* line) {
-  int p = 0;
-  while (line[p] && line[p] != ' ' && line[p] != '\t' && line[p] != '=') ++p;  // the keyword
-  std::string word = cfg_value_word(&p, line);
-  while (word.empty()) {
-    const char* comma = strchr(line + p, ',');
-    if (!comma) return "";
-    p = static_cast<int>(comma - line);
-    word = cfg_value_word(&p, line, true);
-    if (word.empty()) ++p;
+// Why a value of an arbor line's list is no size of a holder, or empty when
+// every one is a number of at least 0. The list runs from pos (just behind
+// the keyword) over the values joined by commas; a word, an empty place (two
+// commas, a comma at the end) is no size, where the scanners would take a
+// later number of the line in its place. A line without values gives no
+// segment (said by the caller).
+std::string values_problem(const char* line, int pos) {
+  int p = pos;
+  for (bool first = true;; first = false) {
+    cfg_skip_separators_wide(&p, line);
+    const std::string word = cfg_value_word(&p, line);
+    if (!word.empty())
+      return plat_format(app_text("%s is no size of a holder", "%s はホルダーの寸法ではありません"), word.c_str());
+    const char* end = nullptr;
+    const double v = plat_parse_double(line + p, &end);
+    if (end == line + p) return first ? "" : app_text("a size of the holder is missing", "ホルダーの寸法がありません");
+    if (!std::isfinite(v) || v < 0)
+      return plat_format(app_text("%g is no size of a holder", "%g はホルダーの寸法ではありません"), v);
+    p = static_cast<int>(end - line);
+    while (line[p] == ' ' || line[p] == '\t') ++p;
+    if (line[p] != ',') return "";
+    ++p;
   }
-  return word;
 }
 
-// Why the holder of an arbor line checks nothing, or empty when it is a
-// holder: a value that is no size (a word, no finite number, below 0), or no
-// segment of some diameter and length.
-std::string unusable_holder(const char* line, const ArborRecord& a) {
-  const std::string word = word_in_values(line);
-  if (!word.empty())
-    return plat_format(app_text("%s is no size of a holder", "%s はホルダーの寸法ではありません"), word.c_str());
+}  // namespace
+
+std::string cfg_shown_definition_text(const char* text) {
+  std::string shown;
+  for (const char* c = text; *c && *c != '\n' && *c != '\r'; ++c) {
+    if (shown.size() == 40) {
+      shown += "...";
+      break;
+    }
+    const unsigned char u = static_cast<unsigned char>(*c);
+    shown += u >= 0x20 && u < 0x7F ? *c : '?';
+  }
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return shown;
+}
+
+std::string cfg_arbor_line_problem(const char* line, int pos, const ArborRecord& a) {
+  const std::string values = values_problem(line, pos);
+  if (!values.empty()) return values;
   const int diameters = a.kind == ARBOR_KIND_TAPERED ? a.count + 1 : a.count;
   bool segment = false;
   for (int i = 0; i < ARBOR_MAX_SEGMENTS + 1; ++i) {
@@ -142,6 +146,16 @@ std::string unusable_holder(const char* line, const ArborRecord& a) {
   }
   if (!segment) return app_text("it gives no segment of a holder", "ホルダーの段がありません");
   return "";
+}
+
+namespace {
+
+// Why the holder of an arbor file's line checks nothing, or empty when it
+// is a holder.
+std::string unusable_holder(const char* line, const ArborRecord& a) {
+  int p = 0;
+  while (line[p] && line[p] != ' ' && line[p] != '\t' && line[p] != '=') ++p;  // the keyword
+  return cfg_arbor_line_problem(line, p, a);
 }
 
 // "bt40.atl(3) - text" into the tool table's problems, once per read.
@@ -185,7 +199,7 @@ int cfg_read_atl(std::string* name, ArborRecord* rec) {
         usable = true;
       } else {
         say_arbor_line(path, number,
-                       shown_line(line) + ": " + why +
+                       cfg_shown_definition_text(line) + ": " + why +
                            app_text("; the file gives no holder", "。このファイルにはホルダーがありません"));
         *rec = ArborRecord{};
       }
@@ -194,7 +208,7 @@ int cfg_read_atl(std::string* name, ArborRecord* rec) {
     // A file of another kind may have many: the first few are shown.
     if (!blank_line(line) && ++skipped <= kShownSkippedLines)
       say_arbor_line(path, number,
-                     shown_line(line) + app_text(" is no arbor line; it is skipped", " はアーバー行ではありません。読み飛ばします"));
+                     cfg_shown_definition_text(line) + app_text(" is no arbor line; it is skipped", " はアーバー行ではありません。読み飛ばします"));
   }
   fclose(f);
   if (skipped > kShownSkippedLines)

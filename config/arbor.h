@@ -33,6 +33,17 @@ int cfg_parse_arbor_segments(const char* line, int pos, int kind, ArborRecord* r
 // none of the keywords is there (rec untouched).
 int cfg_parse_arbor_line(const char* line, int pos, ArborRecord* rec);
 
+// Why an arbor line whose values start at pos (just behind its keyword) and
+// that was parsed into rec gives no holder to check, or empty when it does:
+// a value that is no size (a word, an empty place in the list, no finite
+// number, below 0), or no segment of some diameter and length.
+std::string cfg_arbor_line_problem(const char* line, int pos, const ArborRecord& rec);
+
+// A line of a definition file as the read's messages show it: without its
+// line end, at most 40 bytes, bytes outside printable ASCII as '?' (a file
+// of another kind may hold anything).
+std::string cfg_shown_definition_text(const char* text);
+
 // Reads an arbor file into rec. A name without a folder is taken from the tool
 // table's folder; *name receives the full path. The global arbor
 // (tool_table.global_arbor) also records the time and state of

@@ -70,6 +70,18 @@ struct UnreadableSize {
 };
 std::vector<UnreadableSize> unreadable_sizes;
 
+// A holder line (ARBOR, ARBOR2, ARBOR3) that gives no holder to check: its
+// line and what the read says about it ("ARBOR 40, abc: abc is no size of a
+// holder"). Kept per pocket; a later holder line of the tool replaces it. A
+// pocket that takes a broken global holder has the line -1 (that line is
+// said once).
+struct BrokenHolder {
+  int line = 0;
+  std::string text;
+};
+std::vector<BrokenHolder> broken_holders;
+BrokenHolder broken_global_holder;
+
 // Reads the comma-separated values of a keyword: the first at the first number
 // at or after pos, each further one after the next comma.
 struct ValueReader {
@@ -338,9 +350,19 @@ int kw_length(const char* line, int pos, int p) {
 
 // The keyword's own length is already behind pos; the segments start one
 // separator character further.
+// What a holder line whose values start at pos says about its holder: empty
+// when it gives one, else the line's text and why it gives none.
+BrokenHolder check_holder_line(const char* line, int pos, int kind, const ArborRecord& a) {
+  const std::string why = cfg_arbor_line_problem(line, pos, a);
+  if (why.empty()) return {};
+  const int keyword = kind == ARBOR_KIND_PLAIN ? 5 : 6;
+  return {reading_line, cfg_shown_definition_text(line + pos - keyword) + ": " + why};
+}
+
 int read_tool_arbor(const char* line, int pos, int p, int kind) {
   ArborRecord& a = tool_table.arbor[p];
   int end = cfg_parse_arbor_segments(line, pos + 1, kind, &a);
+  broken_holders[p] = check_holder_line(line, pos, kind, a);
   if (tool_table.tool[p].kind == TOOL_KEGAKI) a.defined = 0;
   return end;
 }
@@ -381,6 +403,7 @@ int kw_atl(const char* line, int pos, int p) {
   // A per-tool arbor file keeps no time or state.
   std::string name = rest_of_line(line, pos);
   read_named_atl(&name, &tool_table.arbor[p]);
+  broken_holders[p] = {};
   return LINE_ENDS;
 }
 
@@ -496,9 +519,18 @@ bool read_global_arbor(const char* line) {
   if (cfg_keyword_at(line, 0, "ATL")) {
     definition_files.atl.path = rest_of_line(line, 3);
     read_named_atl(&definition_files.atl.path, &t.global_arbor);
+    broken_global_holder = {};
     return true;
   }
-  return cfg_parse_arbor_line(line, 0, &t.global_arbor) >= 0;
+  const int end = cfg_parse_arbor_line(line, 0, &t.global_arbor);
+  if (end < 0) return false;
+  const int kind = t.global_arbor.kind;
+  broken_global_holder = check_holder_line(line, kind == ARBOR_KIND_PLAIN ? 5 : 6, kind, t.global_arbor);
+  if (broken_global_holder.line > 0)
+    t.read_problems.push_back(at_line(
+        reading_line, broken_global_holder.text + app_text("; the tools that take this holder are taken as not defined",
+                                                           "。このホルダーを使う工具は未定義とします")));
+  return true;
 }
 
 // A MAGAZINE line: opens pocket n. False when n is no pocket of the magazine
@@ -523,6 +555,8 @@ bool open_pocket(const char* line, int* p) {
   t.length[n].kind = TOOL_LENGTH_NONE;
   if (t.global_arbor.defined) t.arbor[n] = t.global_arbor;
   else t.arbor[n].defined = 0;
+  broken_holders[n] = {};
+  if (broken_global_holder.line > 0) broken_holders[n].line = -1;
   t.shift[n] = 0;
   t.pen[n] = 0;
   for (int& x : t.feed[n].present) x = 0;
@@ -674,6 +708,8 @@ void cfg_read_ttl() {
   t.unread_arbors_told = 0;
   reading_line = 0;
   unreadable_sizes.clear();
+  broken_holders.assign(table_size(), BrokenHolder{});
+  broken_global_holder = {};
 
   DefinitionFile& file = definition_files.ttl;
   FILE* f = cfg_open_definition(file.path, &file.file_time);
@@ -723,6 +759,17 @@ void cfg_read_ttl() {
   bool any_tool = false;
   for (int i = 1; i < table_size(); ++i) {
     if (!t.tool[i].defined) continue;
+    // A holder that was written but gives nothing to check would let the
+    // holder interference pass unseen: the tool is not taken either.
+    const BrokenHolder& holder = broken_holders[i];
+    if (holder.line != 0) {
+      if (holder.line > 0)
+        t.read_problems.push_back(at_line(holder.line, plat_format(app_text("T%d: %s; the tool is taken as not defined",
+                                                                            "T%d: %s。この工具は未定義とします"),
+                                                                   i, holder.text.c_str())));
+      t.tool[i].defined = 0;
+      continue;
+    }
     int line = pocket_line[i];
     const std::string why = bad_tool_size(i, &line);
     if (!why.empty()) {

@@ -271,6 +271,18 @@ void flush_kept_run() {
   // The first kept run of a block carries its F mark even where the feed
   // seems in effect: the block's limit may lower what is in effect.
   const bool feed_due = w.pending_f != w.last_f || w.block_feeds.empty();
+  if (w.pending_motion == NC_RAPID && w.pending_kind == OPT_MOVE_AIR) {
+    // A rapid through the air stays the rapid it was programmed as: no feed
+    // word (the feed in effect stays for the next feed block).
+    if (w.last_motion != NC_RAPID) nc_text("G00");
+    w.last_kind = w.pending_kind;
+    w.last_keep = w.pending_keep;
+    w.last_block = w.pending_block;
+    w.last_motion = NC_RAPID;
+    out_write_changed_xyz(1, 1, 1);
+    end_line();
+    return;
+  }
   bool other_escapes = (w.pending_kind == OPT_MOVE_CUT && o.opt_aircut == 1) ||
                        (w.pending_kind == OPT_MOVE_AIR && o.opt_cut == 2);
   if (w.last_motion == NC_RAPID && other_escapes) {
@@ -296,11 +308,16 @@ void flush_kept_run() {
     nc_text(plat_format("G%d", std::abs(w.pending_plane)));
     w.last_plane = w.pending_plane;
   }
-  if (w.pending_keep != w.last_keep || w.pending_motion != w.last_motion || w.pending_f != w.last_f) {
+  // A kept rapid here meets the material and is written as a feed move; its
+  // G01 is due whatever was written last (a rapid through the air before it
+  // leaves G00 in effect).
+  if (w.pending_motion == NC_RAPID || w.pending_keep != w.last_keep || w.pending_motion != w.last_motion ||
+      w.pending_f != w.last_f) {
     w.last_kind = w.pending_kind;
     w.last_keep = w.pending_keep;
     if (w.pending_motion == NC_RAPID) {
-      // A rapid that stays in the output goes at the chosen feed.
+      // A rapid that cuts or comes within reach of the material goes at
+      // the chosen feed.
       if (w.last_motion != NC_LINEAR) nc_text("G01");
       w.pending_motion = NC_LINEAR;
     } else if (w.pending_motion != w.last_motion) {
@@ -548,17 +565,22 @@ void out_add_optimizer_move(int kind, int index) {
   OptWriter& w = opt_writer;
   w.measured_value = run_state.load_area;
   int keep = keep_flag(kind);
-  w.output_f = out_select_output_feed(keep);
+  int motion = nc_block_state.motion;
+  // A rapid through the air that stays in the output is written as the rapid
+  // it is; its feed is the programmed one, as for a rapid that escapes.
+  const bool air_rapid = motion == NC_RAPID && kind == OPT_MOVE_AIR;
+  w.output_f = air_rapid ? programmed_feed() : out_select_output_feed(keep);
   w.output_keep = keep;
   if (w.cutdata_on && !w.optnc_on) out_write_cutdata_record(kind, index);
   if (w.optnc_on) {
-    int motion = nc_block_state.motion;
     const int line = nc_block_state.move_line_no;
     const bool no_run = w.pending_keep == -1;
+    // A kept rapid that meets the material (written as a feed move) and one
+    // through the air (written as a rapid) are separate runs.
     const bool run_ends =
         !no_run && (keep != w.pending_keep ||
                     (keep == 1 && (index == 1 || (is_arc(motion) && nc_modal_state.plane != w.pending_plane) ||
-                                   w.output_f != w.pending_f)));
+                                   w.output_f != w.pending_f || (motion == NC_RAPID && kind != w.pending_kind))));
     // The run gathered so far belongs to the block it was gathered in.
     if (run_ends) out_flush_optimizer_run(0);
     enter_block(line);

@@ -458,6 +458,7 @@ int nc_check_program(PlatWindow window) {
     }
     if (f.length_cancel_pending == 2) f.length_cancel_pending = 0;
     nc_transform_block();
+    nc_note_move_without_tool();
     if (nc_block_state.motion == NC_POINT_LIST) transform_point_list();
     for (int i = 0; i < 3; ++i) run_state.control_point[i] = nc_move.move_end[i];
     if (nc_alarm.code > 0) break;

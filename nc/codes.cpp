@@ -12,6 +12,7 @@
 #include "config/controller.h"
 #include "nc/nc.h"
 #include "platform/numbers.h"
+#include "work/vector.h"
 #include "work/work.h"
 
 namespace {
@@ -191,23 +192,35 @@ void nc_finish_block_codes() {
   if (f.g92) {
     bool first = !f.g92_seen;
     const bool shifts = controller_def.g92_mode == 0 || !first;
-    double d[3] = {};
+    // The values name the tool's present position in programmed coordinates,
+    // before a rotation or mirror image: the work offset moves by what the
+    // change of programmed position is in the executed frame, so that the
+    // tool stays where it is on the machine (under a mirror the shift turns
+    // its sign). Positions kept in programmed coordinates move by the
+    // programmed change.
+    double d[3] = {}, executed_start[3], executed_end[3];
+    cut_copy_vec3(executed_start, mv.start_point);
+    cut_copy_vec3(executed_end, mv.end_point);
+    nc_transform_point(executed_start);
+    nc_transform_point(executed_end);
+    double executed_d[3] = {};
     if (shifts) {
       for (int i = 0; i < 3; ++i) {
         d[i] = mv.start_point[i] - mv.end_point[i];
-        if (nc_is_fanuc_family()) m.g92_shift[i] += d[i];
-        work_placement.work_offset[i] += d[i];
+        executed_d[i] = executed_start[i] - executed_end[i];
+        if (nc_is_fanuc_family()) m.g92_shift[i] += executed_d[i];
+        work_placement.work_offset[i] += executed_d[i];
       }
     }
     // The tool stands at the programmed point, or, after an offset element of
     // the compensation, at the element's end: that point in the new
     // coordinates.
     const bool offset_point = shifts && mv.offset_programmed;
-    if (shifts) nc_comp_rename_positions(d);
+    if (shifts) nc_comp_rename_positions(d, executed_d);
     for (int i = 0; i < 3; ++i) {
       m.prog_pos[i] = mv.end_point[i];
       mv.start_point[i] = mv.end_point[i];
-      mv.move_end[i] = offset_point ? mv.move_end[i] - d[i] : mv.end_point[i];
+      mv.move_end[i] = offset_point ? mv.move_end[i] - executed_d[i] : executed_end[i];
       mv.move_start[i] = mv.move_end[i];
     }
     if (first) {

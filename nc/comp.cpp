@@ -589,7 +589,7 @@ void shift_element(NcCompElement* e, const double d[3]) {
 }
 }  // namespace
 
-void nc_comp_rename_positions(const double d[3]) {
+void nc_comp_rename_positions(const double d[3], const double executed_d[3]) {
   CutterComp& c = cutter_comp;
   shift_block(&c.previous, d);
   shift_block(&c.current, d);
@@ -599,7 +599,7 @@ void nc_comp_rename_positions(const double d[3]) {
   shift_point(c.executed_end, d);
   shift_point(c.programmed_end, d);
   shift_point(nc_move.offset_programmed_end, d);
-  shift_point(nc_transform_state.programmed_here, d);
+  shift_point(nc_transform_state.programmed_here, executed_d);  // in the executed frame
 }
 
 // ---- Reset ---------------------------------------------------------------------------

@@ -49,6 +49,13 @@ void defer_step() {
   nc_step_flags.axis_word_given = 0;
 }
 
+// The block just read is the step: its own move, on its own line.
+void step_as_read() {
+  nc_step_flags.no_move = 0;
+  nc_step_flags.axis_word_given = 1;
+  nc_block_state.move_line_no = block_line();
+}
+
 void empty_buffer() {
   CutterComp& c = cutter_comp;
   c.lookahead_count = c.lookahead_pos = 0;
@@ -183,9 +190,7 @@ void step_cancel_waiting() {
     // compensation: the run takes it (and the optimised program keeps a
     // preset), and the next block continues from where it leaves the
     // programmed position.
-    nc_step_flags.no_move = 0;
-    nc_step_flags.axis_word_given = 1;
-    nc_block_state.move_line_no = block_line();
+    step_as_read();
     c.frame_block_stepped = 1;
     keep_tool_over_frame_block();
     return;
@@ -277,9 +282,7 @@ void step_active() {
   defer_step();
   if (c.state == COMP_OFF) {
     // G40 before any plane move: nothing was offset; the block is executed as read.
-    nc_step_flags.no_move = 0;
-    nc_step_flags.axis_word_given = 1;
-    nc_block_state.move_line_no = block_line();
+    step_as_read();
     c.held_ready = 1;
     empty_buffer();
     return;

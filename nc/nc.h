@@ -405,15 +405,24 @@ std::string nc_lower_case_note();
 // table: the change is dropped and the tool before it cuts on. The first such
 // word as the program writes it ("T2") and its line; `in_job` counts every
 // one since the program started (never reset), for the job's exit code.
+// A move that brings the tip below the top of the work while the current
+// tool is still the tool table's starting one and that one is not defined
+// counts as well: `word` then names the starting pocket ("T5") and
+// `starting` is 1.
 struct NcUndefinedTool {
   std::string word;
   int line = 0;
   int in_job = 0;
+  int starting = 0;
 };
 extern NcUndefinedTool nc_undefined_tool;
 // "T2 is not defined in the tool table; ..." for the first such word since
 // the reset (empty when there was none).
 std::string nc_undefined_tool_note();
+// Notes the executable move of the step (after nc_transform_block) when it
+// is made with an undefined starting tool and may reach the work: the
+// program cuts before its first tool change with a tool nobody defined.
+void nc_note_move_without_tool();
 
 // ---- Per-block flags of the G and M codes ------------------------------------------
 
@@ -692,9 +701,11 @@ bool nc_comp_cancel_move_due();
 // Without PRE READ: a start code read while a cancel waits after a frame
 // change; true when it was taken (the cancel move is the step's move).
 bool nc_comp_cancel_at_start_code();
-// A preset moved the programmed positions by -d: the compensation's stored
-// positions (its blocks, elements and the executed end) follow.
-void nc_comp_rename_positions(const double d[3]);
+// A preset moved the programmed positions by -d (by -executed_d in the
+// executed frame, which a rotation or mirror image turns): the
+// compensation's stored positions (its blocks, elements and the executed
+// end) follow.
+void nc_comp_rename_positions(const double d[3], const double executed_d[3]);
 // Start-up after the block that switched compensation on.
 void nc_comp_start_up();
 // The offset element of the block in nc_move (mode 0 start-up, 1 normal, 2 cancel).

@@ -92,6 +92,7 @@ void nc_reset_interpreter() {
   nc_letter_case = NcLetterCase();
   nc_undefined_tool.word.clear();
   nc_undefined_tool.line = 0;
+  nc_undefined_tool.starting = 0;
   m.programmed_feed = m.feed = 0;
   m.length_offset = 0;
   m.radius_comp_value = 0;

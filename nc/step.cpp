@@ -383,8 +383,46 @@ NcUndefinedTool nc_undefined_tool;
 std::string nc_undefined_tool_note() {
   const NcUndefinedTool& u = nc_undefined_tool;
   if (u.word.empty()) return "";
+  if (u.starting)
+    return u.word + app_text(", the tool table's starting tool, is not defined in the tool table; the program moves "
+                             "into the work with no tool before its first tool change",
+                             "(工具テーブルの初期工具)は工具テーブルに定義されていません。最初の工具交換の前に、"
+                             "工具なしでワークの中へ移動します");
   return u.word + app_text(" is not defined in the tool table; the tool is not changed and the one before it cuts on",
                            " は工具テーブルに定義されていません。工具を交換せず、前の工具のまま加工します");
+}
+
+namespace {
+
+// The tip's Z in grid coordinates for a Z in program coordinates.
+double grid_tip_z(double z) { return z + work_placement.work_offset[2] - current_tool.length_offset; }
+
+// The lowest tip Z of the step's executable move, in program coordinates:
+// an arc in the ZX or YZ plane may pass below both its ends.
+double lowest_tip_of_move() {
+  const NcMove& mv = nc_move;
+  double lowest = std::min(mv.move_start[2], mv.move_end[2]);
+  const int motion = nc_block_state.motion;
+  if ((motion == NC_ARC_CW || motion == NC_ARC_CCW) &&
+      (nc_modal_state.plane_axes[2] != 2 || nc_transform_state.rotation_state == 2))
+    lowest = std::min(lowest, mv.move_centre[2] - std::max(std::fabs(mv.arc_start_radius), std::fabs(mv.arc_end_radius)));
+  return lowest;
+}
+
+}  // namespace
+
+void nc_note_move_without_tool() {
+  NcUndefinedTool& u = nc_undefined_tool;
+  if (!u.word.empty()) return;  // the first such tool since the reset is said
+  const int t = current_tool.number;
+  if (current_tool.temporary || nc_reader_plugin_active() || cfg_tool_defined(t)) return;
+  // Every part of a tool stands above its tip: a move that keeps the tip
+  // above the work's top cannot touch it, whatever the tool.
+  if (!(grid_tip_z(lowest_tip_of_move()) < work_grid.top_z)) return;
+  u.in_job += 1;
+  u.word = plat_format("T%d", t);
+  u.line = nc_block_state.line_no;
+  u.starting = 1;
 }
 
 void nc_clear_run_notes() {
@@ -424,9 +462,12 @@ namespace {
 // alone: it may, unless the neck, the holder or the attachment box may meet
 // the work on it (cut_ball_sweep_leaves_out). lowest: the lowest tip Z of
 // the move in program coordinates.
-bool ball_sweep_takes(double lowest) {
-  return cut_ball_sweep_leaves_out(lowest + work_placement.work_offset[2] - current_tool.length_offset) == 0;
-}
+bool ball_sweep_takes(double lowest) { return cut_ball_sweep_leaves_out(grid_tip_z(lowest)) == 0; }
+
+// The sweep of a move at constant height carries the tool's neck and holder
+// but never the machine's attachment: a move on which the attachment can
+// reach the work is stepped.
+bool attachment_stays_clear(double z) { return cut_attachment_may_reach(grid_tip_z(z)) == 0; }
 
 }  // namespace
 
@@ -438,7 +479,7 @@ bool nc_move_sweepable() {
   if (motion == NC_RAPID || motion == NC_LINEAR) {
     if (run_state.pure_z) return false;
     if (mv.move_delta[0] == 0 && mv.move_delta[1] == 0) return false;
-    if (mv.move_delta[2] == 0) return true;
+    if (mv.move_delta[2] == 0) return attachment_stays_clear(mv.move_start[2]);
     return kind == TOOL_BALL && ball_sweep_takes(std::min(mv.move_start[2], mv.move_end[2]));
   }
   if (motion != NC_ARC_CW && motion != NC_ARC_CCW) return false;
@@ -446,7 +487,7 @@ bool nc_move_sweepable() {
   const int n = nc_modal_state.plane_axes[2];
   if (n < 0 || n > 2) return false;
   if (mv.move_start[n] != mv.move_end[n]) return false;
-  if (n == 2) return true;
+  if (n == 2) return attachment_stays_clear(mv.move_start[2]);
   // An arc in the ZX or YZ plane: the lowest point of its circle bounds its tip.
   const double radius = std::max(std::fabs(mv.arc_start_radius), std::fabs(mv.arc_end_radius));
   return kind == TOOL_BALL && ball_sweep_takes(std::min({mv.move_start[2], mv.move_end[2], mv.move_centre[2] - radius}));

@@ -85,6 +85,9 @@ bool cancel_rotation(const double* programmed_here) {
   for (int s = 0; s < 3; ++s) {
     if (!replaced[s]) continue;
     double here = programmed_here ? programmed_here[s] : mv.move_start[s];  // the last executed end
+    // A mirror image stays after the rotation: the programmed point is the
+    // one that the mirror maps to where the tool stands.
+    if (t.mirror_active && t.mirror_axis[s]) here = 2 * t.mirror_centre[s] - here;
     if (s == tool && length_offset_active()) here -= m.length_offset;
     if (block_names_axis(s)) {
       if (m.incremental) mv.end_point[s] = here + (mv.end_point[s] - mv.start_point[s]);

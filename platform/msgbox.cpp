@@ -45,8 +45,10 @@ int plat_message_box(PlatWindow owner, const std::string& text, const std::strin
     for (char& c : line) {
       if (c == '\n' || c == '\r') c = ' ';
     }
+    // The sink shows the line on standard error in the program's own form;
+    // without one it goes there as it is.
     if (sink) sink(line);
-    fprintf(stderr, "%s\n", line.c_str());
+    else fprintf(stderr, "%s\n", line.c_str());
     if ((flags & 0x0F) == PLAT_MB_OK) ++notices;
     return answer;
   }

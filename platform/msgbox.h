@@ -1,7 +1,8 @@
 // Message boxes. Always topmost. In unattended mode (automatic mode and
 // unattended command-line runs) nobody is there to answer: the caption and
-// text go to the unattended sink (the application's run log) and to standard
-// error, and the default answer is returned at once. After a stop signal
+// text go to the unattended sink (the application's run log and standard
+// error; standard error alone without a sink), and the default answer is
+// returned at once. After a stop signal
 // (plat_stop_signal) no box waits either: one that shows is closed, a later
 // one is logged so, and both answer as closed (plat_message_box_closed).
 #pragma once
@@ -39,7 +40,8 @@ int plat_message_box_closed(uint32_t flags);
 int plat_message_box(PlatWindow owner, const std::string& text, const std::string& caption, uint32_t flags);
 
 // Unattended mode on or off, and where its lines go: the sink gets one line of
-// text without a line end, e.g. "caption: text".
+// text without a line end, e.g. "caption: text", and puts it on standard
+// error itself; without a sink the line goes to standard error as it is.
 void plat_set_unattended(bool on);
 bool plat_unattended();
 using PlatUnattendedSink = void (*)(const std::string& line);

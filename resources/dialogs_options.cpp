@@ -142,25 +142,25 @@ const PlatControlTemplate controls_217[] = {
 const PlatDialogTemplate dialog_217 = {217, "被切削材変色域の指定", 20, 20, 200, 90, controls_217, 9, false};
 
 const PlatControlTemplate controls_139[] = {
-    {1001, PLAT_CTL_STATIC, 10, 10, 80, 9, "被削材ピッチ(&D) :", 0},
-    {140, PLAT_CTL_EDIT, 92, 8, 50, 12, "", 0},
-    {1171, PLAT_CTL_CHECKBOX, 150, 8, 70, 10, "自動設定(&W)", 0},
-    {1002, PLAT_CTL_STATIC, 10, 26, 80, 9, "( 最大(&N) :", 0},
-    {1172, PLAT_CTL_EDIT, 92, 24, 50, 12, "", 0},
-    {1003, PLAT_CTL_STATIC, 146, 26, 40, 9, "以下 ,", 0},
-    {1175, PLAT_CTL_STATIC, 190, 26, 30, 9, "", 0},
-    {1004, PLAT_CTL_STATIC, 10, 42, 80, 9, "最小ピッチ(&E) :", 0},
-    {142, PLAT_CTL_EDIT, 92, 40, 50, 12, "", 0},
-    {1005, PLAT_CTL_STATIC, 10, 62, 80, 9, "移動ピッチ(&T) :", 0},
-    {141, PLAT_CTL_EDIT, 92, 60, 50, 12, "", 0},
-    {1173, PLAT_CTL_CHECKBOX, 150, 60, 70, 10, "自動設定(&M)", 0},
-    {1006, PLAT_CTL_STATIC, 10, 78, 80, 9, "( 被削材ピッチ倍率(&R) :", 0},
-    {1174, PLAT_CTL_EDIT, 92, 76, 50, 12, "", 0},
-    {1176, PLAT_CTL_STATIC, 150, 78, 30, 9, "", 0},
+    {1001, PLAT_CTL_STATIC, 10, 10, 120, 9, "被削材ピッチ(&D) :", 0},
+    {140, PLAT_CTL_EDIT, 134, 8, 50, 12, "", 0},
+    {1171, PLAT_CTL_CHECKBOX, 192, 8, 70, 10, "自動設定(&W)", 0},
+    {1002, PLAT_CTL_STATIC, 10, 26, 120, 9, "( 最大(&N) :", 0},
+    {1172, PLAT_CTL_EDIT, 134, 24, 50, 12, "", 0},
+    {1003, PLAT_CTL_STATIC, 188, 26, 40, 9, "以下 ,", 0},
+    {1175, PLAT_CTL_STATIC, 232, 26, 30, 9, "", 0},
+    {1004, PLAT_CTL_STATIC, 10, 42, 120, 9, "最小ピッチ(&E) :", 0},
+    {142, PLAT_CTL_EDIT, 134, 40, 50, 12, "", 0},
+    {1005, PLAT_CTL_STATIC, 10, 62, 120, 9, "移動ピッチ(&T) :", 0},
+    {141, PLAT_CTL_EDIT, 134, 60, 50, 12, "", 0},
+    {1173, PLAT_CTL_CHECKBOX, 192, 60, 70, 10, "自動設定(&M)", 0},
+    {1006, PLAT_CTL_STATIC, 10, 78, 120, 9, "( 被削材ピッチ倍率(&R) :", 0},
+    {1174, PLAT_CTL_EDIT, 134, 76, 50, 12, "", 0},
+    {1176, PLAT_CTL_STATIC, 192, 78, 30, 9, "", 0},
     {1, PLAT_CTL_DEFAULT_BUTTON, 10, 104, 50, 14, "OK", 0},
     {2, PLAT_CTL_BUTTON, 70, 104, 50, 14, "キャンセル", 0, "Cancel"},
 };
-const PlatDialogTemplate dialog_139 = {139, "ピッチの設定", 20, 20, 230, 130, controls_139, 17, false};
+const PlatDialogTemplate dialog_139 = {139, "ピッチの設定", 20, 20, 272, 130, controls_139, 17, false};
 
 const PlatControlTemplate controls_227[] = {
     {1000, PLAT_CTL_GROUPBOX, 6, 4, 120, 56, "切削パス", 0},

@@ -318,6 +318,12 @@ int32_t cut_sweep_put_back();
 // it. The run controller steps such a move, so that the per-step kernel cuts
 // with the whole tool and names the part that met the work.
 int32_t cut_ball_sweep_leaves_out(double lowest_tip);
+// 1 when the machine's attachment box, which the swept kernel never cuts
+// with, comes below the top of the work with the tip at lowest_tip (grid
+// coordinates) and the holder checks on (arbor check mode 2 and up): the run
+// controller steps any such move, so that the per-step kernel meets the
+// material with the box and names it.
+int32_t cut_attachment_may_reach(double lowest_tip);
 // XY box of an arc move widened by a tool radius (direction 2 clockwise).
 void cut_compute_arc_swept_box(int32_t direction, const double* start, const double* end, const double* centre,
                                double arc_radius, double sweep, double tool_radius, double box_min[2],

@@ -603,16 +603,25 @@ bool above_edge_may_cut(const SweepContext& x) {
   return above_edge_dips(std::min(x.s[2], x.e[2]), x.h_off, x.r, x.reach, work_grid.top_z);
 }
 
+// A little above the top of the work: a part of the tool that just grazes
+// it is rather stepped.
+double grazing_top() { return work_grid.top_z + 1e-6; }
+
 }  // namespace
+
+int32_t cut_attachment_may_reach(double lowest_tip) {
+  if (run_state.arbor_check < ARBOR_FORCE) return 0;  // the box cuts nothing then
+  if (!std::isfinite(lowest_tip)) return 0;         // the kernel passes such a move over
+  const HolderSteps& h = holder_steps;
+  return h.box_on && lowest_tip + h.box_z[0] < grazing_top() ? 1 : 0;
+}
 
 int32_t cut_ball_sweep_leaves_out(double lowest_tip) {
   if (run_state.arbor_check < ARBOR_FORCE) return 0;  // the parts above the edge cut nothing then
   if (!std::isfinite(lowest_tip)) return 0;         // the kernel passes such a move over
   const ToolEnvelope& e = tool_envelope;
-  const HolderSteps& h = holder_steps;
-  // A little above the top: a part that just grazes it is rather stepped.
-  const double top = work_grid.top_z + 1e-6;
-  if (h.box_on && lowest_tip + h.box_z[0] < top) return 1;
+  const double top = grazing_top();
+  if (cut_attachment_may_reach(lowest_tip)) return 1;
   const double reach = sweep_reach(lowest_tip);
   if (!(reach > e.edge_radius) || !std::isfinite(reach)) return 0;
   return above_edge_dips(lowest_tip, e.corner_centre_z, e.edge_radius, reach, top) ? 1 : 0;

@@ -307,6 +307,8 @@ void app_abort_run(PlatWindow window, int by_key) {
   run_ending = 1;
   // Every synchronised run ends; the MAPFILE peer is told.
   sync_at_abort();
+  // The reports shown on the way out are one burst (see app_end_run).
+  app_begin_start_burst();
   close_alarm_list();
   app_close_interference_report();
   if (app_state.sound_on) app_stop_sound();
@@ -333,6 +335,7 @@ void app_abort_run(PlatWindow window, int by_key) {
   });
   out_write_tool_need_line(1, 0);
   close_result_file();
+  app_end_start_burst();
   if (by_key && startup_options.unattended) {
     app_state.exit_code = -1;
     log_abort();
@@ -511,6 +514,9 @@ void app_end_run(PlatWindow window) {
   }
   // 12.
   out_write_tool_need_line(r.stopped_by_alarm, r.interference_code);
+  // The files shown from here on are one burst: viewers and editors that
+  // cannot be started are said in one box.
+  app_begin_start_burst();
   // 13.
   close_result_file();
   // 14.
@@ -520,6 +526,7 @@ void app_end_run(PlatWindow window) {
   // 16.
   close_alarm_list();
   app_close_interference_report();
+  app_end_start_burst();
   // 18.
   r.run_mode = RUN_IDLE;
   r.stopped_by_alarm = 0;

@@ -513,6 +513,7 @@ int app_run_prepare_move(PlatWindow window, bool ahead) {
     if (mv.move_delta[0] == 0 && mv.move_delta[1] == 0) r.pure_z = 1;
   }
   if (arc && mv.arc_length == 0) return RUN_GO_ON;
+  nc_note_move_without_tool();
   // 13. The control point follows the move.
   app_set_control_point(mv.move_end);
   tool_need_stats.pending = 1;

@@ -166,15 +166,62 @@ int app_format_string(char* buffer, int capacity, const char* format, ...) {
 
 FILE* app_open_file(const std::string& path, const char* mode) { return plat_open_stream(path, mode); }
 
+namespace {
+// The programs that could not be started inside a burst, each with the files
+// it was for, in the order they came.
+struct NotStarted {
+  std::string program;
+  std::vector<std::string> files;
+};
+int burst_depth = 0;
+std::vector<NotStarted> not_started;
+
+std::string not_started_text(const std::string& program, const std::string& files) {
+  return app_state.english_ui ? "could not start " + program + " for " + files
+                              : program + " を起動できませんでした: " + files;
+}
+
+void show_not_started(const std::string& text) {
+  plat_message_box(app_state.main_window, text, app_state.english_ui ? "Error" : "エラー",
+                   PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+}
+
+void note_not_started(const std::string& program, const std::string& where) {
+  for (NotStarted& n : not_started) {
+    if (n.program != program) continue;
+    for (const std::string& f : n.files)
+      if (f == where) return;
+    n.files.push_back(where);
+    return;
+  }
+  not_started.push_back({program, {where}});
+}
+}  // namespace
+
 void app_report_not_started(const std::string& program, const std::string& file) {
   // Unattended runs and tests (starting programs switched off) stay quiet.
   if (app_state.automatic_mode || !plat_spawn_allowed()) return;
   const std::string where = file.empty() ? file : plat_absolute_path(file);
-  const std::string text = app_state.english_ui ? "could not start " + program + " for " + where
-                                                : program + " を起動できませんでした: " + where;
-  std::fprintf(stderr, "milvex: %s\n", text.c_str());
-  plat_message_box(app_state.main_window, text, app_state.english_ui ? "Error" : "エラー",
-                   PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+  std::fprintf(stderr, "milvex: %s\n", not_started_text(program, where).c_str());
+  if (burst_depth > 0) {
+    note_not_started(program, where);
+    return;
+  }
+  show_not_started(not_started_text(program, where));
+}
+
+void app_begin_start_burst() { ++burst_depth; }
+
+void app_end_start_burst() {
+  if (burst_depth == 0 || --burst_depth > 0 || not_started.empty()) return;
+  std::string text;
+  for (const NotStarted& n : not_started) {
+    std::string files;
+    for (const std::string& f : n.files) files += (files.empty() ? "" : ", ") + f;
+    text += (text.empty() ? "" : "\n") + not_started_text(n.program, files);
+  }
+  not_started.clear();
+  show_not_started(text);
 }
 
 bool app_shell_open(const std::string& path) {

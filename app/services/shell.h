@@ -85,6 +85,13 @@ bool app_shell_open(const std::string& path);
 // line on standard error) names the program and the file. Quiet in automatic
 // mode and while starting programs is switched off.
 void app_report_not_started(const std::string& program, const std::string& file);
+// A burst of starts (the files a run shows at its end): the programs that
+// could not be started in between are said in one box when the burst ends,
+// a line per program naming its files (one program and one file read as
+// above); standard error still has a line per file. Bursts may nest; the
+// outermost end shows the box.
+void app_begin_start_burst();
+void app_end_start_burst();
 
 // Position of the last occurrence of an ASCII character, or -1. UTF-8 text is
 // searched byte-wise (no trail byte is ASCII); other text is taken as CP932,

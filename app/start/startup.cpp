@@ -114,7 +114,12 @@ void take_interface_language() {
 // The main window's timer that looks for a stop signal while nothing else wakes the loop.
 constexpr uintptr_t APP_STOP_SIGNAL_TIMER = 8;
 
-void unattended_sink(const std::string& line) { app_log_notice_line(line); }
+// A box nobody answers: its line goes to the run log and, like every line
+// of the program's standard error, with the program's prefix to stderr.
+void unattended_sink(const std::string& line) {
+  app_log_notice_line(line);
+  std::fprintf(stderr, "milvex: %s\n", line.c_str());
+}
 
 PlatWindow create_main_window() {
   app_install_dialogs();

@@ -251,6 +251,10 @@ TEST_F(ArborFiles, WhatAnArborFileCannotGiveIsSaidWithItsLines) {
       {"ARBOR 40, -5\n", -1, {"(1) - ARBOR 40, -5: -5 is no size of a holder" + no_holder}},
       {"ARBOR 1e999, 5\n", -1, {"(1) - ARBOR 1e999, 5: inf is no size of a holder" + no_holder}},
       {"ARBOR 40\n", -1, {"(1) - ARBOR 40: it gives no segment of a holder" + no_holder}},
+      // An empty place in the list is no size (the scan would take the next
+      // number in its place and shift the rest).
+      {"ARBOR 40, , 50, 20\n", -1, {"(1) - ARBOR 40, , 50, 20: a size of the holder is missing" + no_holder}},
+      {"ARBOR 40, 50,\n", -1, {"(1) - ARBOR 40, 50,: a size of the holder is missing" + no_holder}},
       {"ARBOR\nARBOR 40, 50\n", -1, {"(1) - ARBOR: it gives no segment of a holder" + no_holder}},
   };
   const std::string path = dir / "h.atl";

@@ -128,6 +128,37 @@ TEST_F(ToolRead, WhatTheReadCannotTakeIsSaidWithItsLine) {
        "(2) - MAGAZINE 00 is no pocket of the magazine (1 to 200); the lines from here on are not read"},
       {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 201 FLAT 8, 20\n", 0,
        "(2) - MAGAZINE 201 is no pocket of the magazine (1 to 200); the lines from here on are not read"},
+      // A holder line whose values are no sizes gives no holder to check:
+      // the tool is not taken, as with a tool size, whichever holder keyword.
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 4, 8 LENGTH2 30, 2.5, 3, 6\n ARBOR 25, 30, 40, 20\n", 1, ""},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 4, 8 LENGTH2 30, 2.5, 3, 6\n ARBOR 25, abc, 40, 20\n", 0,
+       "(3) - T2: ARBOR 25, abc, 40, 20: abc is no size of a holder; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 4, 8 LENGTH2 30, 2.5, 3, 6\n ARBOR 25, , 40, 20\n", 0,
+       "(3) - T2: ARBOR 25, , 40, 20: a size of the holder is missing; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 4, 8 LENGTH2 30, 2.5, 3, 6\n ARBOR 25, 30,\n", 0,
+       "(3) - T2: ARBOR 25, 30,: a size of the holder is missing; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 4, 8 LENGTH2 30, 2.5, 3, 6\n ARBOR 25, -30\n", 0,
+       "(3) - T2: ARBOR 25, -30: -30 is no size of a holder; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 4, 8 LENGTH2 30, 2.5, 3, 6\n ARBOR 1e999, 30\n", 0,
+       "(3) - T2: ARBOR 1e999, 30: inf is no size of a holder; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 4, 8 LENGTH2 30, 2.5, 3, 6\n ARBOR nan, 30\n", 0,
+       "(3) - T2: ARBOR nan, 30: nan is no size of a holder; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 4, 8 LENGTH2 30, 2.5, 3, 6\n ARBOR\n", 0,
+       "(3) - T2: ARBOR: it gives no segment of a holder; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, 15 LENGTH 40 ARBOR 40 PEN 1\n", 0,
+       "(2) - T2: ARBOR 40 PEN 1: it gives no segment of a holder; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, 15 LENGTH 40\n ARBOR2 40, 50, 0, x\n", 0,
+       "(3) - T2: ARBOR2 40, 50, 0, x: x is no size of a holder; the tool is taken as not defined"},
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, 15 LENGTH 40\n ARBOR3 30, 20, 1, inf\n", 0,
+       "(3) - T2: ARBOR3 30, 20, 1, inf: inf is no size of a holder; the tool is taken as not defined"},
+      // A later holder line of the tool replaces a broken one.
+      {"MAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, 15 LENGTH 40\n ARBOR 40, abc\n ARBOR 40, 50\n", 1, ""},
+      // A broken global holder is said once; the tools that take it are
+      // not taken, one with a holder of its own is.
+      {"ARBOR 40, abc\nMAGAZINE 1 BALL 10, 20 LENGTH 30 ARBOR 40, 50\nMAGAZINE 2 BALL 6, 15 LENGTH 40\n", 0,
+       "(1) - ARBOR 40, abc: abc is no size of a holder; the tools that take this holder are taken as not defined"},
+      {"ARBOR 40, abc\nMAGAZINE 1 BALL 10, 20 LENGTH 30\nMAGAZINE 2 BALL 6, 15 LENGTH 40 ARBOR 40, 50\n", 1,
+       "(1) - ARBOR 40, abc: abc is no size of a holder; the tools that take this holder are taken as not defined"},
       {"", 0, " - The tool table defines no tool"},
       {"# only comments\n#\n", 0, " - The tool table defines no tool"},
   };

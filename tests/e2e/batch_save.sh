@@ -6,12 +6,8 @@
 # size their header promises; the run log has one line per batch. A missing
 # work or NC file ends the batch with its run-log line and writes nothing.
 set -euo pipefail
-milvex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$src"/samples/* "$work"/
-cd "$work"
+. "$2/tests/e2e/lib/cli_test.bash"
+cli_test_begin "$@"
 # run [-e code] args...: the program ends with that exit code (default 0).
 run() {
   local want=0 status=0

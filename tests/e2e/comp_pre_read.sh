@@ -6,7 +6,10 @@
 # optimised run (-X7) of a contour followed by a block that changes the frame
 # (G68, G69, G51.1, G50.1, G92) before the next plane move holds the moves of
 # its table with and without PRE READ: the pending offset element runs in the
-# frame it was computed in. The real program, unattended, under a timeout.
+# frame it was computed in; a G92 or a G69 under a mirror leaves the tool
+# where it stands, so a plunge after it cuts the small work beside the mirror
+# line (with and without PRE READ). The real program, unattended, under a
+# timeout.
 #   comp_pre_read.sh <milvex> <source dir>
 set -uo pipefail
 milvex=$1
@@ -115,4 +118,26 @@ while IFS=';' read -r name program want; do
   done
 done <<< "$cases"
 [ "$fail" -eq 0 ] && echo "the frame rows give their moves with and without PRE READ"
+
+# ---- Presets under a mirror -------------------------------------------------------
+# The tool stands at X-20 on the machine (X20 mirrored about X0) when the G92
+# or the G69 comes; the plunge after it must cut the work at X-30..-10 (on
+# the far side of the mirror line it would cut nothing).
+printf '%%\nG90 G17 G00 X0. Y0. Z50.\nG51.1 X0.\nG00 X20. Y10.\nG92 X0.\nZ5.\nG01 Z-1. F100\nG00 Z50.\nG50.1 X0.\nM30\n%%\n' > g92m.nc
+printf '%%\nG90 G17 G00 X0. Y0. Z50.\nG51.1 X0.\nG68 X0. Y0. R90.\nG00 X10. Y-20.\nG69\nZ5.\nG01 Z-1. F100\nG00 Z50.\nG50.1 X0.\nM30\n%%\n' > g69m.nc
+for job in g92m g69m; do
+  for variant in sample plain; do
+    rm -f "${job}_verify.txt"
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
+      timeout 60 "$milvex" -C "$variant.ctl" -X6 -VA "-D(-10,20,0,-30,0,-10)" "$job.nc" > out.txt 2> err.txt
+    status=$?
+    volume=$(sed -n 's/.*Removed volume[^:]*: *//p' "${job}_verify.txt" 2>/dev/null | tail -1)
+    if [ "$status" -ne 0 ] || [ "$volume" != "-14.661" ]; then
+      echo "FAIL $job ($variant): exit $status (124 = did not end), removed volume '$volume', not -14.661"
+      cat err.txt
+      fail=1
+    fi
+  done
+done
+[ "$fail" -eq 0 ] && echo "a plunge after G92 or G69 under a mirror cuts where the tool stood"
 exit $fail

@@ -7,8 +7,9 @@
 # work-coordinate, offset and work-origin dialogs, the group labels of the
 # last two and the toolkit's own texts in the file dialog,
 # while the OK button beside Cancel, the same in both, shows that the two
-# pictures line up. The version window is shot in both for a look (it names
-# the running system).
+# pictures line up; the pitch dialog's labels end before its edit boxes in
+# both. The version window is shot in both for a look (it names the running
+# system).
 # Pictures go to $MILVEX_TEST_OUTPUT/milvex-english-dialogs for a look.
 set -uo pipefail
 milvex=$1
@@ -80,6 +81,15 @@ for lang in ja en; do
   close_window "$main"
   rm -f milvex.mes
 done
+
+# The pitch dialog's labels end before its edit boxes in both languages: the
+# strip between them (dialog units 130 to 134, from the first row to the
+# last) is all one colour, so no label runs on under its edit.
+for lang in ja en; do
+  colours=$(convert "$shots/$lang-pitch.png" -crop "$(pixels 130 8 4 82)" +repage -format %k info:)
+  [ "$colours" = 1 ] || fail "$lang: a label of the pitch dialog runs on under its edit box ($colours colours between them)"
+done
+echo "pitch: the labels clear the edit boxes in both languages"
 
 # The region (dialog units) of dialog $1's two pictures: the number of
 # pixels in which the languages differ.

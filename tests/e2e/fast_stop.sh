@@ -7,12 +7,8 @@
 # the model files (heights only) of both engines, on 1 and on 8 workers, are
 # byte for byte the same.
 set -euo pipefail
-milvex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$src"/samples/* "$work"/
-cd "$work"
+. "$2/tests/e2e/lib/cli_test.bash"
+cli_test_begin "$@"
 # Tool $1, passes along X at Z-1 every 0.5 mm from Y0 to Y10, then the rapid $2.
 job() {
   printf '%%\nG90 G54\nT%s M06\nG00 X10. Y0. Z5. S3000 M03\nG01 Z-1. F600.\n' "$1"

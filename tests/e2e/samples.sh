@@ -4,11 +4,8 @@
 # no alarm (in the run log or in a listed report), a removed volume, one line
 # per job.
 set -euo pipefail
-milvex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$src"/samples/* "$work"/
+. "$2/tests/e2e/lib/cli_test.bash"
+cli_test_begin "$@"
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
   timeout 900 bash "$src/scripts/sample_jobs" "$milvex" "$work" > "$work/jobs.txt" || status=$?

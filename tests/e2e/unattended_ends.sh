@@ -109,6 +109,19 @@ sed 's/^\(MAGAZINE 02 .*\)$/\1\n ATL empty.atl/' atc.ttl > atl-tool-empty.ttl
 for v in inf nan abc; do ini_with "PITCH(WORK)" "$v" "pitch-$v.ini"; done
 ini_with "PITCH(WORK)" 1000 pitch-1000.ini
 ini_with "PITCH(WORK)" 1e308 pitch-huge.ini
+# A starting tool (the tool table's I line, or pocket 1 without one) that
+# the table does not define, and holder lines of the tool table whose values
+# are no sizes (a tool's own, the global one).
+sed 's/^I 1$/I 13/' atc.ttl > start-13.ttl
+printf 'ATL bt40.atl\nMAGAZINE 02 BALL 6, 15 LENGTH 40\n' > start-none.ttl
+printf '%%\nG21 G17 G40 G49 G80 G90\nG54\nT8 M06\nG00 X50. Y40. S3000 M03\nG43 Z5. H8\nG01 Z-60. F100.\nG00 Z50.\nM30\n%%\n' > t8.nc
+for v in abc gap neg inf; do
+  case $v in abc) a='25, abc, 40, 20' ;; gap) a='25, , 40, 20' ;; neg) a='25, -30, 40, 20' ;; inf) a='25, 1e999, 40, 20' ;; esac
+  sed "s/^ ARBOR 25, 30, 40, 20$/ ARBOR $a/" atc.ttl > "arbor-$v.ttl"
+done
+sed 's/^ATL bt40.atl$/ARBOR 40, abc/' atc.ttl > arbor-global.ttl
+grep -q '^I 13$' start-13.ttl && grep -q '^ ARBOR 25, , 40, 20$' arbor-gap.ttl && grep -q '^ARBOR 40, abc$' arbor-global.ttl ||
+  { echo "starting tools and holder lines not prepared"; exit 1; }
 printf 'solid ramp\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 100 0 0\nvertex 100 80 -5\nendloop\nendfacet\nendsolid ramp\n' > ramp.stl
 
 run_program() {
@@ -178,6 +191,17 @@ stick-nan   ;1 ;stick-nan\.ttl\([0-9]+\) - T2: the length below the holder nan i
 bull-corner ;1 ;bull-corner\.ttl\([0-9]+\) - T2: the corner radius 9 is larger than the tool's radius 8 ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T bull-corner.ttl -X6 $box t2.nc -O o.dmf
 size-neg    ;1 ;size-6\.ttl\([0-9]+\) - T2: the diameter -6 is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size-6.ttl -X6 $box t2.nc -O o.dmf
 size-zero   ;1 ;size0\.ttl\([0-9]+\) - T2: the diameter 0 is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size0.ttl -X6 $box t2.nc -O o.dmf
+start-13    ;1 ;p\.nc\(3\) - T13, the tool table's starting tool, is not defined in the tool table ;p\.nc\(3\) - T13, the tool table's starting tool ; ; ;- ;-T start-13.ttl -X6 $box p.nc -O o.dmf
+start-none  ;1 ;p\.nc\(3\) - T1, the tool table's starting tool, is not defined ;p\.nc\(3\) - T1, the tool table's starting ; ; ;- ;-T start-none.ttl -X6 $box p.nc -O o.dmf
+start-fast  ;1 ;p\.nc\(3\) - T13, the tool table's starting tool, is not defined ;p\.nc\(3\) - T13, the tool table's starting ; ; ;- ;-T start-13.ttl -X6f $box p.nc -O o.dmf
+start-v6    ;1 ;p\.nc\(3\) - T13, the tool table's starting tool, is not defined ;p\.nc\(3\) - T13, the tool table's starting ; ; ;- ;-T start-13.ttl -V6 p.nc
+start-change;0 ; ; ;not defined ; ;- ;-T start-13.ttl -X6 $box t2.nc -O o.dmf
+arbor-abc   ;1 ;arbor-abc\.ttl\(28\) - T8: ARBOR 25, abc, 40, 20: abc is no size of a holder. the tool is taken as not defined ;t8\.nc\(4\) - T8 is not defined in the tool table ;interfered ; ;- ;-T arbor-abc.ttl -X6 -D(100,80,0,0,0,-80) t8.nc -O o.dmf
+arbor-gap   ;1 ;arbor-gap\.ttl\(28\) - T8: ARBOR 25, , 40, 20: a size of the holder is missing. the tool is taken ;t8\.nc\(4\) - T8 is not defined ;interfered ; ;- ;-T arbor-gap.ttl -X6 -D(100,80,0,0,0,-80) t8.nc -O o.dmf
+arbor-neg   ;1 ;arbor-neg\.ttl\(28\) - T8: ARBOR 25, -30, 40, 20: -30 is no size of a holder ;t8\.nc\(4\) - T8 is not defined ;interfered ; ;- ;-T arbor-neg.ttl -X6 -D(100,80,0,0,0,-80) t8.nc -O o.dmf
+arbor-inf   ;1 ;arbor-inf\.ttl\(28\) - T8: ARBOR 25, 1e999, 40, 20: inf is no size of a holder ;t8\.nc\(4\) - T8 is not defined ;interfered ; ;- ;-T arbor-inf.ttl -X6 -D(100,80,0,0,0,-80) t8.nc -O o.dmf
+arbor-global;1 ;arbor-global\.ttl\(4\) - ARBOR 40, abc: abc is no size of a holder. the tools that take this holder are taken as not defined ;t2\.nc\(4\) - T2 is not defined ;interfered ; ;- ;-T arbor-global.ttl -X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
+arbor-found ;0 ;t8\.nc\(7\) - Tool side ;t8\.nc\(7\) - Tool side ;not defined|no size ; ;- ;-X6 -D(100,80,0,0,0,-80) t8.nc -O o.dmf
 rapid-abc   ;0 ;rapid-abc\.mtl\(6\) - RAPID\(X\) = abc is no usable value. 10000 is kept ;rapid-abc\.mtl\(6\) - RAPID\(X\) = abc is no ; ; ;- ;-M rapid-abc.mtl -X6 $box t2.nc -O o.dmf
 change-abc  ;0 ;change-abc\.mtl\(5\) - TOOL CHANGE TIME = abc is no usable value. 1 is kept ;change-abc\.mtl\(5\) - TOOL CHANGE TIME = abc is no ; ; ;- ;-M change-abc.mtl -X6 $box t2.nc -O o.dmf
 atl-empty   ;1 ;atl-empty\.ttl\(4\) ATL empty\.atl - The ATL-file defines no arbor ;atl-empty\.ttl\(4\) ATL empty\.atl - The ATL-file defines no arbor ;interfered ;o.dmf ;- ;-T atl-empty.ttl -X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
@@ -191,6 +215,7 @@ pitch-huge  ;1 ;^milvex: The work box - The pitch \(1e\+308 mm\) leaves fewer th
 pitch-inf   ;0 ;pitch-inf\.ini - PITCH\(WORK\)=inf is no pitch. 1 mm is taken ;pitch-inf\.ini - PITCH\(WORK\)=inf is no pitch ; ; ;- ;-I pitch-inf.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 pitch-nan   ;0 ;pitch-nan\.ini - PITCH\(WORK\)=nan is no pitch. 1 mm is taken ;pitch-nan\.ini - PITCH\(WORK\)=nan is no pitch ; ; ;- ;-I pitch-nan.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 pitch-abc   ;0 ;pitch-abc\.ini - PITCH\(WORK\)=abc is no pitch. 1 mm is taken ;pitch-abc\.ini - PITCH\(WORK\)=abc is no pitch ; ; ;- ;-I pitch-abc.ini -X6 -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
+pitch-tiny  ;1 ;^milvex: Work Size: Memory over! Try again!$ ;Work Size: Memory over! ; ;o.dmf ;- ;-X6 -P(0.0001,0.0001) -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 pitch-cmd   ;1 ;-P\(1e308,1e308\) - the pitch and the move step must be below 1000000 mm ;-P\(1e308,1e308\) - the pitch and the move ;above 0 ;o.dmf ;- ;-X6 -P(1e308,1e308) -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 no-amount   ;1 ;-XON - an offset amount in mm expected ;-XON - an offset amount ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XON -O x.dmf
 rotate-6    ;1 ;-XR6 - unknown batch or work operation ;-XR6 - unknown batch ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XR6 -O x.dmf
@@ -312,6 +337,17 @@ while IFS=';' read -r name code errpattern logpattern forbidden absent before ar
   elif [ -n "$errpattern" ]; then
     grep -Eq -- "$errpattern" err.txt || { fail "no standard-error line /$errpattern/"; sed 's/^/    err: /' err.txt; }
   fi
+  # Every line of an unattended job's standard error carries the program's
+  # prefix, the lines of boxes that nobody answers among them (an attended
+  # start on the offscreen platform also hears from the toolkit).
+  case "$before" in
+    term-idle | term-paused) ;;
+    *)
+      if grep -vq '^milvex: ' err.txt; then
+        fail "a standard-error line without the prefix"; grep -v '^milvex: ' err.txt | sed 's/^/    err: /'
+      fi
+      ;;
+  esac
   if [ -n "$logpattern" ]; then
     grep -Eq -- "$logpattern" milvex.log 2>/dev/null || { fail "no run-log line /$logpattern/"; sed 's/^/    log: /' milvex.log 2>/dev/null; }
     # Every line of the run log is one dated line.

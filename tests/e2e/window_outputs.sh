@@ -6,7 +6,8 @@
 # - with no xdg-open on the path, help (F1), the snapshot (Ctrl+P), the
 #   report (NC menu, V) and the settings editor (Ctrl+F1) each say in one box
 #   that the viewer could not be started and for which file (and on standard
-#   error), and SIGTERM while such a box shows ends the program; with a
+#   error), and SIGTERM while such a box shows ends the program; a run that
+#   shows two files at its end says both in one box; with a
 #   stand-in xdg-open on the path they start it with the file and show no box;
 # - a print into a PDF file shows the whole view: at its screen size when it
 #   fits the page, else made smaller to fit, its proportions kept (a
@@ -141,6 +142,34 @@ for lang in ja en; do
   app_pid=""
   [ "$status" -eq 143 ] || fail "exit code $status after SIGTERM with the box open (143 expected)"
 done
+
+# ---- a run that shows two files at its end (the holder lengths it found
+# and the radius-offset alarm list), with no viewer: one box names both, a
+# line on standard error each; the next viewer (F1) has its own box again
+sed -e 's/^MEMORY D01=.*/MEMORY D01= 5.0,0.0/' -e 's/^PRE READ = .*/PRE READ = 0/' \
+  -e 's/^CHECK RADIUS OFFSET = .*/CHECK RADIUS OFFSET = OPEN/' hanuc.ctl >notch.ctl
+grep -q '^CHECK RADIUS OFFSET = OPEN' notch.ctl || fail "no CHECK RADIUS OFFSET in the sample controller"
+sed 's/^ARBOR CHECK=.*/ARBOR CHECK=OUTPUT/' milvex.ini >needed.ini
+grep -q '^ARBOR CHECK=OUTPUT' needed.ini || fail "no ARBOR CHECK in the sample settings"
+# A notch narrower than the compensated tool (radius 5) raises the alarm.
+printf '%%\nG90 G00 X0. Y-10. Z5.\nG01 Z-1. F300.\nG41 D1 G01 X0. Y0. F100.\nX4.\nY-3.\nX6.\nY0.\nX20.\nG40 X20. Y-10.\nG00 Z5.\nM30\n%%\n' >notch.nc
+start en "$work/nothing" -I needed.ini -C notch.ctl -X4 "-D(100,80,0,0,0,-20)" notch.nc
+main=$(wait_window 'notch\.nc') || exit 1
+box=$(front_window "the run's end without a viewer") || exit 1
+for file in notch_length.txt alarm.txt; do
+  within 50 grep -q "xdg-open.*/$file\$" err.txt || fail "the run's end: no line for $file on standard error"
+done
+[ "$(xdotool getwindowname "$box")" = Error ] || fail "the run's end: the box is \"$(xdotool getwindowname "$box")\""
+shot not_started_run_end
+keys Return
+back_to_main "the box of the run's end"
+keys F1
+front_window "F1 after the run" >/dev/null || exit 1
+within 50 grep -q 'xdg-open.*HELP/index.htm$' err.txt || fail "F1 after the run: a second box of the run's end came first"
+[ "$(grep -c 'could not start' err.txt)" -eq 3 ] || fail "not one line per file on standard error: $(cat err.txt)"
+keys Return
+back_to_main "the box of F1 after the run"
+close_window "$main"
 
 # ---- a stand-in viewer is started with the file, and no box shows; then
 # the print of a window of the stored size and of a maximised one

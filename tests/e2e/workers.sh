@@ -8,12 +8,8 @@
 # moves, and of every sample program; and a swept rapid move at depth among
 # the ball's moves stops both runs there.
 set -euo pipefail
-milvex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$src"/samples/* "$work"/
-cd "$work"
+. "$2/tests/e2e/lib/cli_test.bash"
+cli_test_begin "$@"
 # Zigzags of 0.5 mm moves at depth $3 from X$1 at Y$2, $4 moves.
 zigzag() {
   awk -v x0="$1" -v y="$2" -v z="$3" -v n="$4" 'BEGIN {

@@ -336,6 +336,46 @@ TEST_F(OptNc, StepsOfOneBlockWithEqualFeedGiveOneBlock) {
   EXPECT_EQ("G01X10.0F300\nX15.0\n", optnc_text());
 }
 
+// With moves that cut nothing written as programmed (OPT-AIRCUT NO), a rapid
+// through the air stays a rapid without a feed word; a rapid whose steps meet
+// the material is a feed move (here at the programmed feed, the tool having
+// no feed table), and the feed block after the rapids has its G01 again; the
+// rapids leave the feed in effect alone.
+TEST_F(OptNc, KeptRapidsStayRapidsUntilTheyMeetTheMaterial) {
+  controller_def.eor = ' ';
+  optimize_settings.opt_cut = 1;
+  optimize_settings.opt_aircut = 0;
+  open_outputs();
+  OptMove m;
+  m.end[2] = -1;
+  opt_feed_move(m);  // G01 Z-1 F300, a cut
+  m.line = 2;
+  m.motion = NC_RAPID;
+  m.kind = OPT_MOVE_AIR;
+  m.direction = CUT_DIR_NONE;
+  m.end[2] = 5;
+  opt_feed_move(m);  // up through the air
+  m.line = 3;
+  m.end[0] = 10;
+  opt_feed_move(m);  // across, first step in the air
+  m.index = 2;
+  m.kind = OPT_MOVE_CUT;
+  m.end[0] = 20;
+  opt_feed_move(m);  // then skimming the work
+  m.index = 3;
+  m.kind = OPT_MOVE_AIR;
+  m.end[0] = 30;
+  opt_feed_move(m);  // and clear again
+  m.line = 4;
+  m.index = 1;
+  m.motion = NC_LINEAR;
+  m.direction = CUT_DIR_MIXED;
+  m.end[2] = -1;
+  opt_feed_move(m);
+  out_flush_optimizer_run(1);
+  EXPECT_EQ("G01Z-1.0F300\nG00Z5.0\nX10.0\nG01X20.0\nG00X30.0\nG01Z-1.0\n", optnc_text());
+}
+
 TEST_F(OptNc, AFeedChangeInsideABlockStartsANewBlock) {
   controller_def.eor = ' ';
   set_feed_row(FEED_DIR_ANY, 1000, {{5, 800}});

@@ -366,6 +366,51 @@ TEST_F(CheckPassTest, ToolChangesByAtcType) {
   }
 }
 
+// The tool table's starting tool (pocket 15 here) is not defined: a move that
+// brings the tip below the top of the work (Z0) before the first change to a
+// defined tool is said once, naming the starting pocket and the move's line;
+// moves that stay at or above the top are not.
+TEST_F(CheckPassTest, MovesIntoTheWorkWithAnUndefinedStartingToolAreSaid) {
+  app_state.english_ui = 1;
+  struct Case {
+    const char* what;
+    int start;            // the starting tool
+    const char* program;
+    const char* word;     // the tool said ("" none)
+    int line;
+    int starting;
+  };
+  const Case cases[] = {
+      {"a cut before any change", 15, "%\nG00 X10 Y10 Z5\nG01 Z-1 F100\nX20\nM30\n%\n", "T15", 3, 1},
+      {"a rapid below the top", 15, "%\nG00 X10 Y10 Z5\nG00 X30 Z-0.5\nM30\n%\n", "T15", 3, 1},
+      {"a ramp that starts above the top", 15, "%\nG00 X10 Y10 Z5\nG01 X40 Z-1 F100\nM30\n%\n", "T15", 3, 1},
+      {"a helix", 15, "%\nG00 X10 Y10 Z5\nG01 Z0 F100\nG02 X30 Z-2 R10\nM30\n%\n", "T15", 4, 1},
+      {"moves at the top and above, then a change", 15,
+       "%\nG00 X10 Y10 Z50\nG01 Z0 F100\nX20\nT3\nG01 Z-5\nM30\n%\n", "", 0, 0},
+      {"a change first", 15, "%\nT3\nG00 X10 Y10 Z5\nG01 Z-1 F100\nM30\n%\n", "", 0, 0},
+      {"a change to another undefined tool", 15, "%\nT16\nG00 X10 Y10 Z5\nG01 Z-1 F100\nM30\n%\n", "T16", 2, 0},
+      {"a defined starting tool", 1, "%\nG00 X10 Y10 Z5\nG01 Z-1 F100\nM30\n%\n", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    nc_undefined_tool = NcUndefinedTool{};
+    current_tool.number = current_tool.shown_pocket = c.start;
+    cut_select_tool(c.start, 0, 0);
+    ASSERT_EQ(check(c.program), 1);
+    EXPECT_EQ(nc_undefined_tool.word, c.word);
+    EXPECT_EQ(nc_undefined_tool.line, c.line);
+    EXPECT_EQ(nc_undefined_tool.starting, c.starting);
+    EXPECT_EQ(nc_undefined_tool.in_job, *c.word ? 1 : 0);
+    if (c.starting) {
+      EXPECT_EQ(nc_undefined_tool_note(),
+                std::string(c.word) + ", the tool table's starting tool, is not defined in the tool table; the "
+                                      "program moves into the work with no tool before its first tool change");
+    }
+  }
+  nc_undefined_tool = NcUndefinedTool{};
+}
+
 TEST_F(CheckPassTest, PerToolFigures) {
   machine_def.tool_change_time = 4.0f;
   const char* program =

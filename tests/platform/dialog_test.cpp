@@ -187,8 +187,16 @@ TEST_F(DialogTest, UnattendedMessageBoxesLogAndTakeTheDefault) {
   EXPECT_EQ(answer, PLAT_IDNO);
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0], "Caption: line one line two");
-  EXPECT_EQ(err, "Caption: line one line two\n");
+  EXPECT_EQ(err, "");  // the sink puts the line on standard error in its own form
   EXPECT_TRUE(headless_record.message_boxes.empty());  // nothing was shown
+  // Without a sink the line goes to standard error as it is.
+  plat_set_unattended(true);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(plat_message_box(0, "text", "Caption", PLAT_MB_OK), PLAT_IDOK);
+  err = testing::internal::GetCapturedStderr();
+  plat_set_unattended(false);
+  EXPECT_EQ(err, "Caption: text\n");
+  EXPECT_TRUE(headless_record.message_boxes.empty());
 
   // Interactive: the backend shows it topmost.
   headless_record.next_answer = PLAT_IDCANCEL;
@@ -239,10 +247,11 @@ TEST_F(DialogTest, AStopSignalCancelsDialogsAndAnswersBoxesAsClosed) {
     SCOPED_TRACE(c.flags);
     testing::internal::CaptureStderr();
     EXPECT_EQ(plat_message_box(owner, "text", "Caption", c.flags), c.answer);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: text\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the sink's to say
   }
   plat_set_unattended_sink(nullptr);
   EXPECT_EQ(logged.size(), std::size(cases));
+  for (const std::string& line : logged) EXPECT_EQ(line, "Caption: text");
   EXPECT_TRUE(headless_record.message_boxes.empty());  // none was shown
   plat_clear_stop_signal();
   for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);

@@ -101,6 +101,22 @@ class CompFramesRunTest : public RunTest {
     plat_set_spawn_allowed(spawn_was_allowed_);
     RunTest::TearDown();
   }
+  // Runs the program optimised (writing the cutting data t.TXT) on a work
+  // 120 x 120 about the origin from bottom to top, with D1 = 5 and the
+  // given PRE READ, to its end without an alarm.
+  void run_optimised(double bottom, double top, int pre_read, const std::string& program) {
+    const double lo[3] = {-60, -60, bottom}, hi[3] = {60, 60, top};
+    ASSERT_EQ(run_driver_define_box(lo, hi, 1.0, 1.0), 1);
+    cutter_comp.lookahead_blocks = pre_read;
+    offset_memory.d_geometry[1] = 5;
+    offset_memory.d_wear[1] = 0;
+    optimize_settings.cut_data = 1;
+    std::remove("t.TXT");
+    run_program(program, 6);
+    run_driver_pump();
+    EXPECT_EQ(run_state.run_mode, RUN_IDLE);
+    EXPECT_EQ(nc_alarm.code, 0);
+  }
   bool spawn_was_allowed_ = true;
   AppModalDialogRunner runner_was_ = nullptr;
 };
@@ -110,17 +126,7 @@ TEST_F(CompFramesRunTest, ThePendingElementRunsInItsOwnFrameWithAndWithoutPreRea
     for (int pre_read : {0, 3}) {
       SCOPED_TRACE(testing::Message() << c.name << ", PRE READ " << pre_read);
       // The work lies well below the moves: every move is one record in the air.
-      const double lo[3] = {-60, -60, -80}, hi[3] = {60, 60, -50};
-      ASSERT_EQ(run_driver_define_box(lo, hi, 1.0, 1.0), 1);
-      cutter_comp.lookahead_blocks = pre_read;
-      offset_memory.d_geometry[1] = 5;
-      offset_memory.d_wear[1] = 0;
-      optimize_settings.cut_data = 1;
-      std::remove("t.TXT");
-      run_program(std::string("G90 G17 G00 X0. Y0. Z0.\n") + c.program + "M30\n", 6);
-      run_driver_pump();
-      EXPECT_EQ(run_state.run_mode, RUN_IDLE);
-      EXPECT_EQ(nc_alarm.code, 0);
+      run_optimised(-80, -50, pre_read, std::string("G90 G17 G00 X0. Y0. Z0.\n") + c.program + "M30\n");
       const std::vector<Point> got = cutting_records(read_text("t.TXT"));
       ASSERT_EQ(got.size(), c.moves.size()) << read_text("t.TXT");
       for (size_t i = 0; i < got.size(); ++i) {
@@ -140,6 +146,69 @@ TEST_F(CompFramesRunTest, ThePendingElementRunsInItsOwnFrameWithAndWithoutPreRea
       nc_check_mode = NC_CHECK_NONE;
       ASSERT_EQ(checked, 1);
       EXPECT_NEAR(machining_totals.length_feed, c.feed_length, 1e-4);
+    }
+  }
+}
+
+// A preset (G92) or the end of a rotation (G69) while a mirror image or a
+// rotation is on names the tool's position anew in programmed coordinates:
+// the tool stays where it stands on the machine, and the moves after it go
+// on from there in the mirrored or rotated frame. Each program plunges the
+// R5 ball 4 mm into the work at one machine point: the run's deepest node
+// lies there, and the cutting data, read with its G92 lines as the tool
+// staying put, puts the plunge there too; with PRE READ and without,
+// compensated or not.
+TEST_F(CompFramesRunTest, APresetOrRotationEndUnderAMirrorKeepsTheToolWhereItStands) {
+  struct PlungeCase {
+    const char* name;
+    const char* program;  // after "G90 G17 G00 X0. Y0. Z50." (line 2); D1 = 5
+    int line;             // the plunge's line
+    double x, y;          // where it plunges on the machine
+  } const cases[] = {
+      {"G92 without a transform", "G00 X20. Y10.\nG92 X0.\nG01 X5. Z-5. F100\n", 5, 25, 10},
+      {"G92 under a mirror", "G51.1 X0.\nG00 X20. Y10.\nG92 X0.\nZ70.\nG01 Z-5. F100\n", 7, -20, 10},
+      {"G92 under a mirror, then a move", "G51.1 X0.\nG00 X20. Y10.\nG92 X0.\nG01 X5. Z-5. F100\n", 6, -25, 10},
+      {"G92 under a rotation", "G68 X0. Y0. R90.\nG00 X20. Y10.\nG92 X0. Y0.\nG01 Z-5. F100\n", 6, -10, 20},
+      {"G69 under a mirror", "G51.1 X0.\nG68 X0. Y0. R90.\nG00 X20. Y10.\nG69\nG01 Z-5. F100\n", 7, 10, 20},
+      {"G69 under a mirror, then a move", "G51.1 X0.\nG68 X0. Y0. R90.\nG00 X20. Y10.\nG69\nG01 X-15. Z-5. F100\n",
+       7, 15, 20},
+      {"G92 under a mirror after a compensated contour",
+       "G51.1 X0.\nG41 D1 G01 X10. Y10. F100\nX20.\nG40 G01 X30. Y0.\nG92 X0.\nG01 Z-5.\n", 8, -30, 0},
+      {"G92 under a mirror inside a compensated contour",
+       "G51.1 X0.\nG41 D1 G01 X10. Y0. F100\nX20.\nG92 X0.\nX10.\nG40 G01 X10. Y-10.\nG01 Z-5.\n", 9, -30, -10},
+  };
+  for (const PlungeCase& c : cases) {
+    for (int pre_read : {0, 3}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", PRE READ " << pre_read);
+      for (ToolLimitRecord& l : tool_table.limit) l = ToolLimitRecord{};  // no overload stop
+      run_optimised(-20, -1, pre_read, std::string("G90 G17 G00 X0. Y0. Z50.\n") + c.program + "G00 Z50.\nM30\n");
+
+      // The deepest node of the run.
+      size_t deepest = 0;
+      for (size_t i = 0; i < static_cast<size_t>(work_grid.cell_count); ++i)
+        if (work_layers.z[i] < work_layers.z[deepest]) deepest = i;
+      EXPECT_NEAR(work_layers.z[deepest], -5, 0.01);
+      EXPECT_NEAR(work_grid.origin_x + work_grid.coord[deepest % work_grid.nx], c.x, 1e-6);
+      EXPECT_NEAR(work_grid.origin_y + work_grid.coord[deepest / work_grid.nx], c.y, 1e-6);
+
+      // The cutting data: a G92 line names where the tool stands.
+      const std::string text = read_text("t.TXT");
+      std::istringstream in(text);
+      double shift[2] = {}, last[2] = {}, plunge[2] = {1e9, 1e9};
+      for (std::string l; std::getline(in, l);) {
+        double x = 0, y = 0, z = 0;
+        int line = 0, step = 0, motion = 0;
+        if (std::sscanf(l.c_str(), "G92X%lfY%lfZ%lf", &x, &y, &z) == 3) {
+          shift[0] = last[0] - x;
+          shift[1] = last[1] - y;
+        } else if (std::sscanf(l.c_str(), "N%d(%d)G%dX%lfY%lfZ%lf", &line, &step, &motion, &x, &y, &z) == 6) {
+          last[0] = x + shift[0];
+          last[1] = y + shift[1];
+          if (line == c.line) std::copy(last, last + 2, plunge);
+        }
+      }
+      EXPECT_NEAR(plunge[0], c.x, 1e-5) << text;
+      EXPECT_NEAR(plunge[1], c.y, 1e-5) << text;
     }
   }
 }

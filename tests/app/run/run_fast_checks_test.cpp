@@ -25,6 +25,7 @@ struct Outcome {
   int code = 0, line = 0, overload = 0;
   double control_point[3] = {};
   std::vector<float> z;
+  std::vector<uint8_t> attr;
 };
 
 class RunFastChecksTest : public RunTest {
@@ -36,14 +37,15 @@ class RunFastChecksTest : public RunTest {
   // Runs the program on a box 100 x 80 with its top at Z0 and its bottom at
   // Z-100, with the holder check stopping the run, the length check off and
   // the given rapid check.
-  Outcome run(const std::string& program, bool fast, int workers, bool unattended, int rapid = RAPID_FORCE) {
+  Outcome run(const std::string& program, bool fast, int workers, bool unattended, int rapid = RAPID_FORCE,
+              int arbor = ARBOR_STOP) {
     startup_options.unattended = unattended ? 1 : 0;
     cut_pool.slices = workers;
     cut_pool.workers = workers - 1;
     cut_alloc_worker_tables();
     box(0.25, -100);
     run_state = RunState{};
-    run_state.arbor_check = ARBOR_STOP;
+    run_state.arbor_check = arbor;
     run_state.length_check = LENGTH_FORCE;
     run_state.rapid_check = rapid;
     write_text("t.nc", "%\n" + program + "%\n");
@@ -55,6 +57,7 @@ class RunFastChecksTest : public RunTest {
     o.overload = run_state.overload;
     std::memcpy(o.control_point, run_state.control_point, sizeof o.control_point);
     o.z.assign(work_layers.z, work_layers.z + work_grid.cell_count);
+    o.attr.assign(work_layers.attr, work_layers.attr + work_grid.cell_count);
     startup_options.unattended = 0;
     return o;
   }
@@ -181,6 +184,61 @@ TEST_F(RunFastChecksTest, TheFastEngineChecksNoToolLoad) {
       EXPECT_EQ(fast.overload, 0);
       EXPECT_GT(fast.line, step.line);  // on to the end of the program
       EXPECT_EQ(fast.control_point[2], 5.0);
+    }
+  }
+}
+
+// The machine's attachment (the sample's first: 160 mm square from the top
+// of the holder, 125 mm above the tip of tool 1) beside the work, the tool
+// itself clear of it: at 130 mm deep the box comes 5 mm below the top, at
+// 120 mm deep it stays 5 mm above. Where it reaches, the per-step engine
+// marks what the box meets (holder check 2) or stops with the attachment
+// interference (3); below 2 the box cuts nothing. The fast engine, which
+// sweeps moves without the box, steps every move on which it can reach,
+// and gives the same alarm at the same line and the same heights and marks.
+TEST_F(RunFastChecksTest, TheAttachmentStopsBothEnginesAtTheSameLine) {
+  take_off_load_limits();
+  struct AttachmentCase {
+    const char* name;
+    std::string program;  // the moves; the program's end follows
+    bool reaches;         // the box comes below the top of the work on the last move
+  } const cases[] = {
+      {"along a line at constant Z", "G00 X-20. Y-100. Z5.\nG01 Z-130. F600.\nX50. Y-40.\n", true},
+      {"along a line at constant Z, clear", "G00 X-20. Y-100. Z5.\nG01 Z-120. F600.\nX50. Y-40.\n", false},
+      {"down a ramp", "G00 X-20. Y-100. Z5.\nG01 Z-128. F600.\nX50. Y-40. Z-132.\n", true},
+      {"down a ramp, clear", "G00 X-20. Y-100. Z5.\nG01 Z-118. F600.\nX50. Y-40. Z-122.\n", false},
+      {"on an arc at constant Z", "G00 X50. Y-100. Z5.\nG01 Z-130. F600.\nG03 X50. Y-40. R30.\n", true},
+      {"on an arc whose middle comes near", "G00 X20. Y-100. Z5.\nG01 Z-130. F600.\nG02 X80. Y-100. R30.\n",
+       true},
+      {"on an arc at constant Z, clear", "G00 X50. Y-100. Z5.\nG01 Z-120. F600.\nG03 X50. Y-40. R30.\n", false},
+      {"down a helix", "G00 X50. Y-100. Z5.\nG01 Z-128. F600.\nG03 X50. Y-40. Z-132. R30.\n", true},
+      {"down a helix, clear", "G00 X50. Y-100. Z5.\nG01 Z-118. F600.\nG03 X50. Y-40. Z-122. R30.\n", false},
+  };
+  for (const AttachmentCase& c : cases) {
+    for (const int arbor : {ARBOR_IGNORE, ARBOR_NEEDED, ARBOR_FORCE, ARBOR_STOP}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", holder check " << arbor);
+      const bool stops = c.reaches && arbor == ARBOR_STOP;
+      const std::string program = kHolder + c.program + kEnd;
+      const Outcome step = run(program, false, 1, false, RAPID_FORCE, arbor);
+      EXPECT_EQ(step.code, stops ? ALARM_ATTACHMENT : 0);
+      if (stops) EXPECT_EQ(step.line, 6);
+      else EXPECT_EQ(step.control_point[2], 5.0);  // on to the end of the program
+      // What the box meets at holder check 2 is marked, not cut as a tool would.
+      const bool marked = std::any_of(step.attr.begin(), step.attr.end(), [](uint8_t a) { return a & CELL_PENKI; });
+      EXPECT_EQ(marked, c.reaches && arbor >= ARBOR_FORCE);
+      for (const bool unattended : {false, true}) {
+        for (const int workers : {1, 8}) {
+          SCOPED_TRACE(testing::Message() << workers << " workers" << (unattended ? ", unattended" : ""));
+          const Outcome fast = run(program, true, workers, unattended, RAPID_FORCE, arbor);
+          EXPECT_EQ(fast.code, step.code);
+          EXPECT_EQ(fast.line, step.line);
+          EXPECT_EQ(std::memcmp(fast.control_point, step.control_point, sizeof step.control_point), 0);
+          EXPECT_TRUE(fast.z == step.z);
+          // The fast engine records no cut direction.
+          EXPECT_TRUE(std::equal(fast.attr.begin(), fast.attr.end(), step.attr.begin(), step.attr.end(),
+                                 [](uint8_t a, uint8_t b) { return ((a ^ b) & ~CELL_DIRECTION) == 0; }));
+        }
+      }
     }
   }
 }

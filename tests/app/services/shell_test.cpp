@@ -257,6 +257,29 @@ TEST_F(ShellTest, AProgramThatCannotBeStartedIsSaidSo) {
   EXPECT_EQ(editor_open_file(0, "no-editor", "/tmp/milvex.ini"), 0);
   ASSERT_EQ(headless_record.message_boxes.size(), 1u);
   EXPECT_EQ(headless_record.message_boxes[0].text, "could not start no-editor for /tmp/milvex.ini");
+  // A burst (the files a run shows at its end) says its failures in one box
+  // when it ends, a line per program with its files, each file once; a burst
+  // with one failure reads as a single start does.
+  headless_record.message_boxes.clear();
+  app_begin_start_burst();
+  app_begin_start_burst();  // nested: only the outermost end shows the box
+  EXPECT_FALSE(app_shell_open("/tmp/a.txt"));
+  EXPECT_EQ(editor_open_file(0, "no-editor", "/tmp/milvex.ini"), 0);
+  EXPECT_FALSE(app_shell_open("/tmp/b.txt"));
+  EXPECT_FALSE(app_shell_open("/tmp/a.txt"));
+  app_end_start_burst();
+  EXPECT_TRUE(headless_record.message_boxes.empty());
+  app_end_start_burst();
+  ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+  EXPECT_EQ(headless_record.message_boxes[0].text,
+            "could not start xdg-open for /tmp/a.txt, /tmp/b.txt\ncould not start no-editor for /tmp/milvex.ini");
+  headless_record.message_boxes.clear();
+  app_begin_start_burst();
+  EXPECT_FALSE(app_shell_open("/tmp/x.txt"));
+  app_end_start_burst();
+  app_end_start_burst();  // an end without a burst shows nothing
+  ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+  EXPECT_EQ(headless_record.message_boxes[0].text, "could not start xdg-open for /tmp/x.txt");
   setenv("PATH", saved.c_str(), 1);
   plat_set_spawn_allowed(false);
   app_state.automatic_mode = 0;

@@ -172,7 +172,7 @@ TEST_F(StartupTest, UnattendedMessageBoxesGoToTheRunLog) {
   const std::string batch_log = read_text(dir / "milvex.log");
   testing::internal::CaptureStderr();
   EXPECT_EQ(plat_message_box(0, "No tool", "Alarm", PLAT_MB_OKCANCEL | PLAT_MB_DEFBUTTON2), PLAT_IDCANCEL);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Alarm: No tool\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "milvex: Alarm: No tool\n");
   EXPECT_EQ(read_text(dir / "milvex.log"), batch_log + "2024/05/01 09:03:07：Alarm: No tool\n");
 }
 
