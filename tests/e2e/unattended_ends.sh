@@ -8,7 +8,8 @@
 # and that cannot be read, command lines refused without a display, a
 # reference STL without a facet, NC alarms (also in a report and in an
 # optimising run, and the cutting data's feeds), radius-offset interferences
-# (said, and the run goes on), programs that verify nothing (no start code,
+# (said, and the run goes on), the cutting edge's length in both engines,
+# programs that verify nothing (no start code,
 # lines ended by CR alone, sub-program calls that find nothing), shared work names held by others
 # or left by a dead owner, and SIGTERM sent to a running shared-memory batch
 # and to an optimisation run (the signal rows wait for the objects or the
@@ -76,6 +77,10 @@ printf '%%\rG90 G00 X0. Y0. Z5.\rG01 Z-1. F300.\rX10.\rM30\r%%\r' > cr.nc
 printf '%%\nG90 G00 X0. Y0. Z5.\nM98 P1234\nG01 Z-1. F300.\nX10.\nM30\n%%\n' > sub.nc
 printf '%%\nG90 G00 X0. Y0. Z5.\nM98 <O9999>\nG01 Z-1. F300.\nX10.\nM30\n%%\n' > subfile.nc
 printf '%%\nG90 G00 X0. Y0. Z5.\nM98 P100\nM30\nO100\nG01 Z-1. F300.\nX10.\nM99\n%%\n' > subfound.nc
+# HEIGHT CHECK=YES: T2's cutting edge is 15 mm long, and line 6 cuts 20 mm
+# deep along X from off the work (both engines name it).
+ini_with "HEIGHT CHECK" YES height.ini
+printf '%%\nG90 G54\nT2 M06\nG00 X-10. Y40. Z5. S3000 M03\nG01 Z-20. F300.\nX110.\nG00 Z50.\nM30\n%%\n' > edge.nc
 # The compute-needed check of the holder lengths writes p_length.txt.
 ini_with "ARBOR CHECK" OUTPUT needed.ini
 ini_with "CREATE MODE(LENGTH)" APPEND needed-append.ini
@@ -250,6 +255,8 @@ needed-dir  ;1 ;p_length\.txt could not be written ;p_length\.txt could not be w
 alarm-list  ;0 ;^milvex: notch\.nc\([0-9]+\) - INTERFERENCE IN RADIUS\(5\.000\) OFFSET$ ;notch\.nc\([0-9]+\) - INTERFERENCE IN RADIUS\(5\.000\) OFFSET ; ;*.tmp[0-9]* ;- ;-C notch.ctl -X6 $box notch.nc -O o.dmf
 radius-d12  ;0 ;^milvex: d12\.nc\(7\) - INTERFERENCE IN RADIUS\(6\.000\) OFFSET$ ;d12\.nc\(7\) - INTERFERENCE IN RADIUS\(6\.000\) OFFSET ; ;*.tmp[0-9]* ;- ;-X6 -D(100,80,0,0,0,-30) d12.nc -O o.dmf
 radius-fast ;0 ;^milvex: d12\.nc\(7\) - INTERFERENCE IN RADIUS\(6\.000\) OFFSET$ ;d12\.nc\(7\) - INTERFERENCE IN RADIUS\(6\.000\) OFFSET ; ;*.tmp[0-9]* ;- ;-X6f -D(100,80,0,0,0,-30) d12.nc -O o.dmf
+edge-step   ;0 ;^milvex: edge\.nc\(6\) - Cut in an invalid part of tool length\.$ ;edge\.nc\(6\) - Cut in an invalid part of tool length ; ;*.tmp[0-9]* ;- ;-I height.ini -X6 -D(100,80,0,0,0,-30) edge.nc -O o.dmf
+edge-fast   ;0 ;^milvex: edge\.nc\(6\) - Cut in an invalid part of tool length\.$ ;edge\.nc\(6\) - Cut in an invalid part of tool length ; ;*.tmp[0-9]* ;- ;-I height.ini -X6f -D(100,80,0,0,0,-30) edge.nc -O o.dmf
 no-start    ;1 ;^milvex: nostart\.nc\(4\) - Start Code\(%\) is Not Found !$ ;nostart\.nc\(4\) - Start Code\(%\) is Not Found ; ; ;- ;-X6 $box nostart.nc -O o.dmf
 no-start-v6 ;1 ;^milvex: nostart\.nc\(4\) - Start Code\(%\) is Not Found !$ ;nostart\.nc\(4\) - Start Code ; ; ;- ;-V6 nostart.nc
 cr-only     ;1 ;^milvex: cr\.nc - The program has no line end that the reader takes \(its lines end in CR alone\) ;cr\.nc - The program has no line end ; ;o.dmf ;- ;-X6 $box cr.nc -O o.dmf
