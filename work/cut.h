@@ -424,6 +424,18 @@ int cut_batch_room();
 int cut_moves_possible(int32_t update_mode);
 // Starts an empty batch of moves (the one cut last keeps its results).
 void cut_moves_begin();
+// The per-step engine's straight moves cut whole (cut_lowest_move) go in
+// batches of their own the same way: 1 when they may in this run mode; a
+// batch of them begins with cut_moves_begin_whole, and cut_moves_add_whole
+// adds move m as cut_lowest_move would cut it (the run's state set for it
+// as there): 1 when added, 0 when the batch has no room for it, -1 when it
+// must be stepped. Such moves can neither raise an alarm nor paint; the
+// rest (cut, take, end) is as for swept moves.
+int cut_moves_possible_whole(int32_t update_mode);
+void cut_moves_begin_whole();
+int cut_moves_add_whole(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                        int32_t last_row, double pitch, double cell_area, int32_t update_mode,
+                        const CutStraightMove& m);
 // Adds the current move (cut_move_info) as cut_sweep_move would sweep it;
 // nothing is cut yet. 1 when added; 0 when the batch has no room for it
 // (its work or the nodes it may write), -1 when the swept kernel does not
@@ -431,8 +443,9 @@ void cut_moves_begin();
 // negative radius is made positive in cut_move_info on the way, as there.
 int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
                   int32_t last_row, double pitch, int32_t update_mode);
-// Moves in the batch.
+// Moves in the batch, and the moves it has room for at most.
 int cut_moves_count();
+int cut_moves_room();
 // Sweeps every move of the batch. keep: the run may end inside the batch for
 // a reason the kernel cannot see (the batch keeps what it needs to undo the
 // later moves; it does so anyway when a move may raise an alarm or paint).

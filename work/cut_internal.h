@@ -252,3 +252,15 @@ inline void cut_cpu_relax() {
 // else hands work to the pool, or stops it, closes it first.
 void cut_moves_close_stream();
 void cut_pool_merge(int count, const CutSliceResult* const* results, int32_t nx, bool marks);
+// Whole moves of the per-step engine in batches of moves (the job of each
+// move in a slot of its own, from 0): cut_lowest_prepare sets up the job
+// as cut_lowest_move would (0 when the move must be stepped; else 1 and
+// the rectangle of nodes it may write, empty when c1 < c0 or r1 < r0);
+// cut_lowest_band cuts its rows first .. last into res (reset); and
+// cut_lowest_take merges the parts into the records as cut_lowest_move
+// leaves them.
+int cut_lowest_prepare(int slot, float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                       int32_t last_row, double pitch, double cell_area, int32_t update_mode,
+                       const CutStraightMove& m, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1);
+void cut_lowest_band(int slot, int32_t first, int32_t last, CutSliceResult* res);
+void cut_lowest_take(int slot, int count, const CutSliceResult* const* parts, int32_t nx);

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "config/settings.h"
@@ -61,11 +62,12 @@ struct Job {
   CutStepContext c;        // the constant part of every step's snapshot
   std::vector<Step> step;  // steps 1 .. n (0 unused)
   int32_t n = 0;
+  int32_t update_mode = 3;
   int32_t sweep = SWEEP_NONE;
   double end2 = 0;    // squared edge radius: beyond it a node is not cut
   double c2_max = 0;  // squared cross distance beyond which no step reaches a node
   // The path in its continuous form (grid coordinates): step k at g0 + k u.
-  double gx0 = 0, gy0 = 0, gz0 = 0, ux = 0, uy = 0, uz = 0, uu = 0, ulen = 0, inv_ux = 0;
+  double gx0 = 0, gy0 = 0, gz0 = 0, ux = 0, uy = 0, uz = 0, uu = 0, ulen = 0, inv_ux = 0, inv_ulen = 0;
   bool ball = false;        // a ball profile: the continuous minimum in closed form
   bool ball_bound = false;  // the whole cutting edge is the ball (no flank)
   double bound_slack = 0;   // added under the root of the ball's bound (the rounding of positions)
@@ -89,7 +91,6 @@ struct Job {
   int32_t past_edge = 0;
   std::atomic<int> any_cut{0};
 };
-Job job;
 
 inline double eval(const Job& J, int32_t k, int32_t col, int32_t row, double qx, double qy) {
   const Step& s = J.step[static_cast<size_t>(k)];
@@ -158,19 +159,16 @@ inline void cross_terms(const Job& J, double c2, double* half, double* profile) 
     *profile = cut_edge_height(J.c.env, 0, J.c.env.corner_centre_z, shrunk, J.c.concave);
 }
 
-void lowest_rows(void*, CutWorkerSlot* slot) {
-  Job& J = job;
+// The nodes of rows r0 .. r1 (within the job's rectangle), columns col_lo ..
+// col_hi, as the move's steps leave them; the last step's result into res.
+void lowest_nodes(Job& J, int32_t r0, int32_t r1, int32_t col_lo, int32_t col_hi, CutSliceResult& res) {
   const CutStepContext& c = J.c;
-  CutSliceResult& res = slot->result;
   int64_t evals = 0;
   bool any = false;
-  const int32_t r0 = std::max(slot->first_row, J.row0), r1 = std::min(slot->last_row, J.row1);
-  int32_t col_lo = J.col0, col_hi = J.col1;
-  const ptrdiff_t tile = slot - cut_pool.slot;
-  if (slot != &cut_pool.inline_slot && tile >= 0 && tile < static_cast<ptrdiff_t>(J.tile_cols.size())) {
-    col_lo = J.tile_cols[static_cast<size_t>(tile)].first;
-    col_hi = J.tile_cols[static_cast<size_t>(tile)].second;
-  }
+  r0 = std::max(r0, J.row0);
+  r1 = std::min(r1, J.row1);
+  col_lo = std::max(col_lo, J.col0);
+  col_hi = std::min(col_hi, J.col1);
   const bool along_x = J.uu > 0 && J.uy == 0, along_y = J.uu > 0 && J.ux == 0 && !along_x;
   // The node as the last lowering step leaves it, at the value el of that step.
   auto lower = [&](int64_t idx, double qx, double qy, int32_t last, double el) {
@@ -194,16 +192,30 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
     // Along X the ball's bound below has the same cross distance over the
     // row: its root, and the height term at the unclamped lowest point.
     double row_rho = 0, row_sa = 0, row_root = 0;
+    // Along X a node of the row whose height is at most floor_a + floor_b x
+    // (x its coordinate) or floor_c is passed over at once: the first is
+    // the ball's lowest over the whole line of the path, the second the
+    // lowest tip of the move plus the profile at the row's cross distance;
+    // both lie at or below the bounds below.
+    double floor_a = -INF, floor_b = 0, floor_c = -INF;
+    // Along X a ball's continuous minimum lies the same number of steps
+    // before each node's closest approach.
+    double row_walk = 0;
     if (along_x) {
       row_c2 = dyq * dyq;
       if (row_c2 > J.c2_max) continue;
       cross_terms(J, row_c2, &row_half, &row_profile);
+      floor_c = std::min(J.gz0, J.gz0 + J.n * J.uz) + row_profile - BOUND_MARGIN;
       const double rho2 = J.ball_r2 - row_c2;
       if (J.ball_bound && rho2 > 0) {
         row_rho = std::sqrt(rho2);
         row_sa = -J.slope * row_rho / J.slope_norm;
         row_root = std::sqrt(std::max(0.0, rho2 - row_sa * row_sa) + J.bound_slack);
+        floor_b = J.inv_ux * J.uz;
+        floor_a = J.gz0 + (row_sa * J.inv_ulen - J.gx0 * J.inv_ux) * J.uz + J.c.env.corner_centre_z - row_root -
+                  BOUND_MARGIN;
       }
+      if (J.ball && rho2 > 0) row_walk = J.slope * std::sqrt(rho2) / J.slope_norm / J.ulen;
     }
     const int64_t base = static_cast<int64_t>(row) * c.nx;
     int32_t col_a = col_lo, col_b = col_hi;
@@ -216,6 +228,13 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
       if (hi < col_b) col_b = hi < col_a ? col_a - 1 : static_cast<int32_t>(hi);
     }
     for (int32_t col = col_a; col <= col_b; ++col) {
+      if (along_x) {
+        // The nodes below both floors, in a loop of their own.
+        const float* zr = c.z + base;
+        const double* cx = c.coord;
+        while (col <= col_b && static_cast<double>(zr[col]) <= std::max(floor_a + floor_b * cx[col], floor_c)) ++col;
+        if (col > col_b) break;
+      }
       const int64_t idx = base + col;
       const float z0 = c.z[idx];
       const double qx = c.coord[col];
@@ -269,7 +288,7 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
           const double sa = std::clamp(sa0, s_lo, std::max(s_lo, s_hi));
           const double root =
               along_x && sa == sa0 ? row_root : std::sqrt(std::max(0.0, rho2 - sa * sa) + J.bound_slack);
-          const double lowest = J.gz0 + (tc + sa / J.ulen) * J.uz + J.c.env.corner_centre_z - root;
+          const double lowest = J.gz0 + (tc + sa * J.inv_ulen) * J.uz + J.c.env.corner_centre_z - root;
           if (z0 <= lowest - BOUND_MARGIN) continue;
         }
       }
@@ -364,7 +383,7 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
           g = J.uz < 0 ? kb : ka;
         } else if (J.ball) {
           const double rho2 = J.ball_r2 - c2;
-          g = tc - (rho2 > 0 ? J.slope * std::sqrt(rho2) / J.slope_norm / J.ulen : 0);
+          g = tc - (along_x ? row_walk : rho2 > 0 ? J.slope * std::sqrt(rho2) / J.slope_norm / J.ulen : 0);
         } else if (J.uz < 0) {
           g = tc + half;
         } else if (J.uz > 0) {
@@ -412,6 +431,19 @@ void lowest_rows(void*, CutWorkerSlot* slot) {
   }
   res.nodes_visited += evals;
   if (any) J.any_cut.store(1, std::memory_order_relaxed);
+}
+
+// One range of the pool's split of a single move (ctx: its job): its rows,
+// and its tile's columns.
+void lowest_rows(void* ctx, CutWorkerSlot* slot) {
+  Job& J = *static_cast<Job*>(ctx);
+  int32_t col_lo = J.col0, col_hi = J.col1;
+  const ptrdiff_t tile = slot - cut_pool.slot;
+  if (slot != &cut_pool.inline_slot && tile >= 0 && tile < static_cast<ptrdiff_t>(J.tile_cols.size())) {
+    col_lo = J.tile_cols[static_cast<size_t>(tile)].first;
+    col_hi = J.tile_cols[static_cast<size_t>(tile)].second;
+  }
+  lowest_nodes(J, slot->first_row, slot->last_row, col_lo, col_hi, slot->result);
 }
 
 // The lowest height above the tip of the parts above the cutting edge
@@ -477,13 +509,16 @@ int cut_lowest_possible() {
          r.length_check == 0 && r.arbor_check != 1 && r.tip_check != 1;
 }
 
-int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col, int32_t last_row,
-                    double pitch, double cell_area, int32_t update_mode, const CutStraightMove& m) {
+namespace {
+
+// Sets up job J for move m: 0 when the move must be stepped, else 1 (the
+// nodes to walk are J.row0 .. J.row1 by J.col0 .. J.col1, none when empty).
+int prepare_job(Job& J, float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                int32_t last_row, double pitch, double cell_area, int32_t update_mode, const CutStraightMove& m) {
   if (m.steps < 2 || m.steps > MAX_STEPS || !z || !attr || nx < 1 || ny < 1 || !(pitch > 0) || !work_grid.coord ||
       !cut_lowest_possible())
     return 0;
   const int kind = current_tool.tool.kind;
-  Job& J = job;
   const int32_t n = m.steps;
   const double dx = cut_round_position(m.plane_inc[0]), dy = cut_round_position(m.plane_inc[1]),
                dz = cut_round_position(m.plane_inc[2]);
@@ -549,8 +584,12 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   // The constant part of the steps' snapshots, from the first step that
   // reaches nodes (with the run's step as it would be at that step).
   cut_reset_step_results(update_mode, n);
+  J.n = n;
+  J.update_mode = update_mode;
+  J.any_cut.store(0, std::memory_order_relaxed);
   if (!first_active) {
-    ++cut_lowest_moves;
+    J.row0 = J.col0 = 0;
+    J.row1 = J.col1 = -1;
     return 1;  // no step reaches a node
   }
   {
@@ -607,6 +646,7 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   J.uu = J.ux * J.ux + J.uy * J.uy;
   J.inv_ux = J.ux != 0 ? 1 / J.ux : 0;
   J.ulen = std::sqrt(J.uu);
+  J.inv_ulen = J.ulen > 0 ? 1 / J.ulen : 0;
   const ToolEnvelope& v = J.c.env;
   J.ball = (kind == TOOL_BALL || kind == TOOL_TAPERBALL) && v.corner_centre_radius == 0 && v.corner_radius > 0;
   J.ball_r2 = v.corner_radius2;
@@ -652,8 +692,11 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
       J.watched = watched;
     }
   }
-  ++cut_lowest_moves;
-  if (J.row1 < J.row0 || J.col1 < J.col0) return 1;
+  if (J.row1 < J.row0 || J.col1 < J.col0) {
+    J.row0 = J.col0 = 0;
+    J.row1 = J.col1 = -1;
+    return 1;
+  }
   if (J.uu > 0 && J.ux == 0 && J.uy != 0) {
     J.col_c2.resize(static_cast<size_t>(J.col1 - J.col0 + 1));
     for (int32_t col = J.col0; col <= J.col1; ++col) {
@@ -661,7 +704,29 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
       J.col_c2[static_cast<size_t>(col - J.col0)] = d * d;
     }
   }
-  J.any_cut.store(0, std::memory_order_relaxed);
+  return 1;
+}
+
+// The job of a move cut on its own, and those of the batches of whole moves
+// (slot numbers from 0, see cut_lowest_prepare).
+Job single_job;
+std::vector<std::unique_ptr<Job>> batch_jobs;
+
+Job& batch_job(int slot) {
+  if (slot >= static_cast<int>(batch_jobs.size())) batch_jobs.resize(static_cast<size_t>(slot) + 1);
+  std::unique_ptr<Job>& j = batch_jobs[static_cast<size_t>(slot)];
+  if (!j) j = std::make_unique<Job>();
+  return *j;
+}
+
+}  // namespace
+
+int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col, int32_t last_row,
+                    double pitch, double cell_area, int32_t update_mode, const CutStraightMove& m) {
+  Job& J = single_job;
+  if (!prepare_job(J, z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, m)) return 0;
+  ++cut_lowest_moves;
+  if (J.row1 < J.row0 || J.col1 < J.col0) return 1;
   // The rows over the workers, or on the calling thread.
   CutPool& pool = cut_pool;
   const int64_t rows = static_cast<int64_t>(J.row1) - J.row0 + 1, cols = static_cast<int64_t>(J.col1) - J.col0 + 1;
@@ -677,7 +742,7 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
   const int ranges = most <= 1 ? 1 : row_blocks * col_blocks;
   if (ranges <= 1) {
     CutWorkerSlot* s = cut_pool_inline_slot(J.row0, J.row1);
-    lowest_rows(nullptr, s);
+    lowest_rows(&J, s);
     const CutSliceResult* r = &s->result;
     cut_pool_merge(1, &r, nx, false);
   } else {
@@ -699,9 +764,35 @@ int cut_lowest_move(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t 
       cut_reset_slice(&s.result);
       results[static_cast<size_t>(i)] = &s.result;
     }
-    cut_pool_join_ranges(cut_pool_start_ranges(ranges, lowest_rows, nullptr));
+    cut_pool_join_ranges(cut_pool_start_ranges(ranges, lowest_rows, &J));
     cut_pool_merge(ranges, results.data(), nx, false);
   }
   if (J.any_cut.load(std::memory_order_relaxed)) work_grid.state = WORK_CHANGED;
   return 1;
+}
+
+int cut_lowest_prepare(int slot, float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                       int32_t last_row, double pitch, double cell_area, int32_t update_mode,
+                       const CutStraightMove& m, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) {
+  Job& J = batch_job(slot);
+  if (!prepare_job(J, z, attr, line, nx, ny, last_col, last_row, pitch, cell_area, update_mode, m)) return 0;
+  *c0 = J.col0;
+  *c1 = J.col1;
+  *r0 = J.row0;
+  *r1 = J.row1;
+  return 1;
+}
+
+void cut_lowest_band(int slot, int32_t first, int32_t last, CutSliceResult* res) {
+  Job& J = *batch_jobs[static_cast<size_t>(slot)];
+  if (J.row1 < J.row0 || J.col1 < J.col0) return;
+  lowest_nodes(J, first, last, J.col0, J.col1, *res);
+}
+
+void cut_lowest_take(int slot, int count, const CutSliceResult* const* parts, int32_t nx) {
+  Job& J = *batch_jobs[static_cast<size_t>(slot)];
+  cut_reset_step_results(J.update_mode, J.n);
+  ++cut_lowest_moves;
+  cut_pool_merge(count, parts, nx, false);
+  if (J.any_cut.load(std::memory_order_relaxed)) work_grid.state = WORK_CHANGED;
 }

@@ -63,6 +63,9 @@ constexpr auto SPIN_TIME = std::chrono::microseconds(60);
 
 struct MoveBatch {
   std::vector<SweptMove> moves;
+  // Whole moves of the per-step engine (cut_lowest_prepare): move k is the
+  // job of slot whole_slot(batch, k), and of each move only its box is set.
+  bool whole = false;
   int count = 0;
   int from = 0;   // the first move the bands sweep (moves before it are taken and final)
   int bands = 0;
@@ -116,6 +119,9 @@ struct Queue {
 };
 Queue queue;
 
+// The job slot of move k of a batch of whole moves.
+int whole_slot(const MoveBatch& mb, int k) { return static_cast<int>(&mb - batches) * MAX_BATCH_MOVES + k; }
+
 CutSliceResult& band_result(MoveBatch& mb, int band, int k) { return mb.results[static_cast<size_t>(band) * MAX_BATCH_MOVES + k]; }
 
 int64_t box_nodes(const SweptMove& m) {
@@ -151,12 +157,19 @@ bool band_meets(const MoveBatch& mb, int b, const SweptMove& m) {
   return m.r1 >= mb.band_first[b] && m.r0 <= mb.band_last[b];
 }
 
-// Sweeps move m (a move of a batch: its context has thread_band set)
-// clipped to rows first .. last into res: 0, or -1 for an arc it cannot sweep.
-int sweep_band(SweptMove& m, int32_t first, int32_t last, CutSliceResult* res) {
+// Sweeps move k of mb (its context has thread_band set) clipped to rows
+// first .. last into res: 0, or -1 for an arc it cannot sweep. A whole move
+// of the per-step engine is cut by its steps' lowest values instead.
+int sweep_band(MoveBatch& mb, int k, int32_t first, int32_t last, CutSliceResult* res) {
+  // (The needed values are not kept: the run controller sets up the next
+  // batch's steps meanwhile.)
   cut_reset_slice_from(res, ToolNeedStats{});
+  if (mb.whole) {
+    cut_lowest_band(whole_slot(mb, k), first, last, res);
+    return 0;
+  }
   cut_sweep_this_band = SweepBand{first, last, res};
-  return cut_sweep_prepared(m);
+  return cut_sweep_prepared(mb.moves[k]);
 }
 
 // Band `band` of the `bands` of cut seq of batch mb: once the bands of the
@@ -176,9 +189,8 @@ void run_band(MoveBatch& mb, int band, int bands, uint32_t seq) {
   const int32_t first = mb.band_first[band], last = mb.band_last[band];
   if (mb.kept) copy_rows(mb, first, last, false);
   for (int k = mb.from; k < mb.count; ++k) {
-    SweptMove& m = mb.moves[k];
-    if (!band_meets(mb, band, m)) continue;
-    sweep_band(m, first, last, &band_result(mb, band, k));
+    if (!band_meets(mb, band, mb.moves[k])) continue;
+    sweep_band(mb, k, first, last, &band_result(mb, band, k));
   }
   std::atomic_ref<uint32_t>(mb.band_done[band]).store(seq, std::memory_order_release);
   std::atomic_ref<int32_t> done(mb.done_count);
@@ -340,11 +352,17 @@ void cut_from(MoveBatch& mb, int from, bool wait) {
   weight.pop_back();
   // Two bands a thread (one that the system runs late then holds up less),
   // fewer where the bands would be thin: every band pays for each move it
-  // meets, and the run controller merges each move's bands.
+  // meets, and the run controller merges each move's bands. Whole moves of
+  // the per-step engine lower few of their box's nodes, in rows that change
+  // from move to move, at little cost for the others: bands of two rows and
+  // more, eight a thread, so that the threads share the rows where the work
+  // is.
   const int64_t rows = static_cast<int64_t>(mb.r1) - mb.r0 + 1;
   const int64_t slices = std::max(1, cut_pool.slices);
-  const int n = static_cast<int>(std::min<int64_t>(
-      {cut_pool_range_count(), rows, std::clamp<int64_t>(rows / 8, slices, 2 * slices), MAX_BANDS}));
+  const int n = static_cast<int>(
+      mb.whole ? std::min<int64_t>({rows, std::clamp<int64_t>(rows / 2, slices, 8 * slices), MAX_BANDS})
+               : std::min<int64_t>(
+                     {cut_pool_range_count(), rows, std::clamp<int64_t>(rows / 8, slices, 2 * slices), MAX_BANDS}));
   mb.band_first.resize(n);
   mb.band_last.resize(n);
   cut_pool_split_rows_by_weight(weight, total, mb.r0, mb.r1, n, mb.band_first.data(), mb.band_last.data());
@@ -374,7 +392,7 @@ void back_and_sweep_to(MoveBatch& mb, int k) {
   if (mb.bands == 0 || !mb.kept) return;
   copy_rows(mb, mb.r0, mb.r1, true);
   static CutSliceResult scratch;
-  for (int j = mb.from; j <= k; ++j) sweep_band(mb.moves[j], 0, INT32_MAX, &scratch);
+  for (int j = mb.from; j <= k; ++j) sweep_band(mb, j, 0, INT32_MAX, &scratch);
   mb.bands = 0;
 }
 
@@ -392,30 +410,21 @@ void back_to_after(MoveBatch& mb, int k) {
 
 }  // namespace
 
-int cut_moves_possible(int32_t update_mode) {
+namespace {
+
+// Whether batches of moves can be cut on the workers in this run mode.
+bool batches_possible(int32_t update_mode) {
   const CutPool& p = cut_pool;
-  const RunState& r = run_state;
   // The drawing run modes re-project nodes and redraw every move; the
   // optimised output writes beyond a move's own rows.
   return update_mode == 3 && p.running && p.workers > 0 && p.slot && p.slot_capacity >= p.slices &&
-         p.batch_sweep_nodes > 0 && r.fast_engine && !r.optimise_output;
+         p.batch_sweep_nodes > 0 && !run_state.optimise_output;
 }
 
-void cut_moves_close_stream() {
-  if (!queue.open) return;
-  // The workers cut what is queued, then leave the loop.
-  std::atomic_ref<int32_t>(queue.closing).store(1, std::memory_order_release);
-  wake_workers();
-  queue.open = false;
-  cut_pool.chunks = queue.ranges;
-  cut_pool_join_ranges(queue.job);
-  std::atomic_ref<int32_t>(queue.closing).store(0, std::memory_order_relaxed);
-  for (MoveBatch& mb : batches) mb.waited = true;
-}
-
-void cut_moves_begin() {
+void begin_batch(bool whole) {
   filling = cutting == &batches[0] ? &batches[1] : &batches[0];
   MoveBatch& mb = *filling;
+  mb.whole = whole;
   mb.count = 0;
   mb.from = 0;
   mb.bands = 0;
@@ -424,22 +433,9 @@ void cut_moves_begin() {
   if (mb.moves.size() < static_cast<size_t>(MAX_BATCH_MOVES)) mb.moves.resize(MAX_BATCH_MOVES);
 }
 
-int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
-                  int32_t last_row, double pitch, int32_t update_mode) {
-  MoveBatch& mb = *filling;
-  if (mb.count >= MAX_BATCH_MOVES) return 0;
-  SweptMove& m = mb.moves[mb.count];
-  if (!cut_sweep_prepare(m, z, attr, line, nx, ny, last_col, last_row, pitch, update_mode)) {
-    m.kind = SweptMove::NONE;
-    m.r0 = 0, m.r1 = -1;
-  }
-  // The bands' threads share the move: each sweeps it in its own band.
-  m.x.thread_band = true;
-  if (m.kind == SweptMove::BALL_ARC) {
-    // The arcs that the swept kernel steps instead are found by a sweep of no rows.
-    CutSliceResult none;
-    if (sweep_band(m, 0, -1, &none) < 0) return -1;
-  }
+// Admits prepared move m (the next of mb, its box set) when the batch has
+// room for its work and the nodes it may write: 1, else 0.
+int admit_move(MoveBatch& mb, const SweptMove& m, float* z, uint8_t* attr, int32_t* line, int32_t nx) {
   const int64_t nodes = box_nodes(m);
   if (mb.count == 0) {
     if (nodes > MAX_KEPT_NODES) return 0;  // a move this large splits over the workers on its own
@@ -456,16 +452,79 @@ int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny
     mb.all_c0 = c0, mb.all_c1 = c1, mb.all_r0 = r0, mb.all_r1 = r1;
   }
   mb.work += nodes;
+  mb.grid = CutNodeLayers{z, attr, line, nullptr};
+  mb.nx = nx;
+  return 1;
+}
+
+}  // namespace
+
+int cut_moves_possible(int32_t update_mode) { return batches_possible(update_mode) && run_state.fast_engine; }
+
+int cut_moves_possible_whole(int32_t update_mode) {
+  return batches_possible(update_mode) && !run_state.fast_engine;
+}
+
+void cut_moves_close_stream() {
+  if (!queue.open) return;
+  // The workers cut what is queued, then leave the loop.
+  std::atomic_ref<int32_t>(queue.closing).store(1, std::memory_order_release);
+  wake_workers();
+  queue.open = false;
+  cut_pool.chunks = queue.ranges;
+  cut_pool_join_ranges(queue.job);
+  std::atomic_ref<int32_t>(queue.closing).store(0, std::memory_order_relaxed);
+  for (MoveBatch& mb : batches) mb.waited = true;
+}
+
+void cut_moves_begin() { begin_batch(false); }
+
+void cut_moves_begin_whole() { begin_batch(true); }
+
+int cut_moves_add(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                  int32_t last_row, double pitch, int32_t update_mode) {
+  MoveBatch& mb = *filling;
+  if (mb.count >= MAX_BATCH_MOVES) return 0;
+  SweptMove& m = mb.moves[mb.count];
+  if (!cut_sweep_prepare(m, z, attr, line, nx, ny, last_col, last_row, pitch, update_mode)) {
+    m.kind = SweptMove::NONE;
+    m.r0 = 0, m.r1 = -1;
+  }
+  // The bands' threads share the move: each sweeps it in its own band.
+  m.x.thread_band = true;
+  if (m.kind == SweptMove::BALL_ARC) {
+    // The arcs that the swept kernel steps instead are found by a sweep of no rows.
+    CutSliceResult none;
+    if (sweep_band(mb, mb.count, 0, -1, &none) < 0) return -1;
+  }
+  if (!admit_move(mb, m, z, attr, m.x.line, nx)) return 0;
   // A cut under the rapid check, a mark on an alarm, a holder that dips
   // into the work: the move may raise an alarm or paint.
   if (cut_sweep_may_alarm(m)) mb.keep = true;
-  mb.grid = CutNodeLayers{z, attr, m.x.line, nullptr};
-  mb.nx = nx;
+  ++mb.count;
+  return 1;
+}
+
+int cut_moves_add_whole(float* z, uint8_t* attr, int32_t* line, int32_t nx, int32_t ny, int32_t last_col,
+                        int32_t last_row, double pitch, double cell_area, int32_t update_mode,
+                        const CutStraightMove& move) {
+  MoveBatch& mb = *filling;
+  if (mb.count >= MAX_BATCH_MOVES) return 0;
+  SweptMove& m = mb.moves[mb.count];
+  m.kind = SweptMove::NONE;
+  if (!cut_lowest_prepare(whole_slot(mb, mb.count), z, attr, line, nx, ny, last_col, last_row, pitch, cell_area,
+                          update_mode, move, &m.c0, &m.c1, &m.r0, &m.r1))
+    return -1;
+  // Its steps do no more than lower nodes with the cutting edge: it can
+  // neither raise an alarm nor paint.
+  if (!admit_move(mb, m, z, attr, line, nx)) return 0;
   ++mb.count;
   return 1;
 }
 
 int cut_moves_count() { return filling->count; }
+
+int cut_moves_room() { return MAX_BATCH_MOVES - filling->count; }
 
 void cut_moves_start(int keep) {
   finish_all();
@@ -513,9 +572,17 @@ void cut_moves_take(int k) {
   res.cut = res.tip_hit = res.length_hit = res.taper_hit = res.arbor_hit = res.attachment_hit = 0;
   res.volume = res.volume_moment = 0;
   const SweptMove& m = mb.moves[k];
-  if (k < mb.from || mb.bands == 0 || m.r1 < m.r0) return;
   static std::vector<const CutSliceResult*> parts;
   parts.clear();
+  const bool cut = k >= mb.from && mb.bands > 0 && m.r0 <= m.r1;
+  if (mb.whole) {
+    if (cut)
+      for (int b = 0; b < mb.bands; ++b)
+        if (band_meets(mb, b, m)) parts.push_back(&band_result(mb, b, k));
+    cut_lowest_take(whole_slot(mb, k), static_cast<int>(parts.size()), parts.data(), mb.nx);
+    return;
+  }
+  if (!cut) return;
   bool marked = false;
   for (int b = 0; b < mb.bands; ++b) {
     if (!band_meets(mb, b, m)) continue;

@@ -650,6 +650,251 @@ void read_ahead(PlatWindow window, int budget) {
 // Steps of one batch (CutPool.batch_nodes of work).
 int batch_steps_wanted() { return cut_batch_steps(1 << 30, work_grid.pitch); }
 
+// ---- Whole moves in batches over the workers ----
+//
+// In an unattended run the straight moves that are cut whole are cut in
+// batches of moves (cut_moves_add_whole): the interpreter reads the blocks
+// after the current move, their moves cut whole join the batch, and the
+// moves that cut nothing are taken in their turn; any other move (or one
+// that does not fit) ends the batch and has its own turn after it. The
+// batch's moves are cut on the workers in bands of rows, each node seeing
+// the moves in program order, and the run controller then takes each move's
+// result in program order, as after its cut on its own. While the workers
+// cut a batch, the next blocks are read into the next batch, which is queued
+// behind it. Such moves can neither raise an alarm nor paint, and no key is
+// read between the blocks of a batch (the abort key is read before the
+// block after the last batch): the run cannot end inside a batch, and a
+// batch keeps no copy of the nodes.
+
+// move_steps: the current move is now the block after a batch of whole
+// moves (its block checks made, its state as it was read); cut_whole_batches:
+// the current move is cut on its own (nothing done).
+constexpr int RUN_NEXT_MOVE = -1;
+constexpr int WHOLE_ALONE = -2;
+
+enum WholeItemKind { WHOLE_NO_MOVE, WHOLE_NOTHING_CUT, WHOLE_MOVE };
+struct WholeItem {
+  MoveRecord record;
+  WholeItemKind kind = WHOLE_NO_MOVE;
+  StepPlan plan;
+  int index = -1;        // the batch's move (WHOLE_MOVE)
+  bool checked = false;  // the block loop's tests before the block were made
+};
+struct WholeBatch {
+  std::vector<WholeItem> items;
+  // The state after the last block read into the batch, for the blocks
+  // read after it.
+  MoveRecord after;
+  // The block read after the items that the batch could not take: the
+  // state after its preparation, taken when its turn comes.
+  MoveRecord next;
+  bool has_next = false;
+  bool carry = false;  // next is a move cut whole that the batch had no room for
+  bool held = false;  // a block that must wait was read after the items
+
+  void clear() {
+    items.clear();
+    has_next = carry = held = false;
+  }
+};
+WholeBatch whole_batches[2];
+
+// Blocks one batch of whole moves reads at most.
+constexpr size_t MAX_WHOLE_ITEMS = 2048;
+
+// The current move (plan P) as a straight move cut whole.
+CutStraightMove straight_move(const StepPlan& P) {
+  const NcMove& mv = nc_move;
+  CutStraightMove m;
+  std::memcpy(m.start, mv.move_start, sizeof m.start);
+  std::memcpy(m.inc, P.inc, sizeof m.inc);
+  std::memcpy(m.end, mv.move_end, sizeof m.end);
+  m.steps = P.steps;
+  m.plane_inc[0] = P.inc[P.a];
+  m.plane_inc[1] = P.inc[P.b];
+  m.plane_inc[2] = P.inc[P.n_ax];
+  return m;
+}
+
+// The run controller's part after the current move (plan P) was cut whole:
+// the last step's checks. RUN_GO_ON or RUN_END.
+int after_whole_move(PlatWindow window, const StepPlan& P) {
+  double before_last[3];
+  point_of(P, P.steps - 1, before_last);
+  set_step(before_last, nc_move.move_end);
+  StepTaker taker{window};
+  taker.after_cut(P, P.steps, nc_move.move_end);
+  return taker.move_outcome();
+}
+
+int add_whole_move(const StepPlan& P) {
+  const WorkLayers& L = work_layers;
+  const WorkGrid& g = work_grid;
+  return cut_moves_add_whole(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area,
+                             run_state.run_mode, straight_move(P));
+}
+
+bool whole_batches_possible() {
+  return !stepping_in_batch && cut_moves_possible_whole(run_state.run_mode) && app_run_may_read_ahead();
+}
+
+// Reads blocks ahead of the cut into batch b (begun), doing the block
+// loop's work on each up to its cut, until a block must wait, a move does
+// not join or the batch is full. carry: the batch before could not take its
+// last move for want of room; that move (its state after its preparation)
+// is the first one here, as the block loop would take it after that batch.
+void read_ahead_whole(WholeBatch& b, PlatWindow window, const WholeBatch* carry) {
+  while (b.items.size() < MAX_WHOLE_ITEMS && cut_moves_room() > 0 && app_run_may_read_ahead() &&
+         cut_moves_possible_whole(run_state.run_mode)) {
+    WholeItem it;
+    if (carry) {
+      carry->next.restore();
+      cut_result.direction = CUT_DIR_NONE;
+      tool_need_stats.pending = 1;
+      b.next.capture();
+      double length = 0;
+      move_kind(&length);
+      plan_steps(it.plan, length);
+      if (add_whole_move(it.plan) <= 0) {
+        b.has_next = true;
+        break;
+      }
+      it.kind = WHOLE_MOVE;
+      it.index = cut_moves_count() - 1;
+      carry = nullptr;
+    } else {
+      app_run_read_block();
+      const int prepared = app_run_prepare_move(window, true);
+      if (prepared == RUN_BLOCK_WAITS || prepared == RUN_END) {
+        app_run_hold_read_block();
+        b.held = true;
+        break;
+      }
+      if (prepared == RUN_MOVE) {
+        b.next.capture();
+        double length = 0;
+        const MoveKind kind = move_kind(&length);
+        if (kind == KIND_IGNORED || kind == KIND_AIR || kind == KIND_SHORT) {
+          it.kind = WHOLE_NOTHING_CUT;
+        } else {
+          if (kind == KIND_STEPS) plan_steps(it.plan, length);
+          const int added = kind == KIND_STEPS && whole_move_possible(it.plan) ? add_whole_move(it.plan) : -1;
+          if (added <= 0) {
+            b.has_next = true;
+            b.carry = added == 0;
+            break;
+          }
+          it.kind = WHOLE_MOVE;
+          it.index = cut_moves_count() - 1;
+        }
+      }
+      ++app_run_moves_read_ahead;
+    }
+    it.record.capture();
+    b.items.push_back(std::move(it));
+  }
+  b.after.capture();
+}
+
+// Takes the blocks of batch b (the one cut last) in program order; last:
+// no block follows in this call (the caller finishes the last one).
+// RUN_GO_ON or RUN_END.
+int take_whole_batch(WholeBatch& b, bool last) {
+  for (size_t k = 0; k < b.items.size(); ++k) {
+    WholeItem& it = b.items[k];
+    // The block loop's tests before the block (no key is read), then the
+    // block as the block loop hands it on.
+    if (!it.checked && app_run_block_checks(0) == RUN_END) {
+      app_run_drop_read_block();
+      return RUN_END;
+    }
+    it.record.restore();
+    if (!it.checked) {
+      cut_result.direction = CUT_DIR_NONE;
+      if (it.kind == WHOLE_NO_MOVE) continue;
+      tool_need_stats.pending = 1;
+    }
+    int outcome;
+    if (it.kind == WHOLE_NOTHING_CUT) {
+      stepping_in_batch = true;
+      outcome = app_run_move_steps(0);
+      stepping_in_batch = false;
+    } else {
+      cut_moves_take(it.index);
+      outcome = after_whole_move(0, it.plan);
+    }
+    if (outcome == RUN_END) {
+      app_run_drop_read_block();
+      return RUN_END;
+    }
+    if (k + 1 < b.items.size() || !last) app_run_finish_move();
+  }
+  return RUN_GO_ON;
+}
+
+// Cuts the current move (plan P, cut whole) and the moves read after it in
+// batches over the workers, and takes their results in program order:
+// RUN_GO_ON or RUN_END after the last batch's last block (which the caller
+// finishes), RUN_NEXT_MOVE, or WHOLE_ALONE when the current move does not
+// begin a batch.
+int cut_whole_batches(PlatWindow window, const StepPlan& P) {
+  const int mode = run_state.run_mode;
+  if (app_state.pump_enabled) app_pump_messages();
+  cut_moves_begin_whole();
+  if (add_whole_move(P) <= 0) return WHOLE_ALONE;
+  WholeBatch* a = &whole_batches[0];
+  WholeBatch* b = &whole_batches[1];
+  a->clear();
+  {
+    WholeItem first;
+    first.kind = WHOLE_MOVE;
+    first.plan = P;
+    first.index = 0;
+    first.checked = true;
+    first.record.capture();
+    a->items.push_back(std::move(first));
+  }
+  read_ahead_whole(*a, window, nullptr);
+  cut_moves_start(0);
+  for (int round = 1;; ++round) {
+    // The next batch is read while the workers cut this one. No message is
+    // dispatched meanwhile: nothing may look at the grid.
+    // A move cut whole that did not fit into this batch begins the next one.
+    b->clear();
+    if ((!a->has_next || a->carry) && !a->held && app_run_may_read_ahead() && cut_moves_possible_whole(mode)) {
+      const int pump = app_state.pump_enabled;
+      app_state.pump_enabled = 0;
+      cut_moves_begin_whole();
+      read_ahead_whole(*b, window, a->carry ? a : nullptr);
+      app_state.pump_enabled = pump;
+      if (a->carry && !b->items.empty()) a->has_next = false;
+    }
+    // The next batch is queued behind this one, so that the workers go on
+    // to it without a pause; every so many batches it starts after the pump
+    // instead.
+    const bool early = cut_moves_can_queue() && !b->items.empty() && (!app_state.pump_enabled || round % 64 != 0);
+    if (early) cut_moves_queue(0);
+    cut_moves_finish();
+    if (take_whole_batch(*a, b->items.empty() && !a->has_next) == RUN_END) return RUN_END;
+    if (b->items.empty()) {
+      if (!a->has_next) return RUN_GO_ON;  // the end, a block that waits, or no more read
+      // The move after the batch: the block loop's tests, then its own turn.
+      if (app_run_block_checks(window) == RUN_END) return RUN_END;
+      a->next.restore();
+      cut_result.direction = CUT_DIR_NONE;
+      tool_need_stats.pending = 1;
+      return RUN_NEXT_MOVE;
+    }
+    // The next batch's turn: the state the interpreter left after reading it.
+    b->after.restore();
+    if (!early) {
+      if (app_state.pump_enabled) app_pump_messages();
+      cut_moves_start(0);
+    }
+    std::swap(a, b);
+  }
+}
+
 }  // namespace
 
 int64_t app_run_moves_read_ahead = 0;
@@ -674,7 +919,11 @@ int app_run_take_read_block() {
   return 1;
 }
 
-int app_run_move_steps(PlatWindow window) {
+namespace {
+
+// app_run_move_steps for one move: RUN_NEXT_MOVE when a batch of whole
+// moves left the block after it as the current move.
+int move_steps(PlatWindow window) {
   RunState& r = run_state;
   NcMove& mv = nc_move;
   const int mode = r.run_mode;
@@ -735,22 +984,14 @@ int app_run_move_steps(PlatWindow window) {
   // before the last can raise an alarm or write load data there, so the
   // steps before it have nothing else to show.
   if (whole_move_possible(P)) {
-    CutStraightMove m;
-    std::memcpy(m.start, mv.move_start, sizeof m.start);
-    std::memcpy(m.inc, P.inc, sizeof m.inc);
-    std::memcpy(m.end, mv.move_end, sizeof m.end);
-    m.steps = P.steps;
-    m.plane_inc[0] = P.inc[P.a];
-    m.plane_inc[1] = P.inc[P.b];
-    m.plane_inc[2] = P.inc[P.n_ax];
-    if (app_state.pump_enabled) app_pump_messages();
-    if (cut_lowest_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode, m)) {
-      double before_last[3];
-      point_of(P, P.steps - 1, before_last);
-      set_step(before_last, mv.move_end);
-      taker.after_cut(P, P.steps, mv.move_end);
-      return taker.move_outcome();
+    if (whole_batches_possible()) {
+      const int outcome = cut_whole_batches(window, P);
+      if (outcome != WHOLE_ALONE) return outcome;
     }
+    if (app_state.pump_enabled) app_pump_messages();
+    if (cut_lowest_move(L.z, L.attr, L.line, g.nx, g.ny, g.last_col, g.last_row, g.pitch, g.cell_area, mode,
+                        straight_move(P)))
+      return after_whole_move(window, P);
   }
   // The steps are cut in batches over the workers where the run mode allows
   // (cut_batch_possible): the controller then takes each step's results in
@@ -860,4 +1101,13 @@ int app_run_move_steps(PlatWindow window) {
     ++i;
   }
   return taker.move_outcome();
+}
+
+}  // namespace
+
+int app_run_move_steps(PlatWindow window) {
+  for (;;) {
+    const int outcome = move_steps(window);
+    if (outcome != RUN_NEXT_MOVE) return outcome;
+  }
 }

@@ -278,29 +278,49 @@ TEST_F(RunWorkersTest, StopsPausesAndFilesAreTheSameForAnyNumberOfWorkers) {
 // Unattended runs read blocks ahead of the cut: a batch holds the steps of
 // many moves, and a stop in the middle of it gives what one worker gives
 // (the same alarm, line, block, control point, record, volume and file).
+// With the per-step engine the straight moves are stepped (batches of
+// steps), then cut whole: the moves cut whole go in batches of many moves,
+// which the moves that are stepped (the rapid moves and ramps that meet an
+// alarm, the cuts with load limits) end, and they give what the steps one
+// by one give on one worker.
 TEST_F(RunWorkersTest, UnattendedRunsStopInsideBatchesOfManyMovesAsOnOneWorker) {
-  // The straight moves are stepped here, so that the batches hold them.
-  cut_lowest_enabled = 0;
   for (const Case& c : kAheadCases) {
-    for (bool fast : {false, true}) {
-      SCOPED_TRACE(testing::Message() << c.name << (fast ? ", fast engine" : ", per-step engine"));
+    for (int engine : {0, 1, 2}) {
+      const bool fast = engine == 1, whole = engine == 2;
+      SCOPED_TRACE(testing::Message() << c.name
+                                      << (fast ? ", fast engine" : whole ? ", per-step engine, moves cut whole"
+                                                                         : ", per-step engine"));
+      // The straight moves are stepped on one worker, so that the batches hold them.
+      cut_lowest_enabled = 0;
       const Outcome one = run(c, fast, 1, RUN_SHOW_RESULT, true);
+      cut_lowest_enabled = whole ? 1 : 0;
       EXPECT_FALSE(one.model.empty());
       EXPECT_GT(one.volume, 0);
       EXPECT_TRUE(one.pause_lines.empty()) << one;
+      // The moves cut whole one by one on one worker (none under a load limit).
+      int64_t whole_moves = 0;
+      if (whole) {
+        const int64_t before = cut_lowest_moves;
+        EXPECT_EQ(run(c, false, 1, RUN_SHOW_RESULT, true), one);
+        whole_moves = cut_lowest_moves - before;
+        if (std::string(c.name).find("overload") == std::string::npos) {
+          EXPECT_GT(whole_moves, 5);
+        }
+      }
       for (int workers : {2, 4, 8, 15}) {
         SCOPED_TRACE(workers);
         const int64_t ahead = app_run_moves_read_ahead;
         const int64_t move_batches = cut_pool.move_batches_cut, moves = cut_pool.moves_batched;
         EXPECT_EQ(run(c, fast, workers, RUN_SHOW_RESULT, true), one);
         EXPECT_GT(app_run_moves_read_ahead, ahead + 5);
-        // The fast engine swept its moves in batches of many.
-        if (fast) {
+        // The fast engine swept its moves in batches of many, and the per-step
+        // engine cut its whole moves so; the same in small batches (the fast
+        // engine then reads the next batch while the workers cut one).
+        if (fast || whole_moves > 5) {
           EXPECT_GT(cut_pool.move_batches_cut, move_batches);
           EXPECT_GT(cut_pool.moves_batched - moves, 5 * (cut_pool.move_batches_cut - move_batches));
-          // Small batches: the next batch is read while the workers cut one.
           const int64_t saved = cut_pool.batch_sweep_nodes;
-          cut_pool.batch_sweep_nodes = 20000;
+          cut_pool.batch_sweep_nodes = fast ? 20000 : 2000;
           const int64_t before = cut_pool.move_batches_cut;
           EXPECT_EQ(run(c, fast, workers, RUN_SHOW_RESULT, true), one);
           EXPECT_GT(cut_pool.move_batches_cut, before + 1);
@@ -424,10 +444,14 @@ TEST_F(RunWorkersTest, StraightMovesCutWholeGiveWhatTheStepsGive) {
         }
         for (int workers : {1, 2, 8, 15}) {
           SCOPED_TRACE(workers);
-          const int64_t whole = cut_lowest_moves;
+          const int64_t whole = cut_lowest_moves, move_batches = cut_pool.move_batches_cut;
           EXPECT_EQ(run(c, false, workers, RUN_SHOW_RESULT, unattended), stepped);
           if (std::string(c.name).find("stepped") == std::string::npos) {
             EXPECT_GT(cut_lowest_moves, whole);
+            // An unattended run on the workers cuts them in batches of moves.
+            if (unattended && workers > 1) {
+              EXPECT_GT(cut_pool.move_batches_cut, move_batches);
+            }
           }
         }
       }
