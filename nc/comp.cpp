@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "work/vector.h"
 #include "config/controller.h"
@@ -164,12 +165,20 @@ namespace {
 // The temporary that becomes "alarm.txt" when the list is closed ("" for a
 // stream that writes its file directly).
 std::string alarm_tmp;
+// Entries written and not yet taken by the run (line, radius).
+struct UntakenEntry {
+  int line_no;
+  double radius;
+};
+std::vector<UntakenEntry> untaken_entries;
 }  // namespace
 
 void nc_write_interference_entry() {
   CutterComp& c = cutter_comp;
   NcAlarm& al = nc_alarm;
   c.alarm_entries += 1;
+  // A program that interferes at every corner keeps no more than a run can say.
+  if (untaken_entries.size() < 1000) untaken_entries.push_back({nc_block_state.line_no, nc_modal_state.radius_comp_value});
   if (!al.alarm_file && c.alarm_entries == 1 && (c.alarm_list == 1 || c.alarm_list == 2)) {
     al.alarm_file = plat_open_replacing_stream("alarm.txt", false, &alarm_tmp);
     if (al.alarm_file) std::fputs("<<< ALARM INFORMATION >>>\n--------------", al.alarm_file);
@@ -180,6 +189,14 @@ void nc_write_interference_entry() {
   entry += std::string(nc_block_state.block_text, strnlen(nc_block_state.block_text, NC_BLOCK_TEXT_SIZE));
   std::fputs(entry.c_str(), al.alarm_file);
   std::fflush(al.alarm_file);
+}
+
+int nc_take_interference_entry(int* line_no, double* radius) {
+  if (untaken_entries.empty()) return 0;
+  *line_no = untaken_entries.front().line_no;
+  *radius = untaken_entries.front().radius;
+  untaken_entries.erase(untaken_entries.begin());
+  return 1;
 }
 
 int nc_close_alarm_list() {

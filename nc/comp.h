@@ -89,6 +89,10 @@ void nc_comp_end_of_input();
 
 // Writes one interference entry for the current block (opening "alarm.txt" first).
 void nc_write_interference_entry();
+// The interference entries not yet taken, oldest first: 1 with the entry's
+// line and compensation radius, 0 when none is left. The run takes them after
+// each step, so that an unattended run can say them where it says its alarms.
+int nc_take_interference_entry(int* line_no, double* radius);
 // Closes the alarm list at the end of a run: the list replaces "alarm.txt"
 // only when it was written whole (0 when it could not be).
 int nc_close_alarm_list();

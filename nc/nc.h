@@ -419,6 +419,20 @@ extern NcUndefinedTool nc_undefined_tool;
 // "T2 is not defined in the tool table; ..." for the first such word since
 // the reset (empty when there was none).
 std::string nc_undefined_tool_note();
+// Sub-program calls since the last interpreter reset that found nothing to
+// enter (an O number that is not indexed, a file that does not open): the
+// block goes on in the current level. The first such call's sub-program as
+// the call names it ("O1234") and the line that called it; `in_job` counts
+// every one since the program started (never reset), for the job's exit code.
+struct NcMissingSubprogram {
+  std::string name;
+  int line = 0;
+  int in_job = 0;
+};
+extern NcMissingSubprogram nc_missing_subprogram;
+// "The sub-program O1234 that the block calls was not found; ..." for the
+// first such call since the reset (empty when there was none).
+std::string nc_missing_subprogram_note();
 // Notes the executable move of the step (after nc_transform_block) when it
 // is made with an undefined starting tool and may reach the work: the
 // program cuts before its first tool change with a tool nobody defined.

@@ -93,6 +93,8 @@ void nc_reset_interpreter() {
   nc_undefined_tool.word.clear();
   nc_undefined_tool.line = 0;
   nc_undefined_tool.starting = 0;
+  nc_missing_subprogram.name.clear();
+  nc_missing_subprogram.line = 0;
   m.programmed_feed = m.feed = 0;
   m.length_offset = 0;
   m.radius_comp_value = 0;

@@ -81,6 +81,16 @@ bool is_safe_sub_name(const std::string& name) {
   return true;
 }
 
+// A call that found no sub-program to enter: the first since the reset is
+// kept for the run to say, every one counts for the job.
+void note_missing_subprogram(const std::string& name) {
+  NcMissingSubprogram& m = nc_missing_subprogram;
+  m.in_job += 1;
+  if (!m.name.empty()) return;
+  m.name = name;
+  m.line = nc_block_state.line_no;
+}
+
 // Copies a line into the block text, appending LF (the block text has room
 // for NC_LINE_MAX characters and the LF).
 void set_block_text(const char* s, int n) {
@@ -604,13 +614,26 @@ int nc_find_subprogram(int o_number) {
   return -1;
 }
 
+NcMissingSubprogram nc_missing_subprogram;
+
+std::string nc_missing_subprogram_note() {
+  const NcMissingSubprogram& m = nc_missing_subprogram;
+  if (m.name.empty()) return "";
+  return app_text("The sub-program ", "呼び出されたサブプログラム ") + m.name +
+         app_text(" that the block calls was not found; the program goes on without it",
+                  " が見つかりません。サブプログラムなしで続行します");
+}
+
 void nc_enter_memory_subprogram(int o_number) {
   NcProgram& p = nc_program;
   if (!p.sub_in_memory || p.depth >= NC_MAX_DEPTH) return;
   int k = nc_find_subprogram(o_number);
-  if (k < 0) return;
-  int level = p.depth;
   std::string name = o_number < 1000 ? plat_format("O%04d", o_number) : plat_format("O%d", o_number);
+  if (k < 0) {
+    note_missing_subprogram(name);
+    return;
+  }
+  int level = p.depth;
   plat_copy_bounded(p.level_name[level], NC_LEVEL_NAME_SIZE, name);
   p.level_line[level] = p.sub_lines[k];
   p.sub_start_line = p.sub_lines[k];
@@ -622,13 +645,16 @@ void nc_enter_memory_subprogram(int o_number) {
   p.depth += 1;
 }
 
-void nc_enter_file_subprogram(const std::string& file_name) {
+namespace {
+
+// Enters the sub-program file of the name in the NC folder as a new level;
+// false when it does not open (or the name would leave the folder).
+bool enter_file_level(const std::string& file_name) {
   NcProgram& p = nc_program;
-  if (p.depth >= NC_MAX_DEPTH) return;
   std::string name = plat_normalize_path(file_name);
-  if (!is_safe_sub_name(name)) return;
+  if (!is_safe_sub_name(name)) return false;
   FILE* f = plat_open_read(p.nc_dir + name);
-  if (!f) return;
+  if (!f) return false;
   int level = p.depth;
   plat_copy_bounded(p.level_name[level], NC_LEVEL_NAME_SIZE, file_name);
   p.level_file[level] = f;
@@ -639,13 +665,21 @@ void nc_enter_file_subprogram(const std::string& file_name) {
   p.sub_start_line = 0;
   p.level_calls_left[level] = 0;
   p.depth += 1;
+  return true;
+}
+
+}  // namespace
+
+void nc_enter_file_subprogram(const std::string& file_name) {
+  if (nc_program.depth >= NC_MAX_DEPTH) return;
+  if (!enter_file_level(file_name)) note_missing_subprogram(file_name);
 }
 
 void nc_enter_numbered_file_subprogram(int number) {
-  int before = nc_program.depth;
-  nc_enter_file_subprogram(plat_format("O%d", number));
-  if (nc_program.depth == before && number >= 0 && number < 1000)
-    nc_enter_file_subprogram(plat_format("O%04d", number));
+  if (nc_program.depth >= NC_MAX_DEPTH) return;
+  if (enter_file_level(plat_format("O%d", number))) return;
+  if (number >= 0 && number < 1000 && enter_file_level(plat_format("O%04d", number))) return;
+  note_missing_subprogram(plat_format("O%d", number));
 }
 
 void nc_return_from_subprogram() {

@@ -469,6 +469,17 @@ bool ball_sweep_takes(double lowest) { return cut_ball_sweep_leaves_out(grid_tip
 // reach the work is stepped.
 bool attachment_stays_clear(double z) { return cut_attachment_may_reach(grid_tip_z(z)) == 0; }
 
+// The swept kernel has no test of the cutting edge's length: with the height
+// check stopping or logging, a move that may bring the top of the edge (the
+// shank above it) below the top of the work is stepped, so that the per-step
+// kernel meets the material with it and names it. lowest: as above.
+bool edge_top_stays_clear(double lowest) {
+  const int mode = run_state.length_check;
+  if (mode != LENGTH_STOP && mode != LENGTH_PAUSE_LOG) return true;
+  if (!std::isfinite(lowest)) return true;  // the kernel passes such a move over
+  return !(grid_tip_z(lowest) + current_tool.tool.effective_length < work_grid.top_z + 1e-6);
+}
+
 }  // namespace
 
 bool nc_move_sweepable() {
@@ -479,18 +490,21 @@ bool nc_move_sweepable() {
   if (motion == NC_RAPID || motion == NC_LINEAR) {
     if (run_state.pure_z) return false;
     if (mv.move_delta[0] == 0 && mv.move_delta[1] == 0) return false;
+    const double lowest = std::min(mv.move_start[2], mv.move_end[2]);
+    if (!edge_top_stays_clear(lowest)) return false;
     if (mv.move_delta[2] == 0) return attachment_stays_clear(mv.move_start[2]);
-    return kind == TOOL_BALL && ball_sweep_takes(std::min(mv.move_start[2], mv.move_end[2]));
+    return kind == TOOL_BALL && ball_sweep_takes(lowest);
   }
   if (motion != NC_ARC_CW && motion != NC_ARC_CCW) return false;
   if (nc_transform_state.rotation_state == 2) return false;  // a tilted circle: stepped
   const int n = nc_modal_state.plane_axes[2];
   if (n < 0 || n > 2) return false;
   if (mv.move_start[n] != mv.move_end[n]) return false;
-  if (n == 2) return attachment_stays_clear(mv.move_start[2]);
+  if (n == 2) return edge_top_stays_clear(mv.move_start[2]) && attachment_stays_clear(mv.move_start[2]);
   // An arc in the ZX or YZ plane: the lowest point of its circle bounds its tip.
   const double radius = std::max(std::fabs(mv.arc_start_radius), std::fabs(mv.arc_end_radius));
-  return kind == TOOL_BALL && ball_sweep_takes(std::min({mv.move_start[2], mv.move_end[2], mv.move_centre[2] - radius}));
+  const double lowest = std::min({mv.move_start[2], mv.move_end[2], mv.move_centre[2] - radius});
+  return kind == TOOL_BALL && edge_top_stays_clear(lowest) && ball_sweep_takes(lowest);
 }
 
 void nc_take_swept_arc_sign() {

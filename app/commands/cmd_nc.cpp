@@ -71,6 +71,7 @@ int run_check_pass(PlatWindow window, int need) {
   const std::string letter_case = nc_lower_case_note();
   if (!letter_case.empty()) app_log_program_warning(letter_case);
   app_log_undefined_tool();
+  app_log_missing_subprogram();
   return ok;
 }
 

@@ -442,6 +442,7 @@ void app_end_run(PlatWindow window) {
   const std::string letter_case = nc_lower_case_note();
   if (!letter_case.empty()) app_log_program_warning(letter_case);
   app_log_undefined_tool();
+  app_log_missing_subprogram();
   nc_free_nurbs();  // the point-list curve arrays of the run
   // 4. The status line and the stop cells.
   app_run_paint_status();
@@ -468,8 +469,11 @@ void app_end_run(PlatWindow window) {
   r.interference_code = 0;
   // A program that ended without its start code reports it; a run cut short
   // (abort, synchronised end) before the start code was read does not.
-  if (!nc_step_flags.program_started && !(r.stopped_by_alarm && r.move_state != MOVE_ALARM))
+  if (!nc_step_flags.program_started && !(r.stopped_by_alarm && r.move_state != MOVE_ALARM)) {
     nc_alarm.code = NC_ALARM_START_CODE_MISSING;
+    // Nothing was executed: an unattended job verified nothing.
+    if (r.alarm_log_mode) startup_options.job_failed = 1;
+  }
   const bool alarm = r.move_state == MOVE_ALARM || nc_alarm.code > 0;
   // Whether the run went through to the end of its program.
   const bool finished = !alarm && !r.stopped_by_alarm && cut_short == SYNC_NOT_CUT_SHORT;

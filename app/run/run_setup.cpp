@@ -166,6 +166,7 @@ void prepare_tool(PlatWindow window, int t) {
 void step_block() {
   nc_step_block();
   app_run_show_block();
+  app_take_radius_alarms(run_state.alarm_log_mode);
 }
 
 }  // namespace
@@ -209,6 +210,7 @@ int app_begin_run(PlatWindow window, int command) {
     r.alarm_log_mode = 0;
   }
   startup_options.batch_run_state = 0;
+  app_take_radius_alarms(0);  // entries of an earlier run are not this run's
   // 3. A fresh normal run cuts with the normal engine whatever the last run
   // left: the fast engine is only ever entered by its own commands.
   if (command != CMD_FAST_RUN_SKIP && command != CMD_FAST_RUN_SHOW_RESULT) r.fast_engine = 0;

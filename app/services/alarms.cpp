@@ -12,6 +12,7 @@
 #include "config/startup_options.h"
 #include "config/controller.h"
 #include "config/settings.h"
+#include "nc/comp.h"
 #include "nc/nc.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -125,6 +126,20 @@ void app_show_alarm_text(PlatWindow window, int log_mode, const std::string& bod
 }
 
 std::string app_alarm_line_mark() { return "(" + num(nc_block_state.line_no) + ") - "; }
+
+void app_take_radius_alarms(int log_mode) {
+  int line = 0;
+  double radius = 0;
+  while (nc_take_interference_entry(&line, &radius)) {
+    if (!log_mode) continue;
+    // The run goes on after the entry: the line is ended, so that a later
+    // alarm of the run begins a line of its own.
+    const std::string text = "(" + num(line) + ") - " + plat_format("INTERFERENCE IN RADIUS(%.3f) OFFSET", radius);
+    app_add_to_run_log_line(app_state.nc_path, text);
+    if (app_run_log_line_open()) app_end_run_log_line();
+    std::fprintf(stderr, "milvex: %s%s\n", app_state.nc_path.c_str(), text.c_str());
+  }
+}
 
 // ---- Interference reports ----------------------------------------------------------
 

@@ -70,6 +70,13 @@ void app_show_alarm_text(PlatWindow window, int log_mode, const std::string& bod
 // the alarm text in a run-log line, so that the line names where it stopped.
 std::string app_alarm_line_mark();
 
+// Takes the radius-offset interference entries that the last step wrote.
+// With log_mode each goes to the run log as a line of its own, the program's
+// path, "(" its line ") - " and the entry's heading as alarm.txt has it, and
+// to standard error; otherwise they are dropped (an attended run stops at them
+// and its title says so).
+void app_take_radius_alarms(int log_mode);
+
 // ---- Interference reports --------------------------------------------------------
 
 // What the checks at their pause-and-log level found in the last step.

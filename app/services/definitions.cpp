@@ -27,16 +27,28 @@ void app_read_tool_table() {
     for (const std::string& line : app_arbor_file_failures()) app_log_warning_line(line);
 }
 
-void app_log_undefined_tool() {
-  const std::string note = nc_undefined_tool_note();
+namespace {
+// A note of the program at its line, on the run log and standard error. The
+// check pass and the run of one job both find it: said once.
+void log_program_note_once(const std::string& note, int line_no, std::string* said) {
   if (note.empty()) return;
-  // The check pass and the run of one job both find it: said once.
-  static std::string said;
-  const std::string line = app_state.nc_path + "(" + std::to_string(nc_undefined_tool.line) + ") - " + note;
-  if (line == said) return;
-  said = line;
+  const std::string line = app_state.nc_path + "(" + std::to_string(line_no) + ") - " + note;
+  if (line == *said) return;
+  *said = line;
   app_log_warning_line(line);
 }
+}  // namespace
+
+void app_log_undefined_tool() {
+  static std::string said;
+  log_program_note_once(nc_undefined_tool_note(), nc_undefined_tool.line, &said);
+}
+
+void app_log_missing_subprogram() {
+  static std::string said;
+  log_program_note_once(nc_missing_subprogram_note(), nc_missing_subprogram.line, &said);
+}
+
 
 std::vector<std::string> app_arbor_file_failures() {
   std::vector<std::string> lines;

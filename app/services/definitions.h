@@ -19,6 +19,9 @@ void app_read_tool_table();
 // the table, as a warning line "<program>(<line>) - T2 is not defined ...";
 // the same line is said once.
 void app_log_undefined_tool();
+// The first sub-program call since the reset that found nothing to enter, at
+// its line, once per job (nothing when there was none).
+void app_log_missing_subprogram();
 // The arbor files that the last tool-table read could not read or found to
 // define no holder, as lines "atc.ttl(4) ATL nosuch.atl - ..." that say why
 // and why it matters (those that could not be read first).

@@ -5,6 +5,7 @@
 // and the exit code APP_EXIT_JOB_FAILED; nothing in automatic mode is left
 // waiting for a person.
 #include <cstdio>
+#include <cstring>
 
 #include "config/state.h"
 #include "app/plugins/plugin.h"
@@ -133,6 +134,12 @@ void send_report(intptr_t quiet) {
 // empty line closes its part of the run log.
 void end_batch();
 
+// A program whose start code never came executed nothing: the job verified
+// nothing (the alarm has said where the reading ended).
+void fail_when_nothing_executed() {
+  if (nc_alarm.code == NC_ALARM_START_CODE_MISSING) app_fail_job("");
+}
+
 // A batch that an NC alarm of its program ends before its run (the check
 // pass of the fitted work or of the report): an optimising job that wrote
 // no optimised program says so and fails; the others end with the alarm as
@@ -140,7 +147,29 @@ void end_batch();
 void end_batch_at_alarm() {
   if (startup_options.batch_run_state == 7 && !startup_options.job_failed)
     app_log_optimised_run_cut_short(std::string());
+  fail_when_nothing_executed();
   end_batch();
+}
+
+// True when the built-in reader would take the whole program for one line:
+// the file has carriage returns and not one line feed (lines ended by CR
+// alone). The reader ends its lines at line feeds only.
+bool program_without_line_feeds(const std::string& path) {
+  if (nc_reader_plugin_active()) return false;
+  FILE* f = plat_open_stream(path, "rb");
+  if (!f) return false;
+  bool carriage_return = false;
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    if (std::memchr(buffer, '\n', n)) {
+      std::fclose(f);
+      return false;
+    }
+    if (std::memchr(buffer, '\r', n)) carriage_return = true;
+  }
+  std::fclose(f);
+  return carriage_return;
 }
 
 void end_batch() {
@@ -356,6 +385,13 @@ void run_startup_commands() {
     const bool fits = !o.work_given && o.batch_run_state != 0;
     NoticeWatch notices;
     if (send_command(CMD_NC_SELECT) != 0) app_fail_job("");
+    if (ends_itself && program_without_line_feeds(app_state.nc_path)) {
+      app_fail_job(app_state.nc_path + app_text(" - The program has no line end that the reader takes (its lines end in "
+                                                "CR alone); nothing was verified.",
+                                                " - 読み込める改行がありません(行末がCRのみ)。何も検証していません"));
+      end_batch();
+      return;
+    }
     if (ends_itself && nc_alarm.code != 0) {
       end_batch_at_alarm();
       return;
@@ -375,6 +411,7 @@ void run_startup_commands() {
   if (o.report_mode > 0 && (o.report_after_run == 0 || o.batch_run_state <= 1)) {
     if (nc_alarm.code == 0) send_report(o.batch_run_state >= 5 || o.report_mode >= 5 || o.quiet_results ? 1 : 0);
     if (o.batch_run_state == 0 && o.report_mode > 4) {
+      fail_when_nothing_executed();
       end_program();
       return;
     }
@@ -440,6 +477,8 @@ void app_run_startup_commands() {
   const StartupOptions& o = startup_options;
   const bool attended = !app_state.automatic_mode && !o.unattended && o.report_mode < 5;
   if (!attended && nc_undefined_tool.in_job > 0) app_fail_job("");
+  // A sub-program that a call did not find was not verified.
+  if (!attended && nc_missing_subprogram.in_job > 0) app_fail_job("");
   // Nobody is there to go on from an open window in automatic mode.
   if (app_state.automatic_mode && window_alive()) {
     app_fail_job(app_text("Nothing more to do in automatic mode; the program ends.", "自動モードで実行する処理がないため終了します"));

@@ -7,7 +7,10 @@
 # shared work objects). Rows cover definition files that the settings name
 # and that cannot be read, command lines refused without a display, a
 # reference STL without a facet, NC alarms (also in a report and in an
-# optimising run, and the cutting data's feeds), shared work names held by others
+# optimising run, and the cutting data's feeds), radius-offset interferences
+# (said, and the run goes on), the cutting edge's length in both engines,
+# programs that verify nothing (no start code,
+# lines ended by CR alone, sub-program calls that find nothing), shared work names held by others
 # or left by a dead owner, and SIGTERM sent to a running shared-memory batch
 # and to an optimisation run (the signal rows wait for the objects or the
 # temporaries to appear, then send it).
@@ -62,6 +65,22 @@ sed -i 's/^CUT-DATA=NO/CUT-DATA=YES/' share.ini
 # the radius offset goes to alarm.txt (CHECK RADIUS OFFSET = STOP+LIST).
 sed -e 's/^MEMORY D01=.*/MEMORY D01= 5.0,0.0/' -e 's/^PRE READ = .*/PRE READ = 0/' hanuc.ctl > notch.ctl
 printf '%%\nG90 G00 X0. Y-10. Z5.\nG01 Z-1. F300.\nG41 D1 G01 X0. Y0. F100.\nX4.\nY-3.\nX6.\nY0.\nX20.\nG40 X20. Y-10.\nG00 Z5.\nM30\n%%\n' > notch.nc
+# The samples' D12 (radius 6) with T3 in a 4 mm wide slot: the corners of
+# lines 7 and 8 interfere, and the unattended run says both and goes on.
+printf '%%\nT3 M06\nG90 G00 X0. Y0. Z5.\nG01 Z-1. F300.\nG41 D12 G01 X10. Y10.\nX14.\nY30.\nX10.\nG40 X5. Y30.\nG00 Z5.\nM30\n%%\n' > d12.nc
+# Programs that verify nothing: no start code under the sample controller
+# (EOR = %), lines ended by CR alone, and sub-program calls that find
+# nothing (an O number that the program does not hold, a file that is not
+# there); one whose sub-program is there.
+printf 'G90 G00 X0. Y0. Z5.\nG01 Z-1. F300.\nX10.\nM30\n' > nostart.nc
+printf '%%\rG90 G00 X0. Y0. Z5.\rG01 Z-1. F300.\rX10.\rM30\r%%\r' > cr.nc
+printf '%%\nG90 G00 X0. Y0. Z5.\nM98 P1234\nG01 Z-1. F300.\nX10.\nM30\n%%\n' > sub.nc
+printf '%%\nG90 G00 X0. Y0. Z5.\nM98 <O9999>\nG01 Z-1. F300.\nX10.\nM30\n%%\n' > subfile.nc
+printf '%%\nG90 G00 X0. Y0. Z5.\nM98 P100\nM30\nO100\nG01 Z-1. F300.\nX10.\nM99\n%%\n' > subfound.nc
+# HEIGHT CHECK=YES: T2's cutting edge is 15 mm long, and line 6 cuts 20 mm
+# deep along X from off the work (both engines name it).
+ini_with "HEIGHT CHECK" YES height.ini
+printf '%%\nG90 G54\nT2 M06\nG00 X-10. Y40. Z5. S3000 M03\nG01 Z-20. F300.\nX110.\nG00 Z50.\nM30\n%%\n' > edge.nc
 # The compute-needed check of the holder lengths writes p_length.txt.
 ini_with "ARBOR CHECK" OUTPUT needed.ini
 ini_with "CREATE MODE(LENGTH)" APPEND needed-append.ini
@@ -237,7 +256,20 @@ alarm-fit   ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ;o.dmf ;- ;-X6 f0.nc -O o.dmf
 needed      ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;- ;-I needed.ini -X6 $box p.nc -O o.dmf
 needed-app  ;0 ; ;p\.nc\$ ; ;*.tmp[0-9]* ;earlier ;-I needed-append.ini -X6 $box p.nc -O o.dmf
 needed-dir  ;1 ;p_length\.txt could not be written ;p_length\.txt could not be written ; ;*.tmp[0-9]* p_length.txt.tmp* ;lengthdir ;-I needed.ini -X6 $box p.nc -O o.dmf
-alarm-list  ;0 ; ;notch\.nc ; ;*.tmp[0-9]* ;- ;-C notch.ctl -X6 $box notch.nc -O o.dmf
+alarm-list  ;0 ;^milvex: notch\.nc\([0-9]+\) - INTERFERENCE IN RADIUS\(5\.000\) OFFSET$ ;notch\.nc\([0-9]+\) - INTERFERENCE IN RADIUS\(5\.000\) OFFSET ; ;*.tmp[0-9]* ;- ;-C notch.ctl -X6 $box notch.nc -O o.dmf
+radius-d12  ;0 ;^milvex: d12\.nc\(7\) - INTERFERENCE IN RADIUS\(6\.000\) OFFSET$ ;d12\.nc\(7\) - INTERFERENCE IN RADIUS\(6\.000\) OFFSET ; ;*.tmp[0-9]* ;- ;-X6 -D(100,80,0,0,0,-30) d12.nc -O o.dmf
+radius-fast ;0 ;^milvex: d12\.nc\(7\) - INTERFERENCE IN RADIUS\(6\.000\) OFFSET$ ;d12\.nc\(7\) - INTERFERENCE IN RADIUS\(6\.000\) OFFSET ; ;*.tmp[0-9]* ;- ;-X6f -D(100,80,0,0,0,-30) d12.nc -O o.dmf
+edge-step   ;0 ;^milvex: edge\.nc\(6\) - Cut in an invalid part of tool length\.$ ;edge\.nc\(6\) - Cut in an invalid part of tool length ; ;*.tmp[0-9]* ;- ;-I height.ini -X6 -D(100,80,0,0,0,-30) edge.nc -O o.dmf
+edge-fast   ;0 ;^milvex: edge\.nc\(6\) - Cut in an invalid part of tool length\.$ ;edge\.nc\(6\) - Cut in an invalid part of tool length ; ;*.tmp[0-9]* ;- ;-I height.ini -X6f -D(100,80,0,0,0,-30) edge.nc -O o.dmf
+no-start    ;1 ;^milvex: nostart\.nc\(4\) - Start Code\(%\) is Not Found !$ ;nostart\.nc\(4\) - Start Code\(%\) is Not Found ; ; ;- ;-X6 $box nostart.nc -O o.dmf
+no-start-v6 ;1 ;^milvex: nostart\.nc\(4\) - Start Code\(%\) is Not Found !$ ;nostart\.nc\(4\) - Start Code ; ; ;- ;-V6 nostart.nc
+cr-only     ;1 ;^milvex: cr\.nc - The program has no line end that the reader takes \(its lines end in CR alone\) ;cr\.nc - The program has no line end ; ;o.dmf ;- ;-X6 $box cr.nc -O o.dmf
+cr-only-v6  ;1 ;^milvex: cr\.nc - The program has no line end that the reader takes ;cr\.nc - The program has no line end ; ;cr_verify.txt ;- ;-V6 cr.nc
+sub-missing ;1 ;^milvex: sub\.nc\(3\) - The sub-program O1234 that the block calls was not found ;sub\.nc\(3\) - The sub-program O1234 that ; ; ;- ;-X6 $box sub.nc -O o.dmf
+sub-fast    ;1 ;^milvex: sub\.nc\(3\) - The sub-program O1234 that the block calls was not found ;sub\.nc\(3\) - The sub-program O1234 that ; ; ;- ;-X6f $box sub.nc -O o.dmf
+sub-v6      ;1 ;^milvex: sub\.nc\(3\) - The sub-program O1234 that the block calls was not found ;sub\.nc\(3\) - The sub-program O1234 that ; ; ;- ;-V6 sub.nc
+sub-file    ;1 ;^milvex: subfile\.nc\(3\) - The sub-program O9999 that the block calls was not found ;subfile\.nc\(3\) - The sub-program O9999 ; ; ;- ;-X6 $box subfile.nc -O o.dmf
+sub-found   ;0 ; ;subfound\.nc\$ ;not found ; ;- ;-X6 $box subfound.nc -O o.dmf
 alarm-ldir  ;1 ;alarm\.txt could not be written ;alarm\.txt could not be written ; ;*.tmp[0-9]* ;alarmdir ;-C notch.ctl -X6 $box notch.nc -O o.dmf
 alarm-v6    ;0 ;f0\.nc\(3\) - . ;f0\.nc\(3\) - . ; ; ;- ;-V6 f0.nc
 share-user  ;0 ;^\$ ;${share}U - shared work name in use. not shared ;Memory over ; ;user ;-I user.ini -X6 $box p.nc -O o.dmf
@@ -425,6 +457,12 @@ ends_check() {
       [ "$(tail -1 heavy.TXT)" = "%" ] && [ "$(grep -c '^N6(' heavy.TXT)" -gt 0 ] || fail "the cutting data does not reach line 6"
       grep -q '^N[7-9](' heavy.TXT && fail "the cutting data goes past the stop"
       grep -q 'the cutting data heavy\.TXT holds the moves up to there' milvex.log || fail "nothing says the cutting data was kept" ;;
+    radius-d12 | radius-fast)
+      # The run went on past the first interference: the second is said too,
+      # in its own line, and the work was saved.
+      grep -q '^milvex: d12\.nc(8) - INTERFERENCE IN RADIUS(6\.000) OFFSET$' err.txt || fail "the interference of line 8 was not said"
+      grep -q 'd12\.nc(8) - INTERFERENCE IN RADIUS(6\.000) OFFSET$' milvex.log || fail "the run log lacks the interference of line 8"
+      [ -s o.dmf ] || fail "the work was not saved" ;;
     x7-word) [ "$(cat word5.ONC)" = earlier ] || fail "the earlier optimised program was not kept" ;;
     x7-cutdata)
       python3 - <<'PY' || fail "a cutting-data record's output feed is not the optimised program's"
@@ -442,7 +480,7 @@ PY
   [ "$case_failed" -eq 1 ] && failures=$((failures + 1))
   return 0
 }
-for row in report-alarm report-after x7-overload x7-word x7-cutdata; do ends_check "$row"; done
+for row in radius-d12 radius-fast report-alarm report-after x7-overload x7-word x7-cutdata; do ends_check "$row"; done
 
 # ---- Displays that cannot be opened ----------------------------------------------
 # A display that is named and not there (an X display number without a

@@ -187,6 +187,48 @@ TEST(CompSteps, NoListWithoutTheListWord) {
   EXPECT_FALSE(std::filesystem::exists(dir / "alarm.txt"));
 }
 
+// Every interference entry waits, with its line and radius, for the run to
+// take it (and say it in an unattended run), with or without the list file;
+// a program without interference leaves none.
+TEST(CompSteps, InterferenceEntriesWaitForTheRunWithTheirLines) {
+  struct Row {
+    const char* name;
+    const char* program;
+    double radius;
+    int list;
+    std::vector<int> lines;
+  };
+  const Row rows[] = {
+      {"slot 4 wide, radius 6", "G90 G00 X0 Y0\nG41 D1 G01 X10 Y10 F100\nX14\nY30\nX10\nG40 X5 Y30\n", 6, 1, {4, 5}},
+      {"slot 4 wide, no list", "G90 G00 X0 Y0\nG41 D1 G01 X10 Y10 F100\nX14\nY30\nX10\nG40 X5 Y30\n", 6, 0, {4, 5}},
+      {"reversal", "G90 G00 X0 Y0\nG41 D1 G01 X10 Y0 F100\nX20\nX0\nG40 X0 Y-10\n", 5, 1, {4}},
+      {"square, no interference", "G90 G00 X0 Y0\nG41 D1 G01 X0 Y10 F100\nX20\nY-10\nX0\nY0\nG40 X0 Y-10\n", 5, 1, {}},
+  };
+  for (const Row& r : rows) {
+    for (int pre_read : {0, 3}) {
+      SCOPED_TRACE(testing::Message() << r.name << ", PRE READ " << pre_read);
+      TempDir dir;
+      ScopedCwd cwd(dir.path());
+      comp_test_reset(pre_read);
+      comp_set_d(1, r.radius);
+      cutter_comp.check_enabled = 1;
+      cutter_comp.alarm_list = r.list;
+      int line = 0;
+      double radius = 0;
+      while (nc_take_interference_entry(&line, &radius)) {
+      }
+      comp_run(r.program, dir);
+      nc_close_alarm_list();
+      std::vector<int> lines;
+      while (nc_take_interference_entry(&line, &radius)) {
+        lines.push_back(line);
+        EXPECT_EQ(r.radius, radius);
+      }
+      EXPECT_EQ(r.lines, lines);
+    }
+  }
+}
+
 TEST(CompSteps, ArcOfRadiusEqualToTheOffsetStaysFinite) {
   for (int pre_read : {0, 3}) {
     SCOPED_TRACE(pre_read);

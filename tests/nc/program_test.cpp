@@ -469,6 +469,46 @@ TEST(NcLineSource, SubProgramFiles) {
   EXPECT_EQ(31u, std::strlen(nc_program.level_name[0]));
 }
 
+// A call that finds no sub-program is noted with the name it calls and its
+// line (the first since the reset; every one counts for the job), and the
+// program goes on; a call that enters its sub-program notes nothing.
+TEST(NcLineSource, CallsThatFindNoSubProgramAreNoted) {
+  struct Row {
+    const char* program;
+    int in_memory;
+    const char* name;  // "" nothing noted
+    int line;
+    int count;
+  };
+  const Row rows[] = {
+      {"G90 X0\nM98 P1234\nX5.\nM30\n", 1, "O1234", 2, 1},
+      {"M98 P100\nM98 P4321\nM98 P77\nM30\nO100\nX1.\nM99\n", 1, "O4321", 2, 2},
+      {"M98 P100\nM30\nO100\nX1.\nM99\n", 1, "", 0, 0},
+      {"X1.\nX2.\nM198 P777\nX5.\n", 0, "O777", 3, 1},
+      {"M98 <nosuch.nc>\nX5.\n", 0, "nosuch.nc", 1, 1},
+      {"M98 <../outside.nc>\nX5.\n", 0, "../outside.nc", 1, 1},
+      {"M98 <there.nc>\nM198 P200\nX5.\n", 0, "", 0, 0},
+      {"M98 P200\nX5.\n", 0, "", 0, 0},  // without RUN TYPE MEMORY no call at all
+  };
+  TempDir dir;
+  write_text(dir / "there.nc", "X1.\n");
+  write_text(dir / "O0200", "X3.\n");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.program);
+    write_text(dir / "main.nc", r.program);
+    nc_test_reset();
+    nc_missing_subprogram.in_job = 0;
+    nc_program.sub_in_memory = r.in_memory;
+    deliver_all(dir / "main.nc");
+    EXPECT_EQ(0, nc_program.depth);
+    EXPECT_EQ(r.name, nc_missing_subprogram.name);
+    EXPECT_EQ(r.line, nc_missing_subprogram.line);
+    EXPECT_EQ(r.count, nc_missing_subprogram.in_job);
+    EXPECT_EQ(*r.name == 0, nc_missing_subprogram_note().empty());
+  }
+  nc_missing_subprogram.in_job = 0;
+}
+
 TEST(NcLineSource, OspCallAndRts) {
   TempDir dir;
   write_text(dir / "osp.nc", "CALL O123\nX9.\nM02\nO123\nX1.\nRTS\n");

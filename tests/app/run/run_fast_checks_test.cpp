@@ -4,7 +4,8 @@
 // may reach the work on it, the move is stepped, so that both engines stop
 // at the same line with the same alarm and leave the same heights; where
 // they stay above the work the ramp is swept and the heights agree within
-// the steps' scallops. The fast engine checks no tool load, on the moves it
+// the steps' scallops. The same holds for the top of the cutting edge with
+// the height check on, and for the machine's attachment. The fast engine checks no tool load, on the moves it
 // steps as on those it sweeps; the per-step engine stops each of them with
 // the overload alarm.
 #include <algorithm>
@@ -36,9 +37,9 @@ class RunFastChecksTest : public RunTest {
   }
   // Runs the program on a box 100 x 80 with its top at Z0 and its bottom at
   // Z-100, with the holder check stopping the run, the length check off and
-  // the given rapid check.
+  // the given rapid check (unless other checks are given).
   Outcome run(const std::string& program, bool fast, int workers, bool unattended, int rapid = RAPID_FORCE,
-              int arbor = ARBOR_STOP) {
+              int arbor = ARBOR_STOP, int length = LENGTH_FORCE) {
     startup_options.unattended = unattended ? 1 : 0;
     cut_pool.slices = workers;
     cut_pool.workers = workers - 1;
@@ -46,7 +47,7 @@ class RunFastChecksTest : public RunTest {
     box(0.25, -100);
     run_state = RunState{};
     run_state.arbor_check = arbor;
-    run_state.length_check = LENGTH_FORCE;
+    run_state.length_check = length;
     run_state.rapid_check = rapid;
     write_text("t.nc", "%\n" + program + "%\n");
     start_engine("t.nc", fast, RUN_SHOW_RESULT);
@@ -237,6 +238,54 @@ TEST_F(RunFastChecksTest, TheAttachmentStopsBothEnginesAtTheSameLine) {
           // The fast engine records no cut direction.
           EXPECT_TRUE(std::equal(fast.attr.begin(), fast.attr.end(), step.attr.begin(), step.attr.end(),
                                  [](uint8_t a, uint8_t b) { return ((a ^ b) & ~CELL_DIRECTION) == 0; }));
+        }
+      }
+    }
+  }
+}
+
+// Tool 1's cutting edge is 25 mm long: with the height check stopping the
+// run, a move that brings the top of the edge below the top of the work stops
+// both engines at its line with the length alarm, on every move shape that
+// the fast engine sweeps; 5 mm higher both run to the end. Each move starts
+// off the work, where the plunge to it cuts nothing.
+TEST_F(RunFastChecksTest, TheCuttingEdgeLengthStopsBothEnginesAtTheSameLine) {
+  take_off_load_limits();
+  struct EdgeCase {
+    const char* name;
+    std::string program;  // the moves; the program's end follows
+    bool reaches;         // the edge's top comes below the top of the work on the last move
+  } const cases[] = {
+      {"along a line at constant Z", "G00 X-8. Y40. Z5.\nG01 Z-30. F600.\nX60.\n", true},
+      {"along a line at constant Z, clear", "G00 X-8. Y40. Z5.\nG01 Z-20. F600.\nX60.\n", false},
+      {"obliquely at constant Z", "G00 X-8. Y-8. Z5.\nG01 Z-28. F600.\nX60. Y50.\n", true},
+      {"down a ramp", "G00 X-8. Y40. Z5.\nG01 Z-20. F600.\nX60. Z-30.\n", true},
+      {"up a ramp", "G00 X-8. Y40. Z5.\nG01 Z-30. F600.\nX60. Z-20.\n", true},
+      {"down a ramp, clear", "G00 X-8. Y40. Z5.\nG01 Z-15. F600.\nX60. Z-22.\n", false},
+      {"on an arc at constant Z", "G00 X-8. Y40. Z5.\nG01 Z-30. F600.\nG02 X40. Y40. R24.\n", true},
+      {"on an arc at constant Z, clear", "G00 X-8. Y40. Z5.\nG01 Z-20. F600.\nG02 X40. Y40. R24.\n", false},
+      {"down a helix", "G00 X-8. Y40. Z5.\nG01 Z-24. F600.\nG03 X40. Y40. Z-30. R24.\n", true},
+      {"down a helix, clear", "G00 X-8. Y40. Z5.\nG01 Z-15. F600.\nG03 X40. Y40. Z-20. R24.\n", false},
+      {"ZX arc through the work's depth", "G00 X-8. Y40. Z5.\nG01 Z-20. F600.\nG18 G02 X12. Z-20. R10.\nG17\n",
+       true},
+      {"ZX arc, clear", "G00 X-8. Y40. Z5.\nG01 Z-5. F600.\nG18 G03 X12. Z-5. R10.\nG17\n", false},
+  };
+  for (const EdgeCase& c : cases) {
+    for (const int length : {LENGTH_FORCE, LENGTH_STOP}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", height check " << length);
+      const bool stops = c.reaches && length == LENGTH_STOP;
+      const std::string program = kHolder + c.program + kEnd;
+      const Outcome step = run(program, false, 1, false, RAPID_FORCE, ARBOR_STOP, length);
+      EXPECT_EQ(step.code, stops ? ALARM_LENGTH : 0);
+      if (stops) EXPECT_EQ(step.line, 6);
+      else EXPECT_EQ(step.control_point[2], 5.0);  // on to the end of the program
+      for (const bool unattended : {false, true}) {
+        for (const int workers : {1, 8}) {
+          SCOPED_TRACE(testing::Message() << workers << " workers" << (unattended ? ", unattended" : ""));
+          const Outcome fast = run(program, true, workers, unattended, RAPID_FORCE, ARBOR_STOP, length);
+          EXPECT_EQ(fast.code, step.code);
+          EXPECT_EQ(fast.line, step.line);
+          EXPECT_EQ(std::memcmp(fast.control_point, step.control_point, sizeof step.control_point), 0);
         }
       }
     }
