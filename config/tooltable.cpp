@@ -60,15 +60,27 @@ void clear_profile(ToolRecord* r) {
 // The line of the tool table being read (from 1), for the read's problems.
 int reading_line = 0;
 
-// A size of a tool written as no finite number: the field it went to, the
-// text written ("abc", "nan", "1e999" as inf) and its line. The field keeps
-// NaN (or the infinite value); the check after the read names the field.
+// A size of a tool written as no finite number or as one beyond
+// TTL_MAX_SIZE: the field it went to, the text written ("abc", "nan",
+// "1e999", "1e20") and its line. The field keeps NaN (or the value read);
+// the check after the read names the field.
 struct UnreadableSize {
   const float* field;
   std::string text;
   int line;
 };
 std::vector<UnreadableSize> unreadable_sizes;
+
+// A size that a tool can have: finite and within TTL_MAX_SIZE either way.
+bool size_in_range(float v) { return std::fabs(v) <= TTL_MAX_SIZE; }
+
+// The number as the file writes it, from pos (where the scanner found it)
+// to the next separator.
+std::string number_text(const char* line, int pos) {
+  int end = pos;
+  while (line[end] && !std::strchr(" \t,;\"\r\n", line[end])) ++end;
+  return std::string(line + pos, line + end);
+}
 
 // A holder line (ARBOR, ARBOR2, ARBOR3) that gives no holder to check: its
 // line and what the read says about it ("ARBOR 40, abc: abc is no size of a
@@ -98,8 +110,9 @@ struct ValueReader {
   // A size of the tool into *out, read as next() reads it; a word in the
   // number's place ("nan", "abc") is no number and gives NaN (the scanner
   // would skip it and take a later number of the line). A size that is no
-  // finite number is noted for the check after the read; a later line that
-  // writes the field anew replaces the note.
+  // finite number or lies beyond TTL_MAX_SIZE is noted, as the file writes
+  // it, for the check after the read; a later line that writes the field
+  // anew replaces the note.
   void size(float* out) {
     std::erase_if(unreadable_sizes, [out](const UnreadableSize& u) { return u.field == out; });
     // The tool's quoted name where the value should be: the value is
@@ -116,7 +129,7 @@ struct ValueReader {
     const std::string word = cfg_value_word(&pos, line, !first);
     if (word.empty()) {
       *out = next();
-      if (!std::isfinite(*out)) unreadable_sizes.push_back({out, plat_format("%g", static_cast<double>(*out)), reading_line});
+      if (!size_in_range(*out)) unreadable_sizes.push_back({out, number_text(line, pos), reading_line});
       return;
     }
     first = false;
@@ -608,7 +621,7 @@ std::string bad_tool_size(int i, int* line) {
   const Field* written = nullptr;
   const UnreadableSize* note = nullptr;
   for (const UnreadableSize& u : unreadable_sizes) {
-    if (std::isfinite(*u.field) || (note && u.line <= note->line)) continue;
+    if (size_in_range(*u.field) || (note && u.line <= note->line)) continue;
     for (const Field& f : shape)
       if (f.value == u.field) written = &f, note = &u;
     if (with_lengths)

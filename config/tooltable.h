@@ -50,6 +50,10 @@ constexpr int TTL_DEFAULT_MAGAZINE = 200;
 constexpr int TTL_MAX_MAGAZINE = 9999;   // larger settings are taken as this
 constexpr int TTL_SHOWN_POCKETS = 11;    // the tool display always shows this many pockets
 constexpr int TTL_FEED_STEPS = 19;       // (threshold, feed) pairs per feed row
+// The largest size (mm, or degrees for an angle) a tool may have: the span of
+// the largest work a model file holds (-1e6 to 1e6 mm). A larger size, as a
+// size that is no finite number, leaves the tool undefined.
+constexpr double TTL_MAX_SIZE = 2e6;
 
 // Cutting shape of one tool (mm, degrees).
 struct ToolRecord {

@@ -302,6 +302,16 @@ int32_t node_index(double offset, double pitch, int32_t limit) {
   return static_cast<int32_t>(i);
 }
 
+// Whether a facet covers some area seen from above, as the projection needs:
+// not vertical and not collinear in XY (relative to its size, so that the
+// measure does not depend on the units).
+bool covers_xy_area(const double v[3][3]) {
+  const double ax = v[1][0] - v[0][0], ay = v[1][1] - v[0][1], az = v[1][2] - v[0][2];
+  const double bx = v[2][0] - v[0][0], by = v[2][1] - v[0][1], bz = v[2][2] - v[0][2];
+  const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+  return std::fabs(cz) > 1e-8 * std::sqrt(cx * cx + cy * cy + cz * cz);
+}
+
 void project_facet(const TargetGrid& g, Facet& f) {
   double(&v)[3][3] = f.v;
   double* n = f.normal;
@@ -424,7 +434,7 @@ int file_define_work_from_stl(PlatWindow owner, int kind, const std::string& pat
           lo[i] = std::min(lo[i], p[i]);
           hi[i] = std::max(hi[i], p[i]);
         }
-      if (!file_is_degenerate_triangle_d(f.v)) ++usable;
+      if (!file_is_degenerate_triangle_d(f.v) && covers_xy_area(f.v)) ++usable;
     }
     add_progress(r.get());
     pump();
@@ -433,8 +443,9 @@ int file_define_work_from_stl(PlatWindow owner, int kind, const std::string& pat
   close_progress();
   const bool truncated = r->truncated != 0;
   r.reset();
-  // A binary file shorter than its count, or a mesh without one usable facet,
-  // is not a shape: the current work stays.
+  // A binary file shorter than its count, or a mesh without one usable facet
+  // (one that covers some area seen from above: vertical and collinear facets
+  // give no height to any node), is not a shape: the current work stays.
   if (truncated || usable == 0) return FILE_STL_DATA_ERROR;
 
   WorkGrid& g = work_grid;

@@ -116,7 +116,7 @@ const PlatMenuTemplateItem res_main_menu[] = {
     {1, S, CMD_TOGGLE_BOUNDING_BOX, "バウンダリーボックスの表示(&X)", 0},
     {1, S, CMD_TOGGLE_PATH_CUTTING, "加工時のパス表示(&D)", 0},
     {1, S, CMD_TOGGLE_PATH_RESULT, "結果表示時のパス表示(&P)", 0},
-    {1, S, CMD_TOGGLE_PATH_POINTS, "パスの構成点表示(&C)", 0},
+    {1, S, CMD_TOGGLE_PATH_POINTS, "パスの構成点表示(&I)", 0},
     {1, S, CMD_DISCOLOUR_REGION, "被切削材変色域の指定(&A)", 0},
     {1, SEP, 0, "", 0},
     {1, S, CMD_COLOURS, "色の設定(&W)", 0},

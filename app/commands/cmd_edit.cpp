@@ -15,6 +15,7 @@
 #include "config/startup_options.h"
 #include "config/settings.h"
 #include "files/basic_model.h"
+#include "files/dmf.h"
 #include "files/opt_nc.h"
 #include "platform/cursor.h"
 #include "platform/menu.h"
@@ -220,12 +221,39 @@ void app_rotate_mirror_work(PlatWindow window, intptr_t lparam) {
 
 // ---- Move ------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the work, moved as move_work_options says, keeps its corners
+// within the coordinate range that a model file holds: a work moved beyond
+// it could be saved but never loaded again.
+bool moved_work_fits_model_files() {
+  const WorkGrid& g = work_grid;
+  const MoveWorkOptions& o = move_work_options;
+  const double x = o.kind == 1 ? g.origin_x + o.shift[0] : o.position[0];
+  const double y = o.kind == 1 ? g.origin_y + o.shift[1] : o.position[1];
+  const double corners[4] = {x, y, x + g.last_col * g.pitch, y + g.last_row * g.pitch};
+  for (double v : corners)
+    if (!(std::fabs(v) <= DMF_MAX_COORD)) return false;
+  return true;
+}
+
+}  // namespace
+
 void app_move_work(PlatWindow window, intptr_t lparam) {
   if (!has_work()) return;
   const bool unattended = lparam != 0;
   if (unattended) {
     move_work_options.kind = static_cast<int>(lparam);
   } else if (!dialog_ok(window, DLG_MOVE_WORK)) {
+    return;
+  }
+  if (!moved_work_fits_model_files()) {
+    // Said as a notice: an unattended job then fails and saves nothing.
+    plat_message_box(window,
+                     app_text("The moved work would lie beyond -1000000 to 1000000 mm in X or Y, the range of a "
+                              "model file; the work was not moved.",
+                              "移動後の被切削材がX・Yで -1000000～1000000 mm（被切削材ファイルの範囲）を超えるため移動しません"),
+                     "MILVEX2000", PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
     return;
   }
   WaitCursor wait;

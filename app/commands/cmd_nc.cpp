@@ -281,7 +281,7 @@ intptr_t app_output_report(PlatWindow window, int quiet) {
   if (plat_unattended()) {
     app_fail_job(path + app_text(" - The report could not be written.", " - 加工情報を出力できません"));
   } else {
-    plat_message_box(window, path, app_text("Write protect", "書き込み保護されています"), PLAT_MB_OK | PLAT_MB_TOPMOST);
+    plat_message_box(window, path, app_write_refusal(path), PLAT_MB_OK | PLAT_MB_TOPMOST);
   }
   // The sender learns that nothing was written.
   return 1;

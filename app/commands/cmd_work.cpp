@@ -66,13 +66,13 @@ bool folder_takes_files(const std::string& path) {
   return true;
 }
 
-// A save that failed: a file or folder that may not be written (the write was
-// refused, or the folder is missing or takes no file) is write protection,
-// shown with the path as the other saves show it; anything else is a write
-// error, as the disk filling up.
+// A save that failed: a missing folder says so; a file or folder that may not
+// be written (the write was refused, or the folder takes no file) is write
+// protection; both shown with the path as the other saves show them. Anything
+// else is a write error, as the disk filling up.
 void report_save_failure(PlatWindow window, const std::string& path, bool read_only, bool disk_full) {
   if (read_only || (!disk_full && !folder_takes_files(path))) {
-    show(window, app_text("Write protect", "書き込み保護されています"), path);
+    show(window, app_write_refusal(path), path);
     return;
   }
   show(window, "Write Error", "Disk Over?");
@@ -206,7 +206,10 @@ int app_alloc_box_grid(PlatWindow window) {
   cut_select_tool(current_tool.number, 0, g.pitch);
   const int64_t nx = nodes_for(g.box_max[0] - g.box_min[0], g.pitch);
   const int64_t ny = nodes_for(g.box_max[1] - g.box_min[1], g.pitch);
-  if (nx * ny > DMF_MAX_CELLS || nx > 0x7FFFFFFF || ny > 0x7FFFFFFF) {
+  // A grid beyond the memory the work may take is refused here, before the
+  // allocation would release the buffers of the work in hand.
+  if (nx * ny > DMF_MAX_CELLS || nx > 0x7FFFFFFF || ny > 0x7FFFFFFF ||
+      !work_grid_fits_memory(nx, ny)) {
     memory_over(window);
     return 0;
   }
@@ -263,18 +266,55 @@ void end_define(PlatWindow window) {
   plat_invalidate(window, nullptr);
 }
 
+// The work as it was before a define: a define that is refused (a reversed
+// box, a pitch that leaves fewer than two cells, a grid over the memory
+// limit) leaves it exactly so, since the dialog writes its box and the pitch
+// choice its pitch into the work's own record.
+struct KeptWork {
+  WorkGrid grid;
+  double move_step = 0;
+  int allocated = 0;
+};
+
+KeptWork keep_work() {
+  KeptWork kept;
+  kept.grid = work_grid;
+  kept.move_step = pitch_settings.move_step;
+  kept.allocated = work_layers.allocated;
+  return kept;
+}
+
+// Puts the kept work back after a refused define, unless its buffers were
+// released on the way (an allocation that failed): then nothing is left to
+// put back. The tool figure goes back to the work's pitch and the view shows
+// the work again.
+void restore_work(PlatWindow window, const KeptWork& kept) {
+  if (kept.allocated && !work_layers.allocated) return;
+  const double tried_pitch = work_grid.pitch;
+  work_grid = kept.grid;
+  pitch_settings.move_step = kept.move_step;
+  if (tried_pitch != kept.grid.pitch && kept.grid.pitch > 0) {
+    cut_select_tool(current_tool.number, 1, 0);
+    cut_select_tool(current_tool.number, 0, kept.grid.pitch);
+  }
+  if (app_state.automatic_mode || !window) return;
+  redraw_flags.full_render = 1;
+  plat_invalidate(window, nullptr);
+}
+
 // The new block of a define: the control point by the define mode (also
 // written to the settings file) becomes the partner of key I as well.
-int define_block(PlatWindow window) {
+int define_block(PlatWindow window, const KeptWork& kept) {
   app_difference_display = 0;
   display_options.difference_display = 0;
   if (!app_state.automatic_mode) view_set_cursor(gdi_objects.cursor_wait);
   if (app_state.main_menu) app_enable_work_menus(app_state.main_menu);
   const int mode = define_settings.new_control_point;
   if (!app_make_block_work(window, mode, define_settings.specified_point)) {
-    if (!app_state.automatic_mode && window) {
+    if (kept.allocated && !work_layers.allocated && !app_state.automatic_mode && window) {
       if (PlatSurface* s = plat_window_surface(window)) plat_surface_fill(s, view_surface.view_rect, color_set.background);
     }
+    restore_work(window, kept);
     return 0;
   }
   static const char* const mode_names[3] = {"BOX-TOP", "CURRENT", "SPECIFY"};
@@ -291,20 +331,24 @@ int define_block(PlatWindow window) {
 }  // namespace
 
 int app_define_work_by_points(PlatWindow window) {
+  const KeptWork kept = keep_work();
   if (app_run_modal_dialog(window, DLG_DEFINE_TWO_POINTS) != 1) {
     end_define(window);
     return 0;
   }
   int made = 0;
   if (app_check_define_box(window)) {
-    made = define_block(window);
+    made = define_block(window, kept);
     if (made) nc_reset_work_offset();
+  } else {
+    restore_work(window, kept);
   }
   end_define(window);
   return made;
 }
 
 int app_define_work_by_origin(PlatWindow window) {
+  const KeptWork kept = keep_work();
   if (app_run_modal_dialog(window, DLG_DEFINE_ORIGIN) != 1) {
     end_define(window);
     return 0;
@@ -327,7 +371,7 @@ int app_define_work_by_origin(PlatWindow window) {
     g.box_min[a] = low - low_margin;
     g.box_max[a] = low + size + high_margin;
   }
-  const int made = define_block(window);
+  const int made = define_block(window, kept);
   end_define(window);
   return made;
 }
@@ -343,6 +387,15 @@ intptr_t app_load_work(PlatWindow window, int command) {
     return result;
   };
   const std::string previous_work_path = app_state.work_path;
+  const std::string previous_reference_path = app_state.reference_path;
+  // A failed load names no file it did not load: the work it found keeps its
+  // name (the title and the name Save proposes) and its reference; after a
+  // failure that took the work there is no work file.
+  auto keep_previous_names = [&](bool work_kept) {
+    app_state.work_path = work_kept ? previous_work_path : std::string();
+    app_state.reference_path = previous_reference_path;
+    if (window && !app_state.automatic_mode) plat_invalidate(window, nullptr);
+  };
   const bool from_command_line = !app_state.file_preselected && o.work_given;
   bool by_dialog = false;
   if (!app_state.file_preselected && !o.work_given) {
@@ -426,8 +479,7 @@ intptr_t app_load_work(PlatWindow window, int command) {
     if (result != APP_PLUGIN_LOAD_DONE) {
       // A declined load keeps the work it found; a failed one names the file
       // only while its work is still there.
-      if (result == APP_PLUGIN_LOAD_CANCELLED || work_grid.state != WORK_NONE) app_state.work_path = previous_work_path;
-      else app_state.work_path.clear();
+      keep_previous_names(result == APP_PLUGIN_LOAD_CANCELLED || work_grid.state != WORK_NONE);
       // A command-line work the module declined is a job that cannot go on.
       if (result == APP_PLUGIN_LOAD_CANCELLED && from_command_line)
         app_log_line(path + app_text(" - the work-load plug-in did not load the file",
@@ -440,6 +492,8 @@ intptr_t app_load_work(PlatWindow window, int command) {
       std::string text, caption;
       file_dmf_load_message(result, &text, &caption);
       if (result == DMF_LOAD_CANNOT_OPEN) text = path, caption = app_text("The Work data does not exist.", "被切削材データが存在しません");
+      // A command-line work keeps its name for the job's failure line.
+      if (!from_command_line) keep_previous_names(work_grid.state != WORK_NONE);
       show(window, text.empty() ? path : text, caption);
       return finish(failed);
     }
@@ -450,10 +504,9 @@ intptr_t app_load_work(PlatWindow window, int command) {
       file_stl_load_message(result, &text, &caption);
       // A damaged file leaves the work it found, and that work keeps its
       // name; after a memory failure there is no work and no work file.
-      app_state.work_path = result == FILE_STL_MEMORY ? std::string() : previous_work_path;
+      keep_previous_names(result != FILE_STL_MEMORY);
       if (result == FILE_STL_PITCH) refuse_pitch(window, path, text);
       else show(window, text, caption);
-      if (window && !app_state.automatic_mode) plat_invalidate(window, nullptr);
       return finish(failed);
     }
   }

@@ -21,11 +21,17 @@
 ThemeSupport theme_support;
 IdealProcessorState ideal_processor_state;
 
+std::string app_write_refusal(const std::string& path) {
+  if (!plat_dir_exists(plat_dir_name(plat_absolute_path(path))))
+    return app_text("The folder does not exist.", "フォルダーが存在しません");
+  return app_text("Write protect", "書き込み保護されています");
+}
+
 FILE* app_open_output_file(int append, const std::string& path, const std::string& folder, int show_message) {
   FILE* f = cfg_open_output_stream(append, path, folder);
   if (!f && show_message) {
-    plat_message_box(app_state.main_window, app_state.english_ui ? "Write protect" : "書き込み保護されています",
-                     path, PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
+    plat_message_box(app_state.main_window, app_write_refusal(path), path,
+                     PLAT_MB_OK | PLAT_MB_ICONWARNING | PLAT_MB_TOPMOST);
   }
   return f;
 }

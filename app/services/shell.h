@@ -20,8 +20,12 @@ constexpr const char* APP_RUN_LOG_NAME = "milvex.log";
 // Opens a file for writing ("a" when append is 1, else "w"). When the folder
 // of the path is missing and `folder` is not empty, that folder (one level) is
 // created and the open tried once more. On failure with show_message set, the
-// "Write protect" message is shown with the path as caption. nullptr on failure.
+// reason (app_write_refusal) is shown with the path as caption. nullptr on failure.
 FILE* app_open_output_file(int append, const std::string& path, const std::string& folder, int show_message);
+
+// Why a file could not be created at path, in the interface's language: its
+// folder does not exist, or else it is write protection.
+std::string app_write_refusal(const std::string& path);
 
 // The run log: "milvex.log" in [OUTPUTdata] Target_LOGdir (output_settings.log_dir;
 // empty = the current folder), appended to and never truncated. Users open it,

@@ -50,6 +50,7 @@ const char* japanese_reason(const std::string& reason) {
       {"unknown batch or work operation", "不明なバッチ処理または被切削材の操作です"},
       {"unknown letters behind the batch run number", "バッチ処理番号の後ろに不明な文字があります"},
       {"an offset amount in mm expected", "オフセット量(mm)が必要です"},
+      {"the offset amount must lie within -1000000 to 1000000 mm", "オフセット量は -1000000～1000000 mm の範囲で指定してください"},
       {"three numbers (x,y,z) expected in parentheses", "括弧内に3つの数値（x,y,z）が必要です"},
       {"each of x, y and z must lie within -1000000 to 1000000 mm", "x, y, z はそれぞれ -1000000～1000000 mm の範囲で指定してください"},
       {"a margin in mm expected", "許容値(mm)が必要です"},
@@ -61,6 +62,7 @@ const char* japanese_reason(const std::string& reason) {
       {"the pitch and the move step must be above 0", "精度と移動量は0より大きくなければなりません"},
       {"the pitch and the move step must be below 1000000 mm", "精度と移動量は1000000 mm より小さくなければなりません"},
       {"a processor number expected", "プロセッサ番号が必要です"},
+      {"unknown switch", "不明なスイッチです"},
       {"a font height in pixels expected", "フォントの高さ(ピクセル)が必要です"},
       {"four numbers (x,y,width,height) expected in parentheses", "括弧内に4つの数値（x,y,幅,高さ）が必要です"},
       {"whole pixel numbers expected", "ピクセル数は整数で指定してください"},
@@ -506,8 +508,9 @@ void parse_batch(const char** p, const char* start) {
     int scope = 1;
     if (**p == '2' || (**p == '3' && d != 'Z')) scope = *(*p)++ - '0';
     double amount = 0;
-    if (!read_finite(p, &amount) || !at_word_end(*p) || std::fabs(amount) > MAX_SWITCH_MM) {
-      refuse(start, "an offset amount in mm expected");
+    const bool read = read_finite(p, &amount) && at_word_end(*p);
+    if (!read || std::fabs(amount) > MAX_SWITCH_MM) {
+      refuse(start, read ? "the offset amount must lie within -1000000 to 1000000 mm" : "an offset amount in mm expected");
       rest_of_word();
       return;
     }
@@ -761,7 +764,9 @@ void parse_switch(const char** p) {
       o.rect_x = r[0], o.rect_y = r[1], o.rect_width = r[2], o.rect_height = r[3];
       return;
     }
-    default: reject(start, "unknown switch"); break;
+    // A switch nobody knows may be a mistyped one that the job needs: an
+    // unattended job is refused with it; an interactive start goes on.
+    default: refuse_unattended(start, "unknown switch"); break;
   }
   while (!at_word_end(*p)) ++*p;
 }

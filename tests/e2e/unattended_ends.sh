@@ -109,7 +109,7 @@ printf '# no tools yet\n#\n' > comments.ttl
 printf 'ATL bt40.atl\nMAGAZINE 01 BALL 10, 25 LENGTH 45\n' > only-t1.ttl
 sed 's/^MAGAZINE 02 /MAGAZINE 00\nMAGAZINE 02 /' atc.ttl > magazine-00.ttl
 ini_with "MAX MAGAZINE" 3 magazine-3.ini
-for size in 1e999 nan -6 0; do sed "s/^MAGAZINE 02 BALL 6,/MAGAZINE 02 BALL $size,/" atc.ttl > "size$size.ttl"; done
+for size in 1e999 1e20 1e39 nan -6 0; do sed "s/^MAGAZINE 02 BALL 6,/MAGAZINE 02 BALL $size,/" atc.ttl > "size$size.ttl"; done
 grep -q '^MAGAZINE 02 BALL 0,' size0.ttl || { echo "tool sizes not prepared"; exit 1; }
 for v in nan inf abc NaN; do sed "s/^MAGAZINE 02 BALL 6, 15/MAGAZINE 02 BALL 6, $v/" atc.ttl > "length-$v.ttl"; done
 sed 's/^\(MAGAZINE 02 BALL 6, 15 .*\)LENGTH 40/\1LENGTH nan/' atc.ttl > stick-nan.ttl
@@ -200,7 +200,9 @@ ttl-comment ;1 ;comments\.ttl - The tool table defines no tool ;comments\.ttl - 
 tool-absent ;1 ;t2\.nc\(4\) - T2 is not defined in the tool table ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T only-t1.ttl -X6 $box t2.nc -O o.dmf
 tool-max    ;1 ;atc\.ttl\([0-9]+\) - MAGAZINE 04 is no pocket of the magazine \(1 to 3\) ;t4\.nc\(4\) - T4 is not defined in the tool table ; ; ;- ;-I magazine-3.ini -X6 $box t4.nc -O o.dmf
 tool-m00    ;1 ;magazine-00\.ttl\([0-9]+\) - MAGAZINE 00 is no pocket ;t2\.nc\(4\) - T2 is not defined in the tool table ; ; ;- ;-T magazine-00.ttl -X6 $box t2.nc -O o.dmf
-size-inf    ;1 ;size1e999\.ttl\([0-9]+\) - T2: the diameter inf is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size1e999.ttl -X6 $box t2.nc -O o.dmf
+size-inf    ;1 ;size1e999\.ttl\([0-9]+\) - T2: the diameter 1e999 is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size1e999.ttl -X6 $box t2.nc -O o.dmf
+size-1e20   ;1 ;size1e20\.ttl\([0-9]+\) - T2: the diameter 1e20 is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size1e20.ttl -X6 $box t2.nc -O o.dmf
+size-1e39   ;1 ;size1e39\.ttl\([0-9]+\) - T2: the diameter 1e39 is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T size1e39.ttl -X6 $box t2.nc -O o.dmf
 size-nan    ;1 ;sizenan\.ttl\([0-9]+\) - T2: the diameter nan is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T sizenan.ttl -X6 $box t2.nc -O o.dmf
 length-nan  ;1 ;length-nan\.ttl\([0-9]+\) - T2: the cutting length nan is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T length-nan.ttl -X6 $box t2.nc -O o.dmf
 length-inf  ;1 ;length-inf\.ttl\([0-9]+\) - T2: the cutting length inf is no size of a tool ;t2\.nc\(4\) - T2 is not defined ; ; ;- ;-T length-inf.ttl -X6 $box t2.nc -O o.dmf
@@ -237,6 +239,8 @@ pitch-abc   ;0 ;pitch-abc\.ini - PITCH\(WORK\)=abc is no pitch. 1 mm is taken ;p
 pitch-tiny  ;1 ;^milvex: Work Size: Memory over! Try again!$ ;Work Size: Memory over! ; ;o.dmf ;- ;-X6 -P(0.0001,0.0001) -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 pitch-cmd   ;1 ;-P\(1e308,1e308\) - the pitch and the move step must be below 1000000 mm ;-P\(1e308,1e308\) - the pitch and the move ;above 0 ;o.dmf ;- ;-X6 -P(1e308,1e308) -D(100,80,0,0,0,-30) box_sample.nc -O o.dmf
 no-amount   ;1 ;-XON - an offset amount in mm expected ;-XON - an offset amount ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XON -O x.dmf
+far-amount  ;1 ;-XOZ1e9 - the offset amount must lie within -1000000 to 1000000 mm ;-XOZ1e9 - the offset amount must lie ;open (the|a) display|expected ;x.dmf ;nodisplay ;-D w.dmf -XOZ1e9 -O x.dmf
+unknown-sw  ;1 ;-Q - unknown switch ;-Q - unknown switch ;open (the|a) display ;o.dmf ;nodisplay ;-X6 -Q p.nc -O o.dmf
 rotate-6    ;1 ;-XR6 - unknown batch or work operation ;-XR6 - unknown batch ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XR6 -O x.dmf
 letter      ;1 ;-X6q - unknown letters behind ;-X6q - unknown letters ;open (the|a) display ;o.dmf ;nodisplay ;-X6q p.nc -O o.dmf
 shift-inf   ;1 ;-XMS\(inf,0,0\) - three numbers ;-XMS\(inf,0,0\) - three numbers ;open (the|a) display ;x.dmf ;nodisplay ;-D w.dmf -XMS(inf,0,0) -O x.dmf

@@ -46,6 +46,8 @@ grep -q "^SHARE NAME=$share" sync.ini || { echo "no [Sync] section in the sample
 # Reference models that are none: an empty file and one that is no STL.
 : > empty.stl
 echo "not a model" > junk.stl
+# One vertical facet: no area seen from above, so no work.
+printf 'solid w\nfacet normal 0 -1 0\nouter loop\nvertex 0 0 0\nvertex 20 0 0\nvertex 10 0 5\nendloop\nendfacet\nendsolid w\n' > wall.stl
 
 run_program() {
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout "$1" "$milvex" "${@:2}" >out.txt 2>err.txt
@@ -117,6 +119,7 @@ x6-ini    ;1   ;NCプログラムが指定されていません;                
 x5-alone  ;1   ;NCプログラムが指定されていません;                 ;               ;-X5 -D w.dmf
 x7-alone  ;1   ;NCプログラムが指定されていません;                 ;               ;-X7
 x6-letter ;1   ;バッチ処理番号の後ろに不明な文字 ;                 ;o.dmf          ;-X6q p.nc -O o.dmf
+x6-unknown;1   ;-Q - 不明なスイッチです        ;                 ;o.dmf          ;-X6 -Q p.nc -O o.dmf
 x5-letter ;1   ;バッチ処理番号の後ろに不明な文字 ;                 ;o.dmf          ;-X5fs p.nc -O o.dmf
 x-bare    ;1   ;不明なバッチ処理または被切削材の操作;                 ;               ;p.nc -X
 x-unknown ;1   ;不明なバッチ処理             ;                 ;               ;p.nc -XP
@@ -129,6 +132,8 @@ merge-l   ;0   ;                             ;r.dmf            ;               ;
 merge-mis ;1   ;missing\.dmf - .             ;                 ;r.dmf          ;-XAH missing.dmf -D(10,5,0,0,0,-2) -O r.dmf
 move-s    ;0   ;                             ;r.dmf            ;               ;-XMS(1,2,3) -D w.dmf -O r.dmf
 move-o    ;0   ;                             ;r.dmf            ;               ;-XMO(0,0,-10) -D w.dmf -O r.dmf
+move-far  ;1   ;被切削材ファイルの範囲）を超える;                 ;r.dmf          ;-XMS(999999,0,0) -D w.dmf -O r.dmf
+move-farO ;1   ;被切削材ファイルの範囲）を超える;                 ;r.dmf          ;-XMO(0,999999,0) -D w.dmf -O r.dmf
 rotate-1  ;0   ;                             ;r.dmf            ;               ;-XR1 -D w.dmf -O r.dmf
 rotate-2  ;0   ;                             ;r.dmf            ;               ;-XR2 -D w.dmf -O r.dmf
 rotate-3  ;0   ;                             ;r.dmf            ;               ;-XR3 -D w.dmf -O r.dmf
@@ -145,6 +150,7 @@ op-no-work;1   ;被切削材\(-D\)が指定されて   ;                 ;r.dmf 
 op-badbox ;1   ;6つの数値                    ;                 ;a.dmf          ;-D(1,2,3) -XPP -O a.dmf
 op-nowork ;1   ;missing\.DMF - .             ;                 ;r.dmf          ;-XR1 -D missing -O r.dmf
 op-broken ;1   ;damaged\.dmf - .             ;                 ;r.dmf          ;-XPP -D damaged.dmf -O r.dmf
+op-wall   ;1   ;Data Destroyed!              ;                 ;r.dmf          ;-XPP -D wall.stl -O r.dmf
 op-pitch  ;1   ;farpitch\.dmf - .           ;                 ;r.stl          ;-XPP -D farpitch.dmf -O r.stl
 op-memory ;1   ;Memory over                  ;                 ;r.dmf          ;-XPP -D(100000,100000,0,0,0,-5) -P(0.001,1) -O r.dmf
 op-unwrit ;1   ;(could not be saved|保存できません);                 ;notadir/r.dmf  ;-XPP -D w.dmf -O notadir/r.dmf
@@ -178,6 +184,8 @@ sync-alone;1   ;p\.nc - 同期相手が2秒以内に到達しない;          ;o
 sync-x7   ;1   ;p\.nc - 同期相手が2秒以内に到達しない;          ;               ;-I sync.ini -X7 p.nc
 ro-dmf    ;1   ;/sys/r\.dmf: 書き込み保護されています;               ;               ;-XPP -D w.dmf -O /sys/r.dmf
 ro-stl    ;1   ;/sys/r\.stl: 書き込み保護されています;               ;               ;-X6 p.nc -O /sys/r.stl
+nodir-dmf ;1   ;nodir/x\.dmf: フォルダーが存在しません;              ;               ;-X6 p.nc -O nodir/x.dmf
+nodir-stl ;1   ;nodir/x\.stl: フォルダーが存在しません;              ;               ;-X6 p.nc -O nodir/x.stl
 v6        ;0   ;                             ;p_verify.txt     ;               ;-V6 p.nc
 v5        ;0   ;                             ;p_verify.txt     ;               ;-V5 p.nc
 x6-v      ;0   ;p\.nc$                       ;p_verify.txt     ;               ;-X6 -V p.nc

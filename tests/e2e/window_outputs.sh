@@ -15,7 +15,10 @@
 # - the work save proposes the loaded work's name: Enter asks before it
 #   replaces the loaded box.dmf, No goes back to the dialog, Yes replaces it,
 #   and no second box.DMF appears beside it; SIGTERM at the question ends
-#   the program without saving.
+#   the program without saving;
+# - a load of a truncated model file is refused in a box and keeps the
+#   loaded work's name in the title and in Save, so that Enter and Yes
+#   replace box.dmf, never the file that failed.
 # Pictures go to $MILVEX_TEST_OUTPUT/milvex-outputs for a look (without it,
 # to a folder of this run that is removed at the end).
 set -uo pipefail
@@ -262,4 +265,34 @@ status=$?
 app_pid=""
 [ "$status" -eq 143 ] || fail "exit code $status after SIGTERM at the replace question (143 expected)"
 [ "$(stat -c %y box.dmf)" = "$before" ] || fail "the stop signal at the question saved the work"
-echo "captions whole, viewers reported, prints fitted, the loaded work saved in place (dialog \"$title\")"
+
+# ---- a load that fails keeps the loaded work's name: the title and Save
+head -c 300 box.dmf > trunc.dmf
+truncated=$(md5sum < trunc.dmf)
+start ja "$stand_in_path" -D box.dmf
+main=$(wait_window 'box.dmf') || exit 1
+back_to_main "the second start"
+keys alt+w l
+front_window "the load dialog" >/dev/null || exit 1
+xdotool type --delay 20 "$work/trunc.dmf"
+keys Return
+named_box() { [ "$(xdotool getwindowname "$(active)")" = "Data error" ]; }
+within 100 named_box || fail "the truncated file was not refused in a box"
+keys Return
+back_to_main "the refused load"
+case "$(xdotool getwindowname "$main")" in
+  *trunc*) fail "the title names the file that failed: $(xdotool getwindowname "$main")" ;;
+  *box.dmf*) ;;
+  *) fail "the title names $(xdotool getwindowname "$main")" ;;
+esac
+before=$(stat -c %y box.dmf)
+keys alt+w s
+dialog=$(front_window "the save after the refused load") || exit 1
+keys Return
+within 100 question_in_front || fail "Enter on the proposed name asked nothing after the refused load"
+keys alt+y
+back_to_main "the save after the refused load"
+within 100 written || fail "the save after the refused load did not replace box.dmf"
+[ "$(md5sum < trunc.dmf)" = "$truncated" ] || fail "the save overwrote the file that failed to load"
+close_window "$main"
+echo "captions whole, viewers reported, prints fitted, the loaded work saved in place (dialog \"$title\"), a failed load keeps the name"

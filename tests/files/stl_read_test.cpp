@@ -318,6 +318,12 @@ TEST_F(StlLoadTest, BadFilesLeaveTheCurrentWork) {
   std::vector<TestFacet> nan_mesh = ramp_mesh();
   for (TestFacet& f : nan_mesh) f.v[1][2] = std::nanf("");
   std::vector<TestFacet> flat_only(2);  // every facet a point
+  // Facets that cover no area seen from above: a vertical one, one collinear
+  // in X and Y (vertical along a diagonal), one collinear in space.
+  const float o[3] = {0, 0, 0}, x20[3] = {20, 0, 0}, x10z5[3] = {10, 0, 5}, d10[3] = {10, 10, 5},
+              d20[3] = {20, 20, 0}, x10[3] = {10, 0, 0};
+  const std::vector<TestFacet> vertical = {facet(o, x20, x10z5)}, diagonal = {facet(o, d10, d20)},
+                               collinear = {facet(o, x10, x20)}, walls = {facet(o, x20, x10z5), facet(o, d10, d20)};
   struct Case {
     const char* name;
     std::string bytes;
@@ -331,6 +337,10 @@ TEST_F(StlLoadTest, BadFilesLeaveTheCurrentWork) {
       {"NaN vertices", binary_stl(nan_mesh), MODEL_SOURCE_STL_TEXT, FILE_STL_DATA_ERROR},
       {"0 facets", binary_stl({}), MODEL_SOURCE_STL_TEXT, FILE_STL_DATA_ERROR},
       {"only degenerate facets", binary_stl(flat_only), MODEL_SOURCE_STL_TEXT, FILE_STL_DATA_ERROR},
+      {"one vertical facet", binary_stl(vertical), MODEL_SOURCE_STL_TEXT, FILE_STL_DATA_ERROR},
+      {"one vertical facet along a diagonal", binary_stl(diagonal), MODEL_SOURCE_STL_TEXT, FILE_STL_DATA_ERROR},
+      {"one collinear facet", binary_stl(collinear), MODEL_SOURCE_STL_TEXT, FILE_STL_DATA_ERROR},
+      {"only vertical facets", binary_stl(walls), MODEL_SOURCE_STL_TEXT, FILE_STL_DATA_ERROR},
       {"numbers beyond double", "solid\nfacet normal 0 0 1\nouter loop\nvertex 1e999 0 0\nvertex 1 0 0\n"
                                 "vertex 0 1 0\nendloop\nendfacet\nendsolid\n",
        MODEL_SOURCE_STL_TEXT, FILE_STL_DATA_ERROR},

@@ -11,6 +11,7 @@
 #include "config/startup_options.h"
 #include "app/window/window.h"
 #include "files/basic_model.h"
+#include "platform/headless/headless.h"
 #include "platform/window.h"
 #include "resources/commands.h"
 #include "tests/view/view_test_util.h"
@@ -172,6 +173,38 @@ TEST_F(CmdEditTest, MoveCannotBeUndone) {
   // The second undo copy holds the moved work, so C shows it unchanged.
   EXPECT_EQ(app_undo_work_key(window), 1);
   EXPECT_FLOAT_EQ(z(2, 1), 12.0f);
+}
+
+// A move that would put a corner of the work beyond the range of a model file
+// is refused with that range, and the work stays where it was; one that ends
+// on the range's edge is made.
+TEST_F(CmdEditTest, AMoveBeyondTheRangeOfAModelFileIsRefused) {
+  app_state.english_ui = 1;
+  struct Case {
+    int kind;
+    double x, y;
+    bool moved;
+  } cases[] = {{1, 999990, 0, true},   {1, 999990.5, 0, false}, {1, 0, -1000000.5, false},
+               {2, -1000000, 0, true}, {2, 0, 999995.5, false}, {2, 999990, 999995, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x + c.y);
+    work_grid.origin_x = work_grid.origin_y = 0;
+    make_block(11, 6, 1.0, 10);
+    headless_record.message_boxes.clear();
+    move_work_options = MoveWorkOptions{};
+    double* target = c.kind == 1 ? move_work_options.shift : move_work_options.position;
+    target[0] = c.x, target[1] = c.y;
+    app_on_command(window, CMD_WORK_MOVE, c.kind);
+    if (c.moved) {
+      EXPECT_TRUE(headless_record.message_boxes.empty());
+      EXPECT_DOUBLE_EQ(work_grid.origin_x, c.x);
+      continue;
+    }
+    ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+    EXPECT_NE(headless_record.message_boxes[0].text.find("beyond -1000000 to 1000000 mm"), std::string::npos);
+    EXPECT_EQ(work_grid.origin_x, 0);
+    EXPECT_EQ(work_grid.origin_y, 0);
+  }
 }
 
 TEST_F(CmdEditTest, UndoKeySwapsAndASecondPressRedoes) {

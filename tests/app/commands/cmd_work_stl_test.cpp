@@ -248,12 +248,12 @@ TEST_F(CmdWorkStlTest, TheDialogSaveTakesTheChosenFilter) {
   // A cancelled dialog writes nothing.
   headless_file_dialogs.answers.push_back({false, "", -1});
   EXPECT_EQ(app_save_work(0, 0), 0);
-  // A failed write into a missing folder: write protection with the path, no file.
+  // A failed write into a missing folder says so, with the path; no file.
   startup_options.save_path = (dir / "no such folder") + "/x.stl";
   plat_set_unattended(false);
   EXPECT_EQ(app_save_work(0, 2), 0);
   ASSERT_FALSE(headless_record.message_boxes.empty());
-  EXPECT_EQ(headless_record.message_boxes.back().text, "書き込み保護されています");
+  EXPECT_EQ(headless_record.message_boxes.back().text, "フォルダーが存在しません");
   EXPECT_EQ(headless_record.message_boxes.back().caption, startup_options.save_path);
   // A folder that may not be written: the write-protect message with the path.
   startup_options.save_path = dir / "x.stl";

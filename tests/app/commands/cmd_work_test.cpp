@@ -11,6 +11,7 @@
 #include "files/dmf.h"
 #include "nc/nc.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/headless_file_dialog.h"
 #include "resources/commands.h"
 #include "tests/app/app_fixture.h"
 #include "tests/test_util.h"
@@ -154,8 +155,49 @@ TEST_F(CmdWorkTest, ACommandLineWorkIsLoadedSavedAndReportedWhenMissing) {
   EXPECT_EQ(work_layers.z[5], -3.0f);
 }
 
-// A save into a folder that takes no file is write protection, with the path;
-// no work at all is no save and no message.
+// A load chosen in the dialog that fails keeps the work it found under its own
+// name: the title and the name Save proposes still say the old file, so that
+// the damaged file is not overwritten by a save that takes the proposal.
+TEST_F(CmdWorkTest, AFailedLoadKeepsTheNameOfTheWorkItFound) {
+  TempDir dir;
+  plat_set_unattended(false);
+  app_state.english_ui = 1;
+  box(0, 0, -10, 20, 10, 0);
+  ASSERT_EQ(app_make_block_work(0, CONTROL_BOX_TOP), 1);
+  work_layers.z[5] = -3.0f;
+  work_grid.state = WORK_CHANGED;
+  ASSERT_EQ(file_save_dmf(dir / "old.dmf"), DMF_SAVED);
+  const std::string whole = read_text(dir / "old.dmf");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"trunc.dmf", whole.substr(0, whole.size() / 2)},
+               {"header.dmf", whole.substr(0, 20)},
+               {"broken.stl", "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless_reset();
+    headless_file_dialog_reset();
+    write_text(dir / c.name, c.bytes);
+    app_state.work_path = dir / "old.dmf";
+    app_state.reference_path = dir / "old.dmf";
+    headless_file_dialogs.answers.push_back({true, dir / c.name, -1});
+    EXPECT_EQ(app_load_work(0, CMD_WORK_LOAD), 0);
+    EXPECT_EQ(headless_record.message_boxes.size(), 1u);
+    EXPECT_EQ(work_layers.z[5], -3.0f);
+    EXPECT_EQ(app_state.work_path, dir / "old.dmf");
+    EXPECT_EQ(app_state.reference_path, dir / "old.dmf");
+    // Save proposes the old name; a cancel writes nothing.
+    EXPECT_EQ(app_save_work(0, 0), 0);
+    ASSERT_FALSE(headless_file_dialogs.seen.empty());
+    EXPECT_EQ(headless_file_dialogs.seen.back().init.file_name, "old");
+    EXPECT_EQ(read_text(dir / c.name), c.bytes);
+  }
+}
+
+// A save into a missing folder says that the folder does not exist, one into
+// a folder that takes no file is write protection, both with the path; no
+// work at all is no save and no message.
 TEST_F(CmdWorkTest, ASaveThatCannotBeWrittenSaysWhy) {
   TempDir dir;
   app_state.english_ui = 1;
@@ -168,14 +210,21 @@ TEST_F(CmdWorkTest, ASaveThatCannotBeWrittenSaysWhy) {
   struct Case {
     const char* name;
     int kind;
-  } cases[] = {{"gone/w.dmf", 1}, {"gone/w.stl", 2}};
+    bool read_only;
+    const char* text;
+  } cases[] = {{"gone/w.dmf", 1, false, "The folder does not exist."},
+               {"gone/w.stl", 2, false, "The folder does not exist."},
+               {"w.dmf", 1, true, "Write protect"},
+               {"w.stl", 2, true, "Write protect"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     headless_reset();
     startup_options.save_path = dir.path() + c.name;
+    if (c.read_only) plat_fault_set(PLAT_FAULT_READ_ONLY, 1);
     EXPECT_EQ(app_save_work(0, c.kind), 0);
+    plat_fault_clear_all();
     ASSERT_EQ(headless_record.message_boxes.size(), 1u);
-    EXPECT_EQ(headless_record.message_boxes[0].text, "Write protect");
+    EXPECT_EQ(headless_record.message_boxes[0].text, c.text);
     EXPECT_EQ(headless_record.message_boxes[0].caption, dir.path() + c.name);
   }
   EXPECT_FALSE(plat_file_exists(dir.path() + ".milvex-write-probe"));

@@ -1,6 +1,8 @@
 // The UI text file: captions consumed in menu order whatever their marker,
 // comments and unmarked lines skipped, the last caption repeated once the
 // file runs out, the command-bar labels and the tool labels.
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -260,4 +262,32 @@ TEST_F(UiText, TheShippedEnglishFileCoversEveryEntryInMenuOrder) {
   EXPECT_EQ(plat_get_dlg_item_text(bar, 223), "Zoom(&Z)");  // the Z button
   EXPECT_EQ(plat_get_dlg_item_text(bar, 220), "Bkup(&B)");  // the B button
   plat_destroy_window(bar);
+}
+
+// Every drop-down reaches each of its entries by its own access key, in the
+// built-in captions and in the shipped English text file: two entries that
+// share a key are reached only by pressing it twice.
+TEST_F(UiText, NoTwoEntriesOfADropDownShareAnAccessKey) {
+  auto key_of = [](const std::string& caption) {
+    const size_t amp = caption.find('&');
+    if (amp == std::string::npos || amp + 1 >= caption.size()) return '\0';
+    const char c = caption[amp + 1];
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  std::function<void(PlatMenu, const std::string&)> walk = [&](PlatMenu m, const std::string& where) {
+    std::map<char, std::string> seen;
+    for (int i = 0; i < plat_get_menu_item_count(m); ++i) {
+      const std::string caption = plat_get_menu_string(m, static_cast<uint32_t>(i), PLAT_MF_BYPOSITION);
+      if (const char k = key_of(caption)) {
+        auto [at, fresh] = seen.emplace(k, caption);
+        EXPECT_TRUE(fresh) << where << ": " << at->second << " and " << caption;
+      }
+      if (PlatMenu sub = plat_get_sub_menu(m, i)) walk(sub, caption);
+    }
+  };
+  walk(menu, "the built-in menu");
+  write_text(dir_ / "milvex.mes", read_text(std::string(MILVEX_SOURCE_DIR) + "/resources/english/milvex.mes"));
+  ASSERT_EQ(app_load_ui_text_file(menu), 1);
+  walk(menu, "the English menu");
+  EXPECT_EQ(caption(CMD_TOGGLE_PATH_POINTS), "Points of the Path(&I)");
 }

@@ -115,10 +115,11 @@ TEST_F(ShellTest, OutputFileCreatesOneFolderLevelOnly) {
   ASSERT_NE(f, nullptr);
   fclose(f);
   EXPECT_TRUE(headless_record.message_boxes.empty());
-  // Two missing levels: not created, and the message names the path.
+  // Two missing levels: not created, and the message names the path and
+  // says that the folder is missing.
   EXPECT_EQ(app_open_output_file(0, dir / "a/b/out.txt", dir / "a/b", 1), nullptr);
   ASSERT_EQ(headless_record.message_boxes.size(), 1u);
-  EXPECT_EQ(headless_record.message_boxes[0].text, "書き込み保護されています");
+  EXPECT_EQ(headless_record.message_boxes[0].text, "フォルダーが存在しません");
   EXPECT_EQ(headless_record.message_boxes[0].caption, dir / "a/b/out.txt");
   // Without the flag: no message.
   EXPECT_EQ(app_open_output_file(1, dir / "a/b/out.txt", "", 0), nullptr);

@@ -137,6 +137,11 @@ TEST_F(CmdlineTest, UnattendedJobsThatCannotBeDoneAreRefused) {
       {"-Fabc -V6 p.nc", "-Fabc - a font height in pixels expected"},
       {"-X6 -T atc,abc p.nc", "-T - a tool number expected behind the comma"},
       {"-P(0.5) p.nc", ""},
+      // An unknown switch refuses them too: it may be a mistyped one the job needs.
+      {"-Q -X6 p.nc", "-Q - unknown switch"},
+      {"-X6 p.nc -Q", "-Q - unknown switch"},
+      {"-Q -XR1 -D w -O a", "-Q - unknown switch"},
+      {"-Q p.nc", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -411,6 +416,8 @@ TEST_F(CmdlineTest, BadValuesAreRejected) {
       {"-G99999999999", "a processor number expected"},
       {"-Tatc,x", "a tool number expected behind the comma"},
       {"-XONx", "an offset amount in mm expected"},
+      {"-XOZ1e9", "the offset amount must lie within -1000000 to 1000000 mm"},
+      {"-XON-1000001", "the offset amount must lie within -1000000 to 1000000 mm"},
       {"-XD0.1", "h (height) or n (normal) expected behind the margin"},
       {"-XD0.1h9", "p or a pen number 1 to 7 expected"},
       {"-Xkvmod4", "unknown batch or work operation"},

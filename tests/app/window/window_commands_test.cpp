@@ -249,6 +249,65 @@ TEST_F(WindowCommands, DefineByTwoPointsRefusesAReversedBoxOrACancel) {
   }
 }
 
+// A define that is refused leaves the work it found: its grid, pitch, box,
+// origin and heights, and the move step that follows the pitch.
+TEST_F(WindowCommands, ARefusedDefineLeavesTheWorkAsItWas) {
+  app_state.english_ui = 1;
+  pitch_settings.auto_move_step = 1;
+  box(0, 0, -30, 100, 80, 0);
+  answer_dialogs(1);
+  ASSERT_EQ(app_define_work_by_points(window), 1);
+  work_layers.z[7] = -2.5f;
+  work_grid.state = WORK_CHANGED;
+  const WorkGrid before = work_grid;
+  const double step_before = pitch_settings.move_step;
+  struct Case {
+    double pitch;
+    double x1;  // the box's maximum X from the dialog
+    const char* caption;
+    int64_t memory_limit;  // bytes the grids may take; 0 the machine's
+  } cases[] = {{1000, 100, "Work Size", 0},       // fewer than two cells
+               {0.001, 100, "Work Size", 0},      // over the cell limit
+               {0.05, 100, "Work Size", 1 << 20},  // over the memory the grids may take
+               {0.5, -5, "MILVEX2000", 0}};       // a reversed box
+  static Case current;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    headless_reset();
+    current = c;
+    work_set_grid_memory_limit(c.memory_limit);
+    app_modal_dialog_runner = [](PlatWindow, int) {
+      work_grid.box_min[0] = 0, work_grid.box_max[0] = current.x1;
+      work_grid.box_min[1] = 0, work_grid.box_max[1] = 80;
+      pitch_settings.edit_pitch = current.pitch;
+      return 1;
+    };
+    EXPECT_EQ(app_define_work_by_points(window), 0);
+    work_set_grid_memory_limit(0);
+    ASSERT_EQ(headless_record.message_boxes.size(), 1u);
+    EXPECT_EQ(headless_record.message_boxes[0].caption, c.caption);
+    const WorkGrid& g = work_grid;
+    EXPECT_EQ(g.pitch, before.pitch);
+    EXPECT_EQ(g.cell_area, before.cell_area);
+    EXPECT_EQ(g.coord, before.coord);
+    EXPECT_EQ(g.cell_count, before.cell_count);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(g.box_min[k], before.box_min[k]) << k;
+      EXPECT_EQ(g.box_max[k], before.box_max[k]) << k;
+    }
+    EXPECT_EQ(g.origin_x, before.origin_x);
+    EXPECT_EQ(g.max_x, before.max_x);
+    EXPECT_EQ(g.max_y, before.max_y);
+    EXPECT_EQ(g.top_z, before.top_z);
+    EXPECT_EQ(g.bottom_z, before.bottom_z);
+    EXPECT_DOUBLE_EQ(g.pitch, 0.5);
+    EXPECT_EQ(work_grid.nx, 201);
+    EXPECT_DOUBLE_EQ(pitch_settings.move_step, step_before);
+    EXPECT_EQ(work_layers.z[7], -2.5f);
+    EXPECT_EQ(work_grid.state, WORK_CHANGED);
+  }
+}
+
 TEST_F(WindowCommands, DefineAboutTheOriginPlacesTheWorkByItsSides) {
   WorkPlacement& p = model_file_settings.placement;
   // X: 100 wide left on the origin with margins 1 and 2; Y: 40 centred;
