@@ -94,7 +94,8 @@ bool blank_line(const char* line) {
 // the keyword) over the values joined by commas; a word, an empty place (two
 // commas, a comma at the end) is no size, where the scanners would take a
 // later number of the line in its place. A line without values gives no
-// segment (said by the caller).
+// segment (said by the caller). A size beyond what a tool may have
+// (TTL_MAX_SIZE) is no size either.
 std::string values_problem(const char* line, int pos) {
   int p = pos;
   for (bool first = true;; first = false) {
@@ -105,8 +106,9 @@ std::string values_problem(const char* line, int pos) {
     const char* end = nullptr;
     const double v = plat_parse_double(line + p, &end);
     if (end == line + p) return first ? "" : app_text("a size of the holder is missing", "ホルダーの寸法がありません");
-    if (!std::isfinite(v) || v < 0)
-      return plat_format(app_text("%g is no size of a holder", "%g はホルダーの寸法ではありません"), v);
+    if (!std::isfinite(v) || v < 0 || v > TTL_MAX_SIZE)  // quoted as the file writes it
+      return plat_format(app_text("%s is no size of a holder", "%s はホルダーの寸法ではありません"),
+                         std::string(line + p, end).c_str());
     p = static_cast<int>(end - line);
     while (line[p] == ' ' || line[p] == '\t') ++p;
     if (line[p] != ',') return "";
@@ -139,7 +141,7 @@ std::string cfg_arbor_line_problem(const char* line, int pos, const ArborRecord&
     const float d = i < diameters ? a.diameter[i] : 0;
     const float l = i < a.count ? a.length[i] : 0;
     for (float v : {d, l})
-      if (!std::isfinite(v) || v < 0)
+      if (!std::isfinite(v) || v < 0 || v > TTL_MAX_SIZE)
         return plat_format(app_text("%g is no size of a holder", "%g はホルダーの寸法ではありません"),
                            static_cast<double>(v));
     if (i < a.count && l > 0 && (d > 0 || (a.kind == ARBOR_KIND_TAPERED && a.diameter[i + 1] > 0))) segment = true;

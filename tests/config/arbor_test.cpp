@@ -249,7 +249,8 @@ TEST_F(ArborFiles, WhatAnArborFileCannotGiveIsSaidWithItsLines) {
       {"\x01\x02\xFF ab\r\n", -1, {"(1) - ??? ab" + skipped}},
       {"ARBOR 40, abc\n", -1, {"(1) - ARBOR 40, abc: abc is no size of a holder" + no_holder}},
       {"ARBOR 40, -5\n", -1, {"(1) - ARBOR 40, -5: -5 is no size of a holder" + no_holder}},
-      {"ARBOR 1e999, 5\n", -1, {"(1) - ARBOR 1e999, 5: inf is no size of a holder" + no_holder}},
+      {"ARBOR 1e999, 5\n", -1, {"(1) - ARBOR 1e999, 5: 1e999 is no size of a holder" + no_holder}},
+      {"ARBOR 1e20, 5\n", -1, {"(1) - ARBOR 1e20, 5: 1e20 is no size of a holder" + no_holder}},
       {"ARBOR 40\n", -1, {"(1) - ARBOR 40: it gives no segment of a holder" + no_holder}},
       // An empty place in the list is no size (the scan would take the next
       // number in its place and shift the rest).

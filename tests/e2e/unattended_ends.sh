@@ -220,7 +220,7 @@ start-change;0 ; ; ;not defined ; ;- ;-T start-13.ttl -X6 $box t2.nc -O o.dmf
 arbor-abc   ;1 ;arbor-abc\.ttl\(28\) - T8: ARBOR 25, abc, 40, 20: abc is no size of a holder. the tool is taken as not defined ;t8\.nc\(4\) - T8 is not defined in the tool table ;interfered ; ;- ;-T arbor-abc.ttl -X6 -D(100,80,0,0,0,-80) t8.nc -O o.dmf
 arbor-gap   ;1 ;arbor-gap\.ttl\(28\) - T8: ARBOR 25, , 40, 20: a size of the holder is missing. the tool is taken ;t8\.nc\(4\) - T8 is not defined ;interfered ; ;- ;-T arbor-gap.ttl -X6 -D(100,80,0,0,0,-80) t8.nc -O o.dmf
 arbor-neg   ;1 ;arbor-neg\.ttl\(28\) - T8: ARBOR 25, -30, 40, 20: -30 is no size of a holder ;t8\.nc\(4\) - T8 is not defined ;interfered ; ;- ;-T arbor-neg.ttl -X6 -D(100,80,0,0,0,-80) t8.nc -O o.dmf
-arbor-inf   ;1 ;arbor-inf\.ttl\(28\) - T8: ARBOR 25, 1e999, 40, 20: inf is no size of a holder ;t8\.nc\(4\) - T8 is not defined ;interfered ; ;- ;-T arbor-inf.ttl -X6 -D(100,80,0,0,0,-80) t8.nc -O o.dmf
+arbor-inf   ;1 ;arbor-inf\.ttl\(28\) - T8: ARBOR 25, 1e999, 40, 20: 1e999 is no size of a holder ;t8\.nc\(4\) - T8 is not defined ;interfered ; ;- ;-T arbor-inf.ttl -X6 -D(100,80,0,0,0,-80) t8.nc -O o.dmf
 arbor-global;1 ;arbor-global\.ttl\(4\) - ARBOR 40, abc: abc is no size of a holder. the tools that take this holder are taken as not defined ;t2\.nc\(4\) - T2 is not defined ;interfered ; ;- ;-T arbor-global.ttl -X6 -D(100,80,0,0,0,-80) t2.nc -O o.dmf
 arbor-found ;0 ;t8\.nc\(7\) - Tool side ;t8\.nc\(7\) - Tool side ;not defined|no size ; ;- ;-X6 -D(100,80,0,0,0,-80) t8.nc -O o.dmf
 rapid-abc   ;0 ;rapid-abc\.mtl\(6\) - RAPID\(X\) = abc is no usable value. 10000 is kept ;rapid-abc\.mtl\(6\) - RAPID\(X\) = abc is no ; ; ;- ;-M rapid-abc.mtl -X6 $box t2.nc -O o.dmf
