@@ -104,23 +104,11 @@ settled_shot() {
 }
 
 # Another desktop program that takes the keyboard, away from the program's windows.
-# A loaded machine can take long to show it; one that ended on the way is
-# started again, twice at most.
-start_clock() {
-  local tries id
-  for tries in 1 2 3; do
-    xclock -xrm 'XClock.input: true' -geometry 150x150+1420+20 >/dev/null 2>&1 &
-    clock_pid=$!
-    for _ in $(seq 1200); do
-      id=$(found '^xclock$')
-      [ -n "$id" ] && { clock=$id; return 0; }
-      kill -0 "$clock_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-  done
-  fail "no window named ^xclock$"
-}
-start_clock
+clock_shown() { clock=$(found '^xclock$'); [ -n "$clock" ]; }
+clock_ok=1
+x_start_until 1200 clock_shown xclock -xrm 'XClock.input: true' -geometry 150x150+1420+20 || clock_ok=0
+clock_pid=$started_pid
+[ "$clock_ok" = 1 ] || fail "no window named ^xclock$"
 
 # ---- 1. the attached windows stay above the main window
 settings VIEW_P=1 VIEW_T=1

@@ -16,24 +16,37 @@ x_start_display() {
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 }
 
-# Starts openbox (its settings in the test's folder) and waits until it runs:
-# up to a minute, since a loaded machine (a full ctest run on few cores) can
-# take that long to bring a window manager up; one that ended on the way is
-# started again, twice at most.
-x_start_openbox() {
-  local tries
+# Starts a desktop program (the command after the check) in the background
+# and waits, up to $1 tenths of a second, until the check ($2, a command)
+# holds: a loaded machine (a full ctest run on few cores) can take that long
+# to bring one up. One that ended on the way is started again, twice at
+# most. started_pid is the last one started; the status says whether the
+# check held.
+x_start_until() {
+  local tenths=$1 check=$2 tries
+  shift 2
   for tries in 1 2 3; do
-    HOME=$work openbox >/dev/null 2>&1 &
-    wm_pid=$!
-    for _ in $(seq 600); do
-      wmctrl -m >/dev/null 2>&1 && return 0
-      kill -0 "$wm_pid" 2>/dev/null || break
+    "$@" >/dev/null 2>&1 &
+    started_pid=$!
+    for _ in $(seq "$tenths"); do
+      "$check" && return 0
+      kill -0 "$started_pid" 2>/dev/null || break
       sleep 0.1
     done
-    wmctrl -m >/dev/null 2>&1 && return 0
-    kill -0 "$wm_pid" 2>/dev/null && break
+    "$check" && return 0
+    kill -0 "$started_pid" 2>/dev/null && return 1
   done
-  fail "the window manager did not start"
+  return 1
+}
+
+# Starts openbox (its settings in the test's folder) and waits, up to a
+# minute, until it runs.
+wm_running() { wmctrl -m >/dev/null 2>&1; }
+x_start_openbox() {
+  local ok=1
+  x_start_until 600 wm_running env HOME="$work" openbox || ok=0
+  wm_pid=$started_pid
+  [ "$ok" = 1 ] || fail "the window manager did not start"
 }
 
 # Waits until the condition (a command) holds, at most $1 tenths of a second
